@@ -104,7 +104,7 @@ i32 ChooseCastSide(f32 heading, const Point3F& from, const Point3F& marker) {
 
 // ---- the angler object --------------------------------------------------------------------
 
-Caster::Caster() : world::Object(nullptr) {}
+Caster::Caster(const FishingMedia& media) : world::Object(nullptr), media(media) {}
 
 void Caster::SetMotion(i32 newTag) {
     tag = newTag;
@@ -145,7 +145,7 @@ void Caster::AimAtMarker(i32 newSide) {
 }
 
 void Caster::StartCast() {
-    for (i32 kind : {1, 0, 2}) gFishingMedia->PickAmbientSound(kind);
+    for (i32 kind : {1, 0, 2}) media.PickAmbientSound(kind);
     if (gBoat != nullptr && gBoat->motorKind == kOutboardMotor &&
         (gBoat->speed > kOutboardRefusalSpeed || gBoat->speed < -kOutboardRefusalSpeed)) {
         const u32 group = FindTextGroup(kGameTextFirst, '#', kOutboardRefusalGroup);
@@ -261,7 +261,7 @@ Point3F Caster::GetFishHeadPoint() {
 
 // ---- commands -----------------------------------------------------------------------------
 
-bool CreateCaster(i32 gender, i32 view) {
+bool CreateCaster(i32 gender, i32 view, const FishingMedia& media) {
     if (gCaster != nullptr && InCast(gCaster->action)) return false;
     const bool genderGiven = gender == 0 || gender == 1;
     const bool viewGiven = view == 0 || view == 1;
@@ -270,7 +270,7 @@ bool CreateCaster(i32 gender, i32 view) {
     if (world::gLake == nullptr) return true;
     if (gCaster == nullptr) {
         if (!gCasterHooks.ControlPanelExists() && (genderGiven || viewGiven)) return true;
-        gCaster = new Caster();
+        gCaster = new Caster(media);
         gCaster->side = kSideCentre;
         gCaster->tag = MotionTag::kIdle;
     }

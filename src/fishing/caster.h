@@ -6,6 +6,7 @@
 #include "base/hooktable.h"
 #include "core/vector.h"
 #include "platform/basetypes.h"
+#include "fishing/fishingmedia.h"
 #include "world/object.h"
 #include "app/gamehooks.h"
 #include "world/kovracamera.h"
@@ -69,7 +70,9 @@ public:
     static constexpr u32 kSaveVersion = 1;
     static constexpr i32 kPriority = 13;
 
-    Caster();
+    explicit Caster(const FishingMedia& media = GameFishingMedia());
+    // The ambient cues a cast picks come from it.
+    const FishingMedia& media;
 
     // The rod base (the rod's position) and the aim point from the current
     // rod shape's nodes ("Pole Box One" and "Pole Box Two"); false without a
@@ -189,7 +192,8 @@ struct GestureState {
 };
 extern GestureState gGesture;
 
-bool CreateCaster(i32 gender, i32 view);
+// A new angler plays through the given media.
+bool CreateCaster(i32 gender, i32 view, const FishingMedia& media = GameFishingMedia());
 void DestroyCaster(bool freeMotion);
 void SetCastType(i32 type);
 void SetCasterAction(i32 action);

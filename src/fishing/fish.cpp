@@ -51,7 +51,8 @@ i32 FishRandom(i32 n) {
     return static_cast<i32>(MulDivInt(static_cast<u32>(gFishRandom.Next()), static_cast<u32>(n), 2147483647u));
 }
 
-Fish::Fish(const char* shapeName) : world::Object(shapeName), water(&LakeWater()) {
+Fish::Fish(const char* shapeName, const FishingMedia& media)
+    : world::Object(shapeName), water(&LakeWater()), media(media) {
     clock.Elapsed(true);
     InsertInList(&world::FishList);
 }

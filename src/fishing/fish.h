@@ -8,6 +8,7 @@
 #include "base/hooktable.h"
 #include "core/mathlib.h"
 #include "platform/basetypes.h"
+#include "fishing/fishingmedia.h"
 #include "world/object.h"
 
 namespace fishing {
@@ -72,7 +73,7 @@ class Fish : public world::Object {
 public:
     // Builds the object on the shape (null: none), starts the clock and
     // joins the fish list.
-    explicit Fish(const char* shapeName = nullptr);
+    explicit Fish(const char* shapeName = nullptr, const FishingMedia& media = GameFishingMedia());
     // Clears the active-fish pointer when it names this fish; deletes the shadow.
     ~Fish() override;
 
@@ -213,6 +214,8 @@ public:
     void FightAttitude();
 
     f32 swingYaw = 0;  // radians: the tail's yaw offset last applied in the fight
+    // The ambient cue of the hook set plays through it.
+    const FishingMedia& media;
     // ---- end FC ----
 };
 

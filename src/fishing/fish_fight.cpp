@@ -174,7 +174,7 @@ void Fish::FightStep() {
     if (!f.hooked && HookSetThreshold(weight, hookSetExperience) <= tension) {
         f.hooked = true;
         StartFightMusic();
-        gFishingMedia->PlayAmbientSound(0);
+        media.PlayAmbientSound(0);
         if (!gShellSettings.lureCamOff) {
             const f32 dx = position.x - boat.x, dy = position.y - boat.y;
             const f32 d = std::sqrt(dx * dx + dy * dy);

@@ -195,7 +195,7 @@ void StartFishingWith(const char* lakeName, bool rebuild, const Objects& o) {
     }
     SetCameraViewConstants(kViewConstants[0], kViewConstants[1], kViewConstants[2]);
     o.RefreshCasterAndCamera();
-    gFishingMedia->LoadLakeSounds(true);
+    o.media.LoadLakeSounds(true);
     ::UpdateGameMenuItems(1);
     gFishingLoopHooks.ArmLakeViewHotspot();
     RefreshFishingDisplay();
@@ -272,12 +272,12 @@ void StopFishingWith(i32 mode, const Objects& o) {
         gCaster->action = 0;
         gFishingLoopHooks.RefreshSimPanelControls();
     }
-    if (mode == StopMode::kMenus) gFishingMedia->LoadLakeSounds(false);
+    if (mode == StopMode::kMenus) o.media.LoadLakeSounds(false);
     gFishingLoopHooks.CloseDepthSounder();
     gFishingLoopHooks.CloseFishingDialogs();
     gCareerHooks.CloseHallOfFame();
     gScreenHooks.CloseNavMap();
-    gFishingMedia->FFStartRampEffect();
+    o.media.FFStartRampEffect();
     CurrentLoop = &gMainProgramLoop;
     gFishingLoopHooks.CloseSimPanel();
     o.ResetLureToRodTip();
@@ -407,7 +407,7 @@ void FishingLoop::Update() {
         if (holes >= 0 && gCareerHooks.TournamentHole() < holes && LakeClockPastDayEnd() && gAppNetHooks.IsGameHost())
             gFishingLoopHooks.CheckEndOfDay();
     }
-    gFishingMedia->AmbientSoundUpdate();
+    media_.AmbientSoundUpdate();
     gFishingLoopHooks.LiveWellTick();
 }
 

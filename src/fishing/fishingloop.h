@@ -5,6 +5,7 @@
 
 #include "app/programloop.h"
 #include "base/hooktable.h"
+#include "fishing/fishingmedia.h"
 #include "platform/basetypes.h"
 #include "world/lake.h"
 #include "world/sceneframe.h"
@@ -30,11 +31,13 @@ inline constexpr const char* kDefaultLakeName = "Champlain";
 // The fishing view's number among the game screens (the one a saved game resumes on).
 inline constexpr i32 kFishingViewScreen = 4;
 
-// The fishing objects the loop makes and destroys. The base class makes and
+// The fishing objects the loop makes and destroys, and the media the loop
+// plays through as fishing starts and stops. The base class makes and
 // destroys the game's own; a test derives from it to log the order and hands
 // its objects to StartFishing, StopFishing and ReadViewKey.
 class FishingObjects {
 public:
+    explicit FishingObjects(const FishingMedia& media = GameFishingMedia()) : media(media) {}
     virtual ~FishingObjects() = default;
     virtual void CreateBoat() const;
     virtual void PlaceBoat(f32 z) const;  // boat z = z, rotation about x and y = 0
@@ -65,6 +68,9 @@ public:
     // Enters the lake (rebuild, random date) with these objects; false when
     // its files fail.
     virtual bool EnterLake(const char* name) const;
+
+    // The lake sounds loaded and unloaded, the rod's force feedback ramped.
+    const FishingMedia& media;
 };
 // The game's fishing objects. The class is final, so every call on it is a
 // plain call to the answers above: the game's lists below run without a seam,
@@ -122,11 +128,13 @@ struct FishingLoopHooks {
 extern FishingLoopHooks gFishingLoopHooks;
 
 // The loop of a trip on the water; each frame runs the scene passes and the
-// camera of the lake parts it was made with (the program's loop the game's
-// own, a test's loop its stand-ins).
+// camera of the lake parts it was made with, and the ambient timers of its
+// media (the program's loop the game's own, a test's loop its stand-ins).
 class FishingLoop : public MainProgramLoop {
 public:
-    FishingLoop(const world::ScenePasses& passes, const world::LakeParts& parts) : passes_(passes), parts_(parts) {}
+    FishingLoop(const world::ScenePasses& passes, const world::LakeParts& parts,
+                const FishingMedia& media = GameFishingMedia())
+        : passes_(passes), parts_(parts), media_(media) {}
     void BeginFrame(i32 rate) override;
     void Update() override;
     void Present() override;
@@ -134,6 +142,7 @@ public:
 private:
     const world::ScenePasses& passes_;
     const world::LakeParts& parts_;
+    const FishingMedia& media_;
 };
 extern FishingLoop gFishingLoop;
 

@@ -22,6 +22,4 @@ const FishingMedia& GameFishingMedia() {
     return media;
 }
 
-const FishingMedia* gFishingMedia = &GameFishingMedia();
-
 }  // namespace fishing

@@ -1,9 +1,10 @@
 // The lake's sounds, force feedback and the joystick's pointer as the fishing
 // code uses them. The base class is the game's own: the lake sounds
 // (fishing/lakesound.h), the rod's force feedback (app/forcefeedback.h) and
-// the joystick controller (app/joystick.h). A test derives from it and hands
-// its own in through gFishingMedia. Effects, stops and the fight cue are plain
-// calls into the sound library (sound/sound.h, sound/soundstate.h).
+// the joystick controller (app/joystick.h). Each object that plays through it
+// is given one as it is made (the game's unless a test hands in its own).
+// Effects, stops and the fight cue are plain calls into the sound library
+// (sound/sound.h, sound/soundstate.h).
 #pragma once
 
 #include "platform/basetypes.h"
@@ -32,8 +33,5 @@ public:
 };
 // The game's own.
 const FishingMedia& GameFishingMedia();
-// The one the fishing code plays through: the game's unless a test handed
-// in its own.
-extern const FishingMedia* gFishingMedia;
 
 }  // namespace fishing

@@ -6,6 +6,7 @@
 #include "app/gametime.h"
 #include "core/vector.h"
 #include "platform/basetypes.h"
+#include "fishing/fishingmedia.h"
 #include "world/object.h"
 #include "world/collision.h"
 #include "world/kovracamera.h"
@@ -44,7 +45,9 @@ class Lure : public world::Object {
 public:
     // The lure on the shape (may be null): both stopwatches started, every
     // own field zeroed, scale 1, no sequence chosen, detail values 0.
-    explicit Lure(const char* shapeName = nullptr);
+    explicit Lure(const char* shapeName = nullptr, const FishingMedia& media = GameFishingMedia());
+    // The sounds it plays on the water.
+    const FishingMedia& media;
     // Deletes the attachment (the wake stays in its list until the scene is cleared).
     ~Lure() override;
 

@@ -233,7 +233,7 @@ void ApplyModel(Lure* old, u32 id) {
 
 // ---- the object ----------------------------------------------------------------------------
 
-Lure::Lure(const char* shapeName) : world::Object(shapeName) {
+Lure::Lure(const char* shapeName, const FishingMedia& media) : world::Object(shapeName), media(media) {
     lifeWatch.Start(GAMETIMER_NO_LIMIT);
     frameWatch.Start(GAMETIMER_NO_LIMIT);
     scaleX = scaleY = scaleZ = 1.0f;

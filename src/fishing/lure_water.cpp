@@ -431,7 +431,7 @@ void Lure::FollowLine() {
                 snagged = 0;
             } else if (GetRandom() % 100 < 20) {
                 PlaySound(3199, 0);
-                gFishingMedia->PlayAmbientSound(2);
+                media.PlayAmbientSound(2);
                 pole->lineOut = 0.0f;
                 return;
             }

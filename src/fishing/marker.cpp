@@ -75,7 +75,7 @@ f32 Marker::HeightAt(f32 x, f32 y) const {
     return std::max(water, ground);
 }
 
-Marker::Marker(const char* shapeName) : world::Object(shapeName) {
+Marker::Marker(const char* shapeName, const FishingMedia& media) : world::Object(shapeName), media(media) {
     SetSequence(0);
     duration = kSpinDuration;
     time = 0;
@@ -163,7 +163,7 @@ void Marker::Update() {
     }
 
     if (dragging) {
-        gFishingMedia->JoystickMoveCursor();
+        media.JoystickMoveCursor();
         Point3F at{};
         if (PickWaterPoint(&at)) position = at;
         ClampToCastRange();

@@ -3,6 +3,7 @@
 
 #include "core/vector.h"
 #include "platform/basetypes.h"
+#include "fishing/fishingmedia.h"
 #include "world/object.h"
 
 class GS3DCamera;
@@ -49,7 +50,9 @@ public:
     static constexpr f32 kHoverSpin = 0.17453293005625406f;  // 10 degrees a frame
     static constexpr u32 kCastControl = 22010;
 
-    explicit Marker(const char* shapeName = nullptr);
+    explicit Marker(const char* shapeName = nullptr, const FishingMedia& media = GameFishingMedia());
+    // The joystick's pointer it follows.
+    const FishingMedia& media;
 
     void Update() override;
     // The point under the mouse on the lake's water level (then raised onto

@@ -108,7 +108,7 @@ bool CastMarkerExists() { return gMarker != nullptr; }
 
 // ---- the rod ------------------------------------------------------------------------------
 
-Pole::Pole(const char* shapeName) : world::Object(shapeName) {
+Pole::Pole(const char* shapeName, const FishingMedia& media) : world::Object(shapeName), media(media) {
     SetSequence(0);
     duration = kBendDuration;
     LoadPoleSettings();

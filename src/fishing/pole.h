@@ -8,6 +8,7 @@
 #include "base/hooktable.h"
 #include "core/vector.h"
 #include "platform/basetypes.h"
+#include "fishing/fishingmedia.h"
 #include "world/object.h"
 #include "app/gamehooks.h"
 
@@ -127,7 +128,9 @@ public:
     // The rod on the shape (may be null in tests): bend sequence 0 of
     // duration kBendDuration, the settings loaded from the INI file, 6 ft
     // long, priority 15 in GameObjectList, reset, the pointer position kept.
-    explicit Pole(const char* shapeName = nullptr);
+    explicit Pole(const char* shapeName = nullptr, const FishingMedia& media = GameFishingMedia());
+    // The sounds and force feedback of the fight.
+    const FishingMedia& media;
 
     // Height middle, sweep centre, no line out, slack, tension or strain,
     // reel disengaged, slack timer stopped; then the rod is aimed.

@@ -80,12 +80,12 @@ void PlayDragSound() { PlaySoundEffect(DragSound(), 0, 4, 0, -1, 0); }
 
 // The fish got away or the line parted: the fight music stops, the angler
 // goes idle and the message shows.
-void LoseFish(const Fish* fish, bool parted) {
+void LoseFish(const Fish* fish, bool parted, const FishingMedia& media) {
     GSSound::Stop(kFightMusicSound);
     const i32 weight = fish != nullptr ? fish->weight : 0;
     SetCasterAction(0);
     gRodHooks.UpdateSimPanelControls();
-    gFishingMedia->PlayAmbientSound(1);
+    media.PlayAmbientSound(1);
     const char* text = nullptr;
     if (parted && gPoleSettings.lineTest < 30) {
         text = gRodHooks.GenericText(8);
@@ -168,7 +168,7 @@ void Pole::Update() {
     frameTime = std::min(static_cast<f32>(frameNow - framePrevious) * 0.001f, kMaxFrameTime);
 
     if (!LureOut()) {
-        gFishingMedia->FFStartRampEffect();
+        media.FFStartRampEffect();
         AimRod();
         SetAnimTime(0);
         std::fill(std::begin(bendHistory), std::end(bendHistory), 0.0f);
@@ -233,7 +233,7 @@ void Pole::Update() {
     const i32 level = strainCounter != 0 ? most
                                          : static_cast<i32>(tension / static_cast<f32>(lineTest) *
                                                             static_cast<f32>(most));
-    gFishingMedia->FFUpdateEngineEffect(level, 0, 1);
+    media.FFUpdateEngineEffect(level, 0, 1);
     framePrevious = frameNow;
 }
 
@@ -468,7 +468,7 @@ void Pole::FightFish() {
     if (startMiddle < startWater && middle > water && sinceSplash >= 1000 && fish->velocity.z > 0.1f) kind = 0;
     if (startMiddle > startWater && middle < water && sinceSplash >= 250 && fish->velocity.z < -0.1f) kind = 1;
     if (kind >= 0) {
-        gFishingMedia->PlayFishSplashSound(fish, kind);
+        media.PlayFishSplashSound(fish, kind);
         lastFishSplash = frameNow;
         fishSplashed = true;
         fish->SurfaceSplash();
@@ -485,7 +485,7 @@ void Pole::FightFish() {
             slackWatch.Elapsed(true);
         } else if (slackTimerRunning && slackWatch.Elapsed(false) > 3000 && (GetRandom() & 0xFF) == 100) {
             slackWatch.Elapsed(true);
-            LoseFish(fish, false);
+            LoseFish(fish, false, media);
         }
     }
 }
@@ -534,12 +534,12 @@ void Pole::UpdateStrain() {
     if (strainCounter == kPartedCount) {
         tension = 0;
         if (gPoleSettings.lineTest < 30) PlaySoundEffect(kLineSnapSound, 0, 0, 0, -1, 0);
-        gFishingMedia->FFUpdateEngineEffect(0, 0, 1);
+        media.FFUpdateEngineEffect(0, 0, 1);
     }
     ++strainCounter;
     if (strainCounter >= kPartedEnd) {
         strainCounter = 0;
-        LoseFish(hookedFish, true);
+        LoseFish(hookedFish, true, media);
     }
 }
 

@@ -64,6 +64,9 @@ u32 TopoPhotoCommand(u32 id, u32 argument);
 
 class GSAnim;
 class GSFont;
+namespace fishing {
+class FishingMedia;
+}
 
 // The screen's pictures ("LakePhotos.gsa": chart, photo, then the weigh-in
 // button's states), the waypoint labels' font, the weigh-in button on the
@@ -83,5 +86,7 @@ extern TopoPicture gTopoPicture;
 
 // Opens the screen (return target -1: the one kept); frees its pictures.
 void OpenTopoPhoto(i32 returnTarget);
+// The same with the joystick's pointer moved through the given media.
+void OpenTopoPhoto(i32 returnTarget, const fishing::FishingMedia& media);
 void FreeTopoPicture();
 u32 TopoEscapeKey(u32 key);

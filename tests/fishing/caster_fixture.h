@@ -132,7 +132,6 @@ inline void InstallFakeHooks() {
     gCasterHooks.CatchPanelOpen = [] { return gSeen.catchPanel; };
     gAppNetHooks.NetworkGameInProgress = [] { return gSeen.network; };
     gAppNetHooks.NetworkGameStarted = [] { return gSeen.network; };
-    fishing::gFishingMedia = &kSeenMedia;
 }
 
 // A game directory with the motion files, every pose shape (cast poses of
@@ -164,7 +163,6 @@ protected:
         delete lake;
         fishing::gCasterHooks = fishing::CasterHooks{};
         gAppNetHooks = AppNetHooks{};
-        fishing::gFishingMedia = &fishing::GameFishingMedia();
         sound.reset();
         fishing::gCasterPrefs = fishing::CasterPrefs{};
         fishing::gPoleSettings = fishing::PoleSettings{};
@@ -172,9 +170,10 @@ protected:
         GameDirTest::TearDown();
     }
 
-    // Makes the angler (man, third person) and reads its clocks once.
+    // Makes the angler (man, third person) with its remark picks recorded,
+    // and reads its clocks once.
     fishing::Caster* MakeCaster(i32 gender = 0, i32 view = 0) {
-        EXPECT_TRUE(fishing::CreateCaster(gender, view));
+        EXPECT_TRUE(fishing::CreateCaster(gender, view, kSeenMedia));
         EXPECT_NE(fishing::gCaster, nullptr);
         if (fishing::gCaster != nullptr) fishing::gCaster->Update();
         return fishing::gCaster;

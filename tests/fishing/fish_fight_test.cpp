@@ -71,7 +71,6 @@ protected:
             if (p.id == kFightCue) ++gCatch.fightMusic;
             gRecord.played.push_back({static_cast<i32>(p.id), static_cast<i32>(p.priority), p.flags});
         };
-        catchMedia.emplace(kCatchMedia);
         fishing::gFightHooks = fishing::FightHooks{};
         fishing::gFightHooks.PlayerName = [] { return "Ann"; };
         savedNet = gAppNetHooks;
@@ -87,7 +86,7 @@ protected:
             gCatch.chatModes.push_back(mode);
         };
 
-        pole = new Pole(nullptr);
+        pole = new Pole(nullptr, kCatchMedia);
         fishing::gPole = pole;
         gPoleSettings.lineTest = 10;
         gPoleSettings.drag = 0;
@@ -117,13 +116,11 @@ protected:
         fishing::gFightHooks = fishing::FightHooks{};
         fishing::gActiveFish = nullptr;
         gFight = fishing::FightValues{};
-        catchMedia.reset();
         fishing::gBoat = nullptr;
         reeltest::ReelTest::TearDown();
     }
     AppNetHooks savedNet;
     fishing::Boat boat;
-    std::optional<fishing::MediaGuard> catchMedia;
     // Steers the fish for a number of frames of 50 ms on its own clock (the
     // fight reads the fish clock); true once the probe held.
     template <typename Probe>
@@ -137,8 +134,8 @@ protected:
         return false;
     }
     Pole* pole = nullptr;
-    fishing::Lure lure{nullptr};
-    Fish fish;
+    fishing::Lure lure{nullptr, kCatchMedia};
+    Fish fish{nullptr, kCatchMedia};
 };
 
 TEST_F(FishFightTest, HookSetNeedsPoundsTimesExperienceOfTension) {
@@ -205,7 +202,7 @@ TEST_F(FishFightTest, HookSetResetsTheFightValues) {
 // and the next fish to strike (on the next lake) sets its own.
 TEST_F(FishFightTest, AFishDeletedMidFightTakesItsSetHookWithIt) {
     gCatch.experience[2] = 50;  // 3 lb needs 150 of tension
-    Fish* gone = new Fish;
+    Fish* gone = new Fish(nullptr, kCatchMedia);
     gone->weight = 30;
     gone->position = fish.position;
     gone->frameStep = 0.05f;
@@ -495,7 +492,7 @@ TEST_F(FishFightTest, LandingUnderFiveFeetOfLineEndsInTheAnglersHand) {
         EXPECT_EQ(fish.requestedState, line < 1.524f ? FishState::kLanding : FishState::kHooked) << line;
     }
 
-    fishing::Caster caster;
+    fishing::Caster caster{kCatchMedia};
     caster.action = fishing::CasterAction::kFighting;
     caster.position = {1, 2, 3};
     caster.rotation = {0, 0, 0.5f};

@@ -38,9 +38,16 @@ LoopWorld gW;
 
 void Log(const std::string& s) { gW.log.push_back(s); }
 
-// Fishing objects that only log what the loop asks of them.
+class LoggedMedia : public QuietMedia {
+public:
+    void LoadLakeSounds(bool load) const override { Log(load ? "load lake sounds" : "unload lake sounds"); }
+};
+const LoggedMedia kLoggedMedia;
+
+// Fishing objects and media that only log what the loop asks of them.
 class LoggedObjects : public FishingObjects {
 public:
+    LoggedObjects() : FishingObjects(kLoggedMedia) {}
     void CreateBoat() const override {
         gW.lakeLoadedAtBoat = world::gLake != nullptr && world::gLake->terrain != nullptr;
         Log("boat");
@@ -77,12 +84,6 @@ public:
 };
 const LoggedObjects kLogged;
 
-class LoggedMedia : public QuietMedia {
-public:
-    void LoadLakeSounds(bool load) const override { Log(load ? "load lake sounds" : "unload lake sounds"); }
-};
-const LoggedMedia kLoggedMedia;
-
 class FishingLoopTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -90,7 +91,6 @@ protected:
         gW = LoopWorld{};
         sound_.emplace();
         sound_->onStop = [](i32 id) { Log("stop " + std::to_string(id)); };
-        media_.emplace(kLoggedMedia);
         UseTestShellMedia();  // the frame's music and joystick stay out of the log
         gFishingLoopHooks = FishingLoopHooks{};
         gFishingLoopHooks.OpenSimPanel = [] { Log("panel"); };
@@ -118,7 +118,6 @@ protected:
         world::gLake = nullptr;
         SkipNextPresent = false;
         CurrentLoop = &gMainProgramLoop;
-        media_.reset();
         sound_.reset();
         gFishingLoopHooks = FishingLoopHooks{};
         gScreenHooks = AppScreenHooks{};
@@ -141,7 +140,6 @@ protected:
     }
     std::unique_ptr<world::Lake> lake_;
     std::optional<SoundRecorder> sound_;
-    std::optional<MediaGuard> media_;
 };
 
 TEST_F(FishingLoopTest, StopFishingDestroysInOrderPerMode) {
@@ -342,7 +340,7 @@ TEST_F(FishingLoopTest, AFrameStepsTheSceneBeforeTheCamera) {
     } camera;
     Logged object;
     world::gFishingTimer.accumulated = 2500;
-    FishingLoop loop(scenery, camera);
+    FishingLoop loop(scenery, camera, kLoggedMedia);
     CurrentLoop = &loop;
     loop.Update();
     EXPECT_EQ(gW.log, (std::vector<std::string>{"scenery at 2500", "object", "camera"}));

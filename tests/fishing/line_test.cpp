@@ -109,7 +109,7 @@ class LineFrameTest : public reeltest::ReelTest {
 protected:
     void SetUp() override {
         reeltest::ReelTest::SetUp();
-        fishing::gPole = new fishing::Pole(nullptr);
+        fishing::gPole = new fishing::Pole(nullptr, media);
         fishing::gLure = &lure;
         fishing::CreateFishingLine();
         ASSERT_NE(fishing::gFishingLine, nullptr);
@@ -130,7 +130,7 @@ protected:
         for (i32 i = 0; i < l.Count(); ++i) low = std::min(low, l.Point(i).z);
         return low;
     }
-    fishing::Lure lure{nullptr};
+    fishing::Lure lure{nullptr, media};
 };
 
 TEST_F(LineFrameTest, ASlackLineFallsOntoTheWaterAndNoFurther) {

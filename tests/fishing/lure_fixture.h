@@ -96,17 +96,16 @@ protected:
         gAmbient.clear();
         sound.emplace();
         sound->onPlay = [](const SoundRecorder::Played& p) { gSounds.push_back({static_cast<i32>(p.id), p.flags}); };
-        media.emplace(kAmbientMedia);
         fishing::gPoleSettings = {};
         fishing::gLureState = {};
-        pole = new fishing::Pole();
+        pole = new fishing::Pole(nullptr, kAmbientMedia);
         fishing::gPole = pole;
         pole->Unlink();
         pole->rodTip = Point3F{0, 0, 2.0f};
         fishing::gBoat = &boat;
         fishing::gMarker = &marker;
         fishing::gCaster = nullptr;
-        lure = new fishing::Lure(kLureShape);
+        lure = new fishing::Lure(kLureShape, kAmbientMedia);
         lure->depthAt = FakeLakeDepth;
         fishing::gLure = lure;
     }
@@ -119,7 +118,6 @@ protected:
         fishing::gBoat = nullptr;
         fishing::gMarker = nullptr;
         fishing::gCaster = nullptr;
-        media.reset();
         sound.reset();
         fishing::gPoleSettings = {};
         GameDirTest::TearDown();
@@ -156,11 +154,10 @@ protected:
 
     fishing::Pole* pole = nullptr;
     fishing::Boat boat;
-    fishing::Marker marker;
-    fishing::Caster caster;
+    fishing::Marker marker{nullptr, kAmbientMedia};
+    fishing::Caster caster{kAmbientMedia};
     fishing::Lure* lure = nullptr;
     std::optional<SoundRecorder> sound;
-    std::optional<fishing::MediaGuard> media;
 };
 
 }  // namespace luretest

@@ -93,7 +93,7 @@ TEST_F(LureFlightTest, TheFishSeeTheSplashDownOnceAndLeaveAHeldLureAlone) {
     lure->snagged = 1;
     EXPECT_TRUE(fishing::LureHeld());
     lure->snagged = 0;
-    fishing::Fish landed;
+    fishing::Fish landed{nullptr, luretest::kAmbientMedia};
     fishing::gActiveFish = &landed;
     landed.state = fishing::FishState::kHooked;
     EXPECT_FALSE(fishing::LureHeld()) << "a fish fighting on the line";

@@ -280,7 +280,7 @@ protected:
         // A lure with triangles of its own, so that it can touch the cover.
         RegisterCubeMesh("lure_cube.qvx", 0.05f);
         delete lure;
-        lure = new fishing::Lure("lure_cube.qvx");
+        lure = new fishing::Lure("lure_cube.qvx", luretest::kAmbientMedia);
         lure->depthAt = FakeLakeDepth;
         fishing::gLure = lure;
         cover = new world::Object("lure_cover.qvx");

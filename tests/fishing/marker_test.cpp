@@ -94,7 +94,7 @@ TEST_F(MarkerTest, StartsHidden15MetresOutAtTheHeadingPlus12Degrees) {
         boat.position = c.boat;
         boat.rotation.z = c.heading;
         fishing::gBoat = &boat;
-        Marker marker(Marker::kShapeName);
+        Marker marker(Marker::kShapeName, media);
         marker.view = &kView;
         fishing::gBoat = nullptr;
         const f32 bearing = c.heading + 0.20943952f;
@@ -111,7 +111,7 @@ TEST_F(MarkerTest, StartsHidden15MetresOutAtTheHeadingPlus12Degrees) {
 }
 
 TEST_F(MarkerTest, ClampToCastRangeKeepsTheMarkerWithinTheHorizontalReach) {
-    fishing::gPole = new fishing::Pole(nullptr);
+    fishing::gPole = new fishing::Pole(nullptr, media);
     fishing::gPole->position = {0, 0, 2};
     struct Case {
         f32 reach;
@@ -126,7 +126,7 @@ TEST_F(MarkerTest, ClampToCastRangeKeepsTheMarkerWithinTheHorizontalReach) {
         {10.0f, {3, 4, 0}, {3, 4, 0}},                            // within reach: untouched
         {1.0f, {5, 0, 0}, {0, 0, 0}},                             // the rod higher than the line is long
     };
-    Marker marker(nullptr);
+    Marker marker(nullptr, media);
     marker.view = &kView;
     for (const Case& c : cases) {
         gReach = c.reach;
@@ -179,7 +179,7 @@ TEST_F(MarkerTest, WorldToViewPointProjectsAndClampsIntoTheView) {
 // Picking the pixel a water point projects to finds that point again.
 TEST_F(MarkerTest, PickFindsTheWaterPointUnderTheMouse) {
     camera->rotation = {-0.4f, 0, 0.3f};  // looking down and to the left
-    Marker marker(nullptr);
+    Marker marker(nullptr, media);
     marker.view = &kView;
     const Point3F targets[] = {{-3, 20, 0}, {-10, 30, 0}, {-2, 12, 0}};
     for (const Point3F& t : targets) {
@@ -206,10 +206,10 @@ TEST_F(MarkerTest, PickFindsTheWaterPointUnderTheMouse) {
 
 TEST_F(MarkerTest, RightClickDropsTheMarkerUnlessOnThePanelOrWhileCasting) {
     camera->rotation = {-0.5f, 0, 0};
-    fishing::gPole = new fishing::Pole(nullptr);
+    fishing::gPole = new fishing::Pole(nullptr, media);
     fishing::gPole->position = {0, 0, 1};
     gScreenHooks.ControlPanelHeight = [] { return 80; };
-    Marker marker(Marker::kShapeName);
+    Marker marker(Marker::kShapeName, media);
     marker.view = &kView;
     const Point3F start = marker.position;
 
@@ -220,7 +220,7 @@ TEST_F(MarkerTest, RightClickDropsTheMarkerUnlessOnThePanelOrWhileCasting) {
     EXPECT_EQ(marker.position.x, start.x);
 
     // While the angler casts: nothing.
-    fishing::Caster caster;
+    fishing::Caster caster{media};
     caster.action = 3;
     fishing::gCaster = &caster;
     Mouse(300, 300, 0, GSBUTTON_PRESSED | GSBUTTON_DOWN);
@@ -241,7 +241,7 @@ TEST_F(MarkerTest, RightClickDropsTheMarkerUnlessOnThePanelOrWhileCasting) {
 
 TEST_F(MarkerTest, HoverSpinsTheMarkerAndALeftPressGrabsIt) {
     camera->rotation = {-0.5f, 0, 0};
-    Marker marker(Marker::kShapeName);
+    Marker marker(Marker::kShapeName, media);
     marker.view = &kView;
     marker.position = {0, 15, 0};
     marker.objectFlags &= ~world::ObjectFlag::kNoDraw;
@@ -287,13 +287,13 @@ TEST_F(MarkerTest, HoverSpinsTheMarkerAndALeftPressGrabsIt) {
 }
 
 TEST_F(MarkerTest, ALeftClickOnTheWaterWithoutAMarkerCasts) {
-    Marker marker(Marker::kShapeName);
+    Marker marker(Marker::kShapeName, media);
     marker.view = &kView;
     Mouse(320, 300, GSBUTTON_PRESSED | GSBUTTON_DOWN);
     marker.Update();
     EXPECT_EQ(gPanelEvents, 1);
     // Not while the angler is busy, nor with the marker shown.
-    fishing::Caster caster;
+    fishing::Caster caster{media};
     caster.action = 7;
     fishing::gCaster = &caster;
     marker.Update();
@@ -361,7 +361,7 @@ TEST_F(MarkerTest, SampleMarkerShapeLoadsWithItsSequence) {
         ASSERT_NE(shape, nullptr);
         ASSERT_TRUE(GetResourceManager()->AddObject(kSample, shape, false));
     }
-    Marker marker(kSample);
+    Marker marker(kSample, media);
     ASSERT_NE(marker.instance, nullptr);
     const VX::Shape* shape = marker.instance->shape;
     ASSERT_GE(shape->sequences.Count(), 1);

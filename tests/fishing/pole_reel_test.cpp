@@ -29,7 +29,7 @@ class PoleReelTest : public reeltest::ReelTest {
 protected:
     void SetUp() override {
         reeltest::ReelTest::SetUp();
-        pole = new Pole(nullptr);
+        pole = new Pole(nullptr, media);
         fishing::gPole = pole;
         gPoleSettings.lineTest = 10;
         gPoleSettings.drag = 0;
@@ -50,7 +50,7 @@ protected:
         pole->hookedFish = &fish;
     }
     Pole* pole = nullptr;
-    fishing::Lure lure{nullptr};
+    fishing::Lure lure{nullptr, media};
 };
 
 TEST_F(PoleReelTest, ReelSpeedWithAFishIsCutOnAShortLine) {
@@ -71,10 +71,10 @@ TEST_F(PoleReelTest, ReelSpeedWithAFishIsCutOnAShortLine) {
 
 // Reeling with a fish on takes the cut speed x the fish's frame time.
 TEST_F(PoleReelTest, ReelingAFishTakesTheCutSpeedTimesTheFishFrameTime) {
-    fishing::Caster caster;
+    fishing::Caster caster{media};
     caster.action = 8;
     fishing::gCaster = &caster;
-    Fish fish;
+    Fish fish{nullptr, media};
     fish.position = {0, 4, 0};
     fish.stamina = 100;
     Hook(fish);
@@ -133,6 +133,7 @@ TEST_F(PoleReelTest, BreakThresholdFollowsSkillAndReelSpeed) {
 // and below its middle (without one: the game's extent of its shape).
 class HookedFish : public Fish {
 public:
+    explicit HookedFish(const fishing::FishingMedia& media) : Fish(nullptr, media) {}
     void UpdateExtent() override {
         if (halfBody < 0) return Fish::UpdateExtent();
         top = position.z + halfBody;
@@ -162,7 +163,7 @@ protected:
                         fish.position.z - pole->rodTip.z};
         return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
     }
-    HookedFish fish;
+    HookedFish fish{media};
 };
 
 TEST_F(FightTest, AnExhaustedFishUnderWaterNeverPullsMoreThanTheBreakThreshold) {
@@ -274,7 +275,7 @@ TEST_F(PoleReelTest, AHookedFishIsSteppedOncePerFrame) {
         i32 steps = 0;
         Point3F transformedAt{0, 0, 0};
     };
-    fishing::Caster caster;
+    fishing::Caster caster{media};
     caster.action = 8;
     fishing::gCaster = &caster;
     auto* fish = new CountingFish;  // joins the fish list
@@ -403,7 +404,7 @@ TEST_F(PoleReelTest, StrainSoundStepsFollowTheTable) {
 // With the hook set and tension above the line test, the counter climbs one
 // a frame and the gauge shows the counter, not the tension.
 TEST_F(PoleReelTest, StrainGaugeReadsTheCounterWhileTheLineIsOverloaded) {
-    Fish fish;
+    Fish fish{nullptr, media};
     Hook(fish);
     pole->frameWatch.Elapsed(false);
     for (int frame = 0; frame < 10; ++frame) {
@@ -442,7 +443,7 @@ TEST_F(PoleReelTest, StrainGaugeReadsTheCounterWhileTheLineIsOverloaded) {
 }
 
 TEST_F(PoleReelTest, TheLinePartsAtFortyAndTheFishIsLostAtSixty) {
-    Fish fish;
+    Fish fish{nullptr, media};
     fish.weight = 37;
     Hook(fish);
     pole->strainCounter = 39;
@@ -478,7 +479,7 @@ TEST_F(PoleReelTest, TheLinePartsAtFortyAndTheFishIsLostAtSixty) {
 // While the counter is 40 or more the frame does not fight the fish, and the
 // force feedback runs at its full level.
 TEST_F(PoleReelTest, APartedLineStopsTheFightAndShakesAtFullLevel) {
-    Fish fish;
+    Fish fish{nullptr, media};
     fish.position = {0, 10, 0};
     Hook(fish);
     lure.position = fish.position;
@@ -534,7 +535,7 @@ TEST_F(PoleReelTest, WithTheLureNotOutTheRodStraightensAndRamps) {
 }
 
 TEST_F(PoleReelTest, ReelingTheLureTakesLineButNeverAllOfIt) {
-    fishing::Caster caster;
+    fishing::Caster caster{media};
     caster.action = 7;
     fishing::gCaster = &caster;
     gPoleSettings.reelSpeed = 1.4f;
@@ -658,7 +659,7 @@ TEST_F(PoleReelTest, LineAngleIsZeroAlongTheRodAndHalfPiAcrossIt) {
 }
 
 TEST_F(PoleReelTest, BendNeverExceedsWhatTheLineAngleAllows) {
-    Fish fish;
+    Fish fish{nullptr, media};
     Hook(fish);
     CastLure({0, 10, 0});
     pole->position = {0, 0, 0};

@@ -1,7 +1,6 @@
 // The fishing code's sounds, force feedback and joystick pointer doing
 // nothing: a test derives from it to record the calls it looks at, and hands
-// it in through fishing::gFishingMedia (MediaGuard puts the one before
-// back).
+// it to the objects it makes.
 #pragma once
 
 #include "fishing/fishingmedia.h"
@@ -18,18 +17,6 @@ public:
     void FFStartRampEffect() const override {}
     void FFUpdateEngineEffect(i32, i32, i32) const override {}
     void JoystickMoveCursor() const override {}
-};
-
-// Hands the media in for its lifetime.
-class MediaGuard {
-public:
-    explicit MediaGuard(const FishingMedia& media) : before_(gFishingMedia) { gFishingMedia = &media; }
-    ~MediaGuard() { gFishingMedia = before_; }
-    MediaGuard(const MediaGuard&) = delete;
-    MediaGuard& operator=(const MediaGuard&) = delete;
-
-private:
-    const FishingMedia* before_;
 };
 
 }  // namespace fishing

@@ -85,7 +85,6 @@ protected:
         };
         sound->onStop = [](i32 id) { gRecord.stopped.push_back(id); };
         sound->playing = [](u32) { return true; };
-        media.emplace(kRecordedMedia);
         fishing::gRodHooks = {};
         // A fish on the line has the hook set in it.
         fishing::gFight = fishing::FightValues{};
@@ -109,7 +108,6 @@ protected:
         fishing::gFishHooks = fishing::FishHooks{};
         fishing::gRodHooks = {};
         fishing::gFight = fishing::FightValues{};
-        media.reset();
         sound.reset();
         gCareerHooks = {};
         gInput = InputState{};
@@ -120,7 +118,8 @@ protected:
     }
 
     std::optional<SoundRecorder> sound;
-    std::optional<fishing::MediaGuard> media;
+    // What the test's rod, fish, lure and marker play through.
+    const fishing::FishingMedia& media = kRecordedMedia;
     FakeLakeView lakeView;
     LakeViewInUse lakeViewInUse{lakeView};
 };

@@ -659,19 +659,16 @@ TEST_F(NavScreenGame, ThePhotoMapsSwitchShowsThePictureShown) {
 i32 gStickMoves = 0;
 
 TEST_F(NavScreenGame, ThePhotoMapKeepsTheFocusOnItsMapForTheJoystickAndMovesItElsewhere) {
-    OpenTopoPhoto(kTopoReturnFishing);
-    TabProcess* tabs = TabProcessList();
-    while (tabs != nullptr && !(tabs->firstId == 13000 && tabs->lastId == kTopoMapId)) tabs = tabs->next;
-    ASSERT_NE(tabs, nullptr);
     // The stick's pointer steps counted; the rest is the game's.
     class StickMedia : public fishing::FishingMedia {
     public:
         void JoystickMoveCursor() const override { ++gStickMoves; }
     };
-    const StickMedia stick;
-    const fishing::FishingMedia* const media = fishing::gFishingMedia;
-    gStickMoves = 0;
-    fishing::gFishingMedia = &stick;
+    static const StickMedia stick;  // the screen keeps it after the test
+    OpenTopoPhoto(kTopoReturnFishing, stick);
+    TabProcess* tabs = TabProcessList();
+    while (tabs != nullptr && !(tabs->firstId == 13000 && tabs->lastId == kTopoMapId)) tabs = tabs->next;
+    ASSERT_NE(tabs, nullptr);
     struct Case {
         const char* what;
         u32 focus, key;
@@ -700,7 +697,6 @@ TEST_F(NavScreenGame, ThePhotoMapKeepsTheFocusOnItsMapForTheJoystickAndMovesItEl
         }
         EXPECT_EQ(gStickMoves, c.stickMoves) << c.what;
     }
-    fishing::gFishingMedia = media;
     gInput = InputState{};
 }
 
