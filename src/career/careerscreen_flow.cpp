@@ -45,9 +45,9 @@ i32 StatusTextGroup(bool over, bool career, i32 eventIndex) {
 void TournamentStatusContinue() {
     const bool over = gTournament.day > static_cast<u32>(gTournamentSettings.days);
     if (!over) {
-        if (!Network() || gAppNetHooks.IsGameHost()) gCareerScreens.game->NextTournamentDay();
+        if (!Network() || gAppNetHooks.IsGameHost()) gCareerScreens.Game().NextTournamentDay();
         if (!Network())
-            gCareerScreens.game->OpenLakeConditions(kSinglePlayerContext);
+            gCareerScreens.Game().OpenLakeConditions(kSinglePlayerContext);
         else
             gCareerScreenHooks.MarkPlayerReady();
         return;
@@ -59,7 +59,7 @@ void TournamentStatusContinue() {
         return;
     }
     if (Network()) {
-        const bool toMultiPlayer = gCareerScreens.game->AskNetworkNext();
+        const bool toMultiPlayer = gCareerScreens.Game().AskNetworkNext();
         gTournament.day = 0;
         if (toMultiPlayer) {
             gAppNetHooks.OpenMultiPlayerScreen();
@@ -93,16 +93,16 @@ void ShowCareerStandings(bool flow) {
     const CareerDecision d = DecideCareerStep(gCircuit.currentEvent, before, after, flow,
                                               static_cast<i32>(gTournament.day), &gCareerScreens.awards);
     if (d.step == CareerStep::kAward && d.awardKind != 3) {
-        gCareerScreens.game->ShowAwards(d.awardKind);
+        gCareerScreens.Game().ShowAwards(d.awardKind);
         return;
     }
     gCareerScreens.playerPlace = after;
     if (d.step == CareerStep::kAward) {
-        gCareerScreens.game->ShowAwards(3);
+        gCareerScreens.Game().ShowAwards(3);
         return;
     }
     if (flow) gCareerScreens.returnMarker = kMarkCareerStandings;
-    gCareerScreens.game->ShowCareerStandingsScreen();
+    gCareerScreens.Game().ShowCareerStandingsScreen();
 }
 
 void LoadNpcNames() {
@@ -110,30 +110,30 @@ void LoadNpcNames() {
 }
 
 void StartNextCareerEvent() {
-    gCareerScreens.game->BeforeNextEvent();
+    gCareerScreens.Game().BeforeNextEvent();
     LoadNpcNames();  // the first event sets the field up from it
     gCircuit.StartNextEvent();
     gCareerScreens.hallOfFameOffered = false;
-    gCareerScreens.game->AfterNextEvent();
-    gCareerScreens.game->OpenLakeConditions(kCareerEventContext);
+    gCareerScreens.Game().AfterNextEvent();
+    gCareerScreens.Game().OpenLakeConditions(kCareerEventContext);
 }
 
 void CareerStandingsContinue() {
     if (!gCareerScreens.careerFlow) {
         const i32 m = gCareerScreens.returnMarker;
         if (m == kMarkStandings)
-            gCareerScreens.game->ShowStandings(false);
+            gCareerScreens.Game().ShowStandings(false);
         else if (m == kMarkStatus)
-            gCareerScreens.game->ShowTournamentStatus();
+            gCareerScreens.Game().ShowTournamentStatus();
         else if (m >= kMarkLakeConditions && m <= kMarkLaunch && m != kMarkCareerStandings)
-            gCareerScreens.game->ReturnToScreen(m);
+            gCareerScreens.Game().ReturnToScreen(m);
         return;
     }
     const i32 event = gCircuit.currentEvent;
     if (event < 3) {
         StartNextCareerEvent();
     } else if (event == 3) {
-        gCareerScreens.game->ShowCareerQualifiers();
+        gCareerScreens.Game().ShowCareerQualifiers();
     } else {
         // The end of the circuit: its result offered to the hall of fame once.
         if (!gCareerScreens.hallOfFameOffered) {
@@ -171,8 +171,8 @@ void AwardsClosed(i32 kind) {
     if (kind != 3) gCareerScreens.awards = CareerAwardFlags{};
 }
 
-void CareerScreenState::Reset() {
-    *this = CareerScreenState{};
+void CareerScreenState::Reset(CareerScreenGame& game) {
+    *this = CareerScreenState{game};
     ClearControlTexts();
 }
 

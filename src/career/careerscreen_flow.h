@@ -33,8 +33,8 @@ inline constexpr i32 kSinglePlayerContext = 4000;
 inline constexpr i32 kCareerEventContext = 1003;
 
 // What the flow opens of other screens and asks of the lake. Each method is
-// the game's own answer; a test derives and puts its stand-in into
-// CareerScreenState::game.
+// the game's own answer; a test derives its stand-in and starts the screens'
+// state with it (CareerScreenState::Reset).
 class CareerScreenGame {
 public:
     virtual void OpenLakeConditions(i32 context);
@@ -106,6 +106,11 @@ struct CareerOptionsState {
 // The program-wide state of the tournament and career screens, one instance
 // (gCareerScreens).
 struct CareerScreenState {
+    // The flow and the screens ask `game` to open other screens (the
+    // program's state asks GameCareerScreens()).
+    explicit CareerScreenState(CareerScreenGame& game = GameCareerScreens()) : game_(&game) {}
+    CareerScreenGame& Game() const { return *game_; }
+
     i32 returnMarker = 0;
     i32 playerPlace = 0;  // 0-based place in the sorted field
     bool careerFlow = false;
@@ -125,12 +130,13 @@ struct CareerScreenState {
     bool hideRules = false;
     CareerOptionsState careerOptions;
     HallOfFameView hallOfFame;
-    // Whom the flow and the screens ask to open other screens (tests put a
-    // stand-in here).
-    CareerScreenGame* game = &GameCareerScreens();
 
-    // Back to the state at program start, the control texts cleared with it.
-    void Reset();
+    // Back to the state at program start, the control texts cleared with it;
+    // from then on the screens ask `game`.
+    void Reset(CareerScreenGame& game = GameCareerScreens());
+
+private:
+    CareerScreenGame* game_;
 };
 extern CareerScreenState gCareerScreens;
 

@@ -150,7 +150,7 @@ void CareerScreenGame::PlayAwardMovie(const char* name) {
 void CareerScreenGame::Resume(i32 screen) {
     fishing::gFishingLoopHooks.CloseSimPanel();
     switch (screen) {
-        case kResumeLakeConditions: gCareerScreens.game->OpenLakeConditions(kTripConditionsContext); break;
+        case kResumeLakeConditions: gCareerScreens.Game().OpenLakeConditions(kTripConditionsContext); break;
         case kResumeLakeMap: gScreenHooks.OpenTopoPhoto(kResumeLakeMapCode); break;
         case kResumeNavMap: gScreenHooks.OpenNavMap(); break;
         case kResumeFishing: gFishingHooks.StartFishing(nullptr, 0); break;

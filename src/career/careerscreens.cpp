@@ -155,7 +155,7 @@ u32 CareerOptionsHandler(u32 id, u32 arg) {
         if (gCircuit.Setup()) ShowTournamentSchedule();
     } else if (id == 20510) {
         Click();
-        gCareerScreens.game->OpenSinglePlayerScreen();
+        gCareerScreens.Game().OpenSinglePlayerScreen();
     } else if (id == kInterfaceClosingId) {
         UnloadText(kCareerOptionsTextFirstId);
     }
@@ -333,7 +333,7 @@ std::string FitAwardName(const std::string& name) {
 bool AwardsFramePass(u32 nowMs) {
     if (!gAwards.moviePlayed) {
         gAwards.moviePlayed = true;
-        gCareerScreens.game->PlayAwardMovie(AwardMovie(gAwards.kind));
+        gCareerScreens.Game().PlayAwardMovie(AwardMovie(gAwards.kind));
         if (GSIButton* frame = FindButton(28204)) {
             frame->flags &= ~GSHS_HIDDEN;
             AskRedraw(frame);
@@ -400,10 +400,11 @@ void InitLaunchWeighIn(ProgInterface* iface, const char*) {
         std::snprintf(buf, sizeof buf, "SKILL LEVEL: %s", SkillName(static_cast<i32>(gPlayer.skillLevel)));
         AttachControlText(25611, buf);
     }
-    const DayTime start = gTournamentGame->PeriodStart();
+    TournamentGame& game = gTournament.Game();
+    const DayTime start = game.PeriodStart();
     AttachControlText(25612, LaunchTimeText(start.hour, start.minute));
     const bool lastHolesDay = s.format == kFormatHoles && gTournament.day == static_cast<u32>(s.days);
-    const DayTime deadline = lastHolesDay ? DayTime{start.hour + 8, start.minute, 0, 0} : gTournamentGame->Deadline();
+    const DayTime deadline = lastHolesDay ? DayTime{start.hour + 8, start.minute, 0, 0} : game.Deadline();
     AttachControlText(25613, LaunchTimeText(deadline.hour, deadline.minute));
     gLaunchHovered = false;
     if (GSHotspot* launch = FindHotspot(kLaunchButtonId, 0)) {
@@ -415,7 +416,7 @@ void InitLaunchWeighIn(ProgInterface* iface, const char*) {
 u32 LaunchWeighInHandler(u32 id, u32 arg) {
     if (id == kLaunchButtonId) {
         UpdateGameMenuItems(16);
-        if (!Network()) gCareerScreens.game->StartLakeClock();
+        if (!Network()) gCareerScreens.Game().StartLakeClock();
         gScreenHooks.OpenTopoPhoto(1000);
     } else if (id == kInterfaceClosingId) {
         UnloadText(kLaunchTextFirstId);

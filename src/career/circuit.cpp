@@ -87,7 +87,7 @@ bool ReadLakeRecord(const std::string& lake, LakeData* record) {
 }  // namespace
 
 std::vector<std::string> CircuitGame::BuildLakeList() { return world::InstalledLakes(); }
-void CircuitGame::ClearTournament() { gTournament = Tournament{}; }
+void CircuitGame::ClearTournament() { gTournament = Tournament{gTournament.Game()}; }
 void CircuitGame::SetupTournament(i32 femaleCount) { gTournament.Setup(femaleCount); }
 void CircuitGame::StartTournamentEvent() { gTournament.StartNextEvent(); }
 void CircuitGame::ApplyEventToTournament(const CircuitEvent& event) { ApplyCircuitEventToTournament(event); }

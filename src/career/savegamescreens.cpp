@@ -81,11 +81,11 @@ void OpenChosenGame() {
     if (result == kSavedGameOk) {
         gOpen.rows.clear();
         gOpen.opened = true;
-        gCareerScreens.game->Resume(gSavedGame.resumeScreen);
+        gCareerScreens.Game().Resume(gSavedGame.resumeScreen);
         // The lake-view pop-up goes at its first event on whatever screen the
         // game resumed (the fishing view arms it itself; the others do not).
         fishing::gFishingLoopHooks.ArmLakeViewHotspot();
-        gCareerScreens.game->StartLakeClock();
+        gCareerScreens.Game().StartLakeClock();
         return;
     }
     gFishingHooks.StopFishing(0);

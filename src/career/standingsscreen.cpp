@@ -421,7 +421,7 @@ u32 StandingsHandler(u32 id, u32 arg) {
             else if (marker == kMarkCareerStandings)
                 ShowCareerStandings(gCareerScreens.careerFlow);
             else if (marker >= kMarkLakeConditions && marker <= kMarkLaunch)
-                gCareerScreens.game->ReturnToScreen(marker);
+                gCareerScreens.Game().ReturnToScreen(marker);
             return arg;
         }
         gCareerScreens.returnMarker = kMarkStandings;
@@ -441,7 +441,7 @@ u32 StandingsHandler(u32 id, u32 arg) {
             }
             ShowCareerStandings(true);
         } else if (Network()) {
-            if (gCareerScreens.game->AskNetworkNext()) {
+            if (gCareerScreens.Game().AskNetworkNext()) {
                 gAppNetHooks.OpenMultiPlayerScreen();
                 gTournament.day = 0;
                 gAppNetHooks.LeaveNetworkGame(true);

@@ -91,12 +91,11 @@ void CheckSettingItems(bool on) {
 
 const char* LakeTitle() { return gWorldHooks.LakeName(); }
 
-void PlaceAtStart() {
+void PlaceAtStart(TournamentGame& game) {
     const LakeData* lake = CurrentLakeData();
     if (lake == nullptr || lake->startCount == 0) return;
     const LakePoint& p = lake->starts[0];
-    gTournamentGame->PlaceBoat(static_cast<f32>(p.x), static_cast<f32>(p.y),
-                               static_cast<f32>(p.heading) * kDegreesToRadians);
+    game.PlaceBoat(static_cast<f32>(p.x), static_cast<f32>(p.y), static_cast<f32>(p.heading) * kDegreesToRadians);
 }
 
 u32 LakeHoleCount() {
@@ -183,12 +182,12 @@ void Competitor::Load(const u8* in) {
 
 void Tournament::Setup(i32 femaleCount) {
     bigFishMark = 1;
-    if (gPlayer.skillLevel == 2) gTournamentGame->Command(CommandId::kLureCamOff);
+    if (gPlayer.skillLevel == 2) game_->Command(CommandId::kLureCamOff);
     if (day != 0) return;
 
     atHole = 0;
     holeMoves = 0;
-    PlaceAtStart();
+    PlaceAtStart(*game_);
     gStandingsReceived = 0;
     day = 1;
     fieldCount = static_cast<i32>(kFieldSize);
@@ -264,13 +263,13 @@ void Tournament::StartNextEvent() {
         c.prize = 0;
         c.eliminated = 0;
     }
-    PlaceAtStart();
+    PlaceAtStart(*game_);
     minimumWeight = MinimumWeightFor(gTournamentSettings.species);
 }
 
 u32 Tournament::SetHoleDeadline() {
     if (!FinalHolesDay(*this)) return day;
-    gTournamentGame->SetDeadline(AddMinutes(gTournamentGame->PeriodStart(), HoleMinutes()));
+    game_->SetDeadline(AddMinutes(game_->PeriodStart(), HoleMinutes()));
     return 0;
 }
 
@@ -282,7 +281,7 @@ i32 Tournament::EndOfDay() {
     const bool network = Network();
     const bool dayBeforeFinal = format == kFormatHoles && day + 1 == days;
     if (network && !Host()) {
-        if (!dayBeforeFinal) PlaceAtStart();
+        if (!dayBeforeFinal) PlaceAtStart(*game_);
         if (dayBeforeFinal) fieldCount = 5;
         if (format == kFormatElimination)
             fieldCount = EliminationFieldSize(static_cast<i32>(days), static_cast<i32>(day) + 1);
@@ -315,7 +314,7 @@ i32 Tournament::EndOfDay() {
         if (dayBeforeFinal) {
             holeMoves = 0;
             atHole = 1;
-            gSavedDeadline = gTournamentGame->Deadline();
+            gSavedDeadline = game_->Deadline();
             if (!network) {
                 MoveToHole(static_cast<i32>(holes[0]));
             } else {
@@ -352,20 +351,20 @@ void Tournament::CheckEndOfDay() {
     const bool network = Network();
     const bool finalHoles = FinalHolesDay(*this);
     if (!network) {
-        const i32 late = ClockMinutes(gTournamentGame->ClockNow()) - ClockMinutes(gTournamentGame->Deadline());
+        const i32 late = ClockMinutes(game_->ClockNow()) - ClockMinutes(game_->Deadline());
         if (late >= kLateLimitMinutes && !finalHoles) {
-            gTournamentGame->Command(kWeighInCommand);
+            game_->Command(kWeighInCommand);
             return;
         }
     }
     if (!finalHoles) return;
     gWeighInPenalty.total = 0;
-    gTournamentGame->HoleTimeUp();
+    game_->HoleTimeUp();
     if (!network) {
         if (holeMoves < 5) {
             MoveToHole(static_cast<i32>(holes[holeMoves % 5]));
         } else {
-            gTournamentGame->FinishHoles();
+            game_->FinishHoles();
         }
         return;
     }
@@ -391,15 +390,15 @@ void Tournament::MoveToHole(i32 hole) {
         const u32 next = currentHole + 1;
         hole = static_cast<i32>(next % 5 == 0 ? currentHole - 4 : next);
     }
-    gTournamentGame->LureToRodTip();
+    game_->LureToRodTip();
     if (holeMoves > 0) {
-        gTournamentGame->InterruptFishing();
+        game_->InterruptFishing();
         if (hole != kNoHole) {
             gTournamentHooks.ShowNotice(GetText(FindTextGroup(kMessageTextFirst, '#', kHoleNoticeGroup)),
                                         kHoleNoticeMs);
             const i32 minutes = HoleMinutes();
-            gTournamentGame->SetPeriodStart(AddMinutes(gTournamentGame->PeriodStart(), minutes));
-            gTournamentGame->SetDeadline(AddMinutes(gTournamentGame->Deadline(), minutes));
+            game_->SetPeriodStart(AddMinutes(game_->PeriodStart(), minutes));
+            game_->SetDeadline(AddMinutes(game_->Deadline(), minutes));
         }
     }
     if (hole != kNoHole) {
@@ -407,15 +406,15 @@ void Tournament::MoveToHole(i32 hole) {
         const LakeData* lake = CurrentLakeData();
         if (hole >= 0 && static_cast<u32>(hole) < LakeHoleCount()) {
             const LakePoint& p = lake->holes[hole];
-            gTournamentGame->PlaceBoat(static_cast<f32>(p.x), static_cast<f32>(p.y),
-                                       static_cast<f32>(p.heading) * kDegreesToRadians);
+            game_->PlaceBoat(static_cast<f32>(p.x), static_cast<f32>(p.y),
+                             static_cast<f32>(p.heading) * kDegreesToRadians);
         }
         atHole = 1;
     } else if (holeMoves == 0) {
-        PlaceAtStart();
+        PlaceAtStart(*game_);
         atHole = 0;
     }
-    gTournamentGame->SetClock(gTournamentGame->PeriodStart());
+    game_->SetClock(game_->PeriodStart());
     ++holeMoves;
 }
 
@@ -423,7 +422,7 @@ void Tournament::MoveToHole(i32 hole) {
 
 TournamentStatus Tournament::GetStatus() const {
     const TournamentSettings& s = gTournamentSettings;
-    const DayTime start = gTournamentGame->PeriodStart(), end = gTournamentGame->Deadline();
+    const DayTime start = game_->PeriodStart(), end = game_->Deadline();
     TournamentStatus r;
     const u32 w[kStatusWords] = {static_cast<u32>(s.species),      static_cast<u32>(s.days),
                                  static_cast<u32>(s.format),       networkFlag,
@@ -455,10 +454,10 @@ bool Tournament::SetStatus(const TournamentStatus& status) {
         return DayTime{static_cast<i32>(w[at]), static_cast<i32>(w[at + 1]), static_cast<i32>(w[at + 2]),
                        static_cast<i32>(w[at + 3])};
     };
-    gTournamentGame->SetPeriodStart(time(7));
-    gTournamentGame->SetDeadline(time(11));
+    game_->SetPeriodStart(time(7));
+    game_->SetDeadline(time(11));
     s.dayLength = ClampDayLength(static_cast<i32>(std::min<u32>(w[15], 96)));
-    gTournamentGame->SetClockScale(s.dayLength);
+    game_->SetClockScale(s.dayLength);
     title = LakeTitle();
     CheckSettingItems(true);
     return true;
@@ -611,7 +610,7 @@ bool Tournament::Load(StreamIO* stream) {
         holeMoves = tail[2];
         for (u32 i = 0; i < kHoleCount; ++i) holes[i] = le::LoadU32(tail + 3 + 4 * i);
     }
-    if (gPlayer.skillLevel == 2) gTournamentGame->Command(CommandId::kLureCamOff);
+    if (gPlayer.skillLevel == 2) game_->Command(CommandId::kLureCamOff);
     return true;
 }
 

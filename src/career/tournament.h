@@ -102,7 +102,7 @@ struct LiveWellSummary {
 
 // What the tournament asks of the lake clock, the boat, the angler, the live
 // well and the program's commands. Each method is the game's own answer; a
-// test derives and puts its stand-in into gTournamentGame.
+// test derives its stand-in and makes a tournament with it.
 class TournamentGame {
 public:
     // Carries out a program command (the shell's ExecuteCommand).
@@ -139,9 +139,6 @@ public:
 };
 // The game's own answers.
 TournamentGame& GameTournament();
-// Whom the tournament, the weigh-in and the screens ask (tests put a
-// stand-in here).
-extern TournamentGame* gTournamentGame;
 
 // What the tournament needs of the layers above it: the timed notice and the
 // network. Every entry reports when called before the program installs it.
@@ -164,6 +161,11 @@ extern TournamentHooks gTournamentHooks;
 
 class Tournament {
 public:
+    // The record asks `game` all its life (the program's one asks
+    // GameTournament()); a copy asks the same.
+    explicit Tournament(TournamentGame& game = GameTournament()) : game_(&game) {}
+    TournamentGame& Game() const { return *game_; }
+
     const char* title = nullptr;  // not owned
     u32 eventDate[5] = {};        // year, month, day, weekday, day of year
     u32 day = 0;                  // 0: none running; else 1..days
@@ -219,6 +221,9 @@ public:
     static i32 HoleMinutes();
     // The slot index of the local human angler (0 in single play); -1 when none.
     i32 LocalSlot() const;
+
+private:
+    TournamentGame* game_;
 };
 
 extern Tournament gTournament;

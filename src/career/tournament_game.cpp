@@ -113,6 +113,4 @@ TournamentGame& GameTournament() {
     return game;
 }
 
-TournamentGame* gTournamentGame = &GameTournament();
-
 }  // namespace career

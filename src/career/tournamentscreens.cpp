@@ -265,11 +265,11 @@ u32 TournamentOptionsHandler(u32 id, u32 arg) {
         gTournament.networkFlag = s.network ? static_cast<u32>(s.teamMode + 1) : 0;
         gTournament.networkWord2 = static_cast<u32>(s.teamSize);
         gTournament.day = 0;
-        gCareerScreens.game->OpenLakeConditions(gCareerScreens.tournamentOptionsContext);
+        gCareerScreens.Game().OpenLakeConditions(gCareerScreens.tournamentOptionsContext);
         gCareerScreenHooks.MarkPlayerReady();
     } else if (id == 25355) {
         Click();
-        gCareerScreens.game->OpenLakeSelect(s.network ? 3000 : kSinglePlayerContext);
+        gCareerScreens.Game().OpenLakeSelect(s.network ? 3000 : kSinglePlayerContext);
     } else if (closing) {
         PutIniInt(kTournamentSection, "Species", gTournamentSettings.species, nullptr);
         PutIniInt(kTournamentSection, "NumberOfDays", gTournamentSettings.days, nullptr);

@@ -77,7 +77,7 @@ u32 SlotCount(const LakeData& lake) {
 i32 LiveWellLateness(const Tournament& t) {
     if (Network()) return 0;
     if (gTournamentSettings.format == kFormatHoles && t.day == static_cast<u32>(gTournamentSettings.days)) return 0;
-    const DayTime now = gTournamentGame->ClockNow(), end = gTournamentGame->Deadline();
+    const DayTime now = t.Game().ClockNow(), end = t.Game().Deadline();
     return std::max(0, (now.hour * 60 + now.minute) - (end.hour * 60 + end.minute));
 }
 
@@ -102,7 +102,7 @@ void Tournament::WeighIn(Competitor& c) {
     LakeData* lake = CurrentLakeData();
     if (lake != nullptr && lake->MatchesLakeFile()) {
         std::vector<WeighFish> fish(kMaxLiveWell);
-        const u32 n = std::min(gTournamentGame->LiveWellFish(fish.data(), kMaxLiveWell), kMaxLiveWell);
+        const u32 n = std::min(game_->LiveWellFish(fish.data(), kMaxLiveWell), kMaxLiveWell);
         if (n > 0 && IsWeightPossibleInLake(fish[0].species, fish[0].weight) && fish[0].weight > c.biggestWeight) {
             c.biggestWeight = fish[0].weight;
             c.biggestSpecies = fish[0].species;
@@ -127,7 +127,7 @@ void Tournament::WeighIn(Competitor& c) {
     }
     c.totalWeight += net;
     c.fishWeighed += counted;
-    if (!Network()) gTournamentGame->LiveWellClear();
+    if (!Network()) game_->LiveWellClear();
     gWeighInPenalty = WeighInPenalty{penalty, late, latePenalty / 10, dead, deadPenalty};
     // The standings that follow the weigh-in tell of its penalties.
     SetWeighInNotices(gWeighInPenalty.lateMinutes, gWeighInPenalty.latePounds, gWeighInPenalty.deadCount,
@@ -137,7 +137,8 @@ void Tournament::WeighIn(Competitor& c) {
 LiveWellSummary GetLiveWellSummary() {
     LiveWellSummary r;
     std::vector<WeighFish> fish(kMaxLiveWell);
-    const u32 n = std::min(gTournamentGame->LiveWellFish(fish.data(), kMaxLiveWell), kMaxLiveWell);
+    TournamentGame& game = gTournament.Game();
+    const u32 n = std::min(game.LiveWellFish(fish.data(), kMaxLiveWell), kMaxLiveWell);
     for (u32 i = 0; i < n; ++i)
         if (IsWeightPossibleInLake(fish[i].species, fish[i].weight) && fish[i].condition >= kDeadCondition) ++r.dead;
     Competitor blank;
@@ -146,7 +147,7 @@ LiveWellSummary GetLiveWellSummary() {
     r.total = blank.totalWeight;
     r.biggest = blank.biggestWeight;
     r.species = blank.biggestSpecies;
-    gTournamentGame->LiveWellClear();
+    game.LiveWellClear();
     return r;
 }
 

@@ -68,7 +68,7 @@ protected:
         gFlowLog = Log{};
         // The program's own hooks and answers, then witnesses where they
         // reach other screens.
-        gTournamentGame = &GameTournament();
+        gTournament = Tournament{};
         FillRealCareerHooks();
         freshScreens.screens.others = &GameCareerScreens();
         freshScreens.screens.openLakeConditions = [](i32 context) { gFlowLog.conditions.push_back(context); };

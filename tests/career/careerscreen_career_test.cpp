@@ -241,7 +241,7 @@ TEST_F(CareerRunTest, FiveEventsFromTheOptionsToTheHallOfFameAndTheSameAfterALoa
     EXPECT_EQ(first.hall[0].category, HallCategory(false, 0, 1));
 
     // Loaded again into a fresh program state, the rest comes out the same.
-    gTournament = Tournament{};
+    gTournament = Tournament{tournament};
     gCircuit = Circuit{};
     gCircuit.game = &keptLake;
     freshScreens.Restart();

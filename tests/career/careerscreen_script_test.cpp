@@ -120,7 +120,7 @@ TEST_F(CareerScriptTest, ThreeDaysFromTheOptionsToTheHallOfFame) {
     EXPECT_EQ(ControlText(25503), "FINAL");
     EXPECT_EQ(first.status, "Final: " + OrdinalText(first.place + 1) + " with 33 pounds 3 ounces.");
 
-    gTournament = Tournament{};
+    gTournament = Tournament{tournament};
     MemRWStream in(static_cast<u32>(saved.size()), saved.data());
     ASSERT_TRUE(gTournament.Load(&in));
     const Outcome second = LastDay();

@@ -190,7 +190,7 @@ protected:
         for (const mkdata::Item& item : items)
             if (item.name.find('/') == std::string::npos)
                 dir.MakeFile(item.name, std::string(item.data.begin(), item.data.end()));
-        gTournament = Tournament{};
+        gTournament = Tournament{tournament};
         gTournamentSettings = TournamentSettings{};
         gTournamentHooks = DefaultTournamentHooks();
         gCircuit = Circuit{};
@@ -312,7 +312,6 @@ protected:
     Opened opened;
     FreshCareerScreens freshScreens;
     careertest::TournamentDouble tournament;
-    careertest::UseTournamentDouble useTournament{tournament};
 };
 
 // After the weigh-in command the loop keeps drawing the field: every column

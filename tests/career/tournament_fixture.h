@@ -40,7 +40,8 @@ protected:
     void SetUp() override {
         CareerTest::SetUp();
         gLog = TournamentLog{};
-        career::gTournament = career::Tournament{};
+        // A fresh record asking the stand-in.
+        career::gTournament = career::Tournament{tournament};
         career::gTournamentSettings = career::TournamentSettings{};
         career::gStandingsReceived = 0;
         career::gTournamentSettingsChanged = false;
@@ -89,7 +90,6 @@ protected:
         };
         t.liveWellClear = [] { ++gLog.clears; };
         t.finishHoles = [] { ++gLog.finishes; };
-        career::gTournamentGame = &tournament;
         career::TournamentHooks& h = career::gTournamentHooks;
         h = career::DefaultTournamentHooks();
         h.ShowNotice = [](const char*, u32) { ++gLog.notices; };
@@ -105,7 +105,6 @@ protected:
         gAppNetHooks.IsGameHost = [] { return gLog.host; };
     }
     TournamentDouble tournament;
-    UseTournamentDouble useTournament{tournament};
     MatchingLake matching;
 };
 

@@ -122,7 +122,7 @@ TEST_F(TournamentTest, ChunksWithValuesOutOfRangeAreRefusedWhole) {
     for (const Case& c : cases) {
         std::vector<u8> b = HandChunk(2);
         b[c.at] = c.value;
-        gTournament = career::Tournament{};
+        gTournament = career::Tournament{tournament};
         EXPECT_FALSE(LoadChunk(b)) << c.what;
         EXPECT_EQ(gTournament.day, 0u) << c.what;
     }
@@ -185,7 +185,7 @@ TEST_F(TournamentTest, FieldGroupsFollowGenderAndHumanCount) {
     for (u32 i = 1; i < 100; ++i)
         EXPECT_EQ(std::string(GetText(gTournament.competitors[i].nameId)).rfind("Woman", 0), 0u) << i;
     // A network host with two humans and 49 women: slots 2..51 men, 52..99 women.
-    gTournament = career::Tournament{};
+    gTournament = career::Tournament{tournament};
     gLog.network = true;
     gLog.players = {{"Ann", "Austin, TX", 11}, {"Bob", "Boise, ID", 12}};
     gTournament.Setup(49);
@@ -215,7 +215,7 @@ TEST_F(TournamentTest, FewHolePointsWrapAndNoneIsPlayedAsStandard) {
     const u32 expected[5] = {0, 1, 2, 0, 1};
     for (u32 k = 0; k < 5; ++k) EXPECT_EQ(gTournament.holes[k], expected[k]);
     // No hole points: a two-day Holes event ends day 1 as Standard (no hole round).
-    gTournament = career::Tournament{};
+    gTournament = career::Tournament{tournament};
     matching.holeCount = 0;
     gTournamentSettings.days = 2;
     gTournament.Setup(0);
@@ -275,7 +275,7 @@ TEST_F(TournamentTest, StatusAndStandingsRoundTrip) {
     gLog.start = {7, 5, 0, 0};
     const career::TournamentStatus status = gTournament.GetStatus();
     gTournamentSettings = career::TournamentSettings{};
-    gTournament = career::Tournament{};
+    gTournament = career::Tournament{tournament};
     gLog.start = {};
     ASSERT_TRUE(gTournament.SetStatus(status));
     EXPECT_EQ(gTournamentSettings.species, 3);

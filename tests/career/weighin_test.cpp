@@ -132,7 +132,7 @@ TEST_F(TournamentTest, PrizeTables) {
         {"Elimination, last day, halved", 1, 2, career::kFormatElimination, 2, 50000, 15000, 0, 50000, 70},
     };
     for (const Case& c : cases) {
-        gTournament = career::Tournament{};
+        gTournament = career::Tournament{tournament};
         gTournamentSettings = {c.species, c.days, c.format, 32};
         gTournament.day = static_cast<u32>(c.day);
         gTournament.bigFishMark = 1000;  // nobody reaches it
@@ -145,7 +145,7 @@ TEST_F(TournamentTest, PrizeTables) {
         EXPECT_EQ(gTournament.competitors[30].points, c.points30) << c.what;
     }
     // The big-fish bonus goes on the prize, not the winnings.
-    gTournament = career::Tournament{};
+    gTournament = career::Tournament{tournament};
     gTournamentSettings = {0, 1, career::kFormatStandard, 32};
     gTournament.day = 1;
     gTournament.bigFishMark = 50;

@@ -51,7 +51,7 @@ protected:
         savedApp_ = ::gAppNetHooks;
         savedScreens_ = ::gScreenHooks;
         savedFlow_ = career::gCareerScreenHooks;
-        career::gCareerScreens.game = &screens_;
+        career::gCareerScreens.Reset(screens_);
         savedTournament_ = career::gTournament.day;
         savedDays_ = career::gTournamentSettings.days;
         net::FillRealNetHooks();
@@ -80,7 +80,7 @@ protected:
         ::gAppNetHooks = savedApp_;
         ::gScreenHooks = savedScreens_;
         career::gCareerScreenHooks = savedFlow_;
-        career::gCareerScreens.game = &career::GameCareerScreens();
+        career::gCareerScreens.Reset();
         career::gTournament.day = savedTournament_;
         career::gTournamentSettings.days = savedDays_;
         UnloadText(kGameTextFirstId);

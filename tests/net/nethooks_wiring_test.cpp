@@ -49,6 +49,7 @@ struct WiredSession : testing::Test {
         savedApp_ = ::gAppNetHooks;
         savedTournament_ = career::gTournamentHooks;
         savedPlayer_ = career::gPlayer;
+        career::gTournament = career::Tournament{tournament_};
         gNet = NetSession{};
         FillRealNetHooks();
         test::UseScriptedGame(false);
@@ -73,6 +74,7 @@ struct WiredSession : testing::Test {
         ::gAppNetHooks = savedApp_;
         career::gTournamentHooks = savedTournament_;
         career::gPlayer = savedPlayer_;
+        career::gTournament = career::Tournament{};
     }
     // This machine hosts a game with one other player on the given provider.
     void HostGame(u32 provider, u32 room) {
@@ -92,7 +94,6 @@ struct WiredSession : testing::Test {
     AppNetHooks savedApp_{};
     career::TournamentHooks savedTournament_{};
     careertest::TournamentDouble tournament_;
-    careertest::UseTournamentDouble useTournament_{tournament_};
     career::Player savedPlayer_{};
 };
 WiredSession* WiredSession::self = nullptr;

@@ -3,7 +3,8 @@
 // unset one does nothing and gives a neutral answer (the screens' stand-in
 // can pass them on instead, the tournament's gives the game's own answers to
 // its lake questions, see below). A test hands one in
-// through career::gCareerScreens.game or career::gTournamentGame.
+// by starting the screens' state with it (career::gCareerScreens.Reset) or by
+// making the tournament record with it (career::Tournament{stand-in}).
 #pragma once
 
 #include <functional>
@@ -107,16 +108,6 @@ private:
     static void Run(const std::function<void()>& f) {
         if (f) f();
     }
-};
-
-// Puts a tournament stand-in in place for the life of the guard, and the
-// game's own back after it.
-class UseTournamentDouble {
-public:
-    explicit UseTournamentDouble(career::TournamentGame& game) { career::gTournamentGame = &game; }
-    ~UseTournamentDouble() { career::gTournamentGame = &career::GameTournament(); }
-    UseTournamentDouble(const UseTournamentDouble&) = delete;
-    UseTournamentDouble& operator=(const UseTournamentDouble&) = delete;
 };
 
 }  // namespace careertest

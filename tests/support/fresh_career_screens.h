@@ -14,7 +14,7 @@ class FreshCareerScreens {
 public:
     FreshCareerScreens() {
         ClearTables();
-        career::gCareerScreens.game = &screens;
+        career::gCareerScreens.Reset(screens);
     }
     ~FreshCareerScreens() { ClearTables(); }
     FreshCareerScreens(const FreshCareerScreens&) = delete;
@@ -23,9 +23,8 @@ public:
     // The screens as a new run of the program finds them, within a test; the
     // stand-in stays as the test set it.
     void Restart() {
-        career::gCareerScreens.Reset();
+        career::gCareerScreens.Reset(screens);
         ClearTables();
-        career::gCareerScreens.game = &screens;
     }
 
     careertest::CareerScreensDouble screens;
