@@ -156,12 +156,8 @@ win::HWND OpenInterfaceWindow(ProgInterface* iface, const char* name, InterfaceI
 }  // namespace
 
 // The game's button types come with ProgInterface::CreateButton; what is left
-// is the hooks: the controls' cursor requests reach the game's cursor, and
-// the focus engine moves the mouse onto buttons.
-void SetupGameInterface() {
-    SetGameCursorHook(ForwardGameCursor);
-    InstallFocusPointerHook();
-}
+// is the hook that takes the controls' cursor requests to the game's cursor.
+void SetupGameInterface() { SetGameCursorHook(ForwardGameCursor); }
 
 // ---- ProgInterface --------------------------------------------------------------------------
 

@@ -56,18 +56,6 @@ struct GSGameHooks {
 GSGameHooks SetGameHooks(const GSGameHooks& hooks);
 const GSGameHooks& GameHooks();
 
-// ---- seams to the interface files and edit buttons --------------------------------------
-// The edit buttons' message hook: the parent window procedure and the library
-// dialogs hand it WM_COMMAND and WM_CTLCOLOREDIT first (WM_CTLCOLOREDIT: a
-// non-zero result is the answer). Null: nothing happens, 0.
-using GSEditMessageHook = win::LRESULT (*)(win::HWND window, win::UINT message, win::WPARAM wParam,
-                                            win::LPARAM lParam);
-GSEditMessageHook SetEditMessageHook(GSEditMessageHook hook);
-// The id of the most recently loaded interface (the minimum hotspot group of
-// a library dialog's idle frame). Null: 0.
-using GSLastInterfaceIdHook = u32 (*)();
-GSLastInterfaceIdHook SetLastInterfaceIdHook(GSLastInterfaceIdHook hook);
-
 // ---- library globals --------------------------------------------------------------------
 inline constexpr u32 GSAPP_PATH_SIZE = 300;
 

@@ -3,8 +3,10 @@
 
 #include "applib/app_internal.h"
 #include "applib/dirty.h"
+#include "applib/editbutton.h"
 #include "applib/hotspot.h"
 #include "applib/input.h"
+#include "applib/interface.h"
 #include "applib/winbuffer.h"
 #include "platform/win/compose.h"
 #include "platform/win/kernel.h"
@@ -70,7 +72,7 @@ LONG_PTR GSWindow::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
         case GSWM_DIALOGFRAME: {
             GSBuffer* b = FindWinBuffer(dialog);
             if (b) {
-                ProcessHotspots(LastInterfaceId());
+                ProcessHotspots(GetLastInterfaceId());
                 if (IsWindowVisible(dialog)) {
                     DrawHotspots(0, 0);
                     if (b->dirty) {
@@ -138,7 +140,7 @@ LONG_PTR GSWindow::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
             if (reinterpret_cast<HWND>(wParam) != dialog) return Answer(dialog, RealizeOnPaletteMessage(dialog, true));
             return 0;
         case WM_COMMAND:
-        case WM_CTLCOLOREDIT: return EditHook(dialog, message, wParam, lParam);
+        case WM_CTLCOLOREDIT: return EditButtonMessageHook(dialog, message, wParam, lParam);
         default: break;
     }
     if (IsKeyMessage(message) || IsMouseMessage(message)) {

@@ -1,4 +1,4 @@
-// Helpers the app_*.cpp files share: the calls of the installed hooks and the
+// Helpers the app_*.cpp files share: the call of the installed movie hook and the
 // painting, palette and detaching of the window buffers bound to a window.
 // Not for use outside src/applib/app_*.cpp.
 #pragma once
@@ -9,12 +9,8 @@
 
 namespace gsapp {
 
-// The edit buttons' message hook's answer; 0 without a hook.
-win::LRESULT EditHook(win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
 // Calls the program's stopAllMovies hook, when one is set.
 void StopAllMovies();
-// The last-interface-id hook's answer; 0 without a hook.
-u32 LastInterfaceId();
 
 // Every window buffer bound to the window (null: none) lets it go.
 void DetachBuffers(win::HWND window);

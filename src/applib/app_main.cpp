@@ -20,22 +20,14 @@ namespace {
 
 GSGameHooks g_hooks;
 KV_HOOK_TABLE(GSGameHooks, g_hooks, gameMain, shutdownGame, fatalErrorBox, executeCommand, stopAllMovies);
-GSEditMessageHook g_editHook = nullptr;
-GSLastInterfaceIdHook g_lastInterfaceId = nullptr;
 
 }  // namespace
 
 namespace gsapp {
 
-LRESULT EditHook(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return g_editHook ? g_editHook(window, message, wParam, lParam) : 0;
-}
-
 void StopAllMovies() {
     if (g_hooks.stopAllMovies) g_hooks.stopAllMovies();
 }
-
-u32 LastInterfaceId() { return g_lastInterfaceId ? g_lastInterfaceId() : 0; }
 
 }  // namespace gsapp
 
@@ -44,14 +36,6 @@ GSGameHooks SetGameHooks(const GSGameHooks& hooks) {
 }
 
 const GSGameHooks& GameHooks() { return g_hooks; }
-
-GSEditMessageHook SetEditMessageHook(GSEditMessageHook hook) {
-    return std::exchange(g_editHook, hook);
-}
-
-GSLastInterfaceIdHook SetLastInterfaceIdHook(GSLastInterfaceIdHook hook) {
-    return std::exchange(g_lastInterfaceId, hook);
-}
 
 void ResetAppGlobals() { gApp = GSAppGlobals{}; }
 

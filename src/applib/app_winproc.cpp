@@ -2,6 +2,7 @@
 #include "applib/app.h"
 
 #include "applib/app_internal.h"
+#include "applib/editbutton.h"
 #include "applib/input.h"
 #include "applib/soundhooks.h"
 #include "applib/winbuffer.h"
@@ -87,11 +88,11 @@ LRESULT GSWindow::ParentWindowProc(HWND window, UINT message, WPARAM wParam, LPA
             if (GSBuffer* b = FindWinBuffer(window)) b->RealizePalette(0);
             return ProcessInputMessage(window, message, wParam, lParam);
         case WM_COMMAND:
-            EditHook(window, message, wParam, lParam);
+            EditButtonMessageHook(window, message, wParam, lParam);
             if (GameHooks().executeCommand) GameHooks().executeCommand(wParam);
             return 0;
         case WM_CTLCOLOREDIT:
-            if (const LRESULT r = EditHook(window, message, wParam, lParam)) return r;
+            if (const LRESULT r = EditButtonMessageHook(window, message, wParam, lParam)) return r;
             break;
         case WM_SYSCOMMAND:
             if ((wParam & 0xFFF0) == SC_MAXIMIZE) {

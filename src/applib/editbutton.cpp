@@ -80,7 +80,6 @@ COLORREF ToRgb(const GSBuffer* buffer, u32 colour) {
 
 GSIEditButton::GSIEditButton(GSInterface* i, u32 t, GSFile* file)
     : GSIButton(i, t, file), editWindow(nullptr), text(nullptr), style(0), textSize(0), textColour(0), backColour(0) {
-    InstallInterfaceHooks();
     if (file == nullptr) return;
     const u32 version = gInterfaceVersion;
     if (version < GSI_VERSION_CHUNKED) {
@@ -565,10 +564,4 @@ LONG_PTR EditButtonPropertyDialogProc(HWND dialog, UINT message, WPARAM wParam, 
         }
         default: return FALSE;
     }
-}
-
-void InstallInterfaceHooks() {
-    SetEditMessageHook(&EditButtonMessageHook);
-    SetLastInterfaceIdHook(&GetLastInterfaceId);
-    InstallFocusPointerHook();
 }

@@ -54,9 +54,9 @@ void SetEditButtonColors(u32 id, u32 textColour, u32 backColour);
 // The edit window's procedure.
 win::LRESULT GearsetDefaultEditProc(win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
 
-// The library's message hook for WM_COMMAND and WM_CTLCOLOREDIT (installed
-// into the application's edit message hook when an interface first loads or
-// an edit button is made).
+// The edit buttons' part of WM_COMMAND and WM_CTLCOLOREDIT, which the parent
+// window procedure and the library dialogs hand it first (WM_CTLCOLOREDIT: a
+// non-zero result is the brush to answer with).
 win::LRESULT EditButtonMessageHook(win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
 
 // The property page for an interface editor, on a property sheet page whose
@@ -87,7 +87,3 @@ inline constexpr int GSEDIT_PAGE_STYLE = 10504;
 inline constexpr int GSEDIT_PAGE_STYLE_FIRST = 10510;
 inline constexpr int GSEDIT_PAGE_STYLE_BITS = 8;
 
-// Installs the library's hooks for interfaces and edit buttons into the
-// application (edit message hook, last interface id). Loading an interface
-// and making an edit button do it as well.
-void InstallInterfaceHooks();

@@ -8,6 +8,7 @@
 
 #include "applib/app.h"
 #include "applib/input.h"
+#include "applib/scrollbar.h"
 #include "applib/winbuffer.h"
 #include "platform/win/user.h"
 
@@ -16,8 +17,6 @@ using namespace win;
 GSHotspotList gHotspots{};
 
 namespace {
-
-GSMoveCursorToButtonHook g_moveCursorToButton = nullptr;
 
 bool Registered(const GSHotspot* h) { return h->prev != nullptr || gHotspots.head == h; }
 
@@ -593,7 +592,7 @@ u32 MoveFocus(u32 key, u32 flags) {
     }
     // 6. The mouse onto the result.
     if ((flags & GSFOCUS_MOVE_CURSOR) && result) {
-        if (g_moveCursorToButton) g_moveCursorToButton(result, 0);
+        MoveCursorToButton(result, 0);
         gInput.mouseX = gLiveInput.mouseX;
         gInput.mouseY = gLiveInput.mouseY;
         gInput.buffer = gLiveInput.buffer;
@@ -607,12 +606,6 @@ u32 MoveFocus(u32 key, u32 flags) {
     }
     if (result) gHotspots.focusId = result;
     return result;
-}
-
-GSMoveCursorToButtonHook SetMoveCursorToButtonHook(GSMoveCursorToButtonHook hook) {
-    const GSMoveCursorToButtonHook previous = g_moveCursorToButton;
-    g_moveCursorToButton = hook;
-    return previous;
 }
 
 void ResetHotspots() {

@@ -150,10 +150,5 @@ GSHotspot* GetTabOrder(u32 group);
 u32 NextInTabOrder(u32 group, u32 flags);
 u32 FindNearestInDirection(u32 group, i32 dx, i32 dy, u32 flags);
 
-// The focus pointer operation that puts the mouse on a button (installed by
-// the scroll bar and focus pointer code). Null: the cursor stays.
-using GSMoveCursorToButtonHook = u32 (*)(u32 id, i32 activate);
-GSMoveCursorToButtonHook SetMoveCursorToButtonHook(GSMoveCursorToButtonHook hook);
-
 // Empties the list (the hotspots are not destroyed) and clears the globals (tests).
 void ResetHotspots();

@@ -96,9 +96,7 @@ const char* const kTypeHelp[GSIBTN_LIBRARY_TYPES] = {
 
 // ---- GSInterface ---------------------------------------------------------------------------
 
-GSInterface::GSInterface() : id(0), reserved(0), buffer(nullptr), anim(nullptr), x(0), y(0), width(0), height(0) {
-    InstallInterfaceHooks();
-}
+GSInterface::GSInterface() : id(0), reserved(0), buffer(nullptr), anim(nullptr), x(0), y(0), width(0), height(0) {}
 
 GSInterface::~GSInterface() = default;
 
@@ -127,7 +125,6 @@ const char* GSInterface::ButtonTypeHelp(u32 type) {
 }
 
 u32 GSInterface::Load(const char* name, u32 loadFlags) {
-    InstallInterfaceHooks();
     if (loadFlags & GSI_LOAD_AT_ORIGIN_1) loadFlags |= GSI_LOAD_AT_ORIGIN;
     GSBFile file;
     if (!file.Open(name, "rb")) return 0;

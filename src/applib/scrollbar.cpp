@@ -64,7 +64,6 @@ MyScrollBar::MyScrollBar(GSInterface* i, u32 t, GSFile* file)
         step = 1;
     }
     ReadTarget();
-    InstallFocusPointerHook();
 }
 
 bool MyScrollBar::Save(GSFile* file) {
@@ -475,5 +474,3 @@ u32 MoveCursorToButton(u32 id, i32 activate) {
 }
 
 u32 GetFocusId() { return gHotspots.focusId; }
-
-void InstallFocusPointerHook() { SetMoveCursorToButtonHook(MoveCursorToButton); }

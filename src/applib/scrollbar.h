@@ -112,8 +112,6 @@ i32 HandleControlArrowKey(u32 key);
 // Returns the previous focus id; 0 changes nothing.
 u32 MoveCursorToButton(u32 id, i32 activate);
 u32 GetFocusId();
-// Installs MoveCursorToButton as the focus engine's pointer operation.
-void InstallFocusPointerHook();
 
 // Moves the mouse pointer onto a point of a buffer (its origin taken off,
 // through its window, else the main window, to the screen); false when the

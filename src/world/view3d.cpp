@@ -38,10 +38,7 @@ namespace world {
 
 DetailOptions gDetailOptions[2];
 ViewHostHooks gViewHost;
-KV_HOOK_TABLE(ViewHostHooks, gViewHost, FishingLoopCurrent, NavigationLoopCurrent, SetSystemCursor, Milliseconds);
-KV_HOOK_OPTIONAL(ViewHostHooks,
-                 "null stands for the game's own answer, which the caller makes itself; only tests put another here",
-                 SetSystemCursor, Milliseconds);
+KV_HOOK_TABLE(ViewHostHooks, gViewHost, FishingLoopCurrent, NavigationLoopCurrent);
 
 namespace {
 
@@ -113,8 +110,6 @@ bool SceneLoop() { return gViewHost.FishingLoopCurrent() || gViewHost.Navigation
 u32 SurfaceKind(GS3DBuffer* buffer) {
     return buffer != nullptr && buffer->Surface() != nullptr ? buffer->Surface()->kind : 0xFFFFFFFFu;
 }
-
-u32 Now() { return gViewHost.Milliseconds != nullptr ? gViewHost.Milliseconds() : win::timeGetTime(); }
 
 i32 SettingOnce(i32* cached, const char* key) {
     if (*cached < 0) *cached = GetIniInt(nullptr, key, 0, nullptr);
@@ -539,10 +534,7 @@ void SetGameCursor(i32 kind, i32 priority) {
     }
     // Kind 32513 stands for the system's arrow, which is also set as the system cursor.
     if (kind == 32513) {
-        if (gViewHost.SetSystemCursor != nullptr)
-            gViewHost.SetSystemCursor(kSystemArrow);
-        else
-            win::SetCursor(win::LoadCursorA(nullptr, win::IDC_ARROW));
+        win::SetCursor(win::LoadCursorA(nullptr, win::IDC_ARROW));
     }
     if (!accepted) return;
     g.kind = kind;
@@ -615,7 +607,7 @@ void DrawFpsOverlay() {
         win::HFONT face = win::CreateFontA(24, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
         g.font = GSFont::Add(face, 0);
     }
-    const u32 now = Now();
+    const u32 now = win::timeGetTime();
     if (g.ticking) g.rate = SmoothFrameRate(g.rate, now - g.lastTick, g.fps);
     g.lastTick = now;
     g.ticking = true;

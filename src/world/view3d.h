@@ -54,18 +54,10 @@ void SetGameCursor(i32 kind, i32 priority);
 
 // ---- what the view host asks of the rest of the game ----------------------------------------
 
-// Pieces still to come or kept elsewhere; every default is plain.
-// The system cursor number of the arrow.
-inline constexpr i32 kSystemArrow = 32512;
-
 struct ViewHostHooks {
     // Whether the fishing loop, the navigation loop is the current loop.
     bool (*FishingLoopCurrent)() = KV_HOOK_REQUIRED(ViewHostHooks, FishingLoopCurrent);
     bool (*NavigationLoopCurrent)() = KV_HOOK_REQUIRED(ViewHostHooks, NavigationLoopCurrent);
-    // Sets the system cursor of that number (kSystemArrow).
-    void (*SetSystemCursor)(i32 id) = nullptr;
-    // The millisecond clock the frame-rate overlay times frames with.
-    u32 (*Milliseconds)() = nullptr;
 };
 extern ViewHostHooks gViewHost;
 

@@ -639,22 +639,21 @@ TEST_F(FocusTest, FollowingTheActiveHotspotAndSimulatingAClick) {
     EXPECT_EQ(Events(), (std::vector<Event>{{1, GSEV_INSIDE}}));
 }
 
-u32 g_movedTo = 0;
-u32 MoveCursorFake(u32 id, i32) {
-    g_movedTo = id;
+TEST_F(FocusTest, MovingTheCursorOntoTheResult) {
+    HWND main = MakeMain(320, 240);
+    ASSERT_NE(main, nullptr);
     gLiveInput.mouseX = 77;
     gLiveInput.buffer = nullptr;
-    return 0;
-}
-
-TEST_F(FocusTest, MovingTheCursorOntoTheResult) {
-    SetMoveCursorToButtonHook(&MoveCursorFake);
     gHotspots.focusId = 1;
     EXPECT_EQ(MoveFocus(VK_RIGHT, GSFOCUS_MOVE_CURSOR), 2u);
-    SetMoveCursorToButtonHook(nullptr);
-    EXPECT_EQ(g_movedTo, 2u);
-    EXPECT_EQ(gInput.mouseX, 77) << "the latched mouse is refreshed from the live record";
-    EXPECT_EQ(gInput.buffer, nullptr);
+    POINT p{};
+    GetCursorPos(&p);
+    ScreenToClient(main, &p);
+    EXPECT_EQ(p.x, 70) << "the centre of hotspot 2, through the main window";
+    EXPECT_EQ(p.y, 30);
+    EXPECT_EQ(gInput.mouseX, gLiveInput.mouseX) << "the latched mouse is refreshed from the live record";
+    EXPECT_EQ(gInput.buffer, gLiveInput.buffer);
+    EXPECT_NE(gInput.mouseX, 190);
 }
 
 TEST_F(FocusTest, FocusFollowsTheActiveWindow) {

@@ -1092,7 +1092,14 @@ TEST_F(EditButtonTest, FocusKeysAndTheEndOfTheEntry) {
 
     // Enter and Esc end the entry: the window's command (as the program's
     // accelerators give it) takes the focus back to the main window and
-    // notifies the screen with 1 or 2.
+    // notifies the screen with 1 or 2, before the game's dispatcher has it.
+    static std::vector<size_t> notesAtCommand;
+    GSGameHooks hooks = GameHooks();
+    hooks.executeCommand = [](WPARAM w) {
+        Hooks().commands.push_back(w);
+        notesAtCommand.push_back(Notes().size());
+    };
+    SetGameHooks(hooks);
     struct Case {
         UINT vk;
         WPARAM command;
@@ -1111,6 +1118,7 @@ TEST_F(EditButtonTest, FocusKeysAndTheEndOfTheEntry) {
         EXPECT_EQ(gHotspots.active, nullptr);
         EXPECT_EQ(Notes(), (std::vector<Note>{{6, 0}, {c.command, 0}}));
         EXPECT_EQ(Hooks().commands.back(), MAKEWPARAM(static_cast<int>(c.command), 1)) << "then the game's dispatcher";
+        EXPECT_EQ(notesAtCommand.back(), 2u) << "the entry ended before the command was dispatched";
     }
 
     // Without an active edit button the command is the game's alone.
@@ -1149,6 +1157,8 @@ TEST_F(EditButtonTest, Colours) {
     EXPECT_NE(brush, 0);
     EXPECT_EQ(SetTextColor(dc, 0), RGB(248, 0, 248) | 0x02000000u);
     EXPECT_EQ(ask(), brush) << "the same colour keeps its brush";
+    EXPECT_EQ(SendMessageA(main_, WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(w)), brush)
+        << "the main window answers with the edit button's brush";
     SetEditButtonColors(6, 7, 5);
     EXPECT_EQ(ask(), brush);
     EXPECT_EQ(SetTextColor(dc, 0), RGB(40, 50, 60) | 0x02000000u) << "an index: the buffer's palette entry";

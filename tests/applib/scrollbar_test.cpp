@@ -555,8 +555,7 @@ TEST_F(ScrollBarTest, ThePointerFollowsTheFocus) {
     EXPECT_EQ(cancel->events, (std::vector<u32>{GSEV_INSIDE | GSEV_ACTIVATE}));
     gHotspots.active = nullptr;
 
-    // The focus engine moves the pointer through the installed operation.
-    InstallFocusPointerHook();
+    // The focus engine moves the pointer the same way.
     gHotspots.focusId = 11;
     EXPECT_EQ(MoveFocus(9, GSFOCUS_MOVE_CURSOR | GSFOCUS_WRAP), 10u);
     EXPECT_EQ(Pointer().x, 30);

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "applib/app_fixture.h"
+#include "applib/ibutton.h"
 #include "applib/settings.h"
 #include "applib/report_log.h"
 #include "platform/win/userdirs.h"
@@ -334,28 +335,18 @@ TEST_F(ScrollTest, DestroyingTheMainWindowDetachesItsBuffers) {
     EXPECT_FALSE(IsWindow(main_));
 }
 
-LRESULT g_editResult = 0;
 std::vector<std::string> g_order;
-LRESULT EditHookFake(HWND, UINT message, WPARAM, LPARAM) {
-    g_order.push_back(message == WM_COMMAND ? "edit command" : "edit colour");
-    return g_editResult;
-}
 
 TEST_F(WindowTest, ParentProcedureMessages) {
     HWND main = MakeMain();
     ASSERT_NE(main, nullptr);
     g_order.clear();
-    SetEditMessageHook(&EditHookFake);
     GSGameHooks hooks = GameHooks();
     hooks.executeCommand = [](WPARAM w) { g_order.push_back("command " + std::to_string(w)); };
     SetGameHooks(hooks);
 
     SendMessageA(main, WM_COMMAND, 0x80000000u | 50103u, 0);
-    EXPECT_EQ(g_order, (std::vector<std::string>{"edit command", "command " + std::to_string(0x80000000u | 50103u)}));
-
-    g_editResult = 0x1234;
-    EXPECT_EQ(SendMessageA(main, WM_CTLCOLOREDIT, 0, 0), 0x1234);
-    SetEditMessageHook(nullptr);
+    EXPECT_EQ(g_order, (std::vector<std::string>{"command " + std::to_string(0x80000000u | 50103u)}));
 
     EXPECT_EQ(SendMessageA(main, GSWM_HOTSPOT, 5, 0x301), 0x301) << "the parent returns lParam";
     EXPECT_EQ(SendMessageA(main, GSWM_DIALOG, 1, 2), 0) << "no library dialog";
@@ -509,8 +500,6 @@ u32 LowEvent(GSHotspot*, u32 flags) {
     ++g_run->lowEvents;
     return flags;
 }
-u32 LastInterface() { return 100; }
-
 TEST_F(WindowTest, LibraryDialogRunsIdleFramesEvery50MsAndEndsOnAHotspotNotification) {
     HWND main = GSWindow::CreateParent("Main", &MainProc, 0, 0, 0, 320, 240);
     ASSERT_NE(main, nullptr);
@@ -537,11 +526,12 @@ TEST_F(WindowTest, LibraryDialogRunsIdleFramesEvery50MsAndEndsOnAHotspotNotifica
     low.eventCallback = &LowEvent;
     ASSERT_EQ(AddHotspot(&high), 1);
     ASSERT_EQ(AddHotspot(&low), 1);
-    SetLastInterfaceIdHook(&LastInterface);
+    // As after the first interface's load.
+    gLastInterfaceId = 100;
 
     const DWORD start = Now();
     const LONG_PTR result = DialogBoxParamA(nullptr, "GSDIALOG", main, &GSWindow::DialogProc, 0);
-    SetLastInterfaceIdHook(nullptr);
+    ResetInterfaceGlobals();
     g_run = nullptr;
     RemoveHotspots(high.id, 0);
     RemoveHotspots(low.id, 0);

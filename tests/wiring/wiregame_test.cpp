@@ -43,9 +43,6 @@ const LeftAtStart kLeftAtStart[] = {
     // calls within or below the layer that tests replace, not calls up.
     {"starts as the game's own answer; only tests put another here",
      {"FrontEndHooks.PlayMovie"}},
-    {"null stands for the game's own answer, which the caller makes itself; only tests put another here",
-     {"ViewHostHooks.Milliseconds",
-      "ViewHostHooks.SetSystemCursor"}},
 };
 
 // Tables written only from their own layer, on their way to plain calls:

@@ -28,6 +28,7 @@
 #include "gfx/software/memsurface.h"
 #include "gfx/software/swraster.h"
 #include "mkdata/mkdata.h"
+#include "platform/win/user.h"
 #include "platform/win/win_layer.h"
 #include "support/headless.h"
 #include "support/tempdir.h"
@@ -50,8 +51,6 @@ struct Seen {
     std::vector<f32> vertexRows;        // the y of every 2D vertex sent
     u32 textureMode = 0;       // as last sent
     i32 texturedPolygons = 0;  // emitted in texture mode
-    std::vector<i32> systemCursors;
-    u32 clock = 1000;
 };
 Seen* gSeen = nullptr;
 
@@ -102,8 +101,6 @@ protected:
         ResetMainWindowForTesting();
         world::ResetView3DForTesting();
         world::gViewHost = {};
-        world::gViewHost.SetSystemCursor = [](i32 id) { gSeen->systemCursors.push_back(id); };
-        world::gViewHost.Milliseconds = [] { return gSeen->clock; };
 
         ResetSoftRasterForTesting();
         InstallSoftwareRasterTable();
@@ -758,17 +755,21 @@ TEST_F(ViewHostTest, AHigherPriorityCursorStaysUntilAResetRequest) {
     EXPECT_EQ(world::GameCursorImage(), 3);
 
     // A refused request for the system arrow still sets the system's arrow cursor.
+    const win::HCURSOR arrow = win::LoadCursorA(nullptr, win::IDC_ARROW);
+    ASSERT_NE(arrow, nullptr);
+    win::SetCursor(nullptr);
     world::SetGameCursor(32513, 0);
     EXPECT_EQ(world::GameCursorImage(), 3);
-    ASSERT_EQ(seen.systemCursors.size(), 1u);
-    EXPECT_EQ(seen.systemCursors[0], world::kSystemArrow);
+    EXPECT_EQ(win::GetCursor(), arrow);
 
     world::SetGameCursor(2, -1);  // reset: taken at priority 0
     EXPECT_EQ(world::GameCursorImage(), 4);
     EXPECT_EQ(world::GameCursorPriority(), 0);
+    EXPECT_EQ(win::GetCursor(), arrow) << "other kinds leave the system cursor alone";
+    win::SetCursor(nullptr);
     world::SetGameCursor(32513, 0);
     EXPECT_EQ(world::GameCursorImage(), 2);
-    EXPECT_EQ(seen.systemCursors.size(), 2u);
+    EXPECT_EQ(win::GetCursor(), arrow);
     world::SetGameCursor(77, 0);  // unknown kind: the image stays
     EXPECT_EQ(world::GameCursorImage(), 2);
     world::SetGameCursor(-2, 0);
@@ -834,7 +835,7 @@ TEST_F(ViewHostTest, TheOverlayDrawsTheSmoothedRateInTwoColours) {
     ASSERT_NE(overlay, nullptr);
     EXPECT_EQ(overlay->width, 64);
     EXPECT_EQ(overlay->height, 32);
-    seen.clock += 50;
+    win::host::Headless().Advance(50);
     world::DrawFpsOverlay();
     EXPECT_FLOAT_EQ(world::FpsOverlayRate(), 2.0f);
     i32 outline = 0, face = 0;
@@ -852,7 +853,7 @@ TEST_F(ViewHostTest, TheOverlayDrawsTheSmoothedRateInTwoColours) {
     // Ctrl+F switches to the unsmoothed rate and takes the key.
     gInput.keyCode = 'F';
     gInput.modifiers = GSMOD_CONTROL;
-    seen.clock += 40;
+    win::host::Headless().Advance(40);
     world::DrawFpsOverlay();
     EXPECT_FLOAT_EQ(world::FpsOverlayRate(), 25.0f);
     EXPECT_EQ(gInput.keyCode, 0u);
@@ -881,7 +882,7 @@ TEST_F(ViewHostTest, TheOverlaysTilesAreDrawnInTextureModeAndTheModeIsPutBack) {
         EXPECT_EQ(seen.polygons, 1);  // one 64 x 32 tile
         EXPECT_EQ(seen.texturedPolygons, 1);
         EXPECT_EQ(seen.textureMode, 0u);
-        seen.clock += 50;
+        win::host::Headless().Advance(50);
     }
 }
 
