@@ -3,7 +3,6 @@
 // award movie, the network question and a saved game's resume screen.
 #include <string>
 
-#include "app/gamehooks.h"
 #include "app/programloop.h"
 #include "app/screens.h"
 #include "applib/gstext.h"
@@ -57,9 +56,9 @@ void CareerScreenGame::OpenLakeConditions(i32 context) { lakeconditions::OpenLak
 void CareerScreenGame::ReturnToScreen(i32 marker) {
     WithLowerScreens(below_, [marker](const auto& below) {
         switch (marker) {
-            case kMarkLakeMap: below.OpenTopoPhoto(-1); break;  // the map keeps its own way back
-            case kMarkNavMap: below.OpenNavMap(); break;
-            case kMarkFishing: below.StartFishing(); break;
+            case kMarkLakeMap: below.OpenLakeMap(-1); break;  // the map keeps its own way back
+            case kMarkNavMap: below.OpenNavigation(); break;
+            case kMarkFishing: below.GoFishing(); break;
             case kMarkRules: ShowTournamentRules(); break;
             case kMarkLaunch: ShowLaunchWeighIn(); break;
             default: break;
@@ -78,14 +77,14 @@ void CareerScreenGame::ShowTournamentStatus() { career::ShowTournamentStatus(); 
 void CareerScreenGame::ShowStandings(bool endOfDay) { career::ShowStandings(endOfDay); }
 
 void CareerScreenGame::BeforeNextEvent() {
-    WithLowerScreens(below_, [](const auto& below) { below.OpenVirtualLake(); });
+    WithLowerScreens(below_, [](const auto& below) { below.OpenLakeView(); });
     RefreshScreen();
 }
 
 void CareerScreenGame::AfterNextEvent() {
     WithLowerScreens(below_, [](const auto& below) {
-        below.ArmLakeViewHotspot();
-        below.CloseSimPanel();
+        below.ArmLakeView();
+        below.CloseControlPanel();
     });
 }
 
@@ -134,7 +133,7 @@ void CareerScreenGame::NextTournamentDay() {
             weather.SetWaterClarity(clarity - 1);
     }
     gTournament.SetHoleDeadline();
-    WithLowerScreens(below_, [](const auto& below) { below.CloseSimPanel(); });
+    WithLowerScreens(below_, [](const auto& below) { below.CloseControlPanel(); });
 }
 
 // The award's movie in the awards screen's frame, to its end, the cursor
@@ -150,18 +149,18 @@ void CareerScreenGame::PlayAwardMovie(const char* name) {
         if (frame->buffer != nullptr) window = frame->buffer->GetWindow();
     }
     WithLowerScreens(below_, [&](const auto& below) {
-        return below.PlayMovie(window, path, x, y, MovieFlag::kCursorHidden);
+        return below.PlayMovieAt(window, path, x, y, MovieFlag::kCursorHidden);
     });
 }
 
 void CareerScreenGame::Resume(i32 screen) {
     WithLowerScreens(below_, [screen](const auto& below) {
-        below.CloseSimPanel();
+        below.CloseControlPanel();
         switch (screen) {
             case kResumeLakeConditions: gCareerScreens.game->OpenLakeConditions(kTripConditionsContext); break;
-            case kResumeLakeMap: below.OpenTopoPhoto(kResumeLakeMapCode); break;
-            case kResumeNavMap: below.OpenNavMap(); break;
-            case kResumeFishing: below.StartFishing(); break;
+            case kResumeLakeMap: below.OpenLakeMap(kResumeLakeMapCode); break;
+            case kResumeNavMap: below.OpenNavigation(); break;
+            case kResumeFishing: below.GoFishing(); break;
             case kResumeStandings: career::ShowStandings(false); break;
             default: break;
         }

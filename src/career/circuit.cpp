@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "app/datasearch.h"
-#include "app/gamehooks.h"
 #include "app/gametime.h"
 #include "base/endian.h"
 #include "base/gsfile.h"

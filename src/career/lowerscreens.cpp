@@ -14,16 +14,16 @@
 
 namespace career {
 
-void GameLowerScreens::OpenVirtualLake() const { gameclock::OpenVirtualLake(); }
-void GameLowerScreens::ArmLakeViewHotspot() const { gameclock::InitVirtualLakeHotspot(); }
-void GameLowerScreens::CloseSimPanel() const { screens::SimPanel::Close(); }
-void GameLowerScreens::RefreshSimPanelControls() const { screens::UpdateSimPanelControls(); }
-void GameLowerScreens::CloseFishingDialogs() const { screens::CloseFishingDialogs(); }
-void GameLowerScreens::OpenTopoPhoto(i32 returnTarget) const { ::OpenTopoPhoto(returnTarget); }
-void GameLowerScreens::OpenNavMap() const { ::OpenNavMap(); }
-void GameLowerScreens::StartFishing() const { fishing::StartFishing(nullptr, false); }
+void GameLowerScreens::OpenLakeView() const { gameclock::OpenVirtualLake(); }
+void GameLowerScreens::ArmLakeView() const { gameclock::InitVirtualLakeHotspot(); }
+void GameLowerScreens::CloseControlPanel() const { screens::SimPanel::Close(); }
+void GameLowerScreens::RefreshControlPanel() const { screens::UpdateSimPanelControls(); }
+void GameLowerScreens::CloseWaterDialogs() const { screens::CloseFishingDialogs(); }
+void GameLowerScreens::OpenLakeMap(i32 returnTarget) const { ::OpenTopoPhoto(returnTarget); }
+void GameLowerScreens::OpenNavigation() const { ::OpenNavMap(); }
+void GameLowerScreens::GoFishing() const { fishing::StartFishing(nullptr, false); }
 
-bool GameLowerScreens::PlayMovie(win::HWND window, const char* path, i32 x, i32 y, u32 flags) const {
+bool GameLowerScreens::PlayMovieAt(win::HWND window, const char* path, i32 x, i32 y, u32 flags) const {
     KovraMovie movie;
     return movie.Play(window, path, x, y, 0, 0, flags);
 }

@@ -12,18 +12,20 @@ namespace career {
 
 class LowerScreens {
 public:
-    virtual void OpenVirtualLake() const = 0;
-    virtual void ArmLakeViewHotspot() const = 0;
-    virtual void CloseSimPanel() const = 0;
-    virtual void RefreshSimPanelControls() const = 0;
-    virtual void CloseFishingDialogs() const = 0;
+    // The lake-view pop-up opened, its hotspot armed; the control panel
+    // closed, or its controls refreshed; the dialogs of the water closed.
+    virtual void OpenLakeView() const = 0;
+    virtual void ArmLakeView() const = 0;
+    virtual void CloseControlPanel() const = 0;
+    virtual void RefreshControlPanel() const = 0;
+    virtual void CloseWaterDialogs() const = 0;
     // The lake map (-1 keeps its way back), the navigation screen, fishing at
     // the lake entered.
-    virtual void OpenTopoPhoto(i32 returnTarget) const = 0;
-    virtual void OpenNavMap() const = 0;
-    virtual void StartFishing() const = 0;
+    virtual void OpenLakeMap(i32 returnTarget) const = 0;
+    virtual void OpenNavigation() const = 0;
+    virtual void GoFishing() const = 0;
     // A movie in the window at x, y, to its end; whether it played.
-    virtual bool PlayMovie(win::HWND window, const char* path, i32 x, i32 y, u32 flags) const = 0;
+    virtual bool PlayMovieAt(win::HWND window, const char* path, i32 x, i32 y, u32 flags) const = 0;
     // The message box with up to two buttons: 1 for the first.
     virtual i32 Ask(const char* text, const char* button1, const char* button2) const = 0;
     virtual void ShowStandings(bool final) const = 0;
@@ -33,15 +35,15 @@ public:
 
 // The game's own, called plainly.
 struct GameLowerScreens {
-    void OpenVirtualLake() const;
-    void ArmLakeViewHotspot() const;
-    void CloseSimPanel() const;
-    void RefreshSimPanelControls() const;
-    void CloseFishingDialogs() const;
-    void OpenTopoPhoto(i32 returnTarget) const;
-    void OpenNavMap() const;
-    void StartFishing() const;
-    bool PlayMovie(win::HWND window, const char* path, i32 x, i32 y, u32 flags) const;
+    void OpenLakeView() const;
+    void ArmLakeView() const;
+    void CloseControlPanel() const;
+    void RefreshControlPanel() const;
+    void CloseWaterDialogs() const;
+    void OpenLakeMap(i32 returnTarget) const;
+    void OpenNavigation() const;
+    void GoFishing() const;
+    bool PlayMovieAt(win::HWND window, const char* path, i32 x, i32 y, u32 flags) const;
     i32 Ask(const char* text, const char* button1, const char* button2) const;
     void ShowStandings(bool final) const;
 };

@@ -55,15 +55,15 @@ Log gFlowLog;
 // The screens beneath the answers, noted in the log.
 class LoggedScreens final : public LowerScreens {
 public:
-    void OpenVirtualLake() const override { Note("lake view"); }
-    void ArmLakeViewHotspot() const override { Note("hotspot"); }
-    void CloseSimPanel() const override { Note("panel closed"); }
-    void RefreshSimPanelControls() const override { Note("normal controls"); }
-    void CloseFishingDialogs() const override { Note("dialogs closed"); }
-    void OpenTopoPhoto(i32 code) const override { Note("lake map " + std::to_string(code)); }
-    void OpenNavMap() const override { Note("navigation"); }
-    void StartFishing() const override { Note("fishing"); }
-    bool PlayMovie(win::HWND, const char* path, i32 x, i32 y, u32 flags) const override {
+    void OpenLakeView() const override { Note("lake view"); }
+    void ArmLakeView() const override { Note("hotspot"); }
+    void CloseControlPanel() const override { Note("panel closed"); }
+    void RefreshControlPanel() const override { Note("normal controls"); }
+    void CloseWaterDialogs() const override { Note("dialogs closed"); }
+    void OpenLakeMap(i32 code) const override { Note("lake map " + std::to_string(code)); }
+    void OpenNavigation() const override { Note("navigation"); }
+    void GoFishing() const override { Note("fishing"); }
+    bool PlayMovieAt(win::HWND, const char* path, i32 x, i32 y, u32 flags) const override {
         gFlowLog.movies.push_back({path, x, y, flags});
         return true;
     }

@@ -84,15 +84,15 @@ Opened* gOpened = nullptr;
 // standings is opened.
 class OpenedScreens final : public LowerScreens {
 public:
-    void OpenVirtualLake() const override {}
-    void ArmLakeViewHotspot() const override {}
-    void CloseSimPanel() const override {}
-    void RefreshSimPanelControls() const override {}
-    void CloseFishingDialogs() const override {}
-    void OpenTopoPhoto(i32 target) const override { gOpened->topo.push_back(target); }
-    void OpenNavMap() const override { gOpened->navMaps.push_back(1); }
-    void StartFishing() const override {}
-    bool PlayMovie(win::HWND, const char*, i32, i32, u32) const override { return false; }
+    void OpenLakeView() const override {}
+    void ArmLakeView() const override {}
+    void CloseControlPanel() const override {}
+    void RefreshControlPanel() const override {}
+    void CloseWaterDialogs() const override {}
+    void OpenLakeMap(i32 target) const override { gOpened->topo.push_back(target); }
+    void OpenNavigation() const override { gOpened->navMaps.push_back(1); }
+    void GoFishing() const override {}
+    bool PlayMovieAt(win::HWND, const char*, i32, i32, u32) const override { return false; }
     i32 Ask(const char*, const char*, const char*) const override { return -1; }
     void ShowStandings(bool) const override {}
 };
