@@ -10,6 +10,7 @@
 #include "base/hooktable.h"
 #include "career/careerscreen_text.h"
 #include "career/halloffamescreen.h"
+#include "career/lowerscreens.h"
 #include "career/tournament.h"
 #include "platform/basetypes.h"
 
@@ -34,9 +35,13 @@ inline constexpr i32 kCareerEventContext = 1003;
 
 // What the flow opens of other screens and asks of the lake. Each method is
 // the game's own answer; a test derives its stand-in and starts the screens'
-// state with it (CareerScreenState::Reset).
+// state with it (CareerScreenState::Reset), or makes the game's answers over a
+// stand-in for the screens beneath them.
 class CareerScreenGame {
 public:
+    CareerScreenGame() = default;
+    explicit CareerScreenGame(const LowerScreens& below) : below_(&below) {}
+
     virtual void OpenLakeConditions(i32 context);
     // Goes back to the screen the marker names (1..4, 7, 8; 5, 6 and 9 are
     // this layer's own).
@@ -73,6 +78,9 @@ public:
     virtual void Resume(i32 screen);
 
     virtual ~CareerScreenGame() = default;
+
+private:
+    const LowerScreens* below_ = nullptr;  // null: the game's own
 };
 // The game's own answers.
 CareerScreenGame& GameCareerScreens();

@@ -3,7 +3,6 @@
 // award movie, the network question and a saved game's resume screen.
 #include <string>
 
-#include "app/gamehooks.h"
 #include "app/programloop.h"
 #include "app/screens.h"
 #include "applib/gstext.h"
@@ -55,14 +54,16 @@ void CareerScreenGame::OpenLakeConditions(i32 context) { lakeconditions::OpenLak
 // screen it was opened from. The lake conditions never record themselves as
 // the screen to go back to, so they have no way back here.
 void CareerScreenGame::ReturnToScreen(i32 marker) {
-    switch (marker) {
-        case kMarkLakeMap: gScreenHooks.OpenTopoPhoto(-1); break;  // the map keeps its own way back
-        case kMarkNavMap: gScreenHooks.OpenNavMap(); break;
-        case kMarkFishing: gFishingHooks.StartFishing(nullptr, 0); break;
-        case kMarkRules: ShowTournamentRules(); break;
-        case kMarkLaunch: ShowLaunchWeighIn(); break;
-        default: break;
-    }
+    WithLowerScreens(below_, [marker](const auto& below) {
+        switch (marker) {
+            case kMarkLakeMap: below.OpenLakeMap(-1); break;  // the map keeps its own way back
+            case kMarkNavMap: below.OpenNavigation(); break;
+            case kMarkFishing: below.GoFishing(); break;
+            case kMarkRules: ShowTournamentRules(); break;
+            case kMarkLaunch: ShowLaunchWeighIn(); break;
+            default: break;
+        }
+    });
 }
 
 void CareerScreenGame::ShowAwards(i32 kind) { career::ShowAwards(kind); }
@@ -76,13 +77,15 @@ void CareerScreenGame::ShowTournamentStatus() { career::ShowTournamentStatus(); 
 void CareerScreenGame::ShowStandings(bool endOfDay) { career::ShowStandings(endOfDay); }
 
 void CareerScreenGame::BeforeNextEvent() {
-    gScreenHooks.OpenVirtualLake();
+    WithLowerScreens(below_, [](const auto& below) { below.OpenLakeView(); });
     RefreshScreen();
 }
 
 void CareerScreenGame::AfterNextEvent() {
-    fishing::gFishingLoopHooks.ArmLakeViewHotspot();
-    fishing::gFishingLoopHooks.CloseSimPanel();
+    WithLowerScreens(below_, [](const auto& below) {
+        below.ArmLakeView();
+        below.CloseControlPanel();
+    });
 }
 
 bool CareerScreenGame::AskNetworkNext() {
@@ -91,8 +94,9 @@ bool CareerScreenGame::AskNetworkNext() {
     if (message == nullptr) return false;
     const u32 yes = FindTextGroup(kMessageTextFirst, '#', kYesGroup);
     const u32 no = FindTextGroup(kMessageTextFirst, '#', kNoGroup);
-    return gScreenHooks.ShowGenericMessageText(message, yes != 0 ? GetText(yes) : nullptr,
-                                               no != 0 ? GetText(no) : nullptr, nullptr) == 1;
+    const char* yesText = yes != 0 ? GetText(yes) : nullptr;
+    const char* noText = no != 0 ? GetText(no) : nullptr;
+    return WithLowerScreens(below_, [&](const auto& below) { return below.Ask(message, yesText, noText); }) == 1;
 }
 
 void CareerScreenGame::OpenLakeSelect(i32 context) { lakeselect::OpenLakeSelect(context); }
@@ -129,7 +133,7 @@ void CareerScreenGame::NextTournamentDay() {
             weather.SetWaterClarity(clarity - 1);
     }
     gTournament.SetHoleDeadline();
-    fishing::gFishingLoopHooks.CloseSimPanel();
+    WithLowerScreens(below_, [](const auto& below) { below.CloseControlPanel(); });
 }
 
 // The award's movie in the awards screen's frame, to its end, the cursor
@@ -144,19 +148,23 @@ void CareerScreenGame::PlayAwardMovie(const char* name) {
         y = frame->y;
         if (frame->buffer != nullptr) window = frame->buffer->GetWindow();
     }
-    gFrontEndHooks.PlayMovie(window, path, x, y, 0, 0, MovieFlag::kCursorHidden);
+    WithLowerScreens(below_, [&](const auto& below) {
+        return below.PlayMovieAt(window, path, x, y, MovieFlag::kCursorHidden);
+    });
 }
 
 void CareerScreenGame::Resume(i32 screen) {
-    fishing::gFishingLoopHooks.CloseSimPanel();
-    switch (screen) {
-        case kResumeLakeConditions: gCareerScreens.Game().OpenLakeConditions(kTripConditionsContext); break;
-        case kResumeLakeMap: gScreenHooks.OpenTopoPhoto(kResumeLakeMapCode); break;
-        case kResumeNavMap: gScreenHooks.OpenNavMap(); break;
-        case kResumeFishing: gFishingHooks.StartFishing(nullptr, 0); break;
-        case kResumeStandings: career::ShowStandings(false); break;
-        default: break;
-    }
+    WithLowerScreens(below_, [screen](const auto& below) {
+        below.CloseControlPanel();
+        switch (screen) {
+            case kResumeLakeConditions: gCareerScreens.Game().OpenLakeConditions(kTripConditionsContext); break;
+            case kResumeLakeMap: below.OpenLakeMap(kResumeLakeMapCode); break;
+            case kResumeNavMap: below.OpenNavigation(); break;
+            case kResumeFishing: below.GoFishing(); break;
+            case kResumeStandings: career::ShowStandings(false); break;
+            default: break;
+        }
+    });
 }
 
 CareerScreenGame& GameCareerScreens() {

@@ -21,6 +21,7 @@
 #include "career/savegamescreens.h"
 #include "career/tournament.h"
 #include "platform/win/kernel.h"
+#include "screens/photomap.h"
 #include "screens/screenhelpers.h"
 #include "sound/soundstate.h"
 
@@ -417,7 +418,7 @@ u32 LaunchWeighInHandler(u32 id, u32 arg) {
     if (id == kLaunchButtonId) {
         UpdateGameMenuItems(16);
         if (!Network()) gCareerScreens.Game().StartLakeClock();
-        gScreenHooks.OpenTopoPhoto(1000);
+        OpenTopoPhoto(1000);
     } else if (id == kInterfaceClosingId) {
         UnloadText(kLaunchTextFirstId);
     }

@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "app/datasearch.h"
-#include "app/gamehooks.h"
 #include "app/gametime.h"
 #include "base/endian.h"
 #include "base/gsfile.h"
@@ -19,6 +18,7 @@
 #include "core/stream.h"
 #include "fishing/fishingloop.h"
 #include "fishing/species.h"
+#include "screens/messagebox.h"
 #include "world/lake.h"
 #include "world/lakedata.h"
 #include "world/lakelist.h"
@@ -95,7 +95,7 @@ void CircuitGame::SetTournamentChoice(i32 format, i32 speciesGroup) {
     gTournamentSettings.format = format;
     gTournamentSettings.species = speciesGroup;
 }
-void CircuitGame::ShowNotice(const char* text) { gScreenHooks.ShowGenericMessageText(text, "OK", nullptr, nullptr); }
+void CircuitGame::ShowNotice(const char* text) { ShowGenericMessageText(text, "OK", nullptr, nullptr, nullptr); }
 bool CircuitGame::EnterLake(const char* lakeFile) { return fishing::EnterLake(lakeFile, false, false); }
 
 CircuitGame& GameCircuit() {

@@ -19,6 +19,8 @@ struct LakeSpeciesSlot;
 
 namespace career {
 
+class LowerScreens;
+
 inline constexpr u32 kFieldSize = 100;
 inline constexpr u32 kCompetitorBytes = 56;
 inline constexpr u32 kHoleCount = 5;
@@ -105,6 +107,10 @@ struct LiveWellSummary {
 // test derives its stand-in and makes a tournament with it.
 class TournamentGame {
 public:
+    TournamentGame() = default;
+    // The game's answers with a test's stand-in for the screens they open.
+    explicit TournamentGame(const LowerScreens& below) : below_(&below) {}
+
     // Carries out a program command (the shell's ExecuteCommand).
     virtual void Command(CommandId command);
     // The lake clock now; setting it; its scale D. Without a lake: zero,
@@ -136,6 +142,9 @@ public:
     virtual void FinishHoles();
 
     virtual ~TournamentGame() = default;
+
+private:
+    const LowerScreens* below_ = nullptr;  // null: the game's own
 };
 // The game's own answers.
 TournamentGame& GameTournament();

@@ -5,6 +5,7 @@
 #include "app/commands.h"
 #include "app/gamehooks.h"
 #include "app/programloop.h"
+#include "career/lowerscreens.h"
 #include "career/tournament.h"
 #include "fishing/boat.h"
 #include "fishing/caster.h"
@@ -84,7 +85,7 @@ void TournamentGame::LureToRodTip() { fishing::GameFishingObjects().ResetLureToR
 // game closed, the angler idle, lure and reel reset, the fight music stopped.
 void TournamentGame::InterruptFishing() {
     if (gAppNetHooks.NetworkGameInProgress()) {
-        fishing::gFishingLoopHooks.CloseFishingDialogs();
+        WithLowerScreens(below_, [](const auto& below) { below.CloseWaterDialogs(); });
         screens::ToggleLiveWell(0);
     }
     if (fishing::gCaster != nullptr && fishing::gCaster->action >= kFirstBusyAction &&
@@ -99,12 +100,14 @@ void TournamentGame::InterruptFishing() {
 // panel's normal controls; after the fifth the day is weighed.
 void TournamentGame::HoleTimeUp() {
     if (fishing::gCaster != nullptr) fishing::SetCasterAction(0);
-    fishing::gFishingLoopHooks.RefreshSimPanelControls();
+    WithLowerScreens(below_, [](const auto& below) { below.RefreshControlPanel(); });
 }
 
 void TournamentGame::FinishHoles() {
-    fishing::gFishingLoopHooks.CloseSimPanel();
-    gCareerHooks.ShowStandings(true);
+    WithLowerScreens(below_, [](const auto& below) {
+        below.CloseControlPanel();
+        below.ShowStandings(true);
+    });
     CurrentLoop = &gMainProgramLoop;
 }
 

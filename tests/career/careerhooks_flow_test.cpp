@@ -14,6 +14,7 @@
 #include "career/careerhooks_install.h"
 #include "career/careerscreen_flow.h"
 #include "career/circuit.h"
+#include "career/lowerscreens.h"
 #include "career/savedgame.h"
 #include "career/savegamescreens.h"
 #include "career_lakes.h"
@@ -51,6 +52,33 @@ struct Log {
 };
 Log gFlowLog;
 
+// The screens beneath the answers, noted in the log.
+class LoggedScreens final : public LowerScreens {
+public:
+    void OpenLakeView() const override { Note("lake view"); }
+    void ArmLakeView() const override { Note("hotspot"); }
+    void CloseControlPanel() const override { Note("panel closed"); }
+    void RefreshControlPanel() const override { Note("normal controls"); }
+    void CloseWaterDialogs() const override { Note("dialogs closed"); }
+    void OpenLakeMap(i32 code) const override { Note("lake map " + std::to_string(code)); }
+    void OpenNavigation() const override { Note("navigation"); }
+    void GoFishing() const override { Note("fishing"); }
+    bool PlayMovieAt(win::HWND, const char* path, i32 x, i32 y, u32 flags) const override {
+        gFlowLog.movies.push_back({path, x, y, flags});
+        return true;
+    }
+    i32 Ask(const char* text, const char* b1, const char* b2) const override {
+        gFlowLog.message = text;
+        gFlowLog.yes = b1 != nullptr ? b1 : "";
+        gFlowLog.no = b2 != nullptr ? b2 : "";
+        return gFlowLog.button;
+    }
+    void ShowStandings(bool final) const override { Note(final ? "final standings" : "standings"); }
+
+private:
+    static void Note(const std::string& step) { gFlowLog.steps.push_back(step); }
+};
+
 // A program loop that only notes the screen refresh.
 class RefreshLoop : public ProgramLoop {
 public:
@@ -63,28 +91,14 @@ protected:
     void SetUp() override {
         TournamentTest::SetUp();
         lakeHooks = gLakeScreenHooks;
-        frontHooks = gFrontEndHooks;
         loopHooks = fishing::gFishingLoopHooks;
         gFlowLog = Log{};
-        // The program's own hooks and answers, then witnesses where they
-        // reach other screens.
-        gTournament = Tournament{};
+        // The program's own hooks and answers over witnesses of the screens
+        // beneath them.
+        gTournament = Tournament{tournamentGame};
         FillRealCareerHooks();
-        freshScreens.screens.others = &GameCareerScreens();
+        freshScreens.screens.others = &game;
         freshScreens.screens.openLakeConditions = [](i32 context) { gFlowLog.conditions.push_back(context); };
-        gScreenHooks.OpenVirtualLake = [] { gFlowLog.steps.push_back("lake view"); };
-        fishing::gFishingLoopHooks.ArmLakeViewHotspot = [] { gFlowLog.steps.push_back("hotspot"); };
-        fishing::gFishingLoopHooks.CloseSimPanel = [] { gFlowLog.steps.push_back("panel closed"); };
-        gFrontEndHooks.PlayMovie = [](win::HWND, const char* file, i32 x, i32 y, i32, i32, u32 flags) {
-            gFlowLog.movies.push_back({file, x, y, flags});
-            return true;
-        };
-        gScreenHooks.ShowGenericMessageText = [](const char* text, const char* b1, const char* b2, const char*) {
-            gFlowLog.message = text;
-            gFlowLog.yes = b1 != nullptr ? b1 : "";
-            gFlowLog.no = b2 != nullptr ? b2 : "";
-            return gFlowLog.button;
-        };
     }
     void TearDown() override {
         if (world::gLake != nullptr) world::FreeCurrentLake();
@@ -93,8 +107,6 @@ protected:
         // Entering the lake for the next day made the fishing objects.
         FreeLakeObjects();
         gLakeScreenHooks = lakeHooks;
-        gFrontEndHooks = frontHooks;
-        gFishingHooks = AppFishingHooks{};
         fishing::gFishingLoopHooks = loopHooks;
         gScreenHooks = AppScreenHooks{};
         gCircuit = Circuit{};
@@ -114,9 +126,11 @@ protected:
     }
 
     LakeScreenHooks lakeHooks;
-    FrontEndHooks frontHooks;
     fishing::FishingLoopHooks loopHooks;
     FreshCareerScreens freshScreens;
+    LoggedScreens below;
+    CareerScreenGame game{below};
+    TournamentGame tournamentGame{below};
 };
 
 i32 Minutes(const world::ClockTriple& t) { return t.hour * 60 + t.minute; }
@@ -186,14 +200,14 @@ TEST_F(CareerHooksFlowTest, TheNextEventOpensTheLakeViewAroundTheCircuitsStep) {
 TEST_F(CareerHooksFlowTest, TheAwardMoviePlaysInItsFrameWithTheCursorHidden) {
     dir.MakeDir("Avis");
     dir.MakeFile("Avis/Gold.Avi", "movie");
-    GameCareerScreens().PlayAwardMovie("Avis\\Gold.Avi");
+    game.PlayAwardMovie("Avis\\Gold.Avi");
     ASSERT_EQ(gFlowLog.movies.size(), 1u);
     const std::string& path = gFlowLog.movies[0].path;
     ASSERT_GE(path.size(), 8u);
     EXPECT_EQ(path.substr(path.size() - 8), "Gold.Avi");
     EXPECT_EQ(gFlowLog.movies[0].flags, MovieFlag::kCursorHidden);
     // A movie that is not there plays nothing.
-    GameCareerScreens().PlayAwardMovie("Avis\\Silver.Avi");
+    game.PlayAwardMovie("Avis\\Silver.Avi");
     EXPECT_EQ(gFlowLog.movies.size(), 1u);
 }
 
@@ -216,7 +230,7 @@ TEST_F(CareerHooksFlowTest, TheNetworkQuestionAsksWithTheGamesOwnTexts) {
     ASSERT_NE(LoadText(1000000, "Kovra3D.gst", 0), nullptr);
     for (const auto& [button, answer] : {std::pair{1, true}, std::pair{0, false}}) {
         gFlowLog.button = button;
-        EXPECT_EQ(GameCareerScreens().AskNetworkNext(), answer);
+        EXPECT_EQ(game.AskNetworkNext(), answer);
         EXPECT_EQ(gFlowLog.message, "Another network game?");
         EXPECT_EQ(gFlowLog.yes, "Yes");
         EXPECT_EQ(gFlowLog.no, "No");
@@ -259,11 +273,6 @@ TEST_F(CareerHooksFlowTest, ASavedGameReadBackIsOfItsOwnKind) {
 }
 
 TEST_F(CareerHooksFlowTest, AReadGameGoesOnAtItsScreenWithThePanelClosed) {
-    gScreenHooks.OpenTopoPhoto = [](i32 code) { gFlowLog.steps.push_back("lake map " + std::to_string(code)); };
-    gScreenHooks.OpenNavMap = [] { gFlowLog.steps.push_back("navigation"); };
-    gFishingHooks.StartFishing = [](const char* lake, i32) {
-        gFlowLog.steps.push_back(lake == nullptr ? "fishing" : "fishing elsewhere");
-    };
     struct Case {
         i32 screen;
         std::vector<std::string> steps;
@@ -277,7 +286,7 @@ TEST_F(CareerHooksFlowTest, AReadGameGoesOnAtItsScreenWithThePanelClosed) {
         SCOPED_TRACE(c.screen);
         gFlowLog.steps.clear();
         gFlowLog.conditions.clear();
-        GameCareerScreens().Resume(c.screen);
+        game.Resume(c.screen);
         EXPECT_EQ(gFlowLog.steps, c.steps);
         EXPECT_EQ(gFlowLog.conditions, c.conditions);
     }
@@ -285,11 +294,7 @@ TEST_F(CareerHooksFlowTest, AReadGameGoesOnAtItsScreenWithThePanelClosed) {
 
 TEST_F(CareerHooksFlowTest, TheFinalHolesDayMovesBoatAndClockFromHoleToHoleThenWeighsIn) {
     EnterPond();
-    static i32 finalStandings;
-    finalStandings = 0;
     SoundRecorder sound;
-    gCareerHooks.ShowStandings = [](bool final) { finalStandings += final; };
-    fishing::gFishingLoopHooks.RefreshSimPanelControls = [] { gFlowLog.steps.push_back("normal controls"); };
     gTournamentSettings.format = kFormatHoles;
     gTournamentSettings.days = 3;
     gTournament.day = 3;
@@ -311,7 +316,7 @@ TEST_F(CareerHooksFlowTest, TheFinalHolesDayMovesBoatAndClockFromHoleToHoleThenW
     EXPECT_EQ(lake.fishingEnd.hour * 60 + lake.fishingEnd.minute, 13 * 60);
     EXPECT_EQ(lake.weather.clock.hour, 11);
     EXPECT_EQ(lake.weather.clock.minute, 30);
-    EXPECT_EQ(GameTournament().ClockNow(), (DayTime{11, 30, 0, 0}));
+    EXPECT_EQ(tournamentGame.ClockNow(), (DayTime{11, 30, 0, 0}));
     EXPECT_EQ(std::count(sound.stopped.begin(), sound.stopped.end(), 1000), 1);
     EXPECT_EQ(gFlowLog.steps, std::vector<std::string>{"normal controls"});
     EXPECT_EQ(gCareerHooks.TournamentHole(), 2);
@@ -319,8 +324,8 @@ TEST_F(CareerHooksFlowTest, TheFinalHolesDayMovesBoatAndClockFromHoleToHoleThenW
     // After the fifth hole the day is over.
     gTournament.holeMoves = 5;
     fishing::gFishingLoopHooks.CheckEndOfDay();
-    EXPECT_EQ(gFlowLog.steps, (std::vector<std::string>{"normal controls", "normal controls", "panel closed"}));
-    EXPECT_EQ(finalStandings, 1);
+    EXPECT_EQ(gFlowLog.steps,
+              (std::vector<std::string>{"normal controls", "normal controls", "panel closed", "final standings"}));
     EXPECT_EQ(CurrentLoop, &gMainProgramLoop);
 }
 

@@ -80,6 +80,23 @@ struct Opened {
 };
 Opened* gOpened = nullptr;
 
+// The lake map and the navigation screen noted; nothing else beneath the
+// standings is opened.
+class OpenedScreens final : public LowerScreens {
+public:
+    void OpenLakeView() const override {}
+    void ArmLakeView() const override {}
+    void CloseControlPanel() const override {}
+    void RefreshControlPanel() const override {}
+    void CloseWaterDialogs() const override {}
+    void OpenLakeMap(i32 target) const override { gOpened->topo.push_back(target); }
+    void OpenNavigation() const override { gOpened->navMaps.push_back(1); }
+    void GoFishing() const override {}
+    bool PlayMovieAt(win::HWND, const char*, i32, i32, u32) const override { return false; }
+    i32 Ask(const char*, const char*, const char*) const override { return -1; }
+    void ShowStandings(bool) const override {}
+};
+
 // Reads the generic message boxes the screen shows: each box's frame is
 // copied at a frame of its own loop, then the box is answered.
 class BoxReader {
@@ -203,10 +220,8 @@ protected:
         InitRandom();
         SeedRandom(41);
         FillRealCareerScreenHooks();
-        freshScreens.screens.UseGameScreens();
+        freshScreens.screens.UseGameScreens(answers);
         gOpened = &opened;
-        gScreenHooks.OpenTopoPhoto = [](i32 target) { gOpened->topo.push_back(target); };
-        gScreenHooks.OpenNavMap = [] { gOpened->navMaps.push_back(1); };
     }
     void TearDown() override {
         ShowInterface(nullptr, nullptr, nullptr, nullptr);
@@ -311,6 +326,8 @@ protected:
     FieldLake lake;
     Opened opened;
     FreshCareerScreens freshScreens;
+    OpenedScreens openedScreens;
+    CareerScreenGame answers{openedScreens};
     careertest::TournamentDouble tournament;
 };
 

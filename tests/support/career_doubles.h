@@ -26,9 +26,9 @@ public:
     // &career::GameCareerScreens()).
     career::CareerScreenGame* others = nullptr;
 
-    // The flow's own screens opened as the game opens them.
-    void UseGameScreens() {
-        career::CareerScreenGame& game = career::GameCareerScreens();
+    // The flow's own screens opened as the game's answers (or the given ones)
+    // open them.
+    void UseGameScreens(career::CareerScreenGame& game = career::GameCareerScreens()) {
         returnToScreen = [&game](i32 marker) { game.ReturnToScreen(marker); };
         showAwards = [&game](i32 kind) { game.ShowAwards(kind); };
         showCareerStandingsScreen = [&game] { game.ShowCareerStandingsScreen(); };
