@@ -30,6 +30,7 @@
 #include "screens/castpage.h"
 #include "screens/frontend.h"
 #include "screens/livewell.h"
+#include "screens/lurepage.h"
 #include "screens/rodpage.h"
 #include "world/lake.h"
 #include "world/lakedata.h"
@@ -309,7 +310,7 @@ i32 ReadSavedGameBody(StreamIO* s, u32 bodyBytes, u32 bodyOffset, const Parts& p
         return kSavedGameFileError;
     if (!ReadBoat(s) || !fishing::Pole::Load(s) || !parts.LoadRodSelection(s)) return kSavedGameFileError;
     if (!ReadLure(s)) return kSavedGameFileError;
-    fishing::gLureHooks.SyncLureSelect();
+    SyncLureSelect();
     if (!parts.LoadFishPopulation(s) || !parts.LoadLiveWell(s) || !gPlayer.ReadWaypointList(s))
         return kSavedGameFileError;
 

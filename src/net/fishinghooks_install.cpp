@@ -1,11 +1,19 @@
 #include "net/fishinghooks_install.h"
 
+#include "career/halloffamescreen.h"
 #include "career/tournament.h"
 #include "fishing/fish.h"
 #include "fishing/fishingloop.h"
 #include "fishing/strike.h"
 #include "net/chatwindow.h"
 #include "net/netsession.h"
+#include "screens/conditionspopup_screen.h"
+#include "screens/depthsounder.h"
+#include "screens/fishingdialogs_install.h"
+#include "screens/livewell.h"
+#include "screens/navscreen_screen.h"
+#include "screens/simpanel.h"
+#include "screens/tacklebox.h"
 #include "world/lake.h"
 
 namespace net {
@@ -31,5 +39,26 @@ namespace lake_hooks {
 bool NetworkFreeFishing() { return gNet.tournamentGame == 0; }
 
 }  // namespace lake_hooks
+
+namespace fishing_loop_hooks {
+
+// The screens of the water belong to the screens, the career and, for the
+// chat line, the network game: this is the one layer that reaches them all.
+void CloseFishingScreens(i32 mode) {
+    if (mode == fishing::StopMode::kMenus || mode == fishing::StopMode::kStandings) {
+        gameclock::ToggleGameClock(0);
+        conditionspopup::ToggleLakeConditionsPopup(0);
+        ToggleTackleBox(0);
+        screens::ToggleLiveWell(0);
+        ChatSendPublic();
+    }
+    ToggleSimDepthSounder(0);
+    screens::CloseFishingDialogs();
+    career::CloseHallOfFame();
+    CloseNavMap();
+    screens::SimPanel::Close();
+}
+
+}  // namespace fishing_loop_hooks
 
 }  // namespace net

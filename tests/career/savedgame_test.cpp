@@ -31,6 +31,7 @@
 #include "fishing/caster.h"
 #include "fishing/fishingloop.h"
 #include "fishing/lure.h"
+#include "fishing/lurecatalog.h"
 #include "fishing/pole.h"
 #include "world/lake.h"
 #include "world/lakedata.h"
@@ -142,6 +143,10 @@ protected:
         gCareerHooks.GameMode = [] { return gKind; };
         // The gender command remakes the angler, as the program's wiring has it.
         gFishingHooks.CreateCaster = [](i32 gender, i32 view) { fishing::CreateCaster(gender, view); };
+        // Reading the lure sets the tackle box's lure menus from it, which
+        // applies each menu command to the lure again, as the program's
+        // wiring has it: the lure comes out as it went in.
+        fishing::gLureHooks.ApplyLureCommand = fishing::Lure::Build;
         gScreenHooks.SelectBoatMotor = [](i32 motor) {
             if (fishing::gBoat != nullptr) fishing::gBoat->SetMotorKind(motor);
         };
@@ -166,6 +171,7 @@ protected:
         world::gMakeLakeTerrain = []() -> world::KovraTerrain* { return new world::KovraTerrain(); };
         gScreenHooks = AppScreenHooks{};
         gFishingHooks = AppFishingHooks{};
+        fishing::gLureHooks = fishing::LureHooks{};
         gSavedGame = career::SavedGameState{};
         career::gCircuit = career::Circuit{};
         fishing::gPoleSettings = fishing::PoleSettings{};
