@@ -79,6 +79,10 @@ public:
     bool SaveTournament(StreamIO* s) const override { return SaveOwner<0x06000000u, &Owners::tournament>(s); }
     bool LoadTournament(StreamIO* s) const override { return LoadOwner<0x06000000u, &Owners::tournament>(s); }
     void SetGameKind(i32 kind) const override { gOwners.kind = kind; }
+    // No control panel here: the motor is the boat's own.
+    void SelectBoatMotor(i32 motor) const override {
+        if (fishing::gBoat != nullptr) fishing::gBoat->SetMotorKind(motor);
+    }
 };
 const OwnerFakes kOwners{};
 
@@ -141,15 +145,10 @@ protected:
         gOwners = Owners{};
         gKind = 0;
         gCareerHooks.GameMode = [] { return gKind; };
-        // The gender command remakes the angler, as the program's wiring has it.
-        gFishingHooks.CreateCaster = [](i32 gender, i32 view) { fishing::CreateCaster(gender, view); };
         // Reading the lure sets the tackle box's lure menus from it, which
         // applies each menu command to the lure again, as the program's
         // wiring has it: the lure comes out as it went in.
         fishing::gLureHooks.ApplyLureCommand = fishing::Lure::Build;
-        gScreenHooks.SelectBoatMotor = [](i32 motor) {
-            if (fishing::gBoat != nullptr) fishing::gBoat->SetMotorKind(motor);
-        };
         fishing::gBoat = new fishing::Boat();
         fishing::gLure = new fishing::Lure();
         fishing::gCasterPrefs = fishing::CasterPrefs{};
