@@ -7,13 +7,7 @@
 #include "fishing/strike.h"
 #include "net/chatwindow.h"
 #include "net/netsession.h"
-#include "screens/conditionspopup_screen.h"
-#include "screens/depthsounder.h"
 #include "screens/fishingdialogs_install.h"
-#include "screens/livewell.h"
-#include "screens/navscreen_screen.h"
-#include "screens/simpanel.h"
-#include "screens/tacklebox.h"
 #include "world/lake.h"
 
 namespace net {
@@ -42,21 +36,13 @@ bool NetworkFreeFishing() { return gNet.tournamentGame == 0; }
 
 namespace fishing_loop_hooks {
 
-// The screens of the water belong to the screens, the career and, for the
-// chat line, the network game: this is the one layer that reaches them all.
+// The screens' windows of the water, the career's hall of fame and the
+// network game's chat line being typed (sent): this is the one layer that
+// reaches them all.
 void CloseFishingScreens(i32 mode) {
-    if (mode == fishing::StopMode::kMenus || mode == fishing::StopMode::kStandings) {
-        gameclock::ToggleGameClock(0);
-        conditionspopup::ToggleLakeConditionsPopup(0);
-        ToggleTackleBox(0);
-        screens::ToggleLiveWell(0);
-        ChatSendPublic();
-    }
-    ToggleSimDepthSounder(0);
-    screens::CloseFishingDialogs();
+    screens::CloseWaterScreens(mode);
     career::CloseHallOfFame();
-    CloseNavMap();
-    screens::SimPanel::Close();
+    if (mode == fishing::StopMode::kMenus || mode == fishing::StopMode::kStandings) ChatSendPublic();
 }
 
 }  // namespace fishing_loop_hooks
