@@ -70,14 +70,8 @@ void BringTackleBoxToTop() {
 }
 
 void SelectReelSpeed(i32 index) {
-    Check(gCommandState.reelSpeedItem, false);
-    const CommandId item = kFirstReelSpeed + static_cast<u32>(index);
-    Check(item, true);
-    gCommandState.reelSpeedItem = item;
-    gCommandState.reelSpeedIndex = index;
-    const f32 speed = static_cast<f32>(index + 1) * 0.2f;
+    const f32 speed = NoteReelSpeed(index);
     if (gFishingHooks.RodExists()) gFishingHooks.SetReelSpeed(speed);
-    PutIniString("Pole", "ReelSpeed", FormatFixed(speed, 6).c_str(), nullptr);
 }
 
 void StepReelSpeed(i32 step) {
@@ -155,12 +149,8 @@ void TournamentChoice(CommandId id) {
 
 void ChooseGender(i32 gender) {
     gFishingHooks.CreateCaster(gender, 2);
-    gShellSettings.gender = gender;
-    const char letter = gender == 0 ? 'M' : 'F';
-    gCareerHooks.SetPlayerGender(letter);
-    const char text[2] = {letter, '\0'};
-    PutIniString("PlayerInfo", "Gender", text, nullptr);
-    CheckOneOf(gender == 0 ? kGenderMan : kGenderWoman, gender == 0 ? kGenderWoman : kGenderMan);
+    gCareerHooks.SetPlayerGender(gender == 0 ? 'M' : 'F');
+    NoteGender(gender);
     for (i32 kind = 0; kind < 3; ++kind) gMediaHooks.PickAmbientSound(kind);
 }
 
@@ -382,12 +372,12 @@ void Execute(CommandId id, bool fromMenu) {
     case kAnglerView:
     case kBoatView:
         gFishingHooks.CreateCaster(2, id == kAnglerView ? 1 : 0);
-        CheckOneOf(id, id == kAnglerView ? kBoatView : kAnglerView);
+        NoteCameraView(id == kAnglerView ? 1 : 0);
         break;
     case kTrollingMotor:
     case kOutboardMotor:
         gScreenHooks.SelectBoatMotor(id == kTrollingMotor ? 0 : 1);
-        CheckOneOf(id, id == kTrollingMotor ? kOutboardMotor : kTrollingMotor);
+        NoteBoatMotor(id == kTrollingMotor ? 0 : 1);
         break;
     case kDetailLevels: gScreenHooks.OpenDetailLevels(); break;
     case kFishing:
@@ -409,6 +399,30 @@ void Execute(CommandId id, bool fromMenu) {
 }
 
 }  // namespace
+
+f32 NoteReelSpeed(i32 index) {
+    Check(gCommandState.reelSpeedItem, false);
+    const CommandId item = kFirstReelSpeed + static_cast<u32>(index);
+    Check(item, true);
+    gCommandState.reelSpeedItem = item;
+    gCommandState.reelSpeedIndex = index;
+    const f32 speed = static_cast<f32>(index + 1) * 0.2f;
+    PutIniString("Pole", "ReelSpeed", FormatFixed(speed, 6).c_str(), nullptr);
+    return speed;
+}
+
+void NoteGender(i32 gender) {
+    gShellSettings.gender = gender;
+    const char text[2] = {gender == 0 ? 'M' : 'F', '\0'};
+    PutIniString("PlayerInfo", "Gender", text, nullptr);
+    CheckOneOf(gender == 0 ? kGenderMan : kGenderWoman, gender == 0 ? kGenderWoman : kGenderMan);
+}
+
+void NoteCameraView(i32 view) { CheckOneOf(view == 1 ? kAnglerView : kBoatView, view == 1 ? kBoatView : kAnglerView); }
+
+void NoteBoatMotor(i32 motor) {
+    CheckOneOf(motor == 0 ? kTrollingMotor : kOutboardMotor, motor == 0 ? kOutboardMotor : kTrollingMotor);
+}
 
 void ExecuteCommand(CommandId id) { Execute(id, false); }
 

@@ -12,6 +12,16 @@ void ExecuteCommand(CommandId id);
 // the command opens).
 void ExecuteCommandMessage(u32 word);
 
+// The dispatcher's own part of the view commands: the check marks, what it
+// keeps and the profile entries, for a caller that makes the rest of the
+// change itself (a saved game's settings). The reel speed item's index
+// (0..8) gives the speed for the rod; the view is 1 for the angler's, the
+// motor 0 for the trolling motor.
+f32 NoteReelSpeed(i32 index);
+void NoteGender(i32 gender);
+void NoteCameraView(i32 view);
+void NoteBoatMotor(i32 motor);
+
 // What the dispatcher keeps between commands.
 struct CommandState {
     i32 reelSpeedIndex = 4;    // 0..8: the reel speed is (index + 1) x 0.2

@@ -24,13 +24,16 @@
 #include "fishing/boat.h"
 #include "fishing/caster.h"
 #include "fishing/fishmanager.h"
+#include "fishing/lakesound.h"
 #include "fishing/lure.h"
 #include "fishing/lurecatalog.h"
 #include "fishing/pole.h"
 #include "screens/castpage.h"
 #include "screens/frontend.h"
 #include "screens/livewell.h"
+#include "screens/lurepage.h"
 #include "screens/rodpage.h"
+#include "screens/simpanel.h"
 #include "world/lake.h"
 #include "world/lakedata.h"
 
@@ -53,11 +56,12 @@ bool SavedGameParts::LoadLiveWell(StreamIO* stream) const { return screens::Load
 bool SavedGameParts::SaveTournament(StreamIO* stream) const { return gTournament.Save(stream); }
 bool SavedGameParts::LoadTournament(StreamIO* stream) const { return gTournament.Load(stream); }
 void SavedGameParts::SetGameKind(i32 kind) const { SetFrontEndGameType(kind); }
+void SavedGameParts::SelectBoatMotor(i32 motor) const { screens::SelectBoatMotor(motor); }
 
 namespace {
 
-// The view settings of version 3 are applied through the commands; this
-// lure-camera value stands for the camera off.
+// The view settings of version 3 are applied as their commands apply them;
+// this lure-camera value stands for the camera off.
 constexpr u32 kLureCamOffValue = 3;
 // The player-file question: the main string table's fourteenth group
 // (question, then the two button labels).
@@ -219,6 +223,30 @@ bool VolumeFound(const char* lake) {
 
 CommandId Clamp(CommandId v, CommandId lo, CommandId hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
+// The view settings of version 3, each made as its command makes it: the
+// saved game reaches the rod, the angler, the player, the lake sounds and
+// the motor itself, and the dispatcher keeps its check marks and entries.
+template <class Parts>
+void ApplyViewSettings(const std::string& speed, u32 gender, u32 view, u32 motor, u32 lureCam, const Parts& parts) {
+    using enum CommandId;
+    if (const CommandId command = ReelSpeedCommand(speed.c_str()); command != CommandId{}) {
+        const f32 value = NoteReelSpeed(static_cast<i32>(command - kFirstReelSpeed));
+        if (fishing::gPole != nullptr) fishing::gPoleSettings.reelSpeed = value;
+    }
+    const i32 woman = gender == 0 ? 0 : 1;
+    fishing::CreateCaster(woman, 2);
+    app_career_hooks::SetPlayerGender(woman == 0 ? 'M' : 'F');
+    NoteGender(woman);
+    for (i32 kind = 0; kind < 3; ++kind) ::PickAmbientSound(kind);
+    const i32 angler = view == 1 ? 1 : 0;
+    fishing::CreateCaster(2, angler);
+    NoteCameraView(angler);
+    const i32 outboard = motor == 0 ? 0 : 1;
+    parts.SelectBoatMotor(outboard);
+    NoteBoatMotor(outboard);
+    ExecuteCommand(lureCam == kLureCamOffValue ? kLureCamOff : Clamp(kLureCamNear + lureCam, kLureCamNear, kLureCamFar));
+}
+
 }  // namespace
 
 std::string FormatReelSpeed(f32 speed) {
@@ -309,7 +337,7 @@ i32 ReadSavedGameBody(StreamIO* s, u32 bodyBytes, u32 bodyOffset, const Parts& p
         return kSavedGameFileError;
     if (!ReadBoat(s) || !fishing::Pole::Load(s) || !parts.LoadRodSelection(s)) return kSavedGameFileError;
     if (!ReadLure(s)) return kSavedGameFileError;
-    fishing::gLureHooks.SyncLureSelect();
+    SyncLureSelect();
     if (!parts.LoadFishPopulation(s) || !parts.LoadLiveWell(s) || !gPlayer.ReadWaypointList(s))
         return kSavedGameFileError;
 
@@ -343,12 +371,7 @@ i32 ReadSavedGameBody(StreamIO* s, u32 bodyBytes, u32 bodyOffset, const Parts& p
         if (!ReadText(s, kSavedReelSpeedBytes, &speed) || !ReadU16(s, &gender) || !ReadU16(s, &view) ||
             !ReadU16(s, &motor) || !ReadU16(s, &lureCam))
             return kSavedGameFileError;
-        using enum CommandId;
-        if (const CommandId command = ReelSpeedCommand(speed.c_str()); command != CommandId{}) ExecuteCommand(command);
-        ExecuteCommand(Clamp(kGenderMan + gender, kGenderMan, kGenderWoman));
-        ExecuteCommand(view == 1 ? kAnglerView : kBoatView);
-        ExecuteCommand(motor == 0 ? kTrollingMotor : kOutboardMotor);
-        ExecuteCommand(lureCam == kLureCamOffValue ? kLureCamOff : Clamp(kLureCamNear + lureCam, kLureCamNear, kLureCamFar));
+        ApplyViewSettings(speed, gender, view, motor, lureCam, parts);
     }
     gSavedGame.resumeScreen = static_cast<i32>(resume);
     const u32 at = s->GetPosition();

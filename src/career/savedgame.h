@@ -76,6 +76,8 @@ public:
     virtual bool LoadTournament(StreamIO* stream) const;
     // A read game's kind becomes the program's game type.
     virtual void SetGameKind(i32 kind) const;
+    // The saved motor (0 trolling motor) chosen on the control panel.
+    virtual void SelectBoatMotor(i32 motor) const;
 };
 // The game's own parts. The class is final, so every call on it is a plain
 // call to the answers above; only a test's stand-in goes through the seam.

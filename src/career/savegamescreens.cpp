@@ -26,6 +26,8 @@
 #include "career/savefiles.h"
 #include "career/savelist.h"
 #include "fishing/fishingloop.h"
+#include "screens/conditionspopup_screen.h"
+#include "screens/frontend.h"
 #include "screens/messagebox.h"
 
 namespace career {
@@ -74,8 +76,8 @@ void OpenChosenGame() {
     if (gOpen.selected < 0 || gOpen.selected >= static_cast<i32>(gOpen.rows.size())) return;
     const SaveListRow& row = gOpen.rows[static_cast<std::size_t>(gOpen.selected)];
     if (row.type != kSaveRowGame) return;
-    gScreenHooks.OpenVirtualLake();
-    gFishingHooks.StopFishing(0);
+    gameclock::OpenVirtualLake();
+    fishing::StopFishing(fishing::StopMode::kMenus);
     gSavedGame.filePath = row.filePath;
     const i32 result = ReadSavedGame();
     if (result == kSavedGameOk) {
@@ -84,12 +86,12 @@ void OpenChosenGame() {
         gCareerScreens.Game().Resume(gSavedGame.resumeScreen);
         // The lake-view pop-up goes at its first event on whatever screen the
         // game resumed (the fishing view arms it itself; the others do not).
-        fishing::gFishingLoopHooks.ArmLakeViewHotspot();
+        gameclock::InitVirtualLakeHotspot();
         gCareerScreens.Game().StartLakeClock();
         return;
     }
-    gFishingHooks.StopFishing(0);
-    gScreenHooks.OpenMainMenu();
+    fishing::StopFishing(fishing::StopMode::kMenus);
+    OpenMainMenu();
     ShowOpenFailure(result);
 }
 

@@ -89,8 +89,6 @@ namespace fishing_loop_hooks {
 
 void OpenDepthSounder() { ToggleSimDepthSounder(1); }
 
-void CloseDepthSounder() { ToggleSimDepthSounder(0); }
-
 }  // namespace fishing_loop_hooks
 
 namespace sounder_hooks {

@@ -42,7 +42,6 @@ void WeighIn();
 
 namespace fishing_loop_hooks {
 void OpenDepthSounder();
-void CloseDepthSounder();
 }  // namespace fishing_loop_hooks
 namespace sounder_hooks {
 void PlayRangeSound();

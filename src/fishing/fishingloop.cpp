@@ -49,8 +49,8 @@ namespace fishing {
 FishingLoop gFishingLoop{world::GameScenePasses(), world::GameLakeParts()};
 FishingLoopHooks gFishingLoopHooks;
 KV_HOOK_TABLE(FishingLoopHooks, gFishingLoopHooks, OpenSimPanel, CloseSimPanel, RefreshSimPanelControls,
-              HandleSimPanelKey, ArmLakeViewHotspot, OpenDepthSounder, CloseDepthSounder, DepthSounderStep,
-              SendChatLine, CloseFishingDialogs, TournamentFormat, TournamentDays, DayLengthDivisor, CheckEndOfDay,
+              HandleSimPanelKey, ArmLakeViewHotspot, OpenDepthSounder, DepthSounderStep, CloseFishingScreens,
+              CloseFishingDialogs, TournamentFormat, TournamentDays, DayLengthDivisor, CheckEndOfDay,
               LiveWellTick, SetGameMode);
 bool ReopenDepthSounder = false;
 bool ViewKeyDown = false;
@@ -260,11 +260,6 @@ void StopFishingWith(i32 mode, const Objects& o) {
     world::SetGameCursor(-5, -1);
     if (DepthSounderOpen()) ReopenDepthSounder = true;
     if (mode == StopMode::kMenus || mode == StopMode::kStandings) {
-        gScreenHooks.ToggleGameClock(0);
-        gScreenHooks.ToggleLakeConditionsPopup(0);
-        gScreenHooks.ToggleTackleBox(0);
-        gScreenHooks.ToggleLiveWell(0);
-        gFishingLoopHooks.SendChatLine();
         GSSound::Stop(kFightMusicSound);
         ReopenDepthSounder = false;
     }
@@ -273,13 +268,10 @@ void StopFishingWith(i32 mode, const Objects& o) {
         gFishingLoopHooks.RefreshSimPanelControls();
     }
     if (mode == StopMode::kMenus) o.media.LoadLakeSounds(false);
-    gFishingLoopHooks.CloseDepthSounder();
-    gFishingLoopHooks.CloseFishingDialogs();
-    gCareerHooks.CloseHallOfFame();
-    gScreenHooks.CloseNavMap();
+    // Closed while the fishing loop still draws the screen under them.
+    gFishingLoopHooks.CloseFishingScreens(mode);
     o.media.FFStartRampEffect();
     CurrentLoop = &gMainProgramLoop;
-    gFishingLoopHooks.CloseSimPanel();
     o.ResetLureToRodTip();
     o.DestroyCaster(mode == StopMode::kMenus);
     if (mode == StopMode::kNavigationMap || mode == StopMode::kFullScreenView) {

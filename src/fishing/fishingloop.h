@@ -111,9 +111,13 @@ struct FishingLoopHooks {
     void (*HandleSimPanelKey)(u32 key) = KV_HOOK_REQUIRED(FishingLoopHooks, HandleSimPanelKey);
     void (*ArmLakeViewHotspot)() = KV_HOOK_REQUIRED(FishingLoopHooks, ArmLakeViewHotspot);
     void (*OpenDepthSounder)() = KV_HOOK_REQUIRED(FishingLoopHooks, OpenDepthSounder);
-    void (*CloseDepthSounder)() = KV_HOOK_REQUIRED(FishingLoopHooks, CloseDepthSounder);
     void (*DepthSounderStep)() = KV_HOOK_REQUIRED(FishingLoopHooks, DepthSounderStep);
-    void (*SendChatLine)() = KV_HOOK_REQUIRED(FishingLoopHooks, SendChatLine);
+    // Everything on the screen that belongs to the water, closed as fishing
+    // stops in the mode: for the menus and the standings also the clock, the
+    // conditions, the tackle box, the live well and the typed chat line
+    // (sent); always the depth sounder, the fishing dialogs, the hall of
+    // fame, the navigation map and the control panel.
+    void (*CloseFishingScreens)(i32 mode) = KV_HOOK_REQUIRED(FishingLoopHooks, CloseFishingScreens);
     // The fish-caught dialog, message boxes, the lake view and the
     // detail-levels dialog.
     void (*CloseFishingDialogs)() = KV_HOOK_REQUIRED(FishingLoopHooks, CloseFishingDialogs);

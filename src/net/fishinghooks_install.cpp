@@ -1,11 +1,13 @@
 #include "net/fishinghooks_install.h"
 
+#include "career/halloffamescreen.h"
 #include "career/tournament.h"
 #include "fishing/fish.h"
 #include "fishing/fishingloop.h"
 #include "fishing/strike.h"
 #include "net/chatwindow.h"
 #include "net/netsession.h"
+#include "screens/fishingdialogs_install.h"
 #include "world/lake.h"
 
 namespace net {
@@ -31,5 +33,18 @@ namespace lake_hooks {
 bool NetworkFreeFishing() { return gNet.tournamentGame == 0; }
 
 }  // namespace lake_hooks
+
+namespace fishing_loop_hooks {
+
+// The screens' windows of the water, the career's hall of fame and the
+// network game's chat line being typed (sent): this is the one layer that
+// reaches them all.
+void CloseFishingScreens(i32 mode) {
+    screens::CloseWaterScreens(mode);
+    career::CloseHallOfFame();
+    if (mode == fishing::StopMode::kMenus || mode == fishing::StopMode::kStandings) ChatSendPublic();
+}
+
+}  // namespace fishing_loop_hooks
 
 }  // namespace net

@@ -14,6 +14,9 @@ bool NetworkTournamentRunning();
 namespace lake_hooks {
 bool NetworkFreeFishing();
 }  // namespace lake_hooks
+namespace fishing_loop_hooks {
+void CloseFishingScreens(i32 mode);
+}  // namespace fishing_loop_hooks
 
 void SendToPlayers(const char* text, i32 mode);
 

@@ -7,11 +7,16 @@
 #include "fishing/loophooks_install.h"
 #include "fishing/pole.h"
 #include "screens/conditionspopup_screen.h"
+#include "screens/depthsounder.h"
 #include "screens/fishcaught_screen.h"
 #include "screens/frontend.h"
+#include "screens/livewell.h"
 #include "screens/messagebox.h"
+#include "screens/navscreen_screen.h"
 #include "screens/scenehooks_install.h"
+#include "screens/simpanel.h"
 #include "screens/simpanel_screen.h"
+#include "screens/tacklebox.h"
 #include "world/worldhooks_install.h"
 
 namespace screens {
@@ -36,6 +41,18 @@ void CloseFishingDialogs() {
     if (dialog != nullptr && StrICompare(dialog, kDetailLevelsInterface) == 0) EndDialogInterface(nullptr, 0);
 }
 
+void CloseWaterScreens(i32 mode) {
+    if (mode == fishing::StopMode::kMenus || mode == fishing::StopMode::kStandings) {
+        gameclock::ToggleGameClock(0);
+        conditionspopup::ToggleLakeConditionsPopup(0);
+        ToggleTackleBox(0);
+        ToggleLiveWell(0);
+    }
+    ToggleSimDepthSounder(0);
+    CloseFishingDialogs();
+    CloseNavMap();
+    SimPanel::Close();
+}
 
 namespace fishing_loop_hooks {
 

@@ -18,5 +18,10 @@ void UpdateSimPanelControls();
 const char* GenericText(i32 n);
 }  // namespace rod_hooks
 void CloseFishingDialogs();
+// The screens' windows of the water closed as fishing stops in the mode
+// (fishing::StopMode): for the menus and the standings the clock, the
+// conditions, the tackle box and the live well; always the depth sounder,
+// the fishing dialogs, the navigation map and the control panel.
+void CloseWaterScreens(i32 mode);
 
 }  // namespace screens

@@ -62,9 +62,8 @@ void WireFishing() {
     fishing::gFishingLoopHooks.HandleSimPanelKey = screens::fishing_loop_hooks::HandleSimPanelKey;
     fishing::gFishingLoopHooks.ArmLakeViewHotspot = gameclock::InitVirtualLakeHotspot;
     fishing::gFishingLoopHooks.OpenDepthSounder = career::fishing_loop_hooks::OpenDepthSounder;
-    fishing::gFishingLoopHooks.CloseDepthSounder = career::fishing_loop_hooks::CloseDepthSounder;
     fishing::gFishingLoopHooks.DepthSounderStep = UpdateDepthSounderDisplay;
-    fishing::gFishingLoopHooks.SendChatLine = ChatSendPublic;
+    fishing::gFishingLoopHooks.CloseFishingScreens = net::fishing_loop_hooks::CloseFishingScreens;
     fishing::gFishingLoopHooks.CloseFishingDialogs = screens::CloseFishingDialogs;
     fishing::gFishingLoopHooks.TournamentFormat = career::fishing_loop_hooks::TournamentFormat;
     fishing::gFishingLoopHooks.TournamentDays = career::fishing_loop_hooks::TournamentDays;

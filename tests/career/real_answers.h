@@ -68,7 +68,6 @@ namespace career {
 inline void FillRealNavigationScreens() {
     fishing::gFishingLoopHooks.DepthSounderStep = UpdateDepthSounderDisplay;
     fishing::gFishingLoopHooks.OpenDepthSounder = career::fishing_loop_hooks::OpenDepthSounder;
-    fishing::gFishingLoopHooks.CloseDepthSounder = career::fishing_loop_hooks::CloseDepthSounder;
     fishing::gBoatHooks.ResetThrottleLever = career::boat_hooks::ResetThrottleLever;
     gScreenHooks.OpenNavMap = OpenNavMap;
     gScreenHooks.CloseNavMap = CloseNavMap;

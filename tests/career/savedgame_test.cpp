@@ -31,6 +31,7 @@
 #include "fishing/caster.h"
 #include "fishing/fishingloop.h"
 #include "fishing/lure.h"
+#include "fishing/lurecatalog.h"
 #include "fishing/pole.h"
 #include "world/lake.h"
 #include "world/lakedata.h"
@@ -78,6 +79,10 @@ public:
     bool SaveTournament(StreamIO* s) const override { return SaveOwner<0x06000000u, &Owners::tournament>(s); }
     bool LoadTournament(StreamIO* s) const override { return LoadOwner<0x06000000u, &Owners::tournament>(s); }
     void SetGameKind(i32 kind) const override { gOwners.kind = kind; }
+    // No control panel here: the motor is the boat's own.
+    void SelectBoatMotor(i32 motor) const override {
+        if (fishing::gBoat != nullptr) fishing::gBoat->SetMotorKind(motor);
+    }
 };
 const OwnerFakes kOwners{};
 
@@ -140,11 +145,10 @@ protected:
         gOwners = Owners{};
         gKind = 0;
         gCareerHooks.GameMode = [] { return gKind; };
-        // The gender command remakes the angler, as the program's wiring has it.
-        gFishingHooks.CreateCaster = [](i32 gender, i32 view) { fishing::CreateCaster(gender, view); };
-        gScreenHooks.SelectBoatMotor = [](i32 motor) {
-            if (fishing::gBoat != nullptr) fishing::gBoat->SetMotorKind(motor);
-        };
+        // Reading the lure sets the tackle box's lure menus from it, which
+        // applies each menu command to the lure again, as the program's
+        // wiring has it: the lure comes out as it went in.
+        fishing::gLureHooks.ApplyLureCommand = fishing::Lure::Build;
         fishing::gBoat = new fishing::Boat();
         fishing::gLure = new fishing::Lure();
         fishing::gCasterPrefs = fishing::CasterPrefs{};
@@ -166,6 +170,7 @@ protected:
         world::gMakeLakeTerrain = []() -> world::KovraTerrain* { return new world::KovraTerrain(); };
         gScreenHooks = AppScreenHooks{};
         gFishingHooks = AppFishingHooks{};
+        fishing::gLureHooks = fishing::LureHooks{};
         gSavedGame = career::SavedGameState{};
         career::gCircuit = career::Circuit{};
         fishing::gPoleSettings = fishing::PoleSettings{};

@@ -94,6 +94,9 @@ protected:
         UseTestShellMedia();  // the frame's music and joystick stay out of the log
         gFishingLoopHooks = FishingLoopHooks{};
         gFishingLoopHooks.OpenSimPanel = [] { Log("panel"); };
+        gFishingLoopHooks.CloseFishingScreens = [](i32 mode) {
+            Log("close screens " + std::to_string(mode) + (CurrentLoop == &gFishingLoop ? " over the water" : ""));
+        };
         gFishingLoopHooks.TournamentFormat = [] { return gW.format; };
         gFishingLoopHooks.TournamentDays = [] { return gW.days; };
         gFishingLoopHooks.DayLengthDivisor = [] { return gW.divisor; };
@@ -149,14 +152,17 @@ TEST_F(FishingLoopTest, StopFishingDestroysInOrderPerMode) {
     };
     const Case cases[] = {
         {StopMode::kMenus,
-         {"stop 1100", "unload lake sounds", "lure to rod tip", "-caster and motion", "stop 3000", "-fish manager",
-          "-rod", "-marker", "-line"}},
+         {"stop 1100", "unload lake sounds", "close screens 0 over the water", "lure to rod tip",
+          "-caster and motion", "stop 3000", "-fish manager", "-rod", "-marker", "-line"}},
         {StopMode::kNavigationMap,
-         {"lure to rod tip", "-caster", "unlink fish manager", "-rod", "-marker", "-line"}},
+         {"close screens 1 over the water", "lure to rod tip", "-caster", "unlink fish manager", "-rod", "-marker",
+          "-line"}},
         {StopMode::kFullScreenView,
-         {"lure to rod tip", "-caster", "unlink fish manager", "-rod", "-marker", "-line"}},
+         {"close screens 2 over the water", "lure to rod tip", "-caster", "unlink fish manager", "-rod", "-marker",
+          "-line"}},
         {StopMode::kStandings,
-         {"stop 1100", "lure to rod tip", "-caster", "stop 3000", "-fish manager", "-rod", "-marker", "-line"}},
+         {"stop 1100", "close screens 4 over the water", "lure to rod tip", "-caster", "stop 3000", "-fish manager",
+          "-rod", "-marker", "-line"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);

@@ -76,11 +76,17 @@ TEST_F(FishingNetHooksTest, CatchesAndLossesGoToEveryPlayerAsNotices) {
 
 TEST_F(FishingNetHooksTest, LeavingTheWaterSendsTheTypedChatLineOnce) {
     std::snprintf(Chat().line, sizeof Chat().line, "%s", "heading in");
-    fishing::gFishingLoopHooks.SendChatLine();
+    // A look at the map or the full-screen view keeps the line being typed.
+    for (const i32 mode : {fishing::StopMode::kNavigationMap, fishing::StopMode::kFullScreenView}) {
+        fishing::gFishingLoopHooks.CloseFishingScreens(mode);
+        EXPECT_TRUE(comm->sent.empty()) << mode;
+        EXPECT_STREQ(Chat().line, "heading in");
+    }
+    fishing::gFishingLoopHooks.CloseFishingScreens(fishing::StopMode::kMenus);
     EXPECT_EQ(Sent(NetChat), std::vector<std::string>{"heading in"});
     EXPECT_EQ(Chat().line[0], 0);
     // Nothing typed since: nothing more goes out.
-    fishing::gFishingLoopHooks.SendChatLine();
+    fishing::gFishingLoopHooks.CloseFishingScreens(fishing::StopMode::kStandings);
     EXPECT_EQ(comm->sent.size(), 1u);
 }
 

@@ -73,7 +73,7 @@ inline void FillRealFishingNetHooks() {
     fishing::gFightHooks.NetworkTournamentRunning = net::fight_hooks::NetworkTournamentRunning;
     fishing::gFightHooks.SendChatText = net::SendToPlayers;
     fishing::gFishHooks.SendChatText = net::SendToPlayers;
-    fishing::gFishingLoopHooks.SendChatLine = ChatSendPublic;
+    fishing::gFishingLoopHooks.CloseFishingScreens = net::fishing_loop_hooks::CloseFishingScreens;
     world::gLakeHooks.NetworkFreeFishing = net::lake_hooks::NetworkFreeFishing;
 }
 

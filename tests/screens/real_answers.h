@@ -38,6 +38,7 @@ namespace screens {
 
 inline void FillRealFishingDialogHooks() {
     fishing::gFishingLoopHooks.CloseFishingDialogs = screens::CloseFishingDialogs;
+    fishing::gFishingLoopHooks.CloseFishingScreens = screens::CloseWaterScreens;
     fishing::gFishingLoopHooks.RefreshSimPanelControls = screens::fishing_loop_hooks::RefreshSimPanelControls;
     fishing::gRodHooks.UpdateSimPanelControls = screens::rod_hooks::UpdateSimPanelControls;
     fishing::gRodHooks.GenericText = screens::rod_hooks::GenericText;
@@ -51,6 +52,7 @@ namespace screens {
 inline void FillRealSimPanelHooks() {
     fishing::gFishingLoopHooks.OpenSimPanel = screens::fishing_loop_hooks::OpenSimPanel;
     fishing::gFishingLoopHooks.CloseSimPanel = screens::fishing_loop_hooks::CloseSimPanel;
+    fishing::gFishingLoopHooks.CloseFishingScreens = screens::CloseWaterScreens;
     fishing::gFishingLoopHooks.HandleSimPanelKey = screens::fishing_loop_hooks::HandleSimPanelKey;
     fishing::gFishingLoopHooks.LiveWellTick = screens::fishing_loop_hooks::LiveWellTick;
     fishing::gFightHooks.LiveWellAddFish = screens::fight_hooks::LiveWellAddFish;
