@@ -29,8 +29,10 @@
 #include "platform/win/user.h"
 #include "platform/win/user_menu.h"
 #include "fishing/caster.h"
+#include "fishing/fishingloop.h"
 #include "fishing/lurecatalog.h"
 #include "fishing/pole.h"
+#include "screens/conditionspopup_screen.h"
 #include "screens/credits.h"
 #include "screens/detaillevels.h"
 #include "screens/livewell.h"
@@ -69,6 +71,7 @@ struct FrontEnd {
     u8 fishingCancelled = 0;
     u8 tournamentCancelled = 0;
     i32 fishingContext = 0;
+    const QuickStart* quickStart = &GameQuickStart();  // the one the fishing dialog was run with
     i32 pauseFrames = 0;
     u32 splashFrame = 0;  // the splash animation's frame
 };
@@ -272,8 +275,8 @@ u32 StartFishingHandler(u32 id, u32) {
             EndDialogInterface(nullptr, 0);
             break;
         case kConfirmNew + kFishingQuickId:
-            gScreenHooks.OpenVirtualLake();
-            gFishingHooks.StartFishingDefaultLake();
+            fe.quickStart->OpenVirtualLake();
+            fe.quickStart->StartDefaultLake();
             break;
         case kConfirmOther + kFishingLakeId:
             if (fe.fishingContext == 2000) gFrontEndHooks.OpenLakeSelect(2000);
@@ -451,8 +454,16 @@ void OpenSinglePlayer() {
 }
 
 void RunStartCareer() { RunConfirmation("StartCareer", StartCareerHandler); }
-void RunStartFishing(i32 context) {
+void QuickStart::OpenVirtualLake() const { gameclock::OpenVirtualLake(); }
+void QuickStart::StartDefaultLake() const { fishing::StartFishingDefaultLake(); }
+const QuickStart& GameQuickStart() {
+    static const QuickStart game;
+    return game;
+}
+
+void RunStartFishing(i32 context, const QuickStart& quickStart) {
     fe.fishingContext = context;
+    fe.quickStart = &quickStart;
     fe.fishingCancelled = 0;
     RunConfirmation("StartFishing", StartFishingHandler);
 }

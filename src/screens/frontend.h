@@ -74,7 +74,17 @@ void OpenSinglePlayer();
 // The confirmation dialogs: each runs its dialog and carries the choice out;
 // Escape runs nothing. The cancelled bytes are left for the caller.
 void RunStartCareer();
-void RunStartFishing(i32 context);
+// The quick start of a trip, as the fishing dialog runs it: the lake-view
+// pop-up, then fishing on the default lake. The base class is the game's own;
+// a test hands its own to RunStartFishing.
+class QuickStart {
+public:
+    virtual ~QuickStart() = default;
+    virtual void OpenVirtualLake() const;
+    virtual void StartDefaultLake() const;
+};
+const QuickStart& GameQuickStart();
+void RunStartFishing(i32 context, const QuickStart& quickStart = GameQuickStart());
 void RunStartTournament();
 u8 StartCareerCancelled();
 u8 StartFishingCancelled();

@@ -32,8 +32,15 @@ namespace frontendtest {
 
 using namespace mainwintest;
 
+// The quick start, recorded in gSeen's calls instead of run.
+struct RecordingQuickStart final : QuickStart {
+    void OpenVirtualLake() const override;
+    void StartDefaultLake() const override;
+};
+
 // What the fakes saw.
 struct Seen {
+    RecordingQuickStart quickStart;    // handed to the fishing dialog
     std::vector<std::string> movies;   // files played
     std::vector<std::string> calls;    // callees, with their argument
     std::vector<i32> narrations;       // started, in order
@@ -43,6 +50,8 @@ struct Seen {
     std::vector<std::uint32_t> frameTimes;
 };
 inline Seen* gSeen = nullptr;
+inline void RecordingQuickStart::OpenVirtualLake() const { gSeen->calls.push_back("virtual lake"); }
+inline void RecordingQuickStart::StartDefaultLake() const { gSeen->calls.push_back("quick start"); }
 
 class FrontEndTest : public MainWindowTest {
 protected:
@@ -68,8 +77,6 @@ protected:
         gFrontEndHooks.ShowCareerOptions = [] { gSeen->calls.push_back("career options"); };
         gCareerHooks.OpenPlayerInfoScreen = [](i32) { gSeen->calls.push_back("player info"); };
         gCareerHooks.ShowOpenGameForMode = [](i32 m) { gSeen->calls.push_back("open game " + std::to_string(m)); };
-        gScreenHooks.OpenVirtualLake = [] { gSeen->calls.push_back("virtual lake"); };
-        gFishingHooks.StartFishingDefaultLake = [] { gSeen->calls.push_back("quick start"); };
         gFishingHooks.StartFishing = [](const char*, i32) { gSeen->calls.push_back("start fishing"); };
         // The tour's narrations play on the recorder for narrationMs each.
         sound_.emplace();

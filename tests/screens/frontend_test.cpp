@@ -92,20 +92,20 @@ TEST_F(FrontEndTest, EscapeOnAConfirmationDialogRunsNothingAndAClickRunsItsChoic
     };
     const Case cases[] = {
         {"career, Esc", RunStartCareer, StartCareerCancelled, 0, {}, 7},
-        {"fishing, Esc", [] { RunStartFishing(2000); }, StartFishingCancelled, 0, {}, 0},
+        {"fishing, Esc", [] { RunStartFishing(2000, gSeen->quickStart); }, StartFishingCancelled, 0, {}, 0},
         {"tournament, Esc", RunStartTournament, StartTournamentCancelled, 0, {}, 7},
         {"career, load", RunStartCareer, StartCareerCancelled, kCareerLoadId, {"open game 1003"}, 1},
         {"career, cancel", RunStartCareer, StartCareerCancelled, kCareerCancelId, {}, 1},
-        {"fishing, quick start", [] { RunStartFishing(2000); }, StartFishingCancelled, kFishingQuickId,
+        {"fishing, quick start", [] { RunStartFishing(2000, gSeen->quickStart); }, StartFishingCancelled, kFishingQuickId,
          {"virtual lake", "quick start"}, 0},
-        {"fishing, choose a lake", [] { RunStartFishing(2000); }, StartFishingCancelled, kFishingLakeId,
+        {"fishing, choose a lake", [] { RunStartFishing(2000, gSeen->quickStart); }, StartFishingCancelled, kFishingLakeId,
          {"lake select 2000"}, 0},
-        {"fishing, choose a lake elsewhere", [] { RunStartFishing(5); }, StartFishingCancelled, kFishingLakeId, {},
+        {"fishing, choose a lake elsewhere", [] { RunStartFishing(5, gSeen->quickStart); }, StartFishingCancelled, kFishingLakeId, {},
          0},
         {"tournament, new", RunStartTournament, StartTournamentCancelled, kTournamentNewId, {"player info"}, 0},
         // An opened trip goes on at the screen it was saved on: fishing is
         // not started over it.
-        {"fishing, load a trip", [] { RunStartFishing(2000); }, StartFishingCancelled, kFishingLoadId,
+        {"fishing, load a trip", [] { RunStartFishing(2000, gSeen->quickStart); }, StartFishingCancelled, kFishingLoadId,
          {"open game 1004"}, 0},
     };
     const auto showOpenGame = gFrontEndHooks.ShowOpenGame;
