@@ -46,8 +46,7 @@
 namespace {
 
 bool PlayKovraMovie(win::HWND window, const char* file, i32 x, i32 y, i32 width, i32 height, u32 flags) {
-    KovraMovie movie;
-    return movie.Play(window, file, x, y, width, height, flags);
+    return GameMoviePlayer().Play(window, file, x, y, width, height, flags);
 }
 
 // The player-information screen (new career or tournament), taken as accepted.
@@ -74,6 +73,7 @@ struct FrontEnd {
     const QuickStart* quickStart = &GameQuickStart();  // the one the fishing dialog was run with
     i32 pauseFrames = 0;
     u32 splashFrame = 0;  // the splash animation's frame
+    const MoviePlayer* movies = &GameMoviePlayer();  // the one the splash was opened with
 };
 FrontEnd fe;
 
@@ -135,7 +135,7 @@ u32 SplashHandler(u32 id, u32) {
     const char* path = FindFile(kIntroMovie);
     gMovieInterrupted = 0;
     if (path != nullptr)
-        gFrontEndHooks.PlayMovie(WindowOf(kSplashAnimId), path, 0, 0, 640, 480, MovieFlag::kCursorHidden);
+        fe.movies->Play(WindowOf(kSplashAnimId), path, 0, 0, 640, 480, MovieFlag::kCursorHidden);
     if (PreviewAutomatic() && gMovieInterrupted != 0)
         OpenMainMenu();
     else
@@ -217,13 +217,13 @@ u32 MainMenuHandler(u32 id, u32) {
         case kMainMultiPlayerId: gAppNetHooks.OpenMultiPlayerScreen(); break;
         case kMainHelpId: ShowHelpTopic(40); break;
         case kMainWebPageId: OpenWebPage(); break;
-        case kMainTourId: OpenPreview(false); break;
+        case kMainTourId: OpenPreview(false, *fe.movies); break;
         case kMainQuitId:
             RequestQuit(0);
             MoveCursorToButton(kMainQuitId, 1);
             break;
         case kMainIdleId:
-            if (fe.idle && (gInput.left & GSBUTTON_PRESSED) == 0) OpenPreview(true);
+            if (fe.idle && (gInput.left & GSBUTTON_PRESSED) == 0) OpenPreview(true, *fe.movies);
             break;
         default: return id;
     }
@@ -417,7 +417,9 @@ KV_HOOK_TABLE(FrontEndHooks, gFrontEndHooks, PlayMovie, OpenLakeSelect, ShowCare
               FreeCurrentLake, ShowOpenGame);
 KV_HOOK_OPTIONAL(FrontEndHooks, "starts as the game's own answer", PlayMovie);
 
-void OpenPalmekScreen() {
+void OpenPalmekScreen() { OpenPalmekScreen(GameMoviePlayer()); }
+void OpenPalmekScreen(const MoviePlayer& movies) {
+    fe.movies = &movies;
     OpenScreenVolume("PalmekScreen");
     ShowInterface("PalmekScreen.gsi", SplashHandler, SplashInit, &gMainProgramLoop);
 }

@@ -8,6 +8,7 @@
 #include "platform/basetypes.h"
 #include "platform/win/types.h"
 #include "app/gamehooks.h"
+#include "screens/movieplayer.h"
 
 // ---- control ids ---------------------------------------------------------------------------
 inline constexpr u32 kSplashAnimId = 10061;
@@ -67,7 +68,10 @@ struct FrontEndHooks {
 extern FrontEndHooks gFrontEndHooks;
 
 // ---- screens -----------------------------------------------------------------------------------
+// The publisher splash, its intro movie played on the player, which the front
+// end's screens then play theirs on (the tour's).
 void OpenPalmekScreen();
+void OpenPalmekScreen(const MoviePlayer& movies);
 void OpenTitleScreen();
 void OpenMainMenu();
 void OpenSinglePlayer();

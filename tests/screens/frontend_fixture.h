@@ -38,8 +38,14 @@ struct RecordingQuickStart final : QuickStart {
     void StartDefaultLake() const override;
 };
 
+// Movies recorded in gSeen's movies instead of played.
+struct RecordingMoviePlayer final : MoviePlayer {
+    bool Play(win::HWND window, const char* file, i32 x, i32 y, i32 width, i32 height, u32 flags) const override;
+};
+
 // What the fakes saw.
 struct Seen {
+    RecordingMoviePlayer player;       // handed to the splash and the tour
     RecordingQuickStart quickStart;    // handed to the fishing dialog
     std::vector<std::string> movies;   // files played
     std::vector<std::string> calls;    // callees, with their argument
@@ -50,6 +56,11 @@ struct Seen {
     std::vector<std::uint32_t> frameTimes;
 };
 inline Seen* gSeen = nullptr;
+inline bool RecordingMoviePlayer::Play(win::HWND, const char* file, i32, i32, i32, i32, u32) const {
+    gSeen->movies.push_back(file);
+    if (gSeen->movieInterrupts) gMovieInterrupted = 1;
+    return true;
+}
 inline void RecordingQuickStart::OpenVirtualLake() const { gSeen->calls.push_back("virtual lake"); }
 inline void RecordingQuickStart::StartDefaultLake() const { gSeen->calls.push_back("quick start"); }
 
@@ -68,11 +79,6 @@ protected:
         gSeen = &seen;
         WriteSampleFiles();
         FillRealGenericMessageHooks();
-        gFrontEndHooks.PlayMovie = [](win::HWND, const char* file, i32, i32, i32, i32, u32) {
-            gSeen->movies.push_back(file);
-            if (gSeen->movieInterrupts) gMovieInterrupted = 1;
-            return true;
-        };
         gFrontEndHooks.OpenLakeSelect = [](i32 c) { gSeen->calls.push_back("lake select " + std::to_string(c)); };
         gFrontEndHooks.ShowCareerOptions = [] { gSeen->calls.push_back("career options"); };
         gCareerHooks.OpenPlayerInfoScreen = [](i32) { gSeen->calls.push_back("player info"); };

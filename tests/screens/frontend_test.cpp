@@ -26,7 +26,7 @@ namespace {
 // ---- splash, title, main menu ----------------------------------------------------------------
 
 TEST_F(FrontEndTest, TheSplashPlaysTheIntroThenTheTitleLeadsToTheMainMenu) {
-    OpenPalmekScreen();
+    OpenPalmekScreen(seen.player);
     ASSERT_TRUE(Shown(kSplashAnimId));
     // A key on the splash starts the intro movie, then the title shows.
     QueueKeyEvent(KEYQUEUE_PRESS | 32);
@@ -44,7 +44,7 @@ TEST_F(FrontEndTest, TheSplashPlaysTheIntroThenTheTitleLeadsToTheMainMenu) {
 }
 
 TEST_F(FrontEndTest, TheSplashAnimationEndingAloneStartsTheIntro) {
-    OpenPalmekScreen();
+    OpenPalmekScreen(seen.player);
     ASSERT_TRUE(RunUntil([] { return Shown(kTitleId); }, 5000));
     EXPECT_EQ(seen.movies.size(), 1u);
 }
