@@ -18,6 +18,7 @@
 #include "screens/frontend.h"
 #include "screens/lakeconditions.h"
 #include "screens/lakeselect_screen.h"
+#include "screens/photomap.h"
 #include "sound/soundstate.h"
 #include "world/lake.h"
 #include "world/lakeconditions_state.h"
@@ -222,7 +223,7 @@ void Start() {
         }
         lake.weather.clock.SetRunning(true, true);
         PlaceBoatAtLakeStart(lake);
-        gScreenHooks.OpenTopoPhoto(0);
+        OpenTopoPhoto(0);
         return;
     }
     gLakeScreenHooks.SetupTournament(49, record);

@@ -170,7 +170,7 @@ void Fish() {
     SetSkillLevelKeepingValues(static_cast<i32>(gState.skillButton - kSkillEasy));
     if (gState.skillButton == kSkillHard) ExecuteCommand(CommandId::kLureCamOff);
     gLakeScreenHooks.SetTournamentSpecies(gState.speciesGroup);
-    gScreenHooks.OpenVirtualLake();
+    gameclock::OpenVirtualLake();
     RefreshScreen();
     fishing::EnterLake(ChosenRecord().volumeName, true, true);
     gameclock::InitVirtualLakeHotspot();

@@ -37,6 +37,7 @@
 #include "screens/lakeconditions.h"
 #include "screens/lakepopouts_screen.h"
 #include "screens/lakeselect_screen.h"
+#include "screens/photomap.h"
 #include "support/sample_game.h"
 #include "world/lake.h"
 #include "world/laketerrain.h"
@@ -51,8 +52,6 @@ public:
 };
 
 struct PathSeen {
-    std::vector<i32> topoPhoto;
-    i32 virtualLake = 0;
     std::vector<i32> skillLevels;
     std::vector<std::string> skillSteps;  // the level and the nine values, in the order given
     std::vector<std::string> stopped;
@@ -81,8 +80,6 @@ protected:
         ASSERT_TRUE(win::SetCurrentDirectoryA(game->Program("game").c_str()));
         world::gMakeLakeTerrain = []() -> world::KovraTerrain* { return new NoFileTerrain(); };
         gPath = &seen;
-        gScreenHooks.OpenTopoPhoto = [](i32 code) { gPath->topoPhoto.push_back(code); };
-        gScreenHooks.OpenVirtualLake = [] { ++gPath->virtualLake; };
         gCareerHooks.SetPlayerSkillLevel = [](i32 level) {
             gPath->skillLevels.push_back(level);
             gPath->skillSteps.push_back("level " + std::to_string(level));
@@ -165,7 +162,8 @@ TEST_F(LakeSelectPath, FromLakeSelectThroughConditionsToStartTheLakeIsEntered) {
 
     ASSERT_NE(world::gLake, nullptr);
     EXPECT_EQ(world::gLake->name, "Sample");
-    EXPECT_EQ(seen.virtualLake, 1);
+    // The lake-view pop-up framed the loading.
+    EXPECT_NE(FindHotspot(gameclock::kVirtualLakeId, 0), nullptr);
     EXPECT_EQ(seen.skillLevels.back(), 1);
     EXPECT_EQ(seen.skillSteps, (std::vector<std::string>{"level 1", "values 50 62"}));
     // The conditions screen is up, its selectors shown for the local player.
@@ -186,8 +184,11 @@ TEST_F(LakeSelectPath, FromLakeSelectThroughConditionsToStartTheLakeIsEntered) {
     lakeconditions::LakeConditionsHandler(26205, 0);  // the right button counts for one command only
     EXPECT_EQ(values.v[lakeconditions::kSeason], 3);
 
+    gTopo.returnTarget = kTopoReturnFishing;
     lakeconditions::LakeConditionsHandler(lakeconditions::kStart, 0);
-    EXPECT_EQ(seen.topoPhoto, std::vector<i32>{0});
+    // The photo map comes up, leading on to the navigation screen.
+    EXPECT_NE(FindHotspot(kTopoMapId, 0), nullptr);
+    EXPECT_EQ(gTopo.returnTarget, 0);
     EXPECT_EQ(world::gLake->season, 3);
     EXPECT_EQ(world::gLake->weather.waterTemperature, 60);
     EXPECT_EQ(world::gLake->weather.clock.hour, 12);
