@@ -36,6 +36,7 @@
 #include "screens/credits.h"
 #include "screens/detaillevels.h"
 #include "screens/livewell.h"
+#include "screens/messagebox.h"
 #include "screens/tour.h"
 #include "screens/videodialogs.h"
 #include "screens/waypoint.h"
@@ -481,14 +482,15 @@ void OpenGamePaused() {
 
 namespace {
 // A page the desktop could not open is told with the game's OK button (group 1).
-void SayNotOpened(i32 messageGroup) {
+void SayNotOpened(i32 messageGroup, const GenericMessages& messages) {
     const u32 group = FindTextGroup(kGameTextFirstId, '#', messageGroup);
     const u32 ok = FindTextGroup(kGameTextFirstId, '#', 1);
-    gScreenHooks.ShowGenericMessage(static_cast<i32>(group), static_cast<i32>(ok), 0, 0, 0);
+    messages.Show(static_cast<i32>(group), static_cast<i32>(ok), 0, 0, 0);
 }
 }  // namespace
 
-void ShowHelpTopic(i32 context) {
+void ShowHelpTopic(i32 context) { ShowHelpTopic(context, GameGenericMessages()); }
+void ShowHelpTopic(i32 context, const GenericMessages& messages) {
     const char* file = FindFile(kHelpFile);
     if (file == nullptr) return;
     // The viewer gets the file's full path: the current directory moves below.
@@ -514,14 +516,14 @@ void ShowHelpTopic(i32 context) {
     if (shown)
         gMainWindow.Minimize(1);
     else
-        SayNotOpened(kHelpFailedGroup);
+        SayNotOpened(kHelpFailedGroup, messages);
 }
 
-bool OpenWebPage() {
+bool OpenWebPage(const GenericMessages& messages) {
     const auto result = reinterpret_cast<std::intptr_t>(
         win::ShellExecuteA(gMainWindow.parentWindow, "open", kWebPage, nullptr, nullptr, win::SW_SHOWNORMAL));
     if (result > 32) return true;
-    SayNotOpened(kWebPageFailedGroup);
+    SayNotOpened(kWebPageFailedGroup, messages);
     return false;
 }
 

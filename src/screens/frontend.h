@@ -10,6 +10,9 @@
 #include "app/gamehooks.h"
 #include "screens/movieplayer.h"
 
+class GenericMessages;
+const GenericMessages& GameGenericMessages();
+
 // ---- control ids ---------------------------------------------------------------------------
 inline constexpr u32 kSplashAnimId = 10061;
 inline constexpr u32 kTitleId = 10501;
@@ -96,9 +99,11 @@ u8 StartTournamentCancelled();
 // The modal pause dialog (the world clock stops while it is up).
 void OpenGamePaused();
 // Opens the help file at the topic, its folder current meanwhile.
+// A viewer that does not come up is told in a box of the messages.
 void ShowHelpTopic(i32 context);
+void ShowHelpTopic(i32 context, const GenericMessages& messages);
 // Opens the product's web page; false (with the message group 35) when it cannot.
-bool OpenWebPage();
+bool OpenWebPage(const GenericMessages& messages = GameGenericMessages());
 // 0 unknown, 1 Win32s, 2 Windows 95, 3 NT, 4 Windows 98 or later of the 9x
 // family, from GetVersionEx's platform and version numbers.
 i32 WindowsVersionKind(u32 platform, u32 major, u32 minor);

@@ -274,19 +274,20 @@ TEST_F(FrontEndTest, TheWebPageAndTheHelpGoToTheDesktopAndAFailureSaysSoWithOk) 
     if (loaded) {
         ASSERT_NE(LoadText(kGameTextFirstId, "Kovra3D.gst", 0), nullptr);
     }
-    static std::vector<std::pair<i32, i32>> boxes;
-    boxes.clear();
-    const auto saved = gScreenHooks.ShowGenericMessage;
-    gScreenHooks.ShowGenericMessage = [](i32 message, i32 button1, i32, i32, i32) {
-        boxes.push_back({message, button1});
-        return 1;
-    };
-    EXPECT_TRUE(OpenWebPage());
+    struct Boxes final : GenericMessages {
+        i32 Show(i32 message, i32 button1, i32, i32, i32) const override {
+            shown.push_back({message, button1});
+            return 1;
+        }
+        mutable std::vector<std::pair<i32, i32>> shown;
+    } messages;
+    const std::vector<std::pair<i32, i32>>& boxes = messages.shown;
+    EXPECT_TRUE(OpenWebPage(messages));
     EXPECT_EQ(win::layer::LastOpenedTarget(), kWebPage);
     EXPECT_TRUE(boxes.empty());
 
     win::layer::SetDesktopOpener(dir.Host("no-such-opener"), true);
-    EXPECT_FALSE(OpenWebPage());
+    EXPECT_FALSE(OpenWebPage(messages));
     win::layer::SetDesktopOpener("", false);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].first, static_cast<i32>(FindTextGroup(kGameTextFirstId, '#', kWebPageFailedGroup)));
@@ -295,7 +296,7 @@ TEST_F(FrontEndTest, TheWebPageAndTheHelpGoToTheDesktopAndAFailureSaysSoWithOk) 
 
     // The help: the game makes way for the viewer that came up.
     gMainWindow.Minimize(0);
-    ShowHelpTopic(4);
+    ShowHelpTopic(4, messages);
     const std::string page = win::layer::LastOpenedTarget();
     EXPECT_NE(page.find("topic-4.html"), std::string::npos) << page;
     EXPECT_EQ(gMainGlobals.minimizeReason, 1);
@@ -303,14 +304,13 @@ TEST_F(FrontEndTest, TheWebPageAndTheHelpGoToTheDesktopAndAFailureSaysSoWithOk) 
     // No viewer: the game stays and says so, with OK.
     gMainWindow.Minimize(0);
     win::layer::SetDesktopOpener(dir.Host("no-such-opener"), true);
-    ShowHelpTopic(4);
+    ShowHelpTopic(4, messages);
     win::layer::SetDesktopOpener("", false);
     EXPECT_EQ(gMainGlobals.minimizeReason, 0);
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[1].first, static_cast<i32>(FindTextGroup(kGameTextFirstId, '#', kHelpFailedGroup)));
     EXPECT_NE(boxes[1].first, 0);
     EXPECT_STREQ(GetText(static_cast<u32>(boxes[1].second)), "OK");
-    gScreenHooks.ShowGenericMessage = saved;
     if (loaded) UnloadText(kGameTextFirstId);
 }
 
