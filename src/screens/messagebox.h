@@ -48,6 +48,8 @@ class GenericMessages {
 public:
     virtual ~GenericMessages() = default;
     virtual i32 Show(i32 message, i32 button1, i32 button2, i32 button3, i32 checkBox) const;
+    // With texts, without a check box.
+    virtual i32 ShowText(const char* message, const char* button1, const char* button2, const char* button3) const;
 };
 const GenericMessages& GameGenericMessages();
 // Dismisses the open box from outside by pressing the first of button 2,

@@ -13,6 +13,8 @@
 #include "app/mainwin_fixture.h"
 #include "app/programloop.h"
 #include "app/screens.h"
+#include "app/startup.h"
+#include "applib/gstext.h"
 #include "applib/interface.h"
 #include "applib/menu.h"
 #include "base/gsfile.h"
@@ -37,6 +39,7 @@
 #include "screens/lakeconditions.h"
 #include "screens/lakepopouts_screen.h"
 #include "screens/lakeselect_screen.h"
+#include "screens/messagebox.h"
 #include "screens/photomap.h"
 #include "support/sample_game.h"
 #include "world/lake.h"
@@ -676,7 +679,14 @@ TEST_F(LakeSelectPath, ADraggedKnobSetsItsValueAndTheRadioFollowsTheSum) {
 }
 
 TEST_F(LakeSelectPath, ALakeThatIsNotAvailableIsListedInGreyAndCannotBeFished) {
-    lakeselect::OpenLakeSelect(lakeselect::kContextTrip);
+    struct Messages final : GenericMessages {
+        i32 ShowText(const char* text, const char*, const char*, const char*) const override {
+            shown.push_back(text != nullptr ? text : "");
+            return 1;
+        }
+        mutable std::vector<std::string> shown;
+    } messages;
+    lakeselect::OpenLakeSelect(lakeselect::kContextTrip, messages);
     auto* list = dynamic_cast<MyStringListBox*>(FindButton(lakeselect::kLakeList));
     ASSERT_NE(list, nullptr);
     const i32 row = RowOf("MarshBay");
@@ -712,22 +722,23 @@ TEST_F(LakeSelectPath, ALakeThatIsNotAvailableIsListedInGreyAndCannotBeFished) {
     EXPECT_FALSE(coloursOf(third)[grey]);
 
     // Chosen, it keeps its own dark grey; Fish shows the message and stays.
-    static std::vector<std::string>* messages;
-    std::vector<std::string> shown;
-    messages = &shown;
-    gScreenHooks.ShowGenericMessageText = [](const char* text, const char*, const char*, const char*) {
-        messages->push_back(text != nullptr ? text : "");
-        return 1;
-    };
     lakeselect::LakeSelectHandler(lakeselect::kLakeList, static_cast<u32>(row));
     list->selection = row;
     AskRedraw(list);
     DrawHotspots(0, 0);
     EXPECT_TRUE(coloursOf(row)[darkGrey]);
+    // The message comes from the game's text table.
+    OpenVolume("System.gsv", 0);
+    ASSERT_NE(LoadText(kGameTextFirstId, "Kovra3D.gst", 0), nullptr);
+    const u32 group = FindTextGroup(kGameTextFirstId, '#', 17);
+    ASSERT_NE(group, 0u);
+    ASSERT_NE(GetText(group + 10), nullptr);
     lakeselect::LakeSelectHandler(lakeselect::kFishButton, 0);
+    EXPECT_EQ(messages.shown, std::vector<std::string>{GetText(group + 10)});
     EXPECT_EQ(world::gLake, nullptr);
     EXPECT_NE(FindHotspot(lakeselect::kFishButton, 0), nullptr);
-    gScreenHooks = AppScreenHooks{};
+    UnloadText(kGameTextFirstId);
+    CloseVolume(0);
 }
 
 namespace {
