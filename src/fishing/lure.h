@@ -165,8 +165,7 @@ struct LureSharedState {
 };
 inline LureSharedState gLureState;
 
-// The lure's answers to the collision and camera hooks (the catalogue's
-// ApplyLureCommand is Lure::Build).
+// The lure's answers to the collision and camera hooks.
 
 namespace collision_hooks {
 void SetLureTouchedSolid(world::Object* object, i32 value);

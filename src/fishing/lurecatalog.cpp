@@ -381,6 +381,6 @@ void PickRandomLureColour(i32* model, i32* colour) {
 // ---- hooks ---------------------------------------------------------------------------------
 
 LureHooks gLureHooks;
-KV_HOOK_TABLE(LureHooks, gLureHooks, ApplyLureCommand, SyncLureSelect);
+KV_HOOK_TABLE(LureHooks, gLureHooks, SyncLureSelect);
 
 }  // namespace fishing

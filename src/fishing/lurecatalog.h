@@ -161,9 +161,6 @@ void UpdateLureMenu();
 // box; those install their own entries. Every entry is never null; assign a
 // default-made struct to go back to the defaults.
 struct LureHooks {
-    // Applies a lure command 60000..65015 (the lure's builder; it may replace
-    // gLure). Default: nothing.
-    void (*ApplyLureCommand)(u32 command) = KV_HOOK_REQUIRED(LureHooks, ApplyLureCommand);
     // The tackle box re-selects everything from the current lure's LureId and
     // TrailerId and issues the commands that rebuild it. Default: nothing.
     void (*SyncLureSelect)() = KV_HOOK_REQUIRED(LureHooks, SyncLureSelect);

@@ -29,11 +29,14 @@
 #include "platform/win/user.h"
 #include "platform/win/user_menu.h"
 #include "fishing/caster.h"
+#include "fishing/fishingloop.h"
 #include "fishing/lurecatalog.h"
 #include "fishing/pole.h"
+#include "screens/conditionspopup_screen.h"
 #include "screens/credits.h"
 #include "screens/detaillevels.h"
 #include "screens/livewell.h"
+#include "screens/messagebox.h"
 #include "screens/tour.h"
 #include "screens/videodialogs.h"
 #include "screens/waypoint.h"
@@ -44,8 +47,7 @@
 namespace {
 
 bool PlayKovraMovie(win::HWND window, const char* file, i32 x, i32 y, i32 width, i32 height, u32 flags) {
-    KovraMovie movie;
-    return movie.Play(window, file, x, y, width, height, flags);
+    return GameMoviePlayer().Play(window, file, x, y, width, height, flags);
 }
 
 // The player-information screen (new career or tournament), taken as accepted.
@@ -69,8 +71,10 @@ struct FrontEnd {
     u8 fishingCancelled = 0;
     u8 tournamentCancelled = 0;
     i32 fishingContext = 0;
+    const QuickStart* quickStart = &GameQuickStart();  // the one the fishing dialog was run with
     i32 pauseFrames = 0;
     u32 splashFrame = 0;  // the splash animation's frame
+    const MoviePlayer* movies = &GameMoviePlayer();  // the one the splash was opened with
 };
 FrontEnd fe;
 
@@ -132,7 +136,7 @@ u32 SplashHandler(u32 id, u32) {
     const char* path = FindFile(kIntroMovie);
     gMovieInterrupted = 0;
     if (path != nullptr)
-        gFrontEndHooks.PlayMovie(WindowOf(kSplashAnimId), path, 0, 0, 640, 480, MovieFlag::kCursorHidden);
+        fe.movies->Play(WindowOf(kSplashAnimId), path, 0, 0, 640, 480, MovieFlag::kCursorHidden);
     if (PreviewAutomatic() && gMovieInterrupted != 0)
         OpenMainMenu();
     else
@@ -214,13 +218,13 @@ u32 MainMenuHandler(u32 id, u32) {
         case kMainMultiPlayerId: gAppNetHooks.OpenMultiPlayerScreen(); break;
         case kMainHelpId: ShowHelpTopic(40); break;
         case kMainWebPageId: OpenWebPage(); break;
-        case kMainTourId: OpenPreview(false); break;
+        case kMainTourId: OpenPreview(false, *fe.movies); break;
         case kMainQuitId:
             RequestQuit(0);
             MoveCursorToButton(kMainQuitId, 1);
             break;
         case kMainIdleId:
-            if (fe.idle && (gInput.left & GSBUTTON_PRESSED) == 0) OpenPreview(true);
+            if (fe.idle && (gInput.left & GSBUTTON_PRESSED) == 0) OpenPreview(true, *fe.movies);
             break;
         default: return id;
     }
@@ -272,8 +276,8 @@ u32 StartFishingHandler(u32 id, u32) {
             EndDialogInterface(nullptr, 0);
             break;
         case kConfirmNew + kFishingQuickId:
-            gScreenHooks.OpenVirtualLake();
-            gFishingHooks.StartFishingDefaultLake();
+            fe.quickStart->OpenVirtualLake();
+            fe.quickStart->StartDefaultLake();
             break;
         case kConfirmOther + kFishingLakeId:
             if (fe.fishingContext == 2000) gFrontEndHooks.OpenLakeSelect(2000);
@@ -414,7 +418,9 @@ KV_HOOK_TABLE(FrontEndHooks, gFrontEndHooks, PlayMovie, OpenLakeSelect, ShowCare
               FreeCurrentLake, ShowOpenGame);
 KV_HOOK_OPTIONAL(FrontEndHooks, "starts as the game's own answer", PlayMovie);
 
-void OpenPalmekScreen() {
+void OpenPalmekScreen() { OpenPalmekScreen(GameMoviePlayer()); }
+void OpenPalmekScreen(const MoviePlayer& movies) {
+    fe.movies = &movies;
     OpenScreenVolume("PalmekScreen");
     ShowInterface("PalmekScreen.gsi", SplashHandler, SplashInit, &gMainProgramLoop);
 }
@@ -451,8 +457,16 @@ void OpenSinglePlayer() {
 }
 
 void RunStartCareer() { RunConfirmation("StartCareer", StartCareerHandler); }
-void RunStartFishing(i32 context) {
+void QuickStart::OpenVirtualLake() const { gameclock::OpenVirtualLake(); }
+void QuickStart::StartDefaultLake() const { fishing::StartFishingDefaultLake(); }
+const QuickStart& GameQuickStart() {
+    static const QuickStart game;
+    return game;
+}
+
+void RunStartFishing(i32 context, const QuickStart& quickStart) {
     fe.fishingContext = context;
+    fe.quickStart = &quickStart;
     fe.fishingCancelled = 0;
     RunConfirmation("StartFishing", StartFishingHandler);
 }
@@ -468,14 +482,15 @@ void OpenGamePaused() {
 
 namespace {
 // A page the desktop could not open is told with the game's OK button (group 1).
-void SayNotOpened(i32 messageGroup) {
+void SayNotOpened(i32 messageGroup, const GenericMessages& messages) {
     const u32 group = FindTextGroup(kGameTextFirstId, '#', messageGroup);
     const u32 ok = FindTextGroup(kGameTextFirstId, '#', 1);
-    gScreenHooks.ShowGenericMessage(static_cast<i32>(group), static_cast<i32>(ok), 0, 0, 0);
+    messages.Show(static_cast<i32>(group), static_cast<i32>(ok), 0, 0, 0);
 }
 }  // namespace
 
-void ShowHelpTopic(i32 context) {
+void ShowHelpTopic(i32 context) { ShowHelpTopic(context, GameGenericMessages()); }
+void ShowHelpTopic(i32 context, const GenericMessages& messages) {
     const char* file = FindFile(kHelpFile);
     if (file == nullptr) return;
     // The viewer gets the file's full path: the current directory moves below.
@@ -501,14 +516,14 @@ void ShowHelpTopic(i32 context) {
     if (shown)
         gMainWindow.Minimize(1);
     else
-        SayNotOpened(kHelpFailedGroup);
+        SayNotOpened(kHelpFailedGroup, messages);
 }
 
-bool OpenWebPage() {
+bool OpenWebPage(const GenericMessages& messages) {
     const auto result = reinterpret_cast<std::intptr_t>(
         win::ShellExecuteA(gMainWindow.parentWindow, "open", kWebPage, nullptr, nullptr, win::SW_SHOWNORMAL));
     if (result > 32) return true;
-    SayNotOpened(kWebPageFailedGroup);
+    SayNotOpened(kWebPageFailedGroup, messages);
     return false;
 }
 

@@ -8,6 +8,10 @@
 #include "platform/basetypes.h"
 #include "platform/win/types.h"
 #include "app/gamehooks.h"
+#include "screens/movieplayer.h"
+
+class GenericMessages;
+const GenericMessages& GameGenericMessages();
 
 // ---- control ids ---------------------------------------------------------------------------
 inline constexpr u32 kSplashAnimId = 10061;
@@ -67,14 +71,27 @@ struct FrontEndHooks {
 extern FrontEndHooks gFrontEndHooks;
 
 // ---- screens -----------------------------------------------------------------------------------
+// The publisher splash, its intro movie played on the player, which the front
+// end's screens then play theirs on (the tour's).
 void OpenPalmekScreen();
+void OpenPalmekScreen(const MoviePlayer& movies);
 void OpenTitleScreen();
 void OpenMainMenu();
 void OpenSinglePlayer();
 // The confirmation dialogs: each runs its dialog and carries the choice out;
 // Escape runs nothing. The cancelled bytes are left for the caller.
 void RunStartCareer();
-void RunStartFishing(i32 context);
+// The quick start of a trip, as the fishing dialog runs it: the lake-view
+// pop-up, then fishing on the default lake. The base class is the game's own;
+// a test hands its own to RunStartFishing.
+class QuickStart {
+public:
+    virtual ~QuickStart() = default;
+    virtual void OpenVirtualLake() const;
+    virtual void StartDefaultLake() const;
+};
+const QuickStart& GameQuickStart();
+void RunStartFishing(i32 context, const QuickStart& quickStart = GameQuickStart());
 void RunStartTournament();
 u8 StartCareerCancelled();
 u8 StartFishingCancelled();
@@ -82,9 +99,11 @@ u8 StartTournamentCancelled();
 // The modal pause dialog (the world clock stops while it is up).
 void OpenGamePaused();
 // Opens the help file at the topic, its folder current meanwhile.
+// A viewer that does not come up is told in a box of the messages.
 void ShowHelpTopic(i32 context);
+void ShowHelpTopic(i32 context, const GenericMessages& messages);
 // Opens the product's web page; false (with the message group 35) when it cannot.
-bool OpenWebPage();
+bool OpenWebPage(const GenericMessages& messages = GameGenericMessages());
 // 0 unknown, 1 Win32s, 2 Windows 95, 3 NT, 4 Windows 98 or later of the 9x
 // family, from GetVersionEx's platform and version numbers.
 i32 WindowsVersionKind(u32 platform, u32 major, u32 minor);

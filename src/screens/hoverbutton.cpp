@@ -1,6 +1,5 @@
 #include "screens/hoverbutton.h"
 
-#include "app/gamehooks.h"
 #include "applib/hotspot.h"
 #include "applib/ibutton.h"
 #include "applib/input.h"
@@ -49,7 +48,7 @@ u32 HoverPushButtonEvent(GSHotspot* hotspot, u32 flags) {
         const bool rightClick = (gInput.right & GSBUTTON_PRESSED) != 0 && (gInput.right & kInputByJoystick) == 0;
         if (button->id == kPanelProTipId && rightClick) {
             LatchInput();
-            gScreenHooks.ShowHelpTopic(kProTipHelpTopic);
+            gSimPanel.game->ShowHelpTopic(kProTipHelpTopic);
             return 0;
         }
         if (holding) {

@@ -18,6 +18,8 @@
 #include "screens/frontend.h"
 #include "screens/lakeconditions.h"
 #include "screens/lakeselect_screen.h"
+#include "screens/messagebox.h"
+#include "screens/photomap.h"
 #include "sound/soundstate.h"
 #include "world/lake.h"
 #include "world/lakeconditions_state.h"
@@ -40,6 +42,7 @@ struct ScreenData {
     bool backwards = false;
     std::string summary;
     std::string names[8];
+    const GenericMessages* messages = &GameGenericMessages();  // the ones the screen was opened with
 };
 ScreenData gScreen;
 
@@ -222,7 +225,7 @@ void Start() {
         }
         lake.weather.clock.SetRunning(true, true);
         PlaceBoatAtLakeStart(lake);
-        gScreenHooks.OpenTopoPhoto(0);
+        OpenTopoPhoto(0);
         return;
     }
     gLakeScreenHooks.SetupTournament(49, record);
@@ -236,7 +239,7 @@ void Back() {
         case lakeselect::kContextTrip:
         case lakeselect::kContextTournament:
             world::FreeCurrentLake();
-            lakeselect::OpenLakeSelect(gScreen.context);
+            lakeselect::OpenLakeSelect(gScreen.context, *gScreen.messages);
             return;
         default: break;
     }
@@ -248,8 +251,8 @@ void Back() {
     const u32 yes = FindTextGroup(1000000, '#', 6), no = FindTextGroup(1000000, '#', 7);
     const char* message = first != 0 ? GetText(first + 14) : nullptr;
     if (message == nullptr) return;
-    if (gScreenHooks.ShowGenericMessageText(message, yes ? GetText(yes) : nullptr, no ? GetText(no) : nullptr,
-                                            nullptr) == 1) {
+    if (gScreen.messages->ShowText(message, yes ? GetText(yes) : nullptr, no ? GetText(no) : nullptr, nullptr) ==
+        1) {
         gAppNetHooks.OpenMultiPlayerScreen();
         gAppNetHooks.LeaveNetworkGame(true);
     }
@@ -275,8 +278,10 @@ u32 LakeConditionsHandler(u32 id, u32 arg) {
     return arg;
 }
 
-void OpenLakeConditions(i32 context) {
+void OpenLakeConditions(i32 context) { OpenLakeConditions(context, GameGenericMessages()); }
+void OpenLakeConditions(i32 context, const GenericMessages& messages) {
     gScreen.context = context;
+    gScreen.messages = &messages;
     OpenVolume("LakeConditions.gsv", 1);
     ShowInterface("LakeConditions.gsi", LakeConditionsHandler, InitLakeConditions, nullptr);
 }

@@ -33,6 +33,7 @@
 #include "screens/frontend.h"
 #include "screens/lakeconditions.h"
 #include "screens/lakepopouts_screen.h"
+#include "screens/messagebox.h"
 #include "screens/screenhelpers.h"
 #include "screens/simpanel.h"
 #include "sound/sound.h"
@@ -149,8 +150,8 @@ i32 ShowGroupMessage(i32 group, i32 entry, i32 button1Group, i32 button2Group) {
     };
     const char* message = text(group, entry);
     if (message == nullptr) return 0;
-    return gScreenHooks.ShowGenericMessageText(message, text(button1Group, 0),
-                                               button2Group >= 0 ? text(button2Group, 0) : nullptr, nullptr);
+    return gState.messages->ShowText(message, text(button1Group, 0),
+                                     button2Group >= 0 ? text(button2Group, 0) : nullptr, nullptr);
 }
 
 // The level set first (it resets the nine values to its preset), then the
@@ -170,14 +171,14 @@ void Fish() {
     SetSkillLevelKeepingValues(static_cast<i32>(gState.skillButton - kSkillEasy));
     if (gState.skillButton == kSkillHard) ExecuteCommand(CommandId::kLureCamOff);
     gLakeScreenHooks.SetTournamentSpecies(gState.speciesGroup);
-    gScreenHooks.OpenVirtualLake();
+    gameclock::OpenVirtualLake();
     RefreshScreen();
     fishing::EnterLake(ChosenRecord().volumeName, true, true);
     gameclock::InitVirtualLakeHotspot();
     screens::SimPanel::Close();
     switch (gState.context) {
         case kContextTournament: gLakeScreenHooks.OpenTournamentOptions(kContextTournament); break;
-        case kContextTrip: lakeconditions::OpenLakeConditions(kContextTrip); break;
+        case kContextTrip: lakeconditions::OpenLakeConditions(kContextTrip, *gState.messages); break;
         case kContextNetwork:
             if (GameType() == 0)
                 gLakeScreenHooks.MarkPlayerReady();
@@ -749,9 +750,11 @@ u32 LakeSelectHandler(u32 id, u32 arg) {
     return arg;
 }
 
-void OpenLakeSelect(i32 context) {
+void OpenLakeSelect(i32 context) { OpenLakeSelect(context, GameGenericMessages()); }
+void OpenLakeSelect(i32 context, const GenericMessages& messages) {
     world::SetGameCursor(-5, -1);
     gState.context = context;
+    gState.messages = &messages;
     OpenVolume("LakeSelect.gsv", 1);
     ShowInterface(nullptr, nullptr, nullptr, nullptr);
     gFishingHooks.StopFishing(0);

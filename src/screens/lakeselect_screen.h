@@ -10,6 +10,9 @@
 #include "screens/lakeselect.h"
 #include "world/lakedata.h"
 
+class GenericMessages;
+const GenericMessages& GameGenericMessages();
+
 // What the two screens call of other screens and of higher layers; every
 // entry does nothing until installed.
 struct LakeScreenHooks {
@@ -40,8 +43,10 @@ namespace lakeselect {
 inline constexpr u32 kLakeList = 25823, kSecondList = 25816, kSpeciesList = 25817;
 
 // Opens the lake-select screen for a context (2000 trip, 3000 network game,
-// 4000 tournament or career; others decide only the Back button).
+// 4000 tournament or career; others decide only the Back button); its
+// questions, and the conditions screen's after it, are asked in a box of the messages.
 void OpenLakeSelect(i32 context);
+void OpenLakeSelect(i32 context, const GenericMessages& messages);
 // The screen's commands (control id, argument: the list row for a list).
 u32 LakeSelectHandler(u32 id, u32 arg);
 
@@ -54,6 +59,7 @@ struct ScreenState {
     SkillSettings skills;
     i32 speciesGroup = 0;  // the chosen tournament group
     bool setUp = false;
+    const GenericMessages* messages = &GameGenericMessages();
 };
 ScreenState& LakeSelectState();
 // The program menu's skill level reaching the screen: the skill radio's
@@ -72,6 +78,7 @@ inline constexpr u32 kBack = 26202, kStart = 26220, kSummary = 26221;
 inline constexpr u32 kTextBase = 25200;
 
 void OpenLakeConditions(i32 context);
+void OpenLakeConditions(i32 context, const GenericMessages& messages);
 u32 LakeConditionsHandler(u32 id, u32 arg);
 // The screen's texts as loaded at kTextBase (empty groups when not loaded).
 struct Texts;

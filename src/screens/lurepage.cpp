@@ -200,7 +200,7 @@ void UpdatePictures() {
 
 // Hands a command to the lure and shows the result.
 void Apply(u32 command) {
-    fishing::gLureHooks.ApplyLureCommand(command);
+    gPage.lure->Apply(command);
     UpdatePictures();
     Redraw(kTackleBoxLureRedrawId);
 }
@@ -398,8 +398,15 @@ i32 LureFamilyOfModel(i32 model) {
 
 // ---- the page ----------------------------------------------------------------------------
 
-void InitLurePage() {
+void LureCommands::Apply(u32 command) const { fishing::Lure::Build(command); }
+const LureCommands& GameLureCommands() {
+    static const LureCommands game;
+    return game;
+}
+
+void InitLurePage(const LureCommands& lure) {
     gPage.pageBuilt = true;
+    gPage.lure = &lure;
     SetRolloverCallbacks(kFamilyIds, kFamilyTabCount);
     SetTabButtons(kFamilyIds, kFamilyTabCount, gPage.familyTab);
     tackle::TakeLabelColours(kModelLabelFirst);
@@ -496,7 +503,7 @@ void SelectLure(u32 rawCommand) {
     const u32 command = NormaliseLureCommand(rawCommand);
     LoadLureCatalogue();
     if (fishing::gLure == nullptr) {
-        fishing::gLureHooks.ApplyLureCommand(command);
+        gPage.lure->Apply(command);
         return;
     }
     if (TackleBoxBuilt() && CurrentTackleBoxPage() != kLureTabId) SelectTackleBoxPage(kLureTabId);

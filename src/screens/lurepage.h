@@ -76,6 +76,16 @@ void ReadLureCatalogue(LureCatalogue& catalogue, u32 base);
 void LoadLureCatalogue();
 const LureCatalogue& CurrentLureCatalogue();
 
+// The lure the page builds: every choice goes to it as a lure command. The
+// base class is the game's own (the lure object rebuilt by the command, which
+// may replace it); a test hands its own to the page when it builds it.
+class LureCommands {
+public:
+    virtual ~LureCommands() = default;
+    virtual void Apply(u32 command) const;
+};
+const LureCommands& GameLureCommands();
+
 // The page state kept between openings.
 struct LurePageState {
     u32 familyTab = kFamilyTabFirst;
@@ -90,6 +100,8 @@ struct LurePageState {
     i32 currentModel = 0;
     bool trailersShown = false;
     bool pageBuilt = false;
+    // The lure the page was last built for.
+    const LureCommands* lure = &GameLureCommands();
 };
 const LurePageState& CurrentLurePage();
 
@@ -99,7 +111,7 @@ u32 NormaliseLureCommand(u32 command);
 // The family of a model by the thresholds 5, 12, 14, 26, 30.
 i32 LureFamilyOfModel(i32 model);
 
-void InitLurePage();
+void InitLurePage(const LureCommands& lure = GameLureCommands());
 u32 LurePageHandler(u32 controlId, u32 arg);
 void ShowLurePage(bool shown);
 void SelectLure(u32 command);

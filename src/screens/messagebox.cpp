@@ -331,6 +331,18 @@ i32 ShowGenericMessage(i32 message, i32 button1, i32 button2, i32 button3, i32 c
                                   GetGenericText(button3), GetGenericText(checkBox));
 }
 
+i32 GenericMessages::Show(i32 message, i32 button1, i32 button2, i32 button3, i32 checkBox) const {
+    return ShowGenericMessage(message, button1, button2, button3, checkBox);
+}
+i32 GenericMessages::ShowText(const char* message, const char* button1, const char* button2,
+                              const char* button3) const {
+    return ShowGenericMessageText(message, button1, button2, button3, nullptr);
+}
+const GenericMessages& GameGenericMessages() {
+    static const GenericMessages game;
+    return game;
+}
+
 i32 ShowGenericMessageText(const char* message, const char* button1, const char* button2, const char* button3,
                            const char* checkBox) {
     world::SetGameCursor(GSCURSOR_WAIT, -1);

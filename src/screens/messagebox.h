@@ -42,6 +42,16 @@ i32 ShowGenericMessage(i32 message, i32 button1, i32 button2, i32 button3, i32 c
 // Button 3 needs buttons 1 and 2; given without them it is dropped.
 i32 ShowGenericMessageText(const char* message, const char* button1, const char* button2, const char* button3,
                            const char* checkBox);
+// The box as a screen asks it: the game's own runs the box above; a test
+// hands its own to the screen that asks.
+class GenericMessages {
+public:
+    virtual ~GenericMessages() = default;
+    virtual i32 Show(i32 message, i32 button1, i32 button2, i32 button3, i32 checkBox) const;
+    // With texts, without a check box.
+    virtual i32 ShowText(const char* message, const char* button1, const char* button2, const char* button3) const;
+};
+const GenericMessages& GameGenericMessages();
 // Dismisses the open box from outside by pressing the first of button 2,
 // button 3, button 1 that exists and is not disabled; nothing when none is open.
 void CloseGenericMessage();

@@ -106,6 +106,8 @@ public:
     virtual void JoystickCursor(i32* x, i32* y) const;
     // The joystick moves the mouse cursor.
     virtual void JoystickMoveCursor() const;
+    // A topic of the game's help (the pro-tip button's right click).
+    virtual void ShowHelpTopic(i32 topic) const;
 };
 // The game's own answers, which the panel uses unless given another.
 const SimPanelGame& GameSimPanel();

@@ -139,7 +139,9 @@ ProTipSituation CurrentProTipSituation() {
     return s;
 }
 
-bool PlayProTipClip(const char* path) { return PlayProTipVideo(path, gShellSettings.proTipAudioOnly); }
+bool PlayProTipClip(const char* path, const MoviePlayer& movies) {
+    return PlayProTipVideo(path, gShellSettings.proTipAudioOnly, movies);
+}
 
 void ShowBoatPositionMessage() {
     const u32 group = FindTextGroup(kGameTextFirstId, '#', 1);

@@ -7,6 +7,7 @@
 #include "fishing/strike.h"
 #include "screens/fishcaught.h"
 #include "screens/livewell.h"
+#include "screens/movieplayer.h"
 #include "world/lake.h"
 
 namespace screens {
@@ -49,8 +50,8 @@ void SetLineReadout(i32 mode);
 // species, and the game.
 ProTipSituation CurrentProTipSituation();
 // Plays a pro-tip clip in the video dialog, or its sound alone under the
-// preference "ProTipAudioOnly"; whether it played.
-bool PlayProTipClip(const char* path);
+// preference "ProTipAudioOnly", on the player; whether it played.
+bool PlayProTipClip(const char* path, const MoviePlayer& movies = GameMoviePlayer());
 // F4: the boat's position in a message box.
 void ShowBoatPositionMessage();
 

@@ -31,6 +31,7 @@
 #include "world/object.h"
 #include "world/view3d.h"
 #include "screens/hoverbutton.h"
+#include "screens/frontend.h"
 #include "screens/livewell.h"
 #include "screens/protips.h"
 #include "screens/readouts.h"
@@ -516,6 +517,8 @@ void SimPanelGame::JoystickCursor(i32* x, i32* y) const {
 }
 
 void SimPanelGame::JoystickMoveCursor() const { TheJoystick().MoveCursor(); }
+
+void SimPanelGame::ShowHelpTopic(i32 topic) const { ::ShowHelpTopic(topic); }
 
 const SimPanelGame& GameSimPanel() {
     static const SimPanelGame game;

@@ -48,6 +48,7 @@ struct Tour {
     i32 narration = 0;
     i32 step = 0;     // the next step time (timed pages) or narration (lists)
     i32 pending = 0;  // picture frames still to step
+    const MoviePlayer* movies = &GameMoviePlayer();
 };
 Tour t;
 
@@ -146,7 +147,7 @@ u32 PageMovie(GSHotspot* h, u32) {
     h->eventCallback = NextPageWatcher;
     if (const char* path = FindFile(kPages[t.page].movie)) {
         win::HWND window = h->buffer != nullptr ? h->buffer->GetWindow() : nullptr;
-        gFrontEndHooks.PlayMovie(window, path, h->x, h->y, 0, 0, 0);
+        t.movies->Play(window, path, h->x, h->y, 0, 0, 0);
     }
     t.pageTimer.Elapsed(true);
     return 0;
@@ -227,7 +228,7 @@ u32 PageHandler(u32 id, u32) {
             } else if (automatic) {
                 CloseTour();
                 t.automatic = automatic;
-                OpenPalmekScreen();
+                OpenPalmekScreen(*t.movies);
             }
             break;
         case kTourPreviousId:
@@ -267,8 +268,9 @@ i32 PreviewTargetPage(i32 current, u32 id) {
     return -1;
 }
 
-void OpenPreview(bool automatic) {
+void OpenPreview(bool automatic, const MoviePlayer& movies) {
     t.automatic = automatic;
+    t.movies = &movies;
     t.endedByInput = false;
     gMovieInterrupted = 0;
     if (t.open) {

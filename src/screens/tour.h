@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/basetypes.h"
+#include "screens/movieplayer.h"
 
 inline constexpr u32 kTourFrameId = 26900;      // the page frame
 inline constexpr u32 kTourFirstPageId = 26901;  // 26901..26912 go to pages 0..11
@@ -34,8 +35,9 @@ const TourPage& GetTourPage(i32 page);
 
 // Opens the tour on its first page (or brings it to the top); automatic:
 // opened by the main menu's idle watcher, it then ends on any input and
-// after its last page shows the publisher splash.
-void OpenPreview(bool automatic);
+// after its last page shows the publisher splash. The pages' movies, and the
+// splash's, play on the player.
+void OpenPreview(bool automatic, const MoviePlayer& movies = GameMoviePlayer());
 // Switches to the page file; null closes the tour window.
 void ShowPreviewPage(const char* page);
 // The page a navigation control leads to from the current page (previous

@@ -9,7 +9,6 @@
 #include "base/gsfile.h"
 #include "media/movie.h"
 #include "platform/win/user.h"
-#include "screens/frontend.h"
 
 namespace {
 
@@ -17,6 +16,7 @@ struct Video {
     std::string file;
     bool started = false;
     bool played = false;
+    const MoviePlayer* movies = &GameMoviePlayer();
 };
 Video v;
 
@@ -26,7 +26,7 @@ u32 PlayRoutine(GSHotspot* h, u32) {
     if (v.started) return 0;
     v.started = true;
     win::HWND window = WindowOf(h);
-    v.played = gFrontEndHooks.PlayMovie(window, v.file.c_str(), h->x + kVideoInsetX, h->y + kVideoInsetY, 0, 0, 0);
+    v.played = v.movies->Play(window, v.file.c_str(), h->x + kVideoInsetX, h->y + kVideoInsetY, 0, 0, 0);
     if (window != nullptr) win::ShowWindow(window, win::SW_HIDE);
     AskRedraw(h);
     return GSEV_CONSUMED | GSEV_NOTIFY;
@@ -46,8 +46,9 @@ u32 VideoHandler(u32 id, u32) {
     return 0;
 }
 
-bool RunVideo(const char* dialog, const char* file) {
+bool RunVideo(const char* dialog, const char* file, const MoviePlayer& movies) {
     v.file = file != nullptr ? file : "";
+    v.movies = &movies;
     v.started = false;
     v.played = false;
     OpenVolume("Video.gsv", 1);
@@ -57,9 +58,19 @@ bool RunVideo(const char* dialog, const char* file) {
 
 }  // namespace
 
-bool PlayProTipVideo(const char* file, bool soundOnly) {
-    if (soundOnly) return gFrontEndHooks.PlayMovie(nullptr, file, 0, 0, 0, 0, MovieFlag::kAudioOnly);
-    return RunVideo("Video.gsi", file);
+bool MoviePlayer::Play(win::HWND window, const char* file, i32 x, i32 y, i32 width, i32 height, u32 flags) const {
+    KovraMovie movie;
+    return movie.Play(window, file, x, y, width, height, flags);
 }
 
-bool PlayLessonMovie(const char* file) { return RunVideo("Video2.gsi", file); }
+const MoviePlayer& GameMoviePlayer() {
+    static const MoviePlayer game;
+    return game;
+}
+
+bool PlayProTipVideo(const char* file, bool soundOnly, const MoviePlayer& movies) {
+    if (soundOnly) return movies.Play(nullptr, file, 0, 0, 0, 0, MovieFlag::kAudioOnly);
+    return RunVideo("Video.gsi", file, movies);
+}
+
+bool PlayLessonMovie(const char* file, const MoviePlayer& movies) { return RunVideo("Video2.gsi", file, movies); }

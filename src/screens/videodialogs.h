@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/basetypes.h"
+#include "screens/movieplayer.h"
 
 inline constexpr u32 kVideoFrameId = 27500;
 // The movie stands this far inside the frame control.
@@ -10,7 +11,7 @@ inline constexpr i32 kVideoInsetX = 33;
 inline constexpr i32 kVideoInsetY = 41;
 
 // Plays the clip in "Video.gsi" (or, with soundOnly, its sound track alone,
-// without a window); whether it played.
-bool PlayProTipVideo(const char* file, bool soundOnly);
-// Plays the lesson in "Video2.gsi"; whether it played.
-bool PlayLessonMovie(const char* file);
+// without a window) on the player; whether it played.
+bool PlayProTipVideo(const char* file, bool soundOnly, const MoviePlayer& movies = GameMoviePlayer());
+// Plays the lesson in "Video2.gsi" on the player; whether it played.
+bool PlayLessonMovie(const char* file, const MoviePlayer& movies = GameMoviePlayer());

@@ -16,6 +16,7 @@
 #include "applib/textentry.h"
 #include "base/gsfile.h"
 #include "base/hooktable.h"
+#include "screens/messagebox.h"
 #include "screens/screenhelpers.h"
 #include "screens/travel.h"
 
@@ -77,7 +78,7 @@ bool WaypointAddAllowed(f32 boatX, f32 boatY) {
     return gWaypointHooks.Count() < kWaypointLimit && !gWaypointHooks.IsNear(boatX, boatY);
 }
 
-i32 SaveNamedWaypoint(const char* name) {
+i32 SaveNamedWaypoint(const char* name, const GenericMessages& messages) {
     if (gWaypointHooks.IsNameUnique(name)) {
         f32 x, y, heading;
         BoatSpot(&x, &y, &heading);
@@ -89,8 +90,7 @@ i32 SaveNamedWaypoint(const char* name) {
     std::snprintf(text, sizeof text, "Waypoint \"%s\" already exists, please enter a unique name.", name ? name : "");
     const char* retry = GetText(static_cast<u32>(TextId(1, 0)));
     const char* cancel = GetText(static_cast<u32>(TextId(8, 0)));
-    const i32 result = gScreenHooks.ShowGenericMessageText(text, retry ? retry : "OK", cancel ? cancel : "Cancel",
-                                                           nullptr);
+    const i32 result = messages.ShowText(text, retry ? retry : "OK", cancel ? cancel : "Cancel", nullptr);
     return result == 0 ? 0 : -1;
 }
 
@@ -240,11 +240,11 @@ u32 SaveWaypointCommand(u32 id, u32 argument) {
     return argument;
 }
 
-void CheckWaypointsOnPlayerChange() {
+void CheckWaypointsOnPlayerChange(const GenericMessages& messages) {
     WaypointDialogState& d = gWaypointDialog;
     if (gWaypointHooks.Count() > 0 && gWaypointHooks.HasUnsaved()) {
         if (!gWaypointHooks.Merge()) {
-            const i32 result = gScreenHooks.ShowGenericMessage(TextId(14, 4), TextId(14, 5), TextId(14, 6), 0, 0);
+            const i32 result = messages.Show(TextId(14, 4), TextId(14, 5), TextId(14, 6), 0, 0);
             if ((result & ~0x100000) != 1) gWaypointHooks.Reload();
         }
         d.reloadRequest = false;
@@ -254,12 +254,12 @@ void CheckWaypointsOnPlayerChange() {
     }
 }
 
-void EnsurePlayerNamed() {
+void EnsurePlayerNamed(const GenericMessages& messages) {
     const char* name = gWaypointHooks.PlayerName();
     if ((name == nullptr || *name == '\0') && gWaypointDialog.askPlayerName) {
         gCareerHooks.OpenPlayerInfoScreen(0);
         name = gWaypointHooks.PlayerName();
-        if (name == nullptr || *name == '\0') gScreenHooks.ShowGenericMessage(TextId(14, 7), TextId(1, 0), 0, 0, 0);
+        if (name == nullptr || *name == '\0') messages.Show(TextId(14, 7), TextId(1, 0), 0, 0, 0);
     }
     gWaypointDialog.askPlayerName = false;
 }

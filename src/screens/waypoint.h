@@ -10,7 +10,9 @@
 #include "base/hooktable.h"
 #include "platform/basetypes.h"
 
+class GenericMessages;
 class ProgInterface;
+const GenericMessages& GameGenericMessages();
 
 // Controls of the list and of the name entry.
 inline constexpr u32 kWaypointAddId = 27701;
@@ -73,8 +75,8 @@ bool WaypointAddAllowed(f32 boatX, f32 boatY);
 // The name entry's OK: 1 when the name was new and the boat's spot was added
 // (and the player file written when the player is named and the list lives
 // in it); otherwise the duplicate message is shown: 0 when the player gave
-// up, -1 when the entry stays open for another name.
-i32 SaveNamedWaypoint(const char* name);
+// up, -1 when the entry stays open for another name. Its box is one of the messages.
+i32 SaveNamedWaypoint(const char* name, const GenericMessages& messages = GameGenericMessages());
 
 // Deletes the selected waypoint; returns the new selection (one up; -1 for
 // the first). Nothing for a selection outside the list (returned as it was).
@@ -104,15 +106,16 @@ extern WaypointDialogState gWaypointDialog;
 bool RefreshWaypointReadouts();
 
 // After the player's name changed: unsaved waypoints are merged into the new
-// player's file; when that fails the player keeps the list (first button)
-// or reloads the new player's. Otherwise a pending reload request reloads.
-void CheckWaypointsOnPlayerChange();
+// player's file; when that fails the player is asked in a box of the
+// messages and keeps the list (first button) or reloads the new player's. Otherwise a pending reload request reloads.
+void CheckWaypointsOnPlayerChange(const GenericMessages& messages = GameGenericMessages());
 
 // The list dialog with the selection preset (-1: none), and the name entry.
 void OpenGotoWaypoint(i32 selection = -1);
 void OpenSaveWaypoint();
-// Asks for the player's name once when the player has none.
-void EnsurePlayerNamed();
+// Asks for the player's name once when the player has none; a name still
+// missing is told in a box of the messages.
+void EnsurePlayerNamed(const GenericMessages& messages = GameGenericMessages());
 
 // The handlers and inits of the two dialogs.
 u32 GotoWaypointCommand(u32 id, u32 argument);

@@ -37,7 +37,6 @@ void WireFishing() {
     fishing::gFightHooks.ShowPendingLiveWellMessage = screens::fight_hooks::ShowPendingLiveWellMessage;
     fishing::gFightHooks.SendChatText = net::SendToPlayers;
 
-    fishing::gLureHooks.ApplyLureCommand = fishing::Lure::Build;
     fishing::gLureHooks.SyncLureSelect = SyncLureSelect;
 
     fishing::gBoatHooks.TournamentGame = career::boat_hooks::TournamentGame;

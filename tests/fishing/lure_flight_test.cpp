@@ -246,7 +246,6 @@ protected:
         RegisterCube("texas.qvx", 0.25f);
         RegisterCube("wacky.qvx", 0.2f);
         fishing::gLureHooks = {};
-        fishing::gLureHooks.ApplyLureCommand = fishing::Lure::Build;
     }
     void TearDown() override {
         fishing::gLureHooks = {};

@@ -471,7 +471,6 @@ protected:
         ResetIniPath();
         gCalls = &calls;
         gLureHooks = fishing::LureHooks{};
-        gLureHooks.ApplyLureCommand = [](u32 command) { gCalls->push_back(std::to_string(command)); };
         gLureHooks.SyncLureSelect = [] { gCalls->push_back("sync"); };
     }
     void TearDown() override {

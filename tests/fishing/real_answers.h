@@ -41,7 +41,6 @@ inline void FillRealFishingWorldHooks() {
 namespace fishing {
 
 inline void FillRealLureHooks() {
-    fishing::gLureHooks.ApplyLureCommand = fishing::Lure::Build;
     world::gCollisionHooks.SetLureTouchedSolid = fishing::collision_hooks::SetLureTouchedSolid;
     world::gCameraHooks.LureLanded = fishing::camera_hooks::LureLanded;
     world::gCameraHooks.LureCastFlag = fishing::camera_hooks::LureCastFlag;

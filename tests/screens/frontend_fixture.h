@@ -32,8 +32,21 @@ namespace frontendtest {
 
 using namespace mainwintest;
 
+// The quick start, recorded in gSeen's calls instead of run.
+struct RecordingQuickStart final : QuickStart {
+    void OpenVirtualLake() const override;
+    void StartDefaultLake() const override;
+};
+
+// Movies recorded in gSeen's movies instead of played.
+struct RecordingMoviePlayer final : MoviePlayer {
+    bool Play(win::HWND window, const char* file, i32 x, i32 y, i32 width, i32 height, u32 flags) const override;
+};
+
 // What the fakes saw.
 struct Seen {
+    RecordingMoviePlayer player;       // handed to the splash and the tour
+    RecordingQuickStart quickStart;    // handed to the fishing dialog
     std::vector<std::string> movies;   // files played
     std::vector<std::string> calls;    // callees, with their argument
     std::vector<i32> narrations;       // started, in order
@@ -43,6 +56,13 @@ struct Seen {
     std::vector<std::uint32_t> frameTimes;
 };
 inline Seen* gSeen = nullptr;
+inline bool RecordingMoviePlayer::Play(win::HWND, const char* file, i32, i32, i32, i32, u32) const {
+    gSeen->movies.push_back(file);
+    if (gSeen->movieInterrupts) gMovieInterrupted = 1;
+    return true;
+}
+inline void RecordingQuickStart::OpenVirtualLake() const { gSeen->calls.push_back("virtual lake"); }
+inline void RecordingQuickStart::StartDefaultLake() const { gSeen->calls.push_back("quick start"); }
 
 class FrontEndTest : public MainWindowTest {
 protected:
@@ -59,17 +79,10 @@ protected:
         gSeen = &seen;
         WriteSampleFiles();
         FillRealGenericMessageHooks();
-        gFrontEndHooks.PlayMovie = [](win::HWND, const char* file, i32, i32, i32, i32, u32) {
-            gSeen->movies.push_back(file);
-            if (gSeen->movieInterrupts) gMovieInterrupted = 1;
-            return true;
-        };
         gFrontEndHooks.OpenLakeSelect = [](i32 c) { gSeen->calls.push_back("lake select " + std::to_string(c)); };
         gFrontEndHooks.ShowCareerOptions = [] { gSeen->calls.push_back("career options"); };
         gCareerHooks.OpenPlayerInfoScreen = [](i32) { gSeen->calls.push_back("player info"); };
         gCareerHooks.ShowOpenGameForMode = [](i32 m) { gSeen->calls.push_back("open game " + std::to_string(m)); };
-        gScreenHooks.OpenVirtualLake = [] { gSeen->calls.push_back("virtual lake"); };
-        gFishingHooks.StartFishingDefaultLake = [] { gSeen->calls.push_back("quick start"); };
         gFishingHooks.StartFishing = [](const char*, i32) { gSeen->calls.push_back("start fishing"); };
         // The tour's narrations play on the recorder for narrationMs each.
         sound_.emplace();

@@ -26,7 +26,7 @@ namespace {
 // ---- splash, title, main menu ----------------------------------------------------------------
 
 TEST_F(FrontEndTest, TheSplashPlaysTheIntroThenTheTitleLeadsToTheMainMenu) {
-    OpenPalmekScreen();
+    OpenPalmekScreen(seen.player);
     ASSERT_TRUE(Shown(kSplashAnimId));
     // A key on the splash starts the intro movie, then the title shows.
     QueueKeyEvent(KEYQUEUE_PRESS | 32);
@@ -44,7 +44,7 @@ TEST_F(FrontEndTest, TheSplashPlaysTheIntroThenTheTitleLeadsToTheMainMenu) {
 }
 
 TEST_F(FrontEndTest, TheSplashAnimationEndingAloneStartsTheIntro) {
-    OpenPalmekScreen();
+    OpenPalmekScreen(seen.player);
     ASSERT_TRUE(RunUntil([] { return Shown(kTitleId); }, 5000));
     EXPECT_EQ(seen.movies.size(), 1u);
 }
@@ -92,20 +92,20 @@ TEST_F(FrontEndTest, EscapeOnAConfirmationDialogRunsNothingAndAClickRunsItsChoic
     };
     const Case cases[] = {
         {"career, Esc", RunStartCareer, StartCareerCancelled, 0, {}, 7},
-        {"fishing, Esc", [] { RunStartFishing(2000); }, StartFishingCancelled, 0, {}, 0},
+        {"fishing, Esc", [] { RunStartFishing(2000, gSeen->quickStart); }, StartFishingCancelled, 0, {}, 0},
         {"tournament, Esc", RunStartTournament, StartTournamentCancelled, 0, {}, 7},
         {"career, load", RunStartCareer, StartCareerCancelled, kCareerLoadId, {"open game 1003"}, 1},
         {"career, cancel", RunStartCareer, StartCareerCancelled, kCareerCancelId, {}, 1},
-        {"fishing, quick start", [] { RunStartFishing(2000); }, StartFishingCancelled, kFishingQuickId,
+        {"fishing, quick start", [] { RunStartFishing(2000, gSeen->quickStart); }, StartFishingCancelled, kFishingQuickId,
          {"virtual lake", "quick start"}, 0},
-        {"fishing, choose a lake", [] { RunStartFishing(2000); }, StartFishingCancelled, kFishingLakeId,
+        {"fishing, choose a lake", [] { RunStartFishing(2000, gSeen->quickStart); }, StartFishingCancelled, kFishingLakeId,
          {"lake select 2000"}, 0},
-        {"fishing, choose a lake elsewhere", [] { RunStartFishing(5); }, StartFishingCancelled, kFishingLakeId, {},
+        {"fishing, choose a lake elsewhere", [] { RunStartFishing(5, gSeen->quickStart); }, StartFishingCancelled, kFishingLakeId, {},
          0},
         {"tournament, new", RunStartTournament, StartTournamentCancelled, kTournamentNewId, {"player info"}, 0},
         // An opened trip goes on at the screen it was saved on: fishing is
         // not started over it.
-        {"fishing, load a trip", [] { RunStartFishing(2000); }, StartFishingCancelled, kFishingLoadId,
+        {"fishing, load a trip", [] { RunStartFishing(2000, gSeen->quickStart); }, StartFishingCancelled, kFishingLoadId,
          {"open game 1004"}, 0},
     };
     const auto showOpenGame = gFrontEndHooks.ShowOpenGame;
@@ -274,19 +274,20 @@ TEST_F(FrontEndTest, TheWebPageAndTheHelpGoToTheDesktopAndAFailureSaysSoWithOk) 
     if (loaded) {
         ASSERT_NE(LoadText(kGameTextFirstId, "Kovra3D.gst", 0), nullptr);
     }
-    static std::vector<std::pair<i32, i32>> boxes;
-    boxes.clear();
-    const auto saved = gScreenHooks.ShowGenericMessage;
-    gScreenHooks.ShowGenericMessage = [](i32 message, i32 button1, i32, i32, i32) {
-        boxes.push_back({message, button1});
-        return 1;
-    };
-    EXPECT_TRUE(OpenWebPage());
+    struct Boxes final : GenericMessages {
+        i32 Show(i32 message, i32 button1, i32, i32, i32) const override {
+            shown.push_back({message, button1});
+            return 1;
+        }
+        mutable std::vector<std::pair<i32, i32>> shown;
+    } messages;
+    const std::vector<std::pair<i32, i32>>& boxes = messages.shown;
+    EXPECT_TRUE(OpenWebPage(messages));
     EXPECT_EQ(win::layer::LastOpenedTarget(), kWebPage);
     EXPECT_TRUE(boxes.empty());
 
     win::layer::SetDesktopOpener(dir.Host("no-such-opener"), true);
-    EXPECT_FALSE(OpenWebPage());
+    EXPECT_FALSE(OpenWebPage(messages));
     win::layer::SetDesktopOpener("", false);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].first, static_cast<i32>(FindTextGroup(kGameTextFirstId, '#', kWebPageFailedGroup)));
@@ -295,7 +296,7 @@ TEST_F(FrontEndTest, TheWebPageAndTheHelpGoToTheDesktopAndAFailureSaysSoWithOk) 
 
     // The help: the game makes way for the viewer that came up.
     gMainWindow.Minimize(0);
-    ShowHelpTopic(4);
+    ShowHelpTopic(4, messages);
     const std::string page = win::layer::LastOpenedTarget();
     EXPECT_NE(page.find("topic-4.html"), std::string::npos) << page;
     EXPECT_EQ(gMainGlobals.minimizeReason, 1);
@@ -303,14 +304,13 @@ TEST_F(FrontEndTest, TheWebPageAndTheHelpGoToTheDesktopAndAFailureSaysSoWithOk) 
     // No viewer: the game stays and says so, with OK.
     gMainWindow.Minimize(0);
     win::layer::SetDesktopOpener(dir.Host("no-such-opener"), true);
-    ShowHelpTopic(4);
+    ShowHelpTopic(4, messages);
     win::layer::SetDesktopOpener("", false);
     EXPECT_EQ(gMainGlobals.minimizeReason, 0);
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[1].first, static_cast<i32>(FindTextGroup(kGameTextFirstId, '#', kHelpFailedGroup)));
     EXPECT_NE(boxes[1].first, 0);
     EXPECT_STREQ(GetText(static_cast<u32>(boxes[1].second)), "OK");
-    gScreenHooks.ShowGenericMessage = saved;
     if (loaded) UnloadText(kGameTextFirstId);
 }
 

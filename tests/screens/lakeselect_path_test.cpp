@@ -13,6 +13,8 @@
 #include "app/mainwin_fixture.h"
 #include "app/programloop.h"
 #include "app/screens.h"
+#include "app/startup.h"
+#include "applib/gstext.h"
 #include "applib/interface.h"
 #include "applib/menu.h"
 #include "base/gsfile.h"
@@ -37,6 +39,8 @@
 #include "screens/lakeconditions.h"
 #include "screens/lakepopouts_screen.h"
 #include "screens/lakeselect_screen.h"
+#include "screens/messagebox.h"
+#include "screens/photomap.h"
 #include "support/sample_game.h"
 #include "world/lake.h"
 #include "world/laketerrain.h"
@@ -51,8 +55,6 @@ public:
 };
 
 struct PathSeen {
-    std::vector<i32> topoPhoto;
-    i32 virtualLake = 0;
     std::vector<i32> skillLevels;
     std::vector<std::string> skillSteps;  // the level and the nine values, in the order given
     std::vector<std::string> stopped;
@@ -81,8 +83,6 @@ protected:
         ASSERT_TRUE(win::SetCurrentDirectoryA(game->Program("game").c_str()));
         world::gMakeLakeTerrain = []() -> world::KovraTerrain* { return new NoFileTerrain(); };
         gPath = &seen;
-        gScreenHooks.OpenTopoPhoto = [](i32 code) { gPath->topoPhoto.push_back(code); };
-        gScreenHooks.OpenVirtualLake = [] { ++gPath->virtualLake; };
         gCareerHooks.SetPlayerSkillLevel = [](i32 level) {
             gPath->skillLevels.push_back(level);
             gPath->skillSteps.push_back("level " + std::to_string(level));
@@ -165,7 +165,8 @@ TEST_F(LakeSelectPath, FromLakeSelectThroughConditionsToStartTheLakeIsEntered) {
 
     ASSERT_NE(world::gLake, nullptr);
     EXPECT_EQ(world::gLake->name, "Sample");
-    EXPECT_EQ(seen.virtualLake, 1);
+    // The lake-view pop-up framed the loading.
+    EXPECT_NE(FindHotspot(gameclock::kVirtualLakeId, 0), nullptr);
     EXPECT_EQ(seen.skillLevels.back(), 1);
     EXPECT_EQ(seen.skillSteps, (std::vector<std::string>{"level 1", "values 50 62"}));
     // The conditions screen is up, its selectors shown for the local player.
@@ -186,8 +187,11 @@ TEST_F(LakeSelectPath, FromLakeSelectThroughConditionsToStartTheLakeIsEntered) {
     lakeconditions::LakeConditionsHandler(26205, 0);  // the right button counts for one command only
     EXPECT_EQ(values.v[lakeconditions::kSeason], 3);
 
+    gTopo.returnTarget = kTopoReturnFishing;
     lakeconditions::LakeConditionsHandler(lakeconditions::kStart, 0);
-    EXPECT_EQ(seen.topoPhoto, std::vector<i32>{0});
+    // The photo map comes up, leading on to the navigation screen.
+    EXPECT_NE(FindHotspot(kTopoMapId, 0), nullptr);
+    EXPECT_EQ(gTopo.returnTarget, 0);
     EXPECT_EQ(world::gLake->season, 3);
     EXPECT_EQ(world::gLake->weather.waterTemperature, 60);
     EXPECT_EQ(world::gLake->weather.clock.hour, 12);
@@ -675,7 +679,14 @@ TEST_F(LakeSelectPath, ADraggedKnobSetsItsValueAndTheRadioFollowsTheSum) {
 }
 
 TEST_F(LakeSelectPath, ALakeThatIsNotAvailableIsListedInGreyAndCannotBeFished) {
-    lakeselect::OpenLakeSelect(lakeselect::kContextTrip);
+    struct Messages final : GenericMessages {
+        i32 ShowText(const char* text, const char*, const char*, const char*) const override {
+            shown.push_back(text != nullptr ? text : "");
+            return 1;
+        }
+        mutable std::vector<std::string> shown;
+    } messages;
+    lakeselect::OpenLakeSelect(lakeselect::kContextTrip, messages);
     auto* list = dynamic_cast<MyStringListBox*>(FindButton(lakeselect::kLakeList));
     ASSERT_NE(list, nullptr);
     const i32 row = RowOf("MarshBay");
@@ -711,22 +722,23 @@ TEST_F(LakeSelectPath, ALakeThatIsNotAvailableIsListedInGreyAndCannotBeFished) {
     EXPECT_FALSE(coloursOf(third)[grey]);
 
     // Chosen, it keeps its own dark grey; Fish shows the message and stays.
-    static std::vector<std::string>* messages;
-    std::vector<std::string> shown;
-    messages = &shown;
-    gScreenHooks.ShowGenericMessageText = [](const char* text, const char*, const char*, const char*) {
-        messages->push_back(text != nullptr ? text : "");
-        return 1;
-    };
     lakeselect::LakeSelectHandler(lakeselect::kLakeList, static_cast<u32>(row));
     list->selection = row;
     AskRedraw(list);
     DrawHotspots(0, 0);
     EXPECT_TRUE(coloursOf(row)[darkGrey]);
+    // The message comes from the game's text table.
+    OpenVolume("System.gsv", 0);
+    ASSERT_NE(LoadText(kGameTextFirstId, "Kovra3D.gst", 0), nullptr);
+    const u32 group = FindTextGroup(kGameTextFirstId, '#', 17);
+    ASSERT_NE(group, 0u);
+    ASSERT_NE(GetText(group + 10), nullptr);
     lakeselect::LakeSelectHandler(lakeselect::kFishButton, 0);
+    EXPECT_EQ(messages.shown, std::vector<std::string>{GetText(group + 10)});
     EXPECT_EQ(world::gLake, nullptr);
     EXPECT_NE(FindHotspot(lakeselect::kFishButton, 0), nullptr);
-    gScreenHooks = AppScreenHooks{};
+    UnloadText(kGameTextFirstId);
+    CloseVolume(0);
 }
 
 namespace {

@@ -49,6 +49,19 @@ i32 FirstPicture(i32 model) {
     return sum;
 }
 
+// The rebuilt lure: a model command drops the rattle, 65015 toggles it,
+// size and rig commands set them.
+struct RecordingLure final : LureCommands {
+    void Apply(u32 c) const override {
+        tackletest::gApplied->push_back(c);
+        fishing::Lure* lure = fishing::gLure;
+        if (c < fishing::kLureTrailerCommand) lure->rattle = 0;
+        if (c == fishing::kRattleCommand) lure->rattle = lure->rattle != 0 ? 0 : 1;
+        if (c >= 65010 && c <= 65012) lure->size = static_cast<i32>(c - 65010);
+        if (c >= 65000 && c <= 65005) lure->rig = static_cast<i32>(c - 64999);
+    }
+};
+
 class LurePageTest : public TackleBoxFixture {
 protected:
     void SetUp() override {
@@ -57,20 +70,11 @@ protected:
         BuildBox();
         SelectTackleBoxPage(0);
         fishing::gLure = new fishing::Lure();
-        // The rebuilt lure: a model command drops the rattle, 65015 toggles it,
-        // size and rig commands set them.
-        fishing::gLureHooks.ApplyLureCommand = [](u32 c) {
-            tackletest::gApplied->push_back(c);
-            fishing::Lure* lure = fishing::gLure;
-            if (c < fishing::kLureTrailerCommand) lure->rattle = 0;
-            if (c == fishing::kRattleCommand) lure->rattle = lure->rattle != 0 ? 0 : 1;
-            if (c >= 65010 && c <= 65012) lure->size = static_cast<i32>(c - 65010);
-            if (c >= 65000 && c <= 65005) lure->rig = static_cast<i32>(c - 64999);
-        };
-        InitLurePage();
+        InitLurePage(lure);
         applied.clear();
     }
     const LurePageState& Page() const { return CurrentLurePage(); }
+    RecordingLure lure;
 };
 
 TEST_F(LurePageTest, TheCatalogueComesFromTheTable) {

@@ -430,15 +430,15 @@ TEST_F(NavScreenGame, ATripStartsAtTheLakesStartAndTheViewFromAboveShowsTheWater
     ASSERT_GT(record->startCount, 1u);
     fishing::gBoat->position.x = fishing::gBoat->position.y = 0.0f;
     fishing::gBoat->SetPosition(&fishing::gBoat->position);
-    static i32 photoMapOpened = 0;
-    photoMapOpened = 0;
-    gScreenHooks.OpenTopoPhoto = [](i32) { ++photoMapOpened; };
+    gTopo.returnTarget = kTopoReturnFishing;
     gCareerHooks.GameMode = [] { return 0; };
     // A guest of a network trip: the host has set the conditions.
     gAppNetHooks.NetworkGameInProgress = [] { return true; };
     gAppNetHooks.IsGameHost = [] { return false; };
     lakeconditions::LakeConditionsHandler(lakeconditions::kStart, 0);
-    EXPECT_EQ(photoMapOpened, 1);
+    // The photo map comes up, leading on to the navigation screen.
+    EXPECT_NE(FindHotspot(kTopoMapId, 0), nullptr);
+    EXPECT_EQ(gTopo.returnTarget, 0);
     EXPECT_EQ(fishing::gBoat->position.x, static_cast<f32>(record->starts[0].x));
     EXPECT_EQ(fishing::gBoat->position.y, static_cast<f32>(record->starts[0].y));
     gAppNetHooks = net;

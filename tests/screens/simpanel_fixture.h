@@ -59,11 +59,13 @@ public:
         *y = stickY;
     }
     void JoystickMoveCursor() const override { ++cursorMoves; }
+    void ShowHelpTopic(i32 topic) const override { helpTopics.push_back(topic); }
 
     mutable std::vector<u32> commands;
     mutable std::vector<i32> views;
     mutable i32 positionMessages = 0;
     mutable i32 cursorMoves = 0;
+    mutable std::vector<i32> helpTopics;
     i32 stickX = 0, stickY = 0;
 };
 

@@ -679,15 +679,14 @@ struct HoverEffects {
     explicit HoverEffects(SimPanelStripTest* test) : t(test) {
         gEffects = &logged;
         fishing::gCasterHooks.ShowTimedText = [](const char*, i32, i32, u32) { gEffects->push_back("well"); };
-        gScreenHooks.ShowHelpTopic = [](i32 topic) { gEffects->push_back("help " + std::to_string(topic)); };
     }
     ~HoverEffects() {
         fishing::gCasterHooks.ShowTimedText = timedText;
-        gScreenHooks.ShowHelpTopic = help;
         gEffects = nullptr;
     }
     std::vector<std::string> Effects() const {
         std::vector<std::string> all = logged;
+        for (i32 topic : t->Game().helpTopics) all.push_back("help " + std::to_string(topic));
         for (u32 id : t->Game().commands) all.push_back("command " + std::to_string(id));
         if (t->Lure().attractant != 0) all.push_back("attractant " + std::to_string(t->Lure().attractant));
         if (t->Angler().action == fishing::CasterAction::kCast) all.push_back("cast");
@@ -697,6 +696,7 @@ struct HoverEffects {
     void Clear() {
         logged.clear();
         t->Game().commands.clear();
+        t->Game().helpTopics.clear();
         t->Lure().attractant = 0;
         t->Angler().action = 0;
         aim.marker.dragging = 0;
@@ -704,7 +704,6 @@ struct HoverEffects {
     SimPanelStripTest* t;
     CaseMarker aim;
     void (*timedText)(const char*, i32, i32, u32) = fishing::gCasterHooks.ShowTimedText;
-    void (*help)(i32) = gScreenHooks.ShowHelpTopic;
     std::vector<std::string> logged;
 };
 

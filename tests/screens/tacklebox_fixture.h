@@ -53,7 +53,6 @@ protected:
         ResetScreenHelpersForTesting();
         gInput = InputState{};
         gApplied = &applied;
-        fishing::gLureHooks.ApplyLureCommand = [](u32 c) { gApplied->push_back(c); };
         fishing::gPoleSettings = fishing::PoleSettings{};
         fishing::gCasterPrefs.castType = fishing::kDefaultCastType;
         for (i32 p = 0; p < kTacklePageCount; ++p) pages[p].id = kPageIds[p];

@@ -65,7 +65,6 @@ protected:
         StartUp({{0, 0, kWin, 0}});
         ASSERT_NE(gMainWindow.mainBuffer, nullptr);
         ASSERT_TRUE(win::SetCurrentDirectoryA(game->Program("game").c_str()));
-        fishing::gLureHooks.ApplyLureCommand = [](u32) {};
         FillRealTackleBoxHooks();
         ASSERT_GE(menu.AppendMenu(CommandNumber(CommandId::kTackleBox), "Tackle Box", 0, 0), 0);
         gProgramMenu = &menu;

@@ -49,7 +49,7 @@ protected:
 
 TEST_F(Tour, PagesFollowTheirNarrationsAndMoviesRoundToTheLast) {
     seen.narrationMs = 1500;
-    OpenPreview(false);
+    OpenPreview(false, seen.player);
     ASSERT_TRUE(PreviewOpen());
     ASSERT_EQ(PreviewPage(), 0);
     std::vector<i32> pages = {0};
@@ -83,7 +83,7 @@ TEST_F(Tour, PagesFollowTheirNarrationsAndMoviesRoundToTheLast) {
 
 TEST_F(Tour, ShortNarrationsStillShowEachPageTwoSeconds) {
     seen.narrationMs = 100;
-    OpenPreview(false);
+    OpenPreview(false, seen.player);
     const u32 start = win::timeGetTime();
     ASSERT_EQ(NextPage(), 1);
     const u32 took = win::timeGetTime() - start;
@@ -93,7 +93,7 @@ TEST_F(Tour, ShortNarrationsStillShowEachPageTwoSeconds) {
 
 TEST_F(Tour, TheMoviePagesPlayTheirMoviesThenMoveOn) {
     seen.narrationMs = 100;
-    OpenPreview(false);
+    OpenPreview(false, seen.player);
     Press(kTourFirstPageId + 6);
     ASSERT_EQ(PreviewPage(), 6);
     EXPECT_EQ(NextPage(), 7);
@@ -104,7 +104,7 @@ TEST_F(Tour, TheMoviePagesPlayTheirMoviesThenMoveOn) {
 }
 
 TEST_F(Tour, ButtonsWrapAndThePageShownIsKept) {
-    OpenPreview(false);
+    OpenPreview(false, seen.player);
     Press(kTourPreviousId);
     EXPECT_EQ(PreviewPage(), 11);
     Press(kTourNextId);
@@ -136,7 +136,7 @@ TEST_F(Tour, PagesShareOnePlacementOnAMultipleOfFour) {
         win::ScreenToClient(win::GetParent(w), &p);
         return p;
     };
-    OpenPreview(false);
+    OpenPreview(false, seen.player);
     win::HWND first = window();
     ASSERT_NE(first, nullptr);
     const win::POINT centred = place(first);
@@ -150,7 +150,7 @@ TEST_F(Tour, PagesShareOnePlacementOnAMultipleOfFour) {
     EXPECT_EQ(moved.y, 21);
     Press(kTourCloseId);
     // A new tour starts centred again.
-    OpenPreview(false);
+    OpenPreview(false, seen.player);
     EXPECT_EQ(place(window()).x, centred.x);
     Press(kTourCloseId);
 }
@@ -158,11 +158,11 @@ TEST_F(Tour, PagesShareOnePlacementOnAMultipleOfFour) {
 TEST_F(Tour, TheLastPageOfAnAutomaticTourShowsTheSplash) {
     seen.narrationMs = 100;
     OpenMainMenu();
-    OpenPreview(true);
+    OpenPreview(true, seen.player);
     Press(kTourFirstPageId + 11);  // a manual step ends the automatic tour...
     EXPECT_FALSE(PreviewAutomatic());
     ShowPreviewPage(nullptr);
-    OpenPreview(true);  // ...so start it again and let it run to its end
+    OpenPreview(true, seen.player);  // ...so start it again and let it run to its end
     for (i32 p = 1; p < kTourPages; ++p) ASSERT_EQ(NextPage(), p);
     ASSERT_TRUE(RunUntil([] { return !PreviewOpen(); }, 5000));
     EXPECT_TRUE(Shown(kSplashAnimId));
@@ -177,21 +177,21 @@ TEST_F(Tour, TheLastPageOfAnAutomaticTourShowsTheSplash) {
 
 TEST_F(Tour, InputEndsAnAutomaticTourAndLeavesTheMainMenu) {
     OpenMainMenu();
-    OpenPreview(true);
+    OpenPreview(true, seen.player);
     for (i32 i = 0; i < 5; ++i) Frame();
     ASSERT_TRUE(PreviewOpen());
     QueueKeyEvent(KEYQUEUE_PRESS | 32);
     ASSERT_TRUE(RunUntil([] { return !PreviewOpen(); }, 1000));
     EXPECT_TRUE(Shown(kMainSinglePlayerId));
     // The same key in a manual tour keeps it open.
-    OpenPreview(false);
+    OpenPreview(false, seen.player);
     QueueKeyEvent(KEYQUEUE_PRESS | 32);
     for (i32 i = 0; i < 5; ++i) Frame();
     EXPECT_TRUE(PreviewOpen());
 }
 
 TEST_F(Tour, APageLooksAsItDid) {
-    OpenPreview(false);
+    OpenPreview(false, seen.player);
     for (i32 i = 0; i < 3; ++i) Frame();
     const std::uint64_t hash = HashBuffer(kTourFrameId);
     EXPECT_NE(hash, kFnvOffset);

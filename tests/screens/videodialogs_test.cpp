@@ -25,15 +25,19 @@ struct Played {
 std::vector<Played>* gPlayed = nullptr;
 bool gPlayResult = true;
 
+struct RecordingPlayer final : MoviePlayer {
+    bool Play(win::HWND window, const char* file, i32 x, i32 y, i32, i32, u32 flags) const override {
+        gPlayed->push_back({file, x, y, flags, window != nullptr});
+        return gPlayResult;
+    }
+};
+const RecordingPlayer gPlayer;
+
 class VideoDialogs : public FrontEndTest {
 protected:
     void SetUp() override {
         FrontEndTest::SetUp();
         gPlayed = &played;
-        gFrontEndHooks.PlayMovie = [](win::HWND window, const char* file, i32 x, i32 y, i32, i32, u32 flags) {
-            gPlayed->push_back({file, x, y, flags, window != nullptr});
-            return gPlayResult;
-        };
         TestMediaInUse().onJoystickPoll = [] {
             static i32 frames = 0;
             // A dialog that does not end by itself fails instead of hanging.
@@ -55,10 +59,10 @@ TEST_F(VideoDialogs, TheClipPlaysOnceInTheFrameAndTheDialogEndsWithItsResult) {
         bool result;
     };
     const Case cases[] = {
-        {"pro tip", [](const char* f) { return PlayProTipVideo(f, false); }, true},
-        {"pro tip that cannot play", [](const char* f) { return PlayProTipVideo(f, false); }, false},
-        {"lesson", PlayLessonMovie, true},
-        {"lesson that cannot play", PlayLessonMovie, false},
+        {"pro tip", [](const char* f) { return PlayProTipVideo(f, false, gPlayer); }, true},
+        {"pro tip that cannot play", [](const char* f) { return PlayProTipVideo(f, false, gPlayer); }, false},
+        {"lesson", [](const char* f) { return PlayLessonMovie(f, gPlayer); }, true},
+        {"lesson that cannot play", [](const char* f) { return PlayLessonMovie(f, gPlayer); }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -79,7 +83,7 @@ TEST_F(VideoDialogs, TheClipPlaysOnceInTheFrameAndTheDialogEndsWithItsResult) {
 
 TEST_F(VideoDialogs, AProTipAsSoundAlonePlaysWithoutADialog) {
     gPlayResult = false;
-    EXPECT_FALSE(PlayProTipVideo("Avis\\PT1.avi", true));
+    EXPECT_FALSE(PlayProTipVideo("Avis\\PT1.avi", true, gPlayer));
     ASSERT_EQ(played.size(), 1u);
     EXPECT_FALSE(played[0].window);
     EXPECT_EQ(played[0].flags, 0x20u);
@@ -94,7 +98,7 @@ TEST_F(VideoDialogs, AProTipFollowsTheAudioOnlyPreference) {
         SCOPED_TRACE(audioOnly);
         played.clear();
         gShellSettings.proTipAudioOnly = audioOnly;
-        EXPECT_TRUE(screens::PlayProTipClip("Avis\\PT3480.avi"));
+        EXPECT_TRUE(screens::PlayProTipClip("Avis\\PT3480.avi", gPlayer));
         ASSERT_EQ(played.size(), 1u);
         EXPECT_EQ(played[0].file, "Avis\\PT3480.avi");
         EXPECT_EQ(played[0].window, !audioOnly);

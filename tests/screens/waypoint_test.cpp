@@ -12,6 +12,7 @@
 
 #include "app/gamehooks.h"
 #include "fishing/boat.h"
+#include "screens/messagebox.h"
 #include "world/lake.h"
 #include "world/lakedata.h"
 
@@ -29,6 +30,15 @@ struct FakePlayer {
     std::vector<std::string> messages;
 };
 FakePlayer* gFake = nullptr;
+
+// The duplicate-name box, answered with the fake player's answer.
+struct FakeMessages final : GenericMessages {
+    i32 ShowText(const char* text, const char*, const char*, const char*) const override {
+        gFake->messages.push_back(text);
+        return gFake->messageAnswer;
+    }
+};
+const FakeMessages gMessages;
 
 class Waypoints : public ::testing::Test {
 protected:
@@ -65,10 +75,6 @@ protected:
             gFake->saves.push_back(file);
             return true;
         };
-        gScreenHooks.ShowGenericMessageText = [](const char* text, const char*, const char*, const char*) {
-            gFake->messages.push_back(text);
-            return gFake->messageAnswer;
-        };
     }
     void TearDown() override {
         gWaypointHooks = WaypointHooks{};
@@ -104,7 +110,7 @@ TEST_F(Waypoints, SavingANewNameAddsAndWritesThePlayerFile) {
         fake = FakePlayer{};
         fake.named = c.named;
         fake.inFile = c.inFile;
-        EXPECT_EQ(SaveNamedWaypoint("Point"), 1);
+        EXPECT_EQ(SaveNamedWaypoint("Point", gMessages), 1);
         ASSERT_EQ(fake.names.size(), 1u);
         EXPECT_EQ(fake.names[0], "Point");
         EXPECT_EQ(fake.saves.size(), c.saves) << c.named << c.inFile;
@@ -112,7 +118,7 @@ TEST_F(Waypoints, SavingANewNameAddsAndWritesThePlayerFile) {
     }
     EXPECT_EQ(fake.saves.size(), 0u);
     fake.inFile = true;
-    EXPECT_EQ(SaveNamedWaypoint("Second"), 1);
+    EXPECT_EQ(SaveNamedWaypoint("Second", gMessages), 1);
     EXPECT_EQ(fake.saves.back(), "Ann.PLA");
 }
 
@@ -120,12 +126,12 @@ TEST_F(Waypoints, ADuplicateNameIsRefusedWithTheMessage) {
     AddPoints(2);
     // Retry (first button): the entry stays open.
     fake.messageAnswer = 1;
-    EXPECT_EQ(SaveNamedWaypoint("W1"), -1);
+    EXPECT_EQ(SaveNamedWaypoint("W1", gMessages), -1);
     ASSERT_EQ(fake.messages.size(), 1u);
     EXPECT_EQ(fake.messages[0], "Waypoint \"W1\" already exists, please enter a unique name.");
     // Cancel (second button): the entry ends with 0.
     fake.messageAnswer = 0;
-    EXPECT_EQ(SaveNamedWaypoint("W0"), 0);
+    EXPECT_EQ(SaveNamedWaypoint("W0", gMessages), 0);
     EXPECT_EQ(fake.names.size(), 2u);
     EXPECT_TRUE(fake.saves.empty());
 }
@@ -167,10 +173,12 @@ TEST_F(Waypoints, PlayerChangeMergesOrAsks) {
         return mergeOk;
     };
     gWaypointHooks.Reload = [] { ++reloads; };
-    gScreenHooks.ShowGenericMessage = [](i32, i32, i32, i32, i32) {
-        ++asked;
-        return answer;
-    };
+    struct Asking final : GenericMessages {
+        i32 Show(i32, i32, i32, i32, i32) const override {
+            ++asked;
+            return answer;
+        }
+    } messages;
     for (const Case& c : cases) {
         fake = FakePlayer{};
         AddPoints(c.points);
@@ -179,7 +187,7 @@ TEST_F(Waypoints, PlayerChangeMergesOrAsks) {
         mergeOk = c.mergeOk;
         answer = c.answer;
         gWaypointDialog.reloadRequest = c.reloadRequest;
-        CheckWaypointsOnPlayerChange();
+        CheckWaypointsOnPlayerChange(messages);
         EXPECT_EQ(asked, c.asked) << c.what;
         EXPECT_EQ(reloads, c.reloads) << c.what;
         EXPECT_EQ(merges, c.merges) << c.what;

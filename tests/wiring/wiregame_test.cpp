@@ -251,7 +251,7 @@ TEST_F(WireGameTest, EachEntryIsWrittenByOneStepOfTheWiring) {
         for (const std::string& entry : step.entries) writers[entry].push_back(step.name);
     }
     EXPECT_GE(steps, 10u) << "the wiring's steps were not recorded";
-    EXPECT_GE(writers.size(), 250u) << "the entries the steps wrote were not recorded";
+    EXPECT_GE(writers.size(), 245u) << "the entries the steps wrote were not recorded";
     for (const auto& [entry, names] : writers) {
         std::string all;
         for (const std::string& n : names) all += "\n  " + n;
