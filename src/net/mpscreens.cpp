@@ -38,6 +38,7 @@
 #include "net/netgame.h"
 #include "net/slottable.h"
 #include "platform/win/kernel.h"
+#include "screens/frontend.h"
 #include "screens/waypoint.h"
 #include "world/view3d.h"
 
@@ -346,7 +347,7 @@ u32 MultiPlayerHandler(u32 id, u32 arg) {
             break;
         case kHubMainMenuId:
             SetMultiplayerGameType(1);
-            ::gScreenHooks.OpenMainMenu();
+            ::OpenMainMenu();
             break;
         default: break;
     }

@@ -25,7 +25,6 @@
 #include "career/weighin.h"
 #include "fishing/boat.h"
 #include "fishing/caster.h"
-#include "fishing/fishingloop.h"
 #include "fishing/mpboat.h"
 #include "net/chatscreen.h"
 #include "net/masterlistscreen.h"
@@ -35,12 +34,15 @@
 #include "net/netsession.h"
 #include "platform/win/kernel.h"
 #include "platform/win/user.h"
+#include "screens/conditionspopup_screen.h"
 #include "screens/fishcaught_screen.h"
+#include "screens/frontend.h"
 #include "screens/lakeconditions.h"
 #include "screens/lakeselect.h"
 #include "screens/lakeselect_screen.h"
 #include "screens/livewell.h"
 #include "screens/messagebox.h"
+#include "screens/simpanel.h"
 #include "sound/sound.h"
 #include "world/lake.h"
 #include "world/lakeconditions_state.h"
@@ -126,16 +128,16 @@ void NetGame::PumpWindowMessages() { PumpMessages(0, false); }
 // ---- message boxes and notices ------------------------------------------------------------
 
 void ShowGameTextMessage(u32 group, u32 entry) {
-    ::gScreenHooks.ShowGenericMessage(TextId(group, entry), TextId(1, 0), 0, 0, 0);
+    ::ShowGenericMessage(TextId(group, entry), TextId(1, 0), 0, 0, 0);
 }
 
 void NetGame::ShowNetText(u32 n) { ShowGameTextMessage(kNetTextGroup, n); }
 
-void NetGame::ShowText(const char* text) { ::gScreenHooks.ShowGenericMessageText(text, "OK", nullptr, nullptr); }
+void NetGame::ShowText(const char* text) { ::ShowGenericMessageText(text, "OK", nullptr, nullptr, nullptr); }
 
 void NetGame::ShowTextOk(const char* text) {
     const std::string ok = GroupText(1, 0);
-    ::gScreenHooks.ShowGenericMessageText(text, ok.c_str(), nullptr, nullptr);
+    ::ShowGenericMessageText(text, ok.c_str(), nullptr, nullptr, nullptr);
 }
 
 bool NetGame::MessageBoxOpen() { return GenericMessageOpen(); }
@@ -144,7 +146,7 @@ std::string NetGame::NetText(u32 n) { return GroupText(kNetTextGroup, n); }
 
 bool NetGame::AskNetText(u32 n) {
     return GenericAnsweredFirst(
-        ::gScreenHooks.ShowGenericMessage(TextId(kNetTextGroup, n), TextId(6, 0), TextId(7, 0), 0, 0));
+        ::ShowGenericMessage(TextId(kNetTextGroup, n), TextId(6, 0), TextId(7, 0), 0, 0));
 }
 
 void NetGame::ShowNotice(const char* text, u32 ms) { QueueMessageNotice(text, ms); }
@@ -191,7 +193,7 @@ void NetGame::OpenNetworkScreen() { net::OpenNetworkScreen(); }
 
 void NetGame::OpenModemScreen() { net::OpenModemScreen(); }
 
-void NetGame::OpenMainMenu() { ::gScreenHooks.OpenMainMenu(); }
+void NetGame::OpenMainMenu() { ::OpenMainMenu(); }
 
 void NetGame::OpenMasterList(const char* name, u32 id) { net::OpenMasterList(name, id); }
 
@@ -528,7 +530,7 @@ std::string NetGame::FullPath(const char* path) {
 
 // ---- entering a lake ----------------------------------------------------------------------
 
-void NetGame::OpenLakeView() { ::gScreenHooks.OpenVirtualLake(); }
+void NetGame::OpenLakeView() { gameclock::OpenVirtualLake(); }
 
 // The lake-view pop-up shows one frame of the current loop before the lake
 // starts loading.
@@ -539,8 +541,8 @@ void NetGame::RunOneFrame() {
     CurrentLoop->BeginFrame(20);
 }
 
-void NetGame::ArmLakeView() { fishing::gFishingLoopHooks.ArmLakeViewHotspot(); }
+void NetGame::ArmLakeView() { gameclock::InitVirtualLakeHotspot(); }
 
-void NetGame::CloseControlPanel() { fishing::gFishingLoopHooks.CloseSimPanel(); }
+void NetGame::CloseControlPanel() { screens::SimPanel::Close(); }
 
 }  // namespace net

@@ -319,6 +319,10 @@ const GSPalette* GenericPalette() { return r.palette; }
 
 bool GenericMessageOpen() { return box.open; }
 
+const char* GenericMessageText(i32 index) {
+    return box.open && index >= 0 && index < 5 ? box.texts[index] : nullptr;
+}
+
 const char* GetGenericText(i32 id) {
     LoadGenericResources();
     if (id <= 0) return nullptr;

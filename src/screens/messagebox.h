@@ -57,6 +57,9 @@ const GenericMessages& GameGenericMessages();
 void CloseGenericMessage();
 // Whether a box is open.
 bool GenericMessageOpen();
+// The open box's texts: 0 the message, 1 to 3 the buttons, 4 the check-box
+// label; null for one it lacks and when no box is open.
+const char* GenericMessageText(i32 index);
 // The text of the id (below 1000: of "Generic.gst"), loading the resources
 // first; null when there is none.
 const char* GetGenericText(i32 id);

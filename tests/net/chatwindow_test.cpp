@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "app/gamehooks.h"
 #include "applib/gstext.h"
 #include "fakecomm.h"
 #include "net/netscreens_fixture.h"
@@ -17,9 +17,6 @@
 namespace {
 
 std::vector<ChatPlayer> gTable;
-// The text ids of the message boxes shown.
-std::vector<i32> gShown;
-
 class ChatTest : public netscreentest::NetScreensTest {
 protected:
     void SetUp() override {
@@ -31,12 +28,7 @@ protected:
         net::gNet.players = std::make_unique<std::array<net::NetPlayerEntry, net::kMaxNetPlayers>>();
         net::gNet.localId = 4;
         net::RefreshNetPlayerTable();
-        gShown.clear();
-        savedScreens_ = ::gScreenHooks;
-        ::gScreenHooks.ShowGenericMessage = [](i32 text, i32, i32, i32, i32) {
-            gShown.push_back(text);
-            return 1;
-        };
+        boxes.emplace();
         ASSERT_NE(LoadText(kGameTextFirstId, "Kovra3D.gst", 0), nullptr);
         ASSERT_NE(FindTextGroup(kGameTextFirstId, '#', 16), 0u);
         ShutdownChat();
@@ -47,15 +39,19 @@ protected:
     }
     void TearDown() override {
         ShutdownChat();
-        ::gScreenHooks = savedScreens_;
+        boxes.reset();
         UnloadText(kGameTextFirstId);
         NetScreensTest::TearDown();
     }
     static void SetLine(const char* s) { std::snprintf(Chat().line, sizeof Chat().line, "%s", s); }
-    // The chat's message box n: text n of group 16.
-    static i32 Box(i32 n) { return static_cast<i32>(FindTextGroup(kGameTextFirstId, '#', 16)) + n; }
+    // The chat's message box n: text n of group 16 with the OK text, as recorded.
+    static std::string Box(u32 n) {
+        const char* text = GetText(FindTextGroup(kGameTextFirstId, '#', 16) + n);
+        const char* ok = GetText(FindTextGroup(kGameTextFirstId, '#', 1));
+        return std::string(text ? text : "?") + "|" + (ok ? ok : "?") + "||";
+    }
     net::test::FakeComm* comm = nullptr;
-    AppScreenHooks savedScreens_{};
+    std::optional<netscreentest::BoxAnswers> boxes;  // the boxes shown, each answered
 };
 
 TEST_F(ChatTest, TheHundredAndFirstLineDropsTheTenOldest) {
@@ -135,7 +131,7 @@ TEST_F(ChatTest, PlayerListMarksIgnoredAndSameNames) {
     EXPECT_FALSE(IsPlayerIgnored(1));
     EXPECT_EQ(Chat().rows[1].text, "ann");
     ChatToggleIgnore({});
-    EXPECT_EQ(gShown, std::vector<i32>{Box(0)});
+    EXPECT_EQ(boxes->shown, std::vector<std::string>{Box(0)});
 }
 
 TEST_F(ChatTest, ButtonsSendAndEcho) {
@@ -162,7 +158,7 @@ TEST_F(ChatTest, ButtonsSendAndEcho) {
     ChatComplain({0, 1});
     ChatComplain({1});  // empty line
     ChatWhisper({});
-    EXPECT_EQ(gShown, (std::vector<i32>{Box(1), Box(2), Box(3), Box(0)}));
+    EXPECT_EQ(boxes->shown, (std::vector<std::string>{Box(1), Box(2), Box(3), Box(0)}));
     ChatSendPublic();  // empty line: nothing sent
     EXPECT_EQ(comm->ChatTexts().size(), 5u);
 }

@@ -44,34 +44,22 @@ using namespace net;
 using netscreentest::ListingComm;
 using netscreentest::NetScreensTest;
 
-// The message boxes the screens open, as text ids of the sample text table
-// (loaded while this lives).
+// The message boxes the screens open, answered by their only button, with
+// the sample text table loaded while this lives.
 class RecordedBoxes {
 public:
-    RecordedBoxes() : saved_(::gScreenHooks) {
-        EXPECT_NE(LoadText(kGameTextFirstId, "Kovra3D.gst", 0), nullptr);
-        shown_ = &ids;
-        ::gScreenHooks.ShowGenericMessage = [](i32 text, i32, i32, i32, i32) {
-            shown_->push_back(text);
-            return 1;
-        };
-    }
-    ~RecordedBoxes() {
-        ::gScreenHooks = saved_;
-        UnloadText(kGameTextFirstId);
-        shown_ = nullptr;
-    }
-    // The id of text `entry` of group `group`.
-    static i32 Text(u32 group, u32 entry) {
+    RecordedBoxes() { EXPECT_NE(LoadText(kGameTextFirstId, "Kovra3D.gst", 0), nullptr); }
+    ~RecordedBoxes() { UnloadText(kGameTextFirstId); }
+    // The box of text `entry` of group `group` with the OK text, as recorded.
+    static std::string Text(u32 group, u32 entry) {
         const u32 first = FindTextGroup(kGameTextFirstId, '#', static_cast<i32>(group));
+        const u32 ok = FindTextGroup(kGameTextFirstId, '#', 1);
         EXPECT_NE(first, 0u) << "group " << group;
-        return static_cast<i32>(first + entry);
+        const char* text = GetText(first + entry);
+        const char* button = GetText(ok);
+        return std::string(text ? text : "?") + "|" + (button ? button : "?") + "||";
     }
-    std::vector<i32> ids;
-
-private:
-    static inline std::vector<i32>* shown_ = nullptr;
-    AppScreenHooks saved_;
+    netscreentest::BoxAnswers answers;
 };
 
 TEST(MpScreenRules, GuestIsNoNameWhenOneIsRequiredAndGenderLettersResolve) {
@@ -103,7 +91,9 @@ TEST(MpScreenRules, GuestIsNoNameWhenOneIsRequiredAndGenderLettersResolve) {
     }
 }
 
-// The modal dialog runs frames; the script acts on the frame it is given.
+// The modal dialog runs frames; the script acts on the frame it is given
+// (a message box over the dialog is not the dialog's: its frames are not
+// counted).
 std::function<void(int)> gScript;
 int gFrames = 0;
 std::uint64_t gInfoHash = 0, gPhoneHash = 0;
@@ -112,7 +102,7 @@ void RunScripted(std::function<void(int)> script, const std::function<void()>& o
     gScript = std::move(script);
     gFrames = 0;
     TestMediaInUse().onJoystickPoll = [] {
-        if (DialogDepth == 0) return;
+        if (DialogDepth == 0 || GenericMessageOpen()) return;
         gScript(++gFrames);
         if (gFrames > 20) EndDialogInterface(nullptr, 0);  // a script that never ends the dialog
     };
@@ -140,12 +130,12 @@ TEST_F(NetScreensTest, PlayerInfoRequiresARealNameAndReplacesAnUnknownGenderLett
                 gInfoHash = NetScreensTest::HashBuffer(kInfoOkId);
                 shownName = e.name;
                 PlayerInfoHandler(kInfoOkId, 0);  // no name yet: the message, and the dialog stays
-                stayedOpen = DialogResult == DIALOG_RESULT_PENDING;
                 std::snprintf(e.name, sizeof e.name, "Rosa Reel");
                 std::snprintf(e.city, sizeof e.city, "Perch[Bay]");
                 std::snprintf(e.state, sizeof e.state, "MN");
                 std::snprintf(e.gender, sizeof e.gender, "w");
             } else if (frame == 2) {
+                stayedOpen = DialogResult == DIALOG_RESULT_PENDING;
                 PlayerInfoHandler(kInfoOkId, 0);
             }
         },
@@ -154,7 +144,7 @@ TEST_F(NetScreensTest, PlayerInfoRequiresARealNameAndReplacesAnUnknownGenderLett
     EXPECT_TRUE(nameActive);
     EXPECT_EQ(gInfoHash, 3209028959591007148ull);
     EXPECT_TRUE(stayedOpen);
-    EXPECT_EQ(boxes.ids, std::vector<i32>{RecordedBoxes::Text(22, 0)});
+    EXPECT_EQ(boxes.answers.shown, std::vector<std::string>{RecordedBoxes::Text(22, 0)});
     EXPECT_TRUE(ok);
     EXPECT_STREQ(career::gPlayer.name, "Rosa Reel");
     // Lower-case "w" is no letter of its own: the angler's gender (a man) stands.
@@ -540,7 +530,7 @@ TEST_F(NetScreensTest, OnlineLobbyWithoutALobbySaysHowToStartOne) {
     RecordedBoxes boxes;
     EXPECT_EQ(LobbyStartText(), "");
     MultiPlayerHandler(kHubConnectKind3Id, 0);
-    EXPECT_EQ(boxes.ids, std::vector<i32>{RecordedBoxes::Text(kLobbyMessageGroup, 0)});
+    EXPECT_EQ(boxes.answers.shown, std::vector<std::string>{RecordedBoxes::Text(kLobbyMessageGroup, 0)});
     EXPECT_EQ(gNet.comm, nullptr);
     setenv("KV_LOBBY_START", "127.0.0.1:1;room=1;user=Ann", 1);
     EXPECT_EQ(LobbyStartText(), "127.0.0.1:1;room=1;user=Ann");

@@ -23,6 +23,7 @@
 #include "scriptedgame.h"
 #include "screens/simpanel.h"
 #include "screens/simpanel_install.h"
+#include "screens/frontend.h"
 #include "screens/simpanel_screen.h"
 #include "support/career_doubles.h"
 #include "support/fresh_state.h"
@@ -40,16 +41,14 @@ class ScreenHooksTest : public NetScreensTest {
 public:
     static ScreenHooksTest* self;
     std::vector<u32> commands;
-    std::vector<std::string> questions, masterLists;
-    i32 answer = 1;
-    int nextDays = 0, readies = 0, mainMenus = 0, hovers = 0;
+    std::vector<std::string> masterLists;
+    int nextDays = 0, readies = 0, hovers = 0;
 
 protected:
     void SetUp() override {
         NetScreensTest::SetUp();
         self = this;
         savedApp_ = ::gAppNetHooks;
-        savedScreens_ = ::gScreenHooks;
         savedFlow_ = career::gCareerScreenHooks;
         career::gCareerScreens.Reset(screens_);
         savedTournament_ = career::gTournament.day;
@@ -60,25 +59,13 @@ protected:
         net::test::Game().answers.CreateOpponentBoat = [](u32) -> void* { return nullptr; };  // no lake here
         screens_.nextTournamentDay = [] { ++self->nextDays; };
         career::gCareerScreenHooks.MarkPlayerReady = [] { ++self->readies; };
-        ::gScreenHooks.OpenMainMenu = [] { ++self->mainMenus; };
         net::test::Game().answers.OpenMasterList = [](const char* name, u32 id) {
             self->masterLists.push_back(std::string(name) + " " + std::to_string(id));
-        };
-        ::gScreenHooks.ShowGenericMessage = [](i32 text, i32 yes, i32 no, i32 third, i32) {
-            std::string line;
-            for (i32 id : {text, yes, no}) {
-                const char* t = id > 0 ? GetText(static_cast<u32>(id)) : nullptr;
-                line += std::string(t ? t : "?") + "|";
-            }
-            line += std::to_string(third);
-            self->questions.push_back(line);
-            return self->answer;
         };
     }
     void TearDown() override {
         RemoveControls();
         ::gAppNetHooks = savedApp_;
-        ::gScreenHooks = savedScreens_;
         career::gCareerScreenHooks = savedFlow_;
         career::gCareerScreens.Reset();
         career::gTournament.day = savedTournament_;
@@ -131,7 +118,6 @@ protected:
 
     std::vector<GSHotspot*> added_;
     AppNetHooks savedApp_{};
-    AppScreenHooks savedScreens_{};
     career::CareerScreenHooks savedFlow_{};
     careertest::CareerScreensDouble screens_;
     u32 savedTournament_ = 0;
@@ -152,8 +138,20 @@ TEST_F(ScreenHooksTest, LostConnectionCommandReachesTheCommandHandler) {
     SetGameHooks(previous);
     EXPECT_EQ(commands, std::vector<u32>{CommandNumber(net::kLostConnectionCommand)});
 
+    mkdata::Items items;
+    std::string error;
+    ASSERT_TRUE(mkdata::FrontEndScreenFiles(&items, &error)) << error;
+    for (const mkdata::Item& item : items) dir.MakeFile(item.name, item.data);
+    const FrontEndHooks savedFrontEnd = gFrontEndHooks;
+    const AppFishingHooks savedFishing = ::gFishingHooks;
+    gFrontEndHooks.ClearUnsavedWaypoints = [] {};
+    gFrontEndHooks.FreeCurrentLake = [] {};
+    ::gFishingHooks.StopFishing = [](i32) {};
+    ASSERT_FALSE(Shown(kMainIdleId));
     net::TheNetGame()->OpenMainMenu();
-    EXPECT_EQ(mainMenus, 1);
+    EXPECT_TRUE(Shown(kMainIdleId));
+    gFrontEndHooks = savedFrontEnd;
+    ::gFishingHooks = savedFishing;
 }
 
 // Named host while the conditions screen is open, the new host disables its
@@ -230,15 +228,14 @@ TEST_F(ScreenHooksTest, QuestionIsConsentOnlyOnTheFirstButton) {
     const char* leave = GetText(FindTextGroup(kGameTextFirstId, '#', 17) + 2);
     ASSERT_TRUE(consent && refusal && leave);
     struct Case {
-        i32 result;
+        int answer;  // the button pressed, 0 for the box closed from outside
         bool consented;
-    } const cases[] = {{1, true}, {1 | kGenericTicked, true}, {0, false}, {2, false}, {-1, false}, {918273645, false}};
+    } const cases[] = {{1, true}, {2, false}, {0, false}};
     for (const Case& k : cases) {
-        SCOPED_TRACE(k.result);
-        questions.clear();
-        answer = k.result;
+        SCOPED_TRACE(k.answer);
+        BoxAnswers boxes({k.answer});
         EXPECT_EQ(net::TheNetGame()->AskNetText(2), k.consented);
-        EXPECT_EQ(questions, std::vector<std::string>{std::string(leave) + "|" + consent + "|" + refusal + "|0"});
+        EXPECT_EQ(boxes.shown, std::vector<std::string>{std::string(leave) + "|" + consent + "|" + refusal + "|"});
     }
 }
 

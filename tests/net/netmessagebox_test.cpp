@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "app/gamehooks.h"
 #include "app/startup.h"
 #include "applib/gstext.h"
 #include "netscreens_fixture.h"
@@ -14,25 +13,7 @@ namespace {
 
 class SessionBoxTest : public NetScreensTest {
 protected:
-    static std::vector<std::string> boxes;
-
-    void SetUp() override {
-        NetScreensTest::SetUp();
-        savedScreens_ = ::gScreenHooks;
-        boxes.clear();
-        ::gScreenHooks.ShowGenericMessageText = [](const char* text, const char* button, const char*, const char*) {
-            boxes.push_back(std::string(text) + "|" + (button ? button : ""));
-            return 1;
-        };
-        ::gScreenHooks.ShowGenericMessage = [](i32 text, i32 button, i32, i32, i32) {
-            const char* t = GetText(static_cast<u32>(text));
-            const char* b = GetText(static_cast<u32>(button));
-            boxes.push_back(std::string(t ? t : "?") + "|" + (b ? b : "?"));
-            return 1;
-        };
-    }
     void TearDown() override {
-        ::gScreenHooks = savedScreens_;
         UnloadText(kGameTextFirstId);
         NetScreensTest::TearDown();
     }
@@ -40,14 +21,12 @@ protected:
         const char* ok = GetText(FindTextGroup(kGameTextFirstId, '#', 1));
         return ok ? ok : "";
     }
-
-    AppScreenHooks savedScreens_{};
 };
-std::vector<std::string> SessionBoxTest::boxes;
 
 TEST_F(SessionBoxTest, MissingLakeAndScoreBoxesReadTheNetworkTexts) {
     ASSERT_NE(LoadText(kGameTextFirstId, "Kovra3D.gst", 0), nullptr);
     ASSERT_FALSE(OkText().empty());
+    BoxAnswers boxes;
     Connected({});
     net::gNet.players = std::make_unique<std::array<net::NetPlayerEntry, net::kMaxNetPlayers>>();
     net::gNet.hostId = 1;
@@ -56,8 +35,8 @@ TEST_F(SessionBoxTest, MissingLakeAndScoreBoxesReadTheNetworkTexts) {
     const char lake[] = "Pine Lake\0";
     EXPECT_LT(net::HandleNetMessage(net::NetMissingLake, 1, reinterpret_cast<const u8*>(lake), sizeof lake - 1), 0);
     net::TheNetGame()->ShowNetText(8);
-    EXPECT_EQ(boxes, (std::vector<std::string>{"Missing lake: Pine Lake.|" + OkText(),
-                                               "Your score could not be saved by the service.|" + OkText()}));
+    EXPECT_EQ(boxes.shown, (std::vector<std::string>{"Missing lake: Pine Lake.|" + OkText() + "||",
+                                                     "Your score could not be saved by the service.|" + OkText() + "||"}));
 }
 
 }  // namespace

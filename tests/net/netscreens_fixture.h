@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,9 @@
 #include "net/mpscreens.h"
 #include "net/netscreens.h"
 #include "net/netsession.h"
+#include "platform/host/host_headless.h"
 #include "screens/messagebox.h"
+#include "screens/real_answers.h"
 #include "support/buffer_hash.h"
 #include "support/fresh_state.h"
 
@@ -75,6 +78,45 @@ private:
             ids[n++] = s->number;
         return 0;
     }
+};
+
+// Answers the generic message boxes opened while it lives, at the first
+// input poll of each box: records the box's texts as "message|button 1|
+// button 2|button 3" (a missing one empty) and presses the button the next
+// answer names (1 to 3), or closes the box from outside for 0 and once the
+// answers run out. The box is installed as the program installs it.
+class BoxAnswers final : public win::host::HeadlessHost::InputScript {
+public:
+    explicit BoxAnswers(std::vector<int> answers = {}) : answers_(std::move(answers)) {
+        FillRealGenericMessageHooks();
+        win::host::Headless().SetInputScript(this);
+    }
+    ~BoxAnswers() override { win::host::Headless().SetInputScript(nullptr); }
+    BoxAnswers(const BoxAnswers&) = delete;
+    BoxAnswers& operator=(const BoxAnswers&) = delete;
+
+    std::optional<std::uint32_t> NextDue() override { return std::nullopt; }
+    bool Deliver(std::uint32_t) override {
+        // A box already answered stays open until its loop sees the result.
+        if (!GenericMessageOpen() || DialogResult != DIALOG_RESULT_PENDING) return false;
+        std::string line = GenericMessageText(0);
+        for (int i = 1; i <= 3; ++i) line += std::string("|") + (GenericMessageText(i) ? GenericMessageText(i) : "");
+        shown.push_back(line);
+        const int answer = next_ < answers_.size() ? answers_[next_++] : 0;
+        GSHotspot* button = answer > 0 ? FindHotspot(kGenericButton1Id + static_cast<u32>(answer) - 1, 0) : nullptr;
+        if (button != nullptr) {
+            button->notifyCallback(button->id, 0);
+        } else {
+            CloseGenericMessage();
+        }
+        return true;
+    }
+
+    std::vector<std::string> shown;
+
+private:
+    std::vector<int> answers_;
+    std::size_t next_ = 0;
 };
 
 class NetScreensTest : public MainWindowTest {
