@@ -145,10 +145,6 @@ protected:
         gOwners = Owners{};
         gKind = 0;
         gCareerHooks.GameMode = [] { return gKind; };
-        // Reading the lure sets the tackle box's lure menus from it, which
-        // applies each menu command to the lure again, as the program's
-        // wiring has it: the lure comes out as it went in.
-        fishing::gLureHooks.ApplyLureCommand = fishing::Lure::Build;
         fishing::gBoat = new fishing::Boat();
         fishing::gLure = new fishing::Lure();
         fishing::gCasterPrefs = fishing::CasterPrefs{};
