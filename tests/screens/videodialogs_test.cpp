@@ -34,7 +34,7 @@ protected:
             gPlayed->push_back({file, x, y, flags, window != nullptr});
             return gPlayResult;
         };
-        TestMediaInUse().onJoystickPoll = [] {
+        RunTestMediaLoop().onJoystickPoll = [] {
             static i32 frames = 0;
             // A dialog that does not end by itself fails instead of hanging.
             if (DialogDepth > 0 && ++frames % 50 == 0) EndDialogInterface(nullptr, -7);
