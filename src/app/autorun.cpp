@@ -8,6 +8,7 @@
 #include "app/datasearch.h"
 #include "app/gamehooks.h"
 #include "app/gameinterface.h"
+#include "app/programloop.h"
 #include "app/screens.h"
 #include "app/shellmedia.h"
 #include "app/startup.h"
@@ -190,7 +191,7 @@ bool RunAutorun() {
         while (!g.done) {
             if (!PumpMessages(20, false)) break;
             LatchInput();
-            gShellMedia->JoystickPoll();
+            RunningMedia().JoystickPoll();
             KeyboardStep();
             GSSound::UpdateAll();
             ProcessHotspots(0);

@@ -6,6 +6,7 @@
 
 #include "app/gamehooks.h"
 #include "app/mainwindow.h"
+#include "app/programloop.h"
 #include "app/programmenu.h"
 #include "app/screens.h"
 #include "app/shellmedia.h"
@@ -155,7 +156,7 @@ void ChooseGender(i32 gender) {
 }
 
 void ToggleSoundOption(u32 bit) {
-    gShellMedia->SetSoundOption(bit, (GameSound().options & bit) == 0);
+    RunningMedia().SetSoundOption(bit, (GameSound().options & bit) == 0);
 }
 
 // The device buffer owns the display device: before the main window made it
@@ -233,7 +234,7 @@ bool DispatchRange(CommandId id) {
     } else if (InCommandRange(id, kFirstReelSpeed, kLastReelSpeed)) {
         SelectReelSpeed(static_cast<i32>(id - kFirstReelSpeed));
     } else if (InCommandRange(id, kFirstMusicVolume, kLastMusicVolume)) {
-        gShellMedia->SetMusicVolume(static_cast<i32>(id - kFirstMusicVolume + 1));
+        RunningMedia().SetMusicVolume(static_cast<i32>(id - kFirstMusicVolume + 1));
     } else if (InCommandRange(id, kFirstDayLength, kLastDayLength) || InCommandRange(id, kFirstSpecies, kLastSpecies) ||
                InCommandRange(id, kFirstDays, kLastDays) || InCommandRange(id, kFirstFormat, kLastFormat)) {
         TournamentChoice(id);
@@ -336,7 +337,7 @@ void Execute(CommandId id, bool fromMenu) {
     case kGenderWoman: ChooseGender(1); break;
     case kJoystick:
         gShellSettings.joystickEnabled = !gShellSettings.joystickEnabled;
-        gShellMedia->JoystickReset();
+        RunningMedia().JoystickReset();
         break;
     case kProTipAudioOnly:
         gShellSettings.proTipAudioOnly = true;

@@ -2,6 +2,7 @@
 #include "app/focus.h"
 
 #include "app/gamehooks.h"
+#include "app/programloop.h"
 #include "app/screens.h"
 #include "app/shellmedia.h"
 #include "applib/app.h"
@@ -149,8 +150,8 @@ TabProcess* TabProcessList() { return g_head; }
 // ---- the frame step -----------------------------------------------------------------------
 
 void UpdateInterfaceFrame() {
-    gShellMedia->JoystickDispatchButtons();
-    gShellMedia->JoystickTranslateStick();
+    RunningMedia().JoystickDispatchButtons();
+    RunningMedia().JoystickTranslateStick();
     gAppNetHooks.PumpNetworkGame();
     gAppNetHooks.UpdateMessagesWindow();
 

@@ -5,6 +5,7 @@
 #include "app/commands.h"
 #include "app/gamehooks.h"
 #include "app/mainwindow.h"
+#include "app/programloop.h"
 #include "app/programmenu.h"
 #include "app/shellmedia.h"
 #include "app/shellsettings.h"
@@ -33,7 +34,7 @@ bool ReadFlag(const char* key, bool current) { return ReadIniIntClamped(kSection
 
 // A sound option key: unclamped, on when not 0.
 void ReadSoundOption(const char* key, u32 bit, bool current) {
-    gShellMedia->SetSoundOption(bit, GetIniInt(kSection, key, current ? 1 : 0, nullptr) != 0);
+    RunningMedia().SetSoundOption(bit, GetIniInt(kSection, key, current ? 1 : 0, nullptr) != 0);
 }
 
 bool SoundOptionOn(u32 bit) { return (GameSound().options & bit) != 0; }
@@ -81,7 +82,7 @@ void LoadPreferences() {
 
     s.lureCamOff = ReadIniIntClamped(kSection, "LureCam", 1, 0, 1) != 0;
     s.lureCamDistance = ReadIniIntClamped(kSection, "CameraPanDistance", 1, 0, 2);
-    gShellMedia->SetMusicVolume(ReadIniIntClamped(kSection, "MusicVolume", GameSound().musicVolume, 1, 10));
+    RunningMedia().SetMusicVolume(ReadIniIntClamped(kSection, "MusicVolume", GameSound().musicVolume, 1, 10));
     s.networkProtocol = ReadIniIntClamped(kSection, "NetworkProtocol", 0, 0, 1);
 
     gWorldHooks.LoadDetailOptions();
@@ -92,7 +93,7 @@ void LoadPreferences() {
 void ApplyPreferences() {
     if (gProgramMenu == nullptr) return;
     const ShellSettings& s = gShellSettings;
-    gShellMedia->JoystickReset();
+    RunningMedia().JoystickReset();
     Check(kButtonHelp, gToolTipsEnabled);
     Check(kBoatDrift, s.boatDrift);
     Check(kProTipVideo, !s.proTipAudioOnly);

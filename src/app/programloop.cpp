@@ -82,7 +82,7 @@ void KeepViewChangesAbovePanel() {
 
 // ---- ProgramLoop --------------------------------------------------------------------------
 
-ProgramLoop::ProgramLoop() : palettePending(false), palette() {}
+ProgramLoop::ProgramLoop(const ShellMedia& media) : palettePending(false), palette(), media_(media) {}
 
 void ProgramLoop::BeginFrame(i32 rate) {
     // The typed character is still last frame's: the snapshot is taken below.
@@ -142,13 +142,13 @@ void ProgramLoop::BeginFrame(i32 rate) {
     }
 
     LatchInput();
-    gShellMedia->JoystickPoll();
+    Media().JoystickPoll();
     gScreenHooks.SimPanelUpdate();
     gWorldHooks.SetGameCursor(0, 0);
 }
 
 void ProgramLoop::Update() {
-    gShellMedia->UpdateMusic();
+    Media().UpdateMusic();
     GSSound::UpdateAll();
     ProcessHotspots(0);
     UpdateToolTips();
@@ -212,7 +212,7 @@ void MainProgramLoop::Present() {
 // ---- DialogProgramLoop --------------------------------------------------------------------
 
 void DialogProgramLoop::Update() {
-    gShellMedia->UpdateMusic();
+    Media().UpdateMusic();
     GSSound::UpdateAll();
     MainWindowStep();
     UpdateInterfaceFrame();
@@ -236,6 +236,11 @@ void DialogProgramLoop::Present() {
     CurrentLoop->Present();
 }
 
+const ShellMedia& DialogProgramLoop::Media() const {
+    if (CurrentLoop == nullptr || CurrentLoop == this) return MainProgramLoop::Media();
+    return CurrentLoop->Media();
+}
+
 // ---- program-wide -------------------------------------------------------------------------
 
 void QueueKeyEvent(u32 entry) {
@@ -245,6 +250,8 @@ void QueueKeyEvent(u32 entry) {
 }
 
 i32 QueuedKeyEvents() { return static_cast<i32>(gMainGlobals.keyQueue.size()); }
+
+const ShellMedia& RunningMedia() { return CurrentLoop != nullptr ? CurrentLoop->Media() : GameShellMedia(); }
 
 bool FrameRateCapOn() { return g_state.frameRateCap; }
 

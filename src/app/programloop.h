@@ -4,6 +4,7 @@
 // steps until the quit flag is set.
 #pragma once
 
+#include "app/shellmedia.h"
 #include "applib/palette.h"
 #include "platform/basetypes.h"
 
@@ -16,10 +17,12 @@ inline constexpr i32 LAKEDATA_CORRUPTED = 1234321;
 // low 31 bits); without it, a typed character.
 inline constexpr u32 KEYQUEUE_PRESS = 0x80000000u;
 
+// Each loop is made with the shell media its frames use (the program's loops
+// the game's own, a test's loop its stand-in); the caller keeps them alive.
 class ProgramLoop {
 public:
     // The whole record cleared: the palette is 256 zero entries, nothing pending.
-    ProgramLoop();
+    explicit ProgramLoop(const ShellMedia& media = GameShellMedia());
     ProgramLoop(const ProgramLoop&) = delete;
     ProgramLoop& operator=(const ProgramLoop&) = delete;
     virtual ~ProgramLoop() = default;
@@ -46,8 +49,14 @@ public:
     // Present applies it.
     void SetPalette(const GSPalette* palette);
 
+    // The music, sound set-up and joystick this loop's frames use.
+    virtual const ShellMedia& Media() const { return media_; }
+
     bool palettePending;
     GSPalette palette;
+
+private:
+    const ShellMedia& media_;
 };
 
 // The front-end loop: the main window's step and the interface frame step
@@ -55,17 +64,22 @@ public:
 // the base present in a 3D frame.
 class MainProgramLoop : public ProgramLoop {
 public:
+    using ProgramLoop::ProgramLoop;
     void Update() override;
     void Present() override;
 };
 
 // The loop a modal dialog runs itself: hotspots above the library's lowest
 // input group take the mouse, a nested dialog that just closed does not end
-// this one, and Present draws the screen through the current loop.
+// this one, and Present draws the screen through the current loop. Its
+// frames use the media of the loop it runs over (CurrentLoop), its own
+// only when it is current itself or none is.
 class DialogProgramLoop : public MainProgramLoop {
 public:
+    using MainProgramLoop::MainProgramLoop;
     void Update() override;
     void Present() override;
+    const ShellMedia& Media() const override;
 };
 
 // The two loop objects of the whole run.
@@ -74,6 +88,10 @@ extern DialogProgramLoop gDialogProgramLoop;
 // The loop whose steps the main loop runs; starts as gMainProgramLoop. Never
 // null while the main loop runs.
 extern ProgramLoop* CurrentLoop;
+// The shell media of the running loop (CurrentLoop's; the game's own while no
+// loop is set): what the commands, the preferences, start-up, the window
+// procedure and the screens play through.
+const ShellMedia& RunningMedia();
 
 // The lowest hotspot group that takes the mouse while a modal dialog runs (0:
 // all); the generic message box raises it to its own id while it is open.

@@ -34,5 +34,3 @@ const ShellMedia& GameShellMedia() {
     static const ShellMedia media;
     return media;
 }
-
-const ShellMedia* gShellMedia = &GameShellMedia();

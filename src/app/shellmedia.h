@@ -2,7 +2,7 @@
 // feedback as the shell uses them. The base class is the game's own: the
 // sound set-up (app/gamesound.h), the joystick controller (app/joystick.h)
 // and force feedback (app/forcefeedback.h). A test derives from it and hands
-// its own in through gShellMedia.
+// its own to the loop it makes (app/programloop.h).
 #pragma once
 
 #include "platform/basetypes.h"
@@ -38,5 +38,3 @@ public:
 };
 // The game's own.
 const ShellMedia& GameShellMedia();
-// The one the shell uses: the game's unless a test handed in its own.
-extern const ShellMedia* gShellMedia;

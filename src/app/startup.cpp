@@ -102,7 +102,7 @@ void ReadSoundSettings() {
 }
 
 void InitSoundAndVolumes() {
-    gShellMedia->InitSoundSystem();
+    RunningMedia().InitSoundSystem();
     OpenVolume("Interfaces.gsv", 0);
     char* keys = GetIniString("Volumes", nullptr, nullptr, nullptr);
     for (const char* key = keys; key != nullptr && *key != '\0'; key += std::strlen(key) + 1)
@@ -159,7 +159,7 @@ void ProgramMenuCallback() {
     }
     if (mode != 0 || (network && !gAppNetHooks.IsGameHost()))
         for (CommandId id = kFirstSkillLevel; id <= kLastSkillLevel; ++id) Grey(id, true);
-    gShellMedia->JoystickReset();
+    RunningMedia().JoystickReset();
     if (!network) {
         const i32 day = gCareerHooks.TournamentDay();
         const bool tournament = mode != 0 && day > 1;
@@ -239,7 +239,7 @@ void GameMain() {
     gMainWindowUpdate = MainWindowStep;
     LoadProgramMenu();
 
-    gShellMedia->FFInitSystem(m.parentWindow);
+    RunningMedia().FFInitSystem(m.parentWindow);
     gWorldHooks.StartFrameClock();
     InitSoundAndVolumes();
     m.SetWallpaper("WallPaper.gsb", 0);
@@ -271,7 +271,7 @@ void GameMain() {
 
     gScreenHooks.LoadGenericResources();
     SetTournamentDefaults();
-    gShellMedia->InitSoundSystem();
+    RunningMedia().InitSoundSystem();
     ReadSoundSettings();
 
     if (m.parentWindow != nullptr) win::ShowWindow(m.parentWindow, gApp.showMode);
@@ -347,7 +347,7 @@ void ShutdownGame() {
     gAppNetHooks.LeaveNetworkGame(true);
     SavePreferences();
     gMainWindow.quit = 1;
-    gShellMedia->FFExitSystem();
+    RunningMedia().FFExitSystem();
     win::CoUninitialize();
     ReleaseDisplay();
     win::ExitProcess(static_cast<win::UINT>(gApp.exitCode));

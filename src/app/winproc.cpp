@@ -469,7 +469,7 @@ win::LRESULT MainWindowProc(win::HWND window, win::UINT message, win::WPARAM wPa
                                       0);
                 }
                 gWorldHooks.SetGameCursor(0, 0);
-                gShellMedia->JoystickReset();
+                RunningMedia().JoystickReset();
             } else {
                 const bool stays = m.maximised == 0 && m.hardware == 0 && Larger();
                 if (!stays && GetIniInt(nullptr, "MinimizeWhenInactive", 1, nullptr) != 0) m.Minimize(2);
@@ -615,7 +615,7 @@ win::LRESULT MainWindowProc(win::HWND window, win::UINT message, win::WPARAM wPa
             if (quitting) return 0;
             const win::WPARAM command = wParam & 0xFFF0;
             if (command == win::SC_SCREENSAVE) {
-                if (gShellMedia->JoystickIdleMs() < kScreenSaverIdleMs) return 1;
+                if (RunningMedia().JoystickIdleMs() < kScreenSaverIdleMs) return 1;
                 break;
             }
             const bool showCommand = command == win::SC_MAXIMIZE || command == win::SC_RESTORE;

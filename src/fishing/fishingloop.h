@@ -132,13 +132,14 @@ struct FishingLoopHooks {
 extern FishingLoopHooks gFishingLoopHooks;
 
 // The loop of a trip on the water; each frame runs the scene passes and the
-// camera of the lake parts it was made with, and the ambient timers of its
-// media (the program's loop the game's own, a test's loop its stand-ins).
+// camera of the lake parts it was made with, the ambient timers of its
+// media and the music and joystick of its shell media (the program's loop
+// the game's own, a test's loop its stand-ins).
 class FishingLoop : public MainProgramLoop {
 public:
     FishingLoop(const world::ScenePasses& passes, const world::LakeParts& parts,
-                const FishingMedia& media = GameFishingMedia())
-        : passes_(passes), parts_(parts), media_(media) {}
+                const FishingMedia& media = GameFishingMedia(), const ShellMedia& shell = GameShellMedia())
+        : MainProgramLoop(shell), passes_(passes), parts_(parts), media_(media) {}
     void BeginFrame(i32 rate) override;
     void Update() override;
     void Present() override;

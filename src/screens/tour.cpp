@@ -5,6 +5,7 @@
 
 #include "app/gamehooks.h"
 #include "app/gametime.h"
+#include "app/programloop.h"
 #include "app/screens.h"
 #include "app/shellmedia.h"
 #include "applib/hotspot.h"
@@ -61,7 +62,7 @@ void StopTourSound(i32 id) { GSSound::Stop(static_cast<u32>(id)); }
 void SetTourSoundOptions(u32 options) {
     const u32 now = GameSound().options;
     for (u32 bit = 1; bit <= 32; bit <<= 1)
-        if (((now ^ options) & bit) != 0) gShellMedia->SetSoundOption(bit, (options & bit) != 0);
+        if (((now ^ options) & bit) != 0) RunningMedia().SetSoundOption(bit, (options & bit) != 0);
 }
 
 // Steps the picture one frame while frames are pending.

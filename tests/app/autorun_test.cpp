@@ -50,7 +50,7 @@ protected:
         DiscTest::SetUp();
         gRun = &run;
         // Once a frame, after the input is latched.
-        TestMediaInUse().onJoystickPoll = [] {
+        RunTestMediaLoop().onJoystickPoll = [] {
             ++gRun->frames;
             if (gRun->frames > kRunawayFrames) {
                 gRun->runaway = true;
@@ -61,7 +61,7 @@ protected:
     }
     void TearDown() override {
         gMediaHooks = AppMediaHooks{};
-        UseTestShellMedia();
+        RunFreshTestMediaLoop();
         gRun = nullptr;
         DiscTest::TearDown();
     }

@@ -181,13 +181,14 @@ private:
         gFishingHooks.StartFishingDefaultLake = [] { Note("StartFishingDefaultLake"); };
         gFishingHooks.StopFishing = [](i32 reason) { Note("StopFishing", reason); };
 
-        TestMediaInUse().onJoystickReset = [] { Note("JoystickReset"); };
-        TestMediaInUse().onSetSoundOption = [](u32 bit, bool on) {
+        TestShellMedia& media = RunTestMediaLoop();
+        media.onJoystickReset = [] { Note("JoystickReset"); };
+        media.onSetSoundOption = [](u32 bit, bool on) {
             Note("SetSoundOption", bit, on ? 1 : 0);
             u32& options = GameSoundForSetUp().options;
             options = on ? options | bit : options & ~bit;
         };
-        TestMediaInUse().onSetMusicVolume = [](i32 volume) {
+        media.onSetMusicVolume = [](i32 volume) {
             Note("SetMusicVolume", volume);
             GameSoundForSetUp().musicVolume = volume;
         };

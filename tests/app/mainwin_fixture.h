@@ -70,7 +70,7 @@ protected:
             gAsked->texts.push_back(text);
             return gAsked->answer;
         };
-        TestMediaInUse().onJoystickIdleMs = [] { return gAsked->joystickIdle; };
+        RunTestMediaLoop().onJoystickIdleMs = [] { return gAsked->joystickIdle; };
     }
     void TearDown() override {
         gMainWindow.quit = 1;  // the windows go without saving anything more
@@ -78,7 +78,7 @@ protected:
         ResetMainWindowForTesting();
         gScreenHooks = AppScreenHooks{};
         gMediaHooks = AppMediaHooks{};
-        UseTestShellMedia();
+        RunFreshTestMediaLoop();
         gAsked = nullptr;
         SetOpenGLOffered(0);
         ResetHotspots();

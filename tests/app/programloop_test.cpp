@@ -72,7 +72,7 @@ void InstallTracingHooks() {
     world.ClearLakeData = [] { std::fprintf(stderr, "lake data cleared\n"); };
     gWorldHooks = world;
     gMediaHooks = AppMediaHooks{};
-    TestShellMedia& media = UseTestShellMedia();
+    TestShellMedia& media = RunFreshTestMediaLoop();
     media.onUpdateMusic = [] { Note("music"); };
     media.onJoystickPoll = [] { Note("joystick"); };
     AppScreenHooks screens;
@@ -108,7 +108,7 @@ protected:
     void TearDown() override {
         gWorldHooks = AppWorldHooks{};
         gMediaHooks = AppMediaHooks{};
-        UseTestShellMedia();
+        RunFreshTestMediaLoop();
         gScreenHooks = AppScreenHooks{};
         gAppNetHooks = AppNetHooks{};
         ResetProgramLoops();
@@ -137,7 +137,8 @@ protected:
 // A loop that records its four steps under a name.
 class NamedLoop : public ProgramLoop {
 public:
-    explicit NamedLoop(const char* name) : name_(name) {}
+    explicit NamedLoop(const char* name, const ShellMedia& media = GameShellMedia())
+        : ProgramLoop(media), name_(name) {}
     void BeginFrame(i32 rate) override { Step(0, "begin " + std::to_string(rate)); }
     void Update() override { Step(1, "update"); }
     void DrawHotspots() override { Step(2, "draw"); }
@@ -160,35 +161,53 @@ private:
 // ---- order of the steps -------------------------------------------------------------------
 
 TEST_F(Loops, EachLoopMakesItsCallsInOrder) {
-    NamedLoop under("under");
+    // The loops of this test play through the test media; the program's
+    // dialog loop plays through the media of the loop it runs over.
+    NamedLoop under("under", gTestMedia);
+    ProgramLoop plain(gTestMedia);
+    MainProgramLoop front(gTestMedia);
+    DialogProgramLoop dialog(gTestMedia);
     const std::vector<std::string> begin = {"joystick", "panel", "cursor 0,0"};
+    const std::vector<std::string> gameBegin = {"panel", "cursor 0,0"};
     struct Case {
         const char* what;
         ProgramLoop* loop;
         ProgramLoop* current;
+        bool testMedia;                 // the frame plays through the test media
         std::vector<std::string> rest;  // after BeginFrame's calls
     };
-    ProgramLoop plain;
     const Case cases[] = {
-        {"base loop", &plain, &gMainProgramLoop, {"music", "sound", "cursor -1,-1"}},
-        {"front end", &gMainProgramLoop, &gMainProgramLoop,
-         {"window 0", "music", "sound", "begin3d 0", "cursor -1,-1", "end3d"}},
+        {"base loop", &plain, &front, true, {"music", "sound", "cursor -1,-1"}},
+        {"front end", &front, &front, true, {"window 0", "music", "sound", "begin3d 0", "cursor -1,-1", "end3d"}},
         // The dialog loop presents through the loop under it.
-        {"dialog over the front end", &gDialogProgramLoop, &gMainProgramLoop,
+        {"dialog over the front end", &gDialogProgramLoop, &front, true,
          {"music", "sound", "window 0", "begin3d 0", "cursor -1,-1", "end3d"}},
-        {"dialog over another loop", &gDialogProgramLoop, &under, {"music", "sound", "window 0", "under present"}},
+        {"dialog over another loop", &gDialogProgramLoop, &under, true,
+         {"music", "sound", "window 0", "under present"}},
         // Were the dialog loop current, presenting through it would never end.
-        {"dialog loop current", &gDialogProgramLoop, &gDialogProgramLoop,
+        {"dialog loop current", &dialog, &dialog, true,
          {"music", "sound", "window 0", "begin3d 0", "cursor -1,-1", "end3d"}},
+        // The program's loops play through the game's own media.
+        {"the program's front end", &gMainProgramLoop, &gMainProgramLoop, false,
+         {"window 0", "sound", "begin3d 0", "cursor -1,-1", "end3d"}},
+        {"the program's dialog over it", &gDialogProgramLoop, &gMainProgramLoop, false,
+         {"sound", "window 0", "begin3d 0", "cursor -1,-1", "end3d"}},
+        {"a test's dialog over the program's front end", &dialog, &gMainProgramLoop, false,
+         {"sound", "window 0", "begin3d 0", "cursor -1,-1", "end3d"}},
     };
     for (const Case& c : cases) {
         Trace().clear();
         CurrentLoop = c.current;
+        EXPECT_EQ(&RunningMedia(), c.testMedia ? static_cast<const ShellMedia*>(&gTestMedia) : &GameShellMedia())
+            << c.what;
         EXPECT_EQ(c.loop->RunFrame(0), 1);
-        std::vector<std::string> expected = begin;
+        std::vector<std::string> expected = c.testMedia ? begin : gameBegin;
         expected.insert(expected.end(), c.rest.begin(), c.rest.end());
         EXPECT_EQ(Trace(), expected) << c.what;
     }
+    CurrentLoop = nullptr;
+    EXPECT_EQ(&RunningMedia(), &GameShellMedia()) << "no loop runs";
+    CurrentLoop = &gMainProgramLoop;
 }
 
 TEST_F(Loops, TheMainLoopReadsTheCurrentLoopBeforeEachStep) {

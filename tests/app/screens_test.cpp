@@ -118,7 +118,7 @@ protected:
         };
         gWorldHooks.DrawInterfaceOn3DView = [](GSBuffer* buffer, i32, i32) { gSeen->drawnOnView.push_back(buffer); };
         gCareerHooks.CloseHallOfFame = [] { ++gSeen->hallOfFameClosed; };
-        TestMediaInUse().onJoystickPoll = [] {  // once at each frame's start
+        RunTestMediaLoop().onJoystickPoll = [] {  // once at each frame's start
             ++gSeen->frames;
             // A dialog that does not end fails its test instead of hanging it.
             if (gSeen->frames > kRunawayFrames) EndDialogInterface(nullptr, kRunawayResult);

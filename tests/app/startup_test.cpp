@@ -65,9 +65,10 @@ void InstallTracingHooks() {
         Note("end3d");
         if (--g_framesLeft <= 0) gMainWindow.quit = 1;
     };
-    TestMediaInUse().onInitSoundSystem = [] { Note("sound system"); };
-    TestMediaInUse().onFFInitSystem = [](win::HWND window) { Note(window ? "ff main window" : "ff no window"); };
-    TestMediaInUse().onJoystickPoll = [] { Note("joystick"); };
+    TestShellMedia& media = RunTestMediaLoop();
+    media.onInitSoundSystem = [] { Note("sound system"); };
+    media.onFFInitSystem = [](win::HWND window) { Note(window ? "ff main window" : "ff no window"); };
+    media.onJoystickPoll = [] { Note("joystick"); };
     gScreenHooks.LoadGenericResources = [] { Note("generic resources"); };
     gScreenHooks.OpenPalmekScreen = [] { Note("splash screen"); };
     gScreenHooks.OpenMainMenu = [] { Note("main menu"); };
@@ -329,7 +330,7 @@ void InstallMenuStateHooks() {
     gScreenHooks.ControlExists = [](u32 id) {
         return std::find(g_menuState.controls.begin(), g_menuState.controls.end(), id) != g_menuState.controls.end();
     };
-    TestMediaInUse().onJoystickReset = [] { Note("joystick reset"); };
+    RunTestMediaLoop().onJoystickReset = [] { Note("joystick reset"); };
 }
 
 bool Greyed(u32 id, u32 flags = 0, u32 sub = 0) {
@@ -531,7 +532,7 @@ TEST_F(GameStartUp, ShutdownLeavesTheGameInOrderAndReleasesTheDisplay) {
             StartUp({kSoftwareDevice});
             gProgramMenu = new GSMenu();
             gAppNetHooks.LeaveNetworkGame = [](bool tell) { std::fprintf(stderr, "<leave %d>", tell ? 1 : 0); };
-            TestMediaInUse().onFFExitSystem = [] {
+            RunTestMediaLoop().onFFExitSystem = [] {
                 std::fprintf(stderr, "<ff exit quit=%d>", gMainWindow.quit);
             };
             new ClosingSoundDevice([] { std::fprintf(stderr, "<close sound menu=%d>", gProgramMenu != nullptr ? 1 : 0); });

@@ -66,7 +66,7 @@ protected:
         gHallOfFame.Free();
         gScreenHooks = AppScreenHooks{};
         gMediaHooks = AppMediaHooks{};
-        UseTestShellMedia();
+        RunFreshTestMediaLoop();
         gCircuit = Circuit{};
         TournamentTest::TearDown();
     }

@@ -121,7 +121,7 @@ public:
         ResetGenericMessageForTesting();
         FillRealGenericMessageHooks();
         reader = this;
-        TestMediaInUse().onJoystickPoll = [] {
+        RunTestMediaLoop().onJoystickPoll = [] {
             if (reader != nullptr && GenericMessageOpen()) reader->Read();
         };
     }

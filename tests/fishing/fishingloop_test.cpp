@@ -91,7 +91,7 @@ protected:
         gW = LoopWorld{};
         sound_.emplace();
         sound_->onStop = [](i32 id) { Log("stop " + std::to_string(id)); };
-        UseTestShellMedia();  // the frame's music and joystick stay out of the log
+        RunFreshTestMediaLoop();
         gFishingLoopHooks = FishingLoopHooks{};
         gFishingLoopHooks.OpenSimPanel = [] { Log("panel"); };
         gFishingLoopHooks.CloseFishingScreens = [](i32 mode) {
@@ -346,7 +346,7 @@ TEST_F(FishingLoopTest, AFrameStepsTheSceneBeforeTheCamera) {
     } camera;
     Logged object;
     world::gFishingTimer.accumulated = 2500;
-    FishingLoop loop(scenery, camera, kLoggedMedia);
+    FishingLoop loop(scenery, camera, kLoggedMedia, gTestMedia);  // the music and joystick stay out of the log
     CurrentLoop = &loop;
     loop.Update();
     EXPECT_EQ(gW.log, (std::vector<std::string>{"scenery at 2500", "object", "camera"}));

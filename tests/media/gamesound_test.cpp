@@ -172,7 +172,7 @@ protected:
         CloseVolume(0);
         gFishingHooks = AppFishingHooks{};
         gMediaHooks = AppMediaHooks{};
-        UseTestShellMedia();
+        RunFreshTestMediaLoop();
         if (gApp.mainWindow != nullptr) win::DestroyWindow(gApp.mainWindow);
         gApp.mainWindow = nullptr;
         win::mciSendString("close all", nullptr, 0, nullptr);
@@ -633,7 +633,7 @@ TEST_F(GameSoundTest, OptionsLoadFromAndSaveToThePreferences) {
         // The defaults of a fresh start: every option on.
         for (u32 bit : {1u, 4u, 8u, 16u, 32u}) SetSoundOption(bit, true);
         FillRealSoundHooks();
-        gShellMedia = &GameShellMedia();  // the game's sound set-up, as the program has it
+        CurrentLoop = &gMainProgramLoop;  // the game's sound set-up, as the program's loop plays through it
         for (const auto& [key, value] : c.stored) PutIniString("Preferences", key, value, nullptr);
         GSMenu* menu = gProgramMenu;
         gProgramMenu = nullptr;  // the rest of the preferences' menu work is not under test

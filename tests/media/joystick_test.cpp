@@ -93,7 +93,7 @@ protected:
         gFishingHooks = AppFishingHooks{};
         gScreenHooks = AppScreenHooks{};
         gMediaHooks = AppMediaHooks{};
-        UseTestShellMedia();
+        RunFreshTestMediaLoop();
         gJoystickGameHooks = JoystickGameHooks{};
         gLog = nullptr;
         host::Headless().ResetDisplay();

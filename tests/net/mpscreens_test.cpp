@@ -101,13 +101,13 @@ std::uint64_t gInfoHash = 0, gPhoneHash = 0;
 void RunScripted(std::function<void(int)> script, const std::function<void()>& open) {
     gScript = std::move(script);
     gFrames = 0;
-    TestMediaInUse().onJoystickPoll = [] {
+    RunTestMediaLoop().onJoystickPoll = [] {
         if (DialogDepth == 0 || GenericMessageOpen()) return;
         gScript(++gFrames);
         if (gFrames > 20) EndDialogInterface(nullptr, 0);  // a script that never ends the dialog
     };
     open();
-    TestMediaInUse().onJoystickPoll = nullptr;
+    gTestMedia.onJoystickPoll = nullptr;
     gScript = nullptr;
 }
 
@@ -189,7 +189,7 @@ TEST_F(NetScreensTest, AfterTheNoNameWarningTheNameFieldTakesTheKeysAgain) {
     static bool nameActive = false;
     step = frames = warnings = depth = 0;
     nameActive = false;
-    TestMediaInUse().onJoystickPoll = [] {
+    RunTestMediaLoop().onJoystickPoll = [] {
         if (DialogDepth == 0) return;
         if (++frames > 80) EndDialogInterface(nullptr, 0);  // a run that never ends the dialog
         if (DialogDepth == 2 && depth != 2) ++warnings;
@@ -223,7 +223,7 @@ TEST_F(NetScreensTest, AfterTheNoNameWarningTheNameFieldTakesTheKeysAgain) {
         }
     };
     const bool ok = OpenPlayerInfoScreen(true);
-    TestMediaInUse().onJoystickPoll = nullptr;
+    gTestMedia.onJoystickPoll = nullptr;
     UnloadText(kGameTextFirstId);
     EXPECT_EQ(warnings, 1);
     EXPECT_TRUE(nameActive) << "the field the warning was about has the keys again";
@@ -246,7 +246,7 @@ TEST_F(NetScreensTest, AClickIntoTheDefaultNameKeepsItSelectedForTheNameTyped) {
         PutIniString("PlayerInfo", "Name", c.stored, nullptr);
         static int step = 0;
         step = 0;
-        TestMediaInUse().onJoystickPoll = [] {
+        RunTestMediaLoop().onJoystickPoll = [] {
             if (DialogDepth == 0) return;
             if (step > 60) EndDialogInterface(nullptr, 0);  // a run that never ends the dialog
             const win::POINT p = ScreenCentreOf(kInfoNameId);
@@ -263,7 +263,7 @@ TEST_F(NetScreensTest, AClickIntoTheDefaultNameKeepsItSelectedForTheNameTyped) {
             if (now == 14 || now == 15) Press(kInfoOkId, now == 14);
         };
         const bool ok = OpenPlayerInfoScreen(false);
-        TestMediaInUse().onJoystickPoll = nullptr;
+        gTestMedia.onJoystickPoll = nullptr;
         EXPECT_TRUE(ok);
         EXPECT_STREQ(career::gPlayer.name, c.name);
     }

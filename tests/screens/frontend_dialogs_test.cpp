@@ -26,7 +26,7 @@ TEST_F(FrontEndTest, PauseIgnoresInputForItsFirstFramesAndStopsTheClockMeanwhile
     gWeather = &weather;
     gDialogFrames = 0;
     // A key on every frame of the dialog: the first ones must not end it.
-    TestMediaInUse().onJoystickPoll = [] {
+    RunTestMediaLoop().onJoystickPoll = [] {
         if (DialogDepth == 0) return;
         if (++gDialogFrames > 40) EndDialogInterface(nullptr, 0);  // fails, not hangs
         EXPECT_FALSE(gWeather->clock.running);
@@ -37,7 +37,7 @@ TEST_F(FrontEndTest, PauseIgnoresInputForItsFirstFramesAndStopsTheClockMeanwhile
     EXPECT_GT(gDialogFrames, 4);
     EXPECT_LT(gDialogFrames, 40);
     EXPECT_TRUE(weather.clock.running);
-    TestMediaInUse().onJoystickPoll = nullptr;
+    gTestMedia.onJoystickPoll = nullptr;
     gWeather = nullptr;
 }
 
@@ -51,7 +51,7 @@ TEST_F(FrontEndTest, DetailLevelsShowTheRecordAndWriteChangesBack) {
     static bool shownRain = true, shownWalls = false;
     seenRecord = &record;
     gDialogFrames = 0;
-    TestMediaInUse().onJoystickPoll = [] {
+    RunTestMediaLoop().onJoystickPoll = [] {
         if (DialogDepth == 0) return;
         ++gDialogFrames;
         auto* rain = dynamic_cast<GSIButton*>(FindHotspot(kDetailRainId, 0));
@@ -77,7 +77,7 @@ TEST_F(FrontEndTest, DetailLevelsShowTheRecordAndWriteChangesBack) {
     EXPECT_EQ(seenRecord->walls, 1);
     EXPECT_FLOAT_EQ(seenRecord->culling, 0.5f);
     record = saved;
-    TestMediaInUse().onJoystickPoll = nullptr;
+    gTestMedia.onJoystickPoll = nullptr;
 }
 
 }  // namespace

@@ -115,7 +115,7 @@ TEST_F(FrontEndTest, EscapeOnAConfirmationDialogRunsNothingAndAClickRunsItsChoic
     };
     static u32 click = 0;
     static i32 frames = 0;
-    TestMediaInUse().onJoystickPoll = [] {
+    RunTestMediaLoop().onJoystickPoll = [] {
         if (DialogDepth == 0) return;
         if (++frames > 40) EndDialogInterface(nullptr, 0);  // a dialog that never ends fails, not hangs
         if (click == 0) {
@@ -194,7 +194,7 @@ TEST_F(FrontEndTest, TheCreditsRunUntilAKeyAndDrawTheirLines) {
     i32 frames = 0;
     static i32* counter = nullptr;
     counter = &frames;
-    TestMediaInUse().onJoystickPoll = [] {
+    RunTestMediaLoop().onJoystickPoll = [] {
         if (DialogDepth == 0) return;
         if (++*counter == 30) QueueKeyEvent(KEYQUEUE_PRESS | 32);
         if (*counter > 80) EndDialogInterface(nullptr, -5);

@@ -75,7 +75,7 @@ protected:
         savedFight = fishing::gFightHooks;
         fishing::gFightHooks.TournamentSpecies = [] { return 1; };  // pike
         fishing::gFightHooks.TournamentMinWeight = [] { return 0; };
-        TestMediaInUse().onJoystickPoll = [] {  // once at each dialog frame's start
+        RunTestMediaLoop().onJoystickPoll = [] {  // once at each dialog frame's start
             ++gTrip->frames;
             if (gTrip->frames > kRunawayFrames) EndDialogInterface(nullptr, 0);
             if (gTrip->onFrame) gTrip->onFrame(gTrip->frames);

@@ -50,7 +50,7 @@ protected:
         ASSERT_NE(gMainWindow.mainBuffer, nullptr);
         FillRealGenericMessageHooks();
         gFrames = &frames;
-        TestMediaInUse().onJoystickPoll = [] {  // once at each frame's start
+        RunTestMediaLoop().onJoystickPoll = [] {  // once at each frame's start
             ++gFrames->count;
             // A box that does not end fails its test instead of hanging it.
             if (gFrames->count > gFrames->runawayAfter) EndDialogInterface(nullptr, kRunaway);

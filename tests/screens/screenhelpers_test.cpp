@@ -47,7 +47,7 @@ protected:
     void TearDown() override {
         ResetHotspots();
         gMediaHooks = AppMediaHooks{};
-        UseTestShellMedia();
+        RunFreshTestMediaLoop();
         gFishingHooks = AppFishingHooks{};
         gInput = InputState{};
         gDrawn = nullptr;

@@ -62,7 +62,7 @@ protected:
         fishing::gLureHooks = fishing::LureHooks{};
         gFishingHooks = AppFishingHooks{};
         gMediaHooks = AppMediaHooks{};
-        UseTestShellMedia();
+        RunFreshTestMediaLoop();
         delete fishing::gLure;
         fishing::gLure = nullptr;
         gApplied = nullptr;

@@ -38,7 +38,7 @@ protected:
     void SetUp() override {
         FrontEndTest::SetUp();
         gPlayed = &played;
-        TestMediaInUse().onJoystickPoll = [] {
+        RunTestMediaLoop().onJoystickPoll = [] {
             static i32 frames = 0;
             // A dialog that does not end by itself fails instead of hanging.
             if (DialogDepth > 0 && ++frames % 50 == 0) EndDialogInterface(nullptr, -7);

@@ -1,9 +1,13 @@
 // The shell's music, sound set-up, joystick and force feedback for tests:
 // each call runs the function a test set (null: nothing; the joystick is
-// never idle). TestMediaInUse() hands the test media to the shell in place of
-// the game's; UseTestShellMedia() also clears what earlier tests set.
+// never idle). The media go in with a front-end loop made with them:
+// RunTestMediaLoop() makes that loop the running one, so that its frames, the
+// modal dialogs over it, the commands, the preferences and start-up play
+// through the test media; RunFreshTestMediaLoop() also clears what earlier
+// tests set. A loop the program switches to keeps the game's own media.
 #pragma once
 
+#include "app/programloop.h"
 #include "app/shellmedia.h"
 
 class TestShellMedia final : public ShellMedia {
@@ -42,14 +46,17 @@ private:
     }
 };
 inline TestShellMedia gTestMedia;
+// The front-end loop made with the test media; it lives as long as the test
+// binary, so a loop left running by one test never dangles in the next.
+inline MainProgramLoop gTestMediaLoop{gTestMedia};
 
-// The test media in the shell's hands.
-inline TestShellMedia& TestMediaInUse() {
-    gShellMedia = &gTestMedia;
+// Runs the test media's loop; hands back its media.
+inline TestShellMedia& RunTestMediaLoop() {
+    CurrentLoop = &gTestMediaLoop;
     return gTestMedia;
 }
 // The same, cleared.
-inline TestShellMedia& UseTestShellMedia() {
+inline TestShellMedia& RunFreshTestMediaLoop() {
     gTestMedia = TestShellMedia{};
-    return TestMediaInUse();
+    return RunTestMediaLoop();
 }
