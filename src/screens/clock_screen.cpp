@@ -168,7 +168,9 @@ void InitVirtualLakeHotspot() {
     };
 }
 
-bool OfferTravelToWeighIn() {
+bool OfferTravelToWeighIn() { return OfferTravelToWeighIn(GameGenericMessages()); }
+
+bool OfferTravelToWeighIn(const GenericMessages& boxes) {
     if (world::gLake == nullptr) return false;
     world::Lake& lake = *world::gLake;
     char travelText[128] = {};
@@ -186,7 +188,7 @@ bool OfferTravelToWeighIn() {
                   MessageText(14, 10), arrives.c_str(), MessageText(14, 11), weighIn.c_str(), MessageText(14, 12));
     // Yes (group 6) is the first button: only it travels. A box that could
     // not open, or No, leaves the boat where it is.
-    const i32 answer = gScreenHooks.ShowGenericMessageText(message, MessageText(6, 0), MessageText(7, 0), nullptr);
+    const i32 answer = boxes.ShowText(message, MessageText(6, 0), MessageText(7, 0), nullptr);
     if (answer != 1) return false;
     lake.weather.clock.AddHours(arrival.addHours);
     return true;

@@ -5,6 +5,7 @@
 #include "applib/commandids.h"
 #include "platform/basetypes.h"
 #include "screens/conditionspopup.h"
+#include "screens/messagebox.h"
 #include "world/lakedata.h"
 
 namespace conditionspopup {
@@ -68,7 +69,8 @@ void OpenVirtualLake();
 // closes it.
 void InitVirtualLakeHotspot();
 // Offers the run to the weigh-in; on acceptance the lake clock advances by
-// the travel time and true is returned.
+// the travel time and true is returned. A test hands in the box that answers.
 bool OfferTravelToWeighIn();
+bool OfferTravelToWeighIn(const GenericMessages& boxes);
 
 }  // namespace gameclock

@@ -435,7 +435,7 @@ void OpenMainMenu() {
     gWaypointDialog.askPlayerName = true;
     EnableMenuBar(true);
     gFrontEndHooks.ClearUnsavedWaypoints();
-    gFishingHooks.StopFishing(0);
+    fishing::StopFishing(fishing::StopMode::kMenus);
     screens::LiveWellClear();
     OpenScreenVolume("MainMenu");
     HeldBitmaps fish("MainMenuFish.gsb", 0x101);

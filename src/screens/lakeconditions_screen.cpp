@@ -160,7 +160,7 @@ void InitLakeConditions(ProgInterface*, const char*) {
     LoadText(kTextBase, "LakeConditions.gst", 0);
     LoadTexts();
     if (world::gLake == nullptr) {
-        gScreenHooks.OpenMainMenu();
+        ::OpenMainMenu();
         return;
     }
     const Game game = CurrentGame();
@@ -244,7 +244,7 @@ void Back() {
         default: break;
     }
     if (!gAppNetHooks.NetworkGameInProgress()) {
-        gScreenHooks.OpenMainMenu();
+        ::OpenMainMenu();
         return;
     }
     const u32 first = FindTextGroup(1000000, '#', 17);

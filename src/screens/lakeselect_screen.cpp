@@ -199,7 +199,7 @@ void Back() {
         gAppNetHooks.LeaveNetworkGame(true);
         return;
     }
-    if (gState.context != kContextNetwork) gScreenHooks.OpenMainMenu();
+    if (gState.context != kContextNetwork) ::OpenMainMenu();
 }
 
 void RefreshSpeciesOfLake();
@@ -757,7 +757,7 @@ void OpenLakeSelect(i32 context, const GenericMessages& messages) {
     gState.messages = &messages;
     OpenVolume("LakeSelect.gsv", 1);
     ShowInterface(nullptr, nullptr, nullptr, nullptr);
-    gFishingHooks.StopFishing(0);
+    fishing::StopFishing(fishing::StopMode::kMenus);
     gState.setUp = false;
     ShowInterface("LakeSelect.gsi", LakeSelectHandler, InitLakeSelect, nullptr);
     LoadPopouts();

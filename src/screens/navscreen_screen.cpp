@@ -234,7 +234,7 @@ bool IsNavMapOpen() { return gNavThrottle != nullptr; }
 void OpenNavMap() {
     OpenVolume("NavMap.gsv", 1);
     ShowInterface(nullptr, nullptr, nullptr, nullptr);
-    gFishingHooks.StopFishing(fishing::StopMode::kNavigationMap);
+    fishing::StopFishing(fishing::StopMode::kNavigationMap);
 
     gMainWindow.SetDisplayMode(0, false);
     CurrentLoop = &gNavLoop;

@@ -17,6 +17,7 @@
 #include "fakecomm.h"
 #include "fishing/boat.h"
 #include "fishing/caster.h"
+#include "fishing/fishingloop.h"
 #include "net/mpscreens_install.h"
 #include "net/nethooks_install.h"
 #include "netscreens_fixture.h"
@@ -143,15 +144,15 @@ TEST_F(ScreenHooksTest, LostConnectionCommandReachesTheCommandHandler) {
     ASSERT_TRUE(mkdata::FrontEndScreenFiles(&items, &error)) << error;
     for (const mkdata::Item& item : items) dir.MakeFile(item.name, item.data);
     const FrontEndHooks savedFrontEnd = gFrontEndHooks;
-    const AppFishingHooks savedFishing = ::gFishingHooks;
+    const fishing::FishingLoopHooks savedLoop = fishing::gFishingLoopHooks;
     gFrontEndHooks.ClearUnsavedWaypoints = [] {};
     gFrontEndHooks.FreeCurrentLake = [] {};
-    ::gFishingHooks.StopFishing = [](i32) {};
+    fishing::gFishingLoopHooks.CloseFishingScreens = [](i32) {};
     ASSERT_FALSE(Shown(kMainIdleId));
     net::TheNetGame()->OpenMainMenu();
     EXPECT_TRUE(Shown(kMainIdleId));
     gFrontEndHooks = savedFrontEnd;
-    ::gFishingHooks = savedFishing;
+    fishing::gFishingLoopHooks = savedLoop;
 }
 
 // Named host while the conditions screen is open, the new host disables its

@@ -139,6 +139,13 @@ struct Tourney {
 };
 Tourney gTourney{};
 std::string* gOffer = nullptr;
+// The offer's box: notes the text and answers No.
+struct OfferBox final : GenericMessages {
+    i32 ShowText(const char* text, const char*, const char*, const char*) const override {
+        *gOffer = text;
+        return 0;
+    }
+};
 }  // namespace
 
 TEST_F(ConditionsPopupTest, TheWeighInOfferNamesTheFinalHolesDeadlineOnlyOnTheLastDay) {
@@ -157,10 +164,6 @@ TEST_F(ConditionsPopupTest, TheWeighInOfferNamesTheFinalHolesDeadlineOnlyOnTheLa
         *hour = 14, *minute = 30;
         return true;
     };
-    gScreenHooks.ShowGenericMessageText = [](const char* text, const char*, const char*, const char*) {
-        *gOffer = text;
-        return 0;
-    };
     struct Case {
         Tourney t;
         const char* weighIn;
@@ -176,7 +179,7 @@ TEST_F(ConditionsPopupTest, TheWeighInOfferNamesTheFinalHolesDeadlineOnlyOnTheLa
         SCOPED_TRACE(::testing::Message() << c.t.active << " format " << c.t.format << " day " << c.t.day);
         gTourney = c.t;
         offer.clear();
-        EXPECT_FALSE(gameclock::OfferTravelToWeighIn());
+        EXPECT_FALSE(gameclock::OfferTravelToWeighIn(OfferBox{}));
         // The arrival and the weigh-in are sentences of their own.
         EXPECT_NE(offer.find(c.weighIn + std::string(".")), std::string::npos) << offer;
         EXPECT_NE(offer.find(" 1:10 PM. "), std::string::npos) << offer;  // arrival: now, no travel
@@ -197,12 +200,14 @@ TEST_F(ConditionsPopupTest, OnlyTheYesButtonOfTheWeighInOfferTravels) {
     // first start, an hour away at 40 mph.
     lake->record->startCount = 1;
     lake->record->starts[0] = LakePoint{64374, 0, 0};
-    static const char* pressed = nullptr;
-    gScreenHooks.ShowGenericMessageText = [](const char*, const char* b1, const char* b2, const char*) {
-        if (pressed == nullptr) return -1;
-        if (b1 != nullptr && std::string(b1) == pressed) return 1;
-        if (b2 != nullptr && std::string(b2) == pressed) return 0;
-        return -2;  // no such button
+    struct Press final : GenericMessages {
+        const char* pressed = nullptr;
+        i32 ShowText(const char*, const char* b1, const char* b2, const char*) const override {
+            if (pressed == nullptr) return -1;
+            if (b1 != nullptr && std::string(b1) == pressed) return 1;
+            if (b2 != nullptr && std::string(b2) == pressed) return 0;
+            return -2;  // no such button
+        }
     };
     struct Case {
         const char* pressed;
@@ -211,12 +216,12 @@ TEST_F(ConditionsPopupTest, OnlyTheYesButtonOfTheWeighInOfferTravels) {
     for (const Case c : {Case{"Yes", true}, Case{"No", false}, Case{nullptr, false}}) {
         SCOPED_TRACE(c.pressed != nullptr ? c.pressed : "no box");
         lake->weather.clock.SetTime(13, 10, 0, 0);
-        pressed = c.pressed;
-        EXPECT_EQ(gameclock::OfferTravelToWeighIn(), c.travels);
+        Press box;
+        box.pressed = c.pressed;
+        EXPECT_EQ(gameclock::OfferTravelToWeighIn(box), c.travels);
         EXPECT_EQ(lake->weather.clock.hour, c.travels ? 14 : 13);
         EXPECT_EQ(lake->weather.clock.minute, 10);
     }
-    pressed = nullptr;
     UnloadText(1000000);
 }
 

@@ -239,6 +239,13 @@ TEST_F(NavScreenGame, TheLakesWeighInPlaceBecomesTheStationAPressAsksForTheWeigh
 }
 
 std::string* gOffer = nullptr;
+// The offer's box: notes the text and answers No.
+struct OfferBox final : GenericMessages {
+    i32 ShowText(const char* text, const char*, const char*, const char*) const override {
+        *gOffer = text;
+        return 0;
+    }
+};
 
 TEST_F(NavScreenGame, TheWeighInOfferTellsTheTimeOfTheTripToTheStationOrTheLakesStart) {
     // The station comes in with the shore's scenery on the first picture.
@@ -256,10 +263,6 @@ TEST_F(NavScreenGame, TheWeighInOfferTellsTheTimeOfTheTripToTheStationOrTheLakes
 
     std::string offer;
     gOffer = &offer;
-    gScreenHooks.ShowGenericMessageText = [](const char* text, const char*, const char*, const char*) {
-        *gOffer = text;
-        return 0;
-    };
     struct Case {
         const char* to;
         bool station;
@@ -279,7 +282,7 @@ TEST_F(NavScreenGame, TheWeighInOfferTellsTheTimeOfTheTripToTheStationOrTheLakes
         EXPECT_EQ(WeighInTravelTime(text, sizeof text), seconds) << c.to;
         EXPECT_STREQ(text, expected) << c.to;
         offer.clear();
-        EXPECT_FALSE(gameclock::OfferTravelToWeighIn());
+        EXPECT_FALSE(gameclock::OfferTravelToWeighIn(OfferBox{}));
         EXPECT_NE(offer.find(std::string(" ") + expected + ".\n"), std::string::npos) << c.to << ": " << offer;
     }
     gOffer = nullptr;
