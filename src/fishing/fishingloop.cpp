@@ -120,7 +120,7 @@ void FishingObjects::RefreshCasterAndCamera() const {
         fishing::CreateCaster(2, 2);
         if (gCaster != nullptr) gCaster->Update();
     }
-    world::CurrentLakeParts().UpdateCamera();
+    world::WithLakeParts([](const auto& parts) { parts.UpdateCamera(); });
 }
 void FishingObjects::ResetLureToRodTip() const {
     if (gLure != nullptr) gLure->ResetToRodTip();
@@ -144,6 +144,11 @@ const GameObjects& GameFishingObjects() {
 // ---- the lake's objects, start and stop ------------------------------------------------------
 
 namespace {
+
+// The game's objects play through the game's own media (GameObjects is never
+// made with other media), a stand-in through the media it was made with.
+const GameMedia& MediaOf(const GameObjects&) { return GameFishingMedia(); }
+const FishingMedia& MediaOf(const FishingObjects& o) { return o.media; }
 
 template <class Objects>
 void MakeLakeObjectsOf(LakeObjectsWhen when, const Objects& o) {
@@ -170,7 +175,7 @@ void MakeLakeObjectsOf(LakeObjectsWhen when, const Objects& o) {
 
 template <class Objects>
 bool EnterLakeWith(const char* path, bool rebuild, bool randomizeDate, const Objects& o) {
-    if (!world::EnterLake(path, rebuild, randomizeDate, world::GameLakeParts())) return false;
+    if (!world::EnterLake(path, rebuild, randomizeDate)) return false;
     MakeLakeObjects(LakeObjectsWhen::kEntering, o);
     world::SettleEnteredLake();
     SkipNextPresent = true;
@@ -195,7 +200,7 @@ void StartFishingWith(const char* lakeName, bool rebuild, const Objects& o) {
     }
     SetCameraViewConstants(kViewConstants[0], kViewConstants[1], kViewConstants[2]);
     o.RefreshCasterAndCamera();
-    o.media.LoadLakeSounds(true);
+    MediaOf(o).LoadLakeSounds(true);
     ::UpdateGameMenuItems(1);
     gFishingLoopHooks.ArmLakeViewHotspot();
     RefreshFishingDisplay();
@@ -267,10 +272,10 @@ void StopFishingWith(i32 mode, const Objects& o) {
         gCaster->action = 0;
         gFishingLoopHooks.RefreshSimPanelControls();
     }
-    if (mode == StopMode::kMenus) o.media.LoadLakeSounds(false);
+    if (mode == StopMode::kMenus) MediaOf(o).LoadLakeSounds(false);
     // Closed while the fishing loop still draws the screen under them.
     gFishingLoopHooks.CloseFishingScreens(mode);
-    o.media.FFStartRampEffect();
+    MediaOf(o).FFStartRampEffect();
     CurrentLoop = &gMainProgramLoop;
     o.ResetLureToRodTip();
     o.DestroyCaster(mode == StopMode::kMenus);

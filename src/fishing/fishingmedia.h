@@ -31,7 +31,9 @@ public:
     // Moves the pointer by the joystick's deflection.
     virtual void JoystickMoveCursor() const;
 };
-// The game's own.
-const FishingMedia& GameFishingMedia();
+// The game's own. The class is final, so every call on it is a plain call to
+// the answers above; only a test's stand-in goes through the seam.
+class GameMedia final : public FishingMedia {};
+const GameMedia& GameFishingMedia();
 
 }  // namespace fishing

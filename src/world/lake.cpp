@@ -29,8 +29,8 @@ namespace world {
 
 LakeHooks gLakeHooks;
 KV_HOOK_TABLE(LakeHooks, gLakeHooks, LoadWaypoints, NetworkFreeFishing);
-const LakeParts& GameLakeParts() {
-    static const LakeParts parts;
+const GameParts& GameLakeParts() {
+    static const GameParts parts;
     return parts;
 }
 Lake* gLake = nullptr;
@@ -126,7 +126,7 @@ bool LoadLakeFiles(const char* path) {
     SetCurrentLakeData(lake.record);
     lake.waterLevel = lake.record->baseWaterLevel;
 
-    CurrentLakeParts().RepaintMenuBar();
+    WithLakeParts([](const auto& parts) { parts.RepaintMenuBar(); });
     lake.waterPaletteName = "AWater.ppl";
     if (lake.record->volumeName[0] != '\0') MountIfFound(std::string(lake.record->volumeName) + ".vol");
     MountIfFound(WithExtension(path, ".vol"));
@@ -153,11 +153,13 @@ bool LoadLakeFiles(const char* path) {
     HandDistancesToTerrain(gVisibleDistance, gHazeStart, gHazeEnd, kTerrainDetail[1]);
     lake.terrain->SetTransform(Point3F{0, 0, 0}, Point3F{0, 0, 0});
 
-    CurrentLakeParts().CreateScenery(lake.terrain, lake.waterLevel);
-    CurrentLakeParts().LoadScenery((lake.name + ".shp").c_str());
-    CurrentLakeParts().CreateWalls(lake.terrain);
-    CurrentLakeParts().LoadWalls((lake.name + ".wal").c_str(), SeasonTreeName());
-    CurrentLakeParts().SetWallDistances(gVisibleDistance, gHazeStart, gHazeEnd);
+    WithLakeParts([&lake](const auto& parts) {
+        parts.CreateScenery(lake.terrain, lake.waterLevel);
+        parts.LoadScenery((lake.name + ".shp").c_str());
+        parts.CreateWalls(lake.terrain);
+        parts.LoadWalls((lake.name + ".wal").c_str(), SeasonTreeName());
+        parts.SetWallDistances(gVisibleDistance, gHazeStart, gHazeEnd);
+    });
 
     lake.weather.aboveWater.SetTable(kAboveWaterFog, static_cast<i32>(kFogRowCount));
     lake.weather.belowWater.SetTable(kBelowWaterFog, static_cast<i32>(kFogRowCount));
@@ -172,8 +174,10 @@ void UnloadLakeFiles() {
     lake.lightInSet = false;
     delete lake.terrain;
     lake.terrain = nullptr;
-    CurrentLakeParts().FreeScenery();
-    CurrentLakeParts().FreeWalls();
+    WithLakeParts([](const auto& parts) {
+        parts.FreeScenery();
+        parts.FreeWalls();
+    });
     if (gWater != nullptr) gWater->FreeFrames();
     if (!lake.name.empty()) {
         UnmountIfMounted(lake.name + ".vol");
@@ -202,9 +206,9 @@ Lake::~Lake() {
     delete record;
 }
 
-const LakeParts& CurrentLakeParts() { return gLake != nullptr ? *gLake->parts : GameLakeParts(); }
+namespace {
 
-bool EnterLake(const char* path, bool rebuild, bool randomizeDate, const LakeParts& parts) {
+bool EnterLakeWith(const char* path, bool rebuild, bool randomizeDate, const LakeParts* standIn) {
     const std::string name = BaseName(path);
     rebuild = rebuild || gLake == nullptr || strcasecmp(gLake->name.c_str(), name.c_str()) != 0;
     if (rebuild) FreeCurrentLake();
@@ -213,7 +217,7 @@ bool EnterLake(const char* path, bool rebuild, bool randomizeDate, const LakePar
     Setup3DView();
     if (gLake == nullptr) gLake = new Lake();
     Lake& lake = *gLake;
-    lake.parts = &parts;
+    lake.standIn = standIn;
     if (rebuild && !LoadLakeFiles(path)) return false;
 
     SeedRandom(win::GetTickCount() % 100);
@@ -249,11 +253,20 @@ bool EnterLake(const char* path, bool rebuild, bool randomizeDate, const LakePar
     return true;
 }
 
+}  // namespace
+
+bool EnterLake(const char* path, bool rebuild, bool randomizeDate, const GameParts&) {
+    return EnterLakeWith(path, rebuild, randomizeDate, nullptr);
+}
+bool EnterLake(const char* path, bool rebuild, bool randomizeDate, const LakeParts& parts) {
+    return EnterLakeWith(path, rebuild, randomizeDate, &parts);
+}
+
 void SettleEnteredLake() {
     UpdateLakeTime();
     if (gWater != nullptr) gWater->Update();
     UpdateObjectList(&GameObjectList);
-    CurrentLakeParts().UpdateCamera();
+    WithLakeParts([](const auto& parts) { parts.UpdateCamera(); });
 }
 
 void FreeCurrentLake() {
@@ -315,18 +328,18 @@ void TerrainLake::SetLightSide(bool aboveWater) const {
     if (gLake) SetLakeLightSide(aboveWater);
 }
 void TerrainLake::LoadSceneryCell(GridPoint block) const {
-    if (gLake) CurrentLakeParts().LoadSceneryCell(block);
+    if (gLake) WithLakeParts([&](const auto& parts) { parts.LoadSceneryCell(block); });
 }
 void TerrainLake::UnloadSceneryCell(GridPoint block) const {
-    if (gLake) CurrentLakeParts().UnloadSceneryCell(block);
+    if (gLake) WithLakeParts([&](const auto& parts) { parts.UnloadSceneryCell(block); });
 }
 void TerrainLake::LoadWallCell(const i32 cell[2]) const {
-    if (gLake) CurrentLakeParts().LoadWallCell(cell);
+    if (gLake) WithLakeParts([&](const auto& parts) { parts.LoadWallCell(cell); });
 }
 void TerrainLake::ReleaseWallCell(GridPoint block) const {
-    if (gLake) CurrentLakeParts().ReleaseWallCell(block);
+    if (gLake) WithLakeParts([&](const auto& parts) { parts.ReleaseWallCell(block); });
 }
-bool TerrainLake::HasWalls() const { return gLake && CurrentLakeParts().HasWalls(); }
+bool TerrainLake::HasWalls() const { return gLake && WithLakeParts([](const auto& parts) { return parts.HasWalls(); }); }
 GS3DBuffer* TerrainLake::RenderBuffer() const { return Main3DBuffer(); }
 u32 TerrainLake::GameTime() const { return FrameTime; }
 

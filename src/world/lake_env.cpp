@@ -151,7 +151,7 @@ void RelightLakeBlocks(u32 maxAgeMs) {
         SetLakeLightSide(true);
         terrain->ComputeLightMap(&record, true, Main3DBuffer());
         record.preparedAt = FrameTime;
-        CurrentLakeParts().RelightWallBlock(GridPoint{record.blockX, record.blockY});
+        WithLakeParts([&](const auto& parts) { parts.RelightWallBlock(GridPoint{record.blockX, record.blockY}); });
         terrain->InstallLightMap(&record, above);
     }
     SetLakeLightSide(side);
@@ -174,7 +174,7 @@ void UpdateLakeTime() {
     // A season set on the weather (conditions screen, network) moves the
     // clock into a month of that season.
     const i32 season = std::clamp(weather.season, 0, 3);
-    if ((weather.changeFlags & Weather::kSeasonChanged) != 0 && CurrentLakeParts().HasWalls() &&
+    if ((weather.changeFlags & Weather::kSeasonChanged) != 0 && WithLakeParts([](const auto& parts) { return parts.HasWalls(); }) &&
         season != SeasonOfMonth(weather.clock.month)) {
         const i32 month = ((season + 1) * 3 + GetRandom() % 3) % 12 + 1;
         if (month != weather.clock.month) {
@@ -185,7 +185,7 @@ void UpdateLakeTime() {
         }
         lake.season = SeasonOfMonth(weather.clock.month);
         SetSeasonVolumes(lake.season);
-        CurrentLakeParts().SetWallTree(SeasonTreeName());
+        WithLakeParts([](const auto& parts) { parts.SetWallTree(SeasonTreeName()); });
     }
 }
 
@@ -257,7 +257,7 @@ void UpdateLakeEnvironment() {
         gHazeStart = gVisibleDistance + 100.0f;
         gHazeEnd = terrainHazeEnd = gVisibleDistance + 101.0f;
     }
-    CurrentLakeParts().SetWallDistances(gVisibleDistance, gHazeStart, gHazeEnd);
+    WithLakeParts([](const auto& parts) { parts.SetWallDistances(gVisibleDistance, gHazeStart, gHazeEnd); });
     if (lake.terrain != nullptr) {
         const f32 distances[5] = {terrainVisible, gHazeStart, terrainHazeEnd, terrainVisible, terrainHazeEnd};
         const f32 detail[2] = {15.24f, detailDistance};
@@ -328,7 +328,7 @@ void ApplyLakePalette() {
             buffer->LoadPalette(gLake->waterPaletteName.c_str());
         }
     }
-    CurrentLakeParts().SetLoopPalette(buffer);
+    WithLakeParts([buffer](const auto& parts) { parts.SetLoopPalette(buffer); });
     SetLakeLightLevel(-1.0f);
 }
 
@@ -387,7 +387,7 @@ void SetLakeLightLevel(f32 level) {
     // the buffer at its next present: it takes the lit colours (and with them
     // the program palette), or the unlit ones handed over with the lake's
     // palette would come back on the next frame.
-    CurrentLakeParts().SetLoopPalette(buffer);
+    WithLakeParts([buffer](const auto& parts) { parts.SetLoopPalette(buffer); });
 }
 
 // ---- seasons -----------------------------------------------------------------------------
@@ -402,9 +402,11 @@ const char* SeasonTreeName() {
 void SetSeasonVolumes(i32 season) {
     KovraTerrain* terrain = gLake ? gLake->terrain : nullptr;
     if (terrain != nullptr) {
-        for (const BlockLightRecord& r : terrain->BlockRecords()) CurrentLakeParts().UnloadSceneryCell({r.blockX, r.blockY});
+        WithLakeParts([terrain](const auto& parts) {
+            for (const BlockLightRecord& r : terrain->BlockRecords()) parts.UnloadSceneryCell({r.blockX, r.blockY});
+        });
     }
-    CurrentLakeParts().FreeScatterPools();
+    WithLakeParts([](const auto& parts) { parts.FreeScatterPools(); });
     UnmountVolume("Fall.vol");
     UnmountVolume("Winter.vol");
     if (ResourceManager* manager = GetResourceManager()) {
@@ -416,9 +418,11 @@ void SetSeasonVolumes(i32 season) {
         if (const char* found = FindFile(volume)) MountVolume(found);
     }
     if (terrain != nullptr) {
-        for (const BlockLightRecord& r : terrain->BlockRecords()) CurrentLakeParts().LoadSceneryCell({r.blockX, r.blockY});
+        WithLakeParts([terrain](const auto& parts) {
+            for (const BlockLightRecord& r : terrain->BlockRecords()) parts.LoadSceneryCell({r.blockX, r.blockY});
+        });
     }
-    CurrentLakeParts().RebuildScatterPools();
+    WithLakeParts([](const auto& parts) { parts.RebuildScatterPools(); });
 }
 
 void UpdateSeasonalLakeValues() {

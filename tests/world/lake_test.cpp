@@ -238,6 +238,18 @@ TEST_F(LakeTest, ReenteringTheSameLakeKeepsItsTerrain) {
     EXPECT_NE(std::find(after.begin(), after.end(), "ter:sample.ter"), after.end());
 }
 
+// The parts are those of the latest entry: re-entered with the game's own,
+// the lake no longer drives the stand-in it was first entered with.
+TEST_F(LakeTest, ReenteringWithTheGamesOwnPartsDropsTheStandIn) {
+    ASSERT_TRUE(EnterLake("Sample", true, false, parts));
+    ASSERT_TRUE(EnterLake("Sample", false, false));
+    EXPECT_EQ(gLake->standIn, nullptr);
+    gLog.clear();
+    FreeCurrentLake();
+    for (const char* call : {"free scenery", "free walls"})
+        EXPECT_EQ(std::find(gLog.begin(), gLog.end(), call), gLog.end()) << call;
+}
+
 TEST_F(LakeTest, PaletteSwitchesOnceOnCrossingTheWater) {
     ASSERT_TRUE(EnterLake("Sample", true, false, parts));
     gLake->weather.SetWaterClarity(2);
