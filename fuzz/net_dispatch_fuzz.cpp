@@ -35,30 +35,28 @@ public:
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 5 || size > 0x10000) return 0;
     auto* comm = new QuietComm;
-    net::gNet = net::NetSession{};
-    net::test::UseScriptedGame();
-    net::test::Game().answers.SleepMs = [](u32) {};
-    net::test::Game().answers.LakeLoaded = [] { return true; };
+    net::test::ScriptedGame& game = net::test::UseScriptedGame();
+    game.answers.SleepMs = [](u32) {};
+    game.answers.LakeLoaded = [] { return true; };
+    net::NetSession session{game};
     // A game start names a lake of the local list.
     lakeselect::TheLakeList().Clear();
     lakeselect::TheLakeList().Add("Pine", 0, "Pine Lake", 7);
-    net::gNet.comm = comm;
-    net::gNet.players = std::make_unique<std::array<net::NetPlayerEntry, net::kMaxNetPlayers>>();
-    net::gNet.localId = 2;
-    net::gNet.hostId = 1;
-    net::gNet.gameRunning = true;
-    net::gNet.tournamentGame = data[4] & 0x80;
-    net::RefreshNetPlayerTable();
+    session.comm = comm;
+    session.players = std::make_unique<std::array<net::NetPlayerEntry, net::kMaxNetPlayers>>();
+    session.localId = 2;
+    session.hostId = 1;
+    session.gameRunning = true;
+    session.tournamentGame = data[4] & 0x80;
+    net::RefreshNetPlayerTable(session);
     u32 type;
     std::memcpy(&type, data, 4);
     const u32 from = 1 + data[4] % 3;
     std::vector<u8> payload(data + 5, data + size);
     const u32 n = static_cast<u32>(payload.size());
     payload.push_back(0);
-    net::HandleNetMessage(type, from, payload.data(), n);
+    net::HandleNetMessage(session, type, from, payload.data(), n);
     // A lost session deletes the comm object itself.
-    delete net::gNet.comm;
-    net::gNet.comm = nullptr;
-    net::gNet.players.reset();
+    delete session.comm;
     return 0;
 }

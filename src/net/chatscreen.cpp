@@ -99,11 +99,6 @@ void RedrawHistory() {
     if (GSHotspot* h = FindHotspot(kChatHistoryId, 0)) AskRedraw(h);
 }
 
-void RefreshPlayers() {
-    RefreshChatPlayerList(SessionChatPlayers());
-    ShowPlayerRows();
-}
-
 }  // namespace
 
 bool ChatLargeOpen() { return Open(kChatWindowId); }
@@ -162,7 +157,7 @@ void InitChatLarge(ProgInterface*, const char*) {
     gChatHistoryChanged = RedrawHistory;
     if (!OnlineService()) SetHotspotFlags(GSHS_HIDDEN | GSHS_DISABLED, kChatComplainId, 0);
     ArmChatKeyHook();
-    RefreshPlayers();
+    RefreshChatPlayers(net::gNet);
 }
 
 void InitChatSmall(ProgInterface*, const char*) {
@@ -327,7 +322,7 @@ bool ChatLargeVisible() {
     return window && win::IsWindowVisible(window);
 }
 
-void ReceiveNetChatLine(const char* name, const char* text, i32 from, bool whispered) {
+void ReceiveNetChatLine(const net::NetSession& s, const char* name, const char* text, i32 from, bool whispered) {
     if (IsPlayerIgnored(from)) return;
     char cut[kChatReceivedMax + 1];
     std::snprintf(cut, sizeof cut, "%s", text ? text : "");
@@ -335,13 +330,16 @@ void ReceiveNetChatLine(const char* name, const char* text, i32 from, bool whisp
         FilterChatText(cut);
         char notice[kChatReceivedMax + 64];
         std::snprintf(notice, sizeof notice, whispered ? "Whispered From %s: %s" : "%s: %s", name ? name : "", cut);
-        net::gNet.game->ShowNotice(notice, kChatNoticeMs);
+        s.game.ShowNotice(notice, kChatNoticeMs);
     }
-    ReceiveChatText(cut, from, whispered);
+    ReceiveChatText(s, cut, from, whispered);
     PlaySoundEffect(kChatLineSound);
 }
 
-void RefreshChatPlayers() { RefreshPlayers(); }
+void RefreshChatPlayers(const net::NetSession& s) {
+    RefreshChatPlayerList(SessionChatPlayers(s));
+    ShowPlayerRows();
+}
 
 void ShutdownChatWindow() {
     CloseChat();

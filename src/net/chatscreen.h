@@ -10,6 +10,9 @@
 class GSFont;
 class GSHotspot;
 class ProgInterface;
+namespace net {
+struct NetSession;
+}
 
 // The large form.
 inline constexpr u32 kChatWindowId = 27300;
@@ -76,12 +79,13 @@ bool ChatLargeVisible();
 // A chat line from network player `from` named `name`: dropped when the
 // sender is ignored; while the large form is not in view it is also shown
 // filtered as a 5000 ms notice ("%s: %s", or "Whispered From %s: %s");
-// then it joins the history and sound 3135 plays.
-void ReceiveNetChatLine(const char* name, const char* text, i32 from, bool whispered);
+// then it joins the history and sound 3135 plays. The notice goes through
+// the session's game.
+void ReceiveNetChatLine(const net::NetSession& s, const char* name, const char* text, i32 from, bool whispered);
 
 // Rebuilds the chat's player rows from the session's table (players that
 // left drop off the ignore list) and redraws the shown list.
-void RefreshChatPlayers();
+void RefreshChatPlayers(const net::NetSession& s);
 // Closes the forms, removes the hook, releases the font and shuts the chat
 // history down.
 void ShutdownChatWindow();

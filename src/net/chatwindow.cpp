@@ -13,10 +13,10 @@
 
 void (*gChatHistoryChanged)() = [] {};
 
-std::vector<ChatPlayer> SessionChatPlayers() {
+std::vector<ChatPlayer> SessionChatPlayers(const net::NetSession& s) {
     std::vector<ChatPlayer> out;
-    if (!net::gNet.players) return out;
-    for (const net::NetPlayerEntry& e : *net::gNet.players) {
+    if (!s.players) return out;
+    for (const net::NetPlayerEntry& e : *s.players) {
         if (e.id == 0) break;
         out.push_back({static_cast<i32>(e.id), e.name});
     }
@@ -38,7 +38,7 @@ constexpr u32 kChatTextGroup = 16;
 i32 LocalPlayerId() { return static_cast<i32>(net::gNet.localId); }
 
 // mode 0 public (to 0), 1 whispered to `to`, 2 complaint about `to`.
-void Send(const char* text, i32 mode, i32 to) { net::SendChatText(static_cast<u32>(to), mode, text); }
+void Send(const char* text, i32 mode, i32 to) { net::SendChatText(net::gNet, static_cast<u32>(to), mode, text); }
 
 void ClearLineTables(ChatState& c) {
     for (i32 i = 0; i < kChatMaxLines; ++i) {
@@ -168,12 +168,12 @@ std::string ChatHistoryLine(i32 n) {
     return s;
 }
 
-i32 ReceiveChatText(const char* text, i32 senderId, bool whispered) {
+i32 ReceiveChatText(const net::NetSession& s, const char* text, i32 senderId, bool whispered) {
     if (!InitChatBuffer()) return 0;
     char cut[kChatReceivedMax + 1];
     std::snprintf(cut, sizeof cut, "%s", text ? text : "");
     FilterChatText(cut);
-    std::vector<ChatPlayer> table = SessionChatPlayers();
+    std::vector<ChatPlayer> table = SessionChatPlayers(s);
     std::string name;
     for (const ChatPlayer& p : table)
         if (p.id == senderId) name = p.name;

@@ -9,6 +9,9 @@
 #include "platform/basetypes.h"
 
 class GSFont;
+namespace net {
+struct NetSession;
+}
 
 inline constexpr u32 kChatBufferSize = 32000;
 inline constexpr i32 kChatMaxLines = 100;
@@ -26,8 +29,8 @@ struct ChatPlayer {
     std::string name;
 };
 
-// The network player table in order (at most 100 rows) as the chat lists it.
-std::vector<ChatPlayer> SessionChatPlayers();
+// A session's player table in order (at most 100 rows) as the chat lists it.
+std::vector<ChatPlayer> SessionChatPlayers(const net::NetSession& s);
 
 struct ChatState {
     char* buffer = nullptr;  // kChatBufferSize bytes while the chat exists
@@ -63,10 +66,10 @@ extern void (*gChatHistoryChanged)();
 // dropping the oldest lines, ten at a time, until it fits.
 void AppendChatLine(const char* prefix, const char* text, ChatColour colour);
 
-// A line received from a player: cut to 255 bytes, filtered, prefixed with the
-// sender's name (and its id when another player has the same name). 0 when
-// no buffer can be made.
-i32 ReceiveChatText(const char* text, i32 senderId, bool whispered);
+// A line received from a player of the session: cut to 255 bytes, filtered,
+// prefixed with the sender's name (and its id when another player has the
+// same name). 0 when no buffer can be made.
+i32 ReceiveChatText(const net::NetSession& s, const char* text, i32 senderId, bool whispered);
 
 bool IsPlayerIgnored(i32 id);
 // Rebuilds the player-list rows from the table; ids no longer in it leave the ignore list.

@@ -14,7 +14,7 @@ namespace net {
 
 
 // A message to every player (mode 3 a notice, 0 a public chat line).
-void SendToPlayers(const char* text, i32 mode) { SendChatText(0, mode, text); }
+void SendToPlayers(const char* text, i32 mode) { SendChatText(gNet, 0, mode, text); }
 
 
 namespace fight_hooks {

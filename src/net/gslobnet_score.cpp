@@ -25,18 +25,18 @@ void PutU16(u8* at, u32 v) {
 
 }  // namespace
 
-bool BuildScoreRecord(u32 id, const LiveWellReplyMsg& summary, u8 out[kScoreRecordBytes]) {
-    const NetPlayerEntry* row = FindNetPlayer(id);
+bool BuildScoreRecord(NetSession& s, u32 id, const LiveWellReplyMsg& summary, u8 out[kScoreRecordBytes]) {
+    const NetPlayerEntry* row = FindNetPlayer(s, id);
     if (!row) return false;
     std::memset(out, 0, kScoreRecordBytes);
     PutU32(out, kScoreRecordVersion);
-    PutU32(out + 4, gNet.roomNumber);
+    PutU32(out + 4, s.roomNumber);
     std::memcpy(out + kNameOffset, row->name, kNameBytes);
     out[kNameOffset + kNameBytes - 1] = 0;
-    PutU32(out + 34, gNet.game->LakeId());
-    std::memcpy(out + 38, gNet.gameId, 16);
-    out[54] = static_cast<u8>(gNet.game->TournamentDay());
-    out[55] = static_cast<u8>(gNet.tournamentGame);
+    PutU32(out + 34, s.game.LakeId());
+    std::memcpy(out + 38, s.gameId, 16);
+    out[54] = static_cast<u8>(s.game.TournamentDay());
+    out[55] = static_cast<u8>(s.tournamentGame);
     out[56] = static_cast<u8>(summary.values[0]);
     PutU16(out + 57, summary.values[1]);
     PutU16(out + 59, summary.values[2]);
@@ -46,30 +46,30 @@ bool BuildScoreRecord(u32 id, const LiveWellReplyMsg& summary, u8 out[kScoreReco
 }
 
 namespace {
-bool ScoresStored() {
-    return gNet.networkGame && gNet.comm && gNet.comm->ProviderType() == kProviderOnline && gNet.roomNumber;
+bool ScoresStored(NetSession& s) {
+    return s.networkGame && s.comm && s.comm->ProviderType() == kProviderOnline && s.roomNumber;
 }
 }  // namespace
 
-i32 UploadScore(u32 id, const LiveWellReplyMsg& summary) {
-    if (!ScoresStored()) return 1;
+i32 UploadScore(NetSession& s, u32 id, const LiveWellReplyMsg& summary) {
+    if (!ScoresStored(s)) return 1;
     u8 record[kScoreRecordBytes];
-    if (!BuildScoreRecord(id, summary, record)) return 1;
+    if (!BuildScoreRecord(s, id, summary, record)) return 1;
     u8 output[kScoreOutputBytes] = {};
     u32 outSize = sizeof output;
-    const i32 r = gNet.comm->TournamentDBExec("P_Kovra3D_PreSaveScore", record, sizeof record, output, &outSize);
+    const i32 r = s.comm->TournamentDBExec("P_Kovra3D_PreSaveScore", record, sizeof record, output, &outSize);
     if (r != 0) {
         Trace("Lobnet P_SaveScore returned %d", r);
-        gNet.game->ShowNetText(8);
+        s.game.ShowNetText(8);
     }
     return r;
 }
 
 // Taking the summary weighs the live well in again and empties it, so it is
 // taken only when the score is going to be stored.
-i32 UploadOwnScore() {
-    if (!ScoresStored() || !FindNetPlayer(gNet.localId)) return 1;
-    return UploadScore(gNet.localId, gNet.game->LiveWellSummary());
+i32 UploadOwnScore(NetSession& s) {
+    if (!ScoresStored(s) || !FindNetPlayer(s, s.localId)) return 1;
+    return UploadScore(s, s.localId, s.game.LiveWellSummary());
 }
 
 }  // namespace net

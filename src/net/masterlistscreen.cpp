@@ -99,8 +99,8 @@ void InitMasterList(ProgInterface* iface, const char*) {
 }
 
 u32 MasterListHandler(u32 id, u32 arg) {
-    if (id == kMasterStartId || id == 1) MasterListStart();
-    else if (id == kMasterLeaveId) MasterListLeave();
+    if (id == kMasterStartId || id == 1) MasterListStart(gNet);
+    else if (id == kMasterLeaveId) MasterListLeave(gNet);
     else if (id == kInterfaceClosingId) g.table.reset();
     return arg;
 }

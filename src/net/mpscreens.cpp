@@ -125,8 +125,8 @@ i32 ListedCount() {
 
 void Reconnect(i32 gameType) {
     SetMultiplayerGameType(gameType);
-    LeaveNetworkGame(true);
-    ConnectNetworkGame(1);
+    LeaveNetworkGame(gNet, true);
+    ConnectNetworkGame(gNet, 1);
 }
 
 void SetTypeToggles(u32 tournamentId, u32 tripId) {
@@ -201,7 +201,7 @@ u32 ModemPollEvent(GSHotspot* h, u32) {
     if (gNet.comm->Connect(ids, static_cast<i32>(kListCapacity)) == 0 && ListedCount() > 0) {
         m.modemPolling = false;
         h->eventCallback = nullptr;
-        if (StartNetworkGame(1) == 0) FreeTable();
+        if (StartNetworkGame(gNet, 1) == 0) FreeTable();
     }
     return 0;
 }
@@ -225,7 +225,7 @@ void ModemDial(i32 row) {
         const std::string number = OpenPhoneNumberScreen();
         if (number.empty() || !gNet.comm) return;
         gNet.comm->SetDialString(number.c_str());
-    } else if (StartNetworkGame(static_cast<u32>(row) + 1) != 0) {
+    } else if (StartNetworkGame(gNet, static_cast<u32>(row) + 1) != 0) {
         return;
     }
     StartModemPolling();
@@ -331,7 +331,7 @@ u32 MultiPlayerHandler(u32 id, u32 arg) {
                 break;
             }
             SetMultiplayerGameType(1);
-            if (ConnectNetworkGame(id == kHubConnectKind2Id ? 2 : 1) != 0) ShowGameTextMessage(17, 0);
+            if (ConnectNetworkGame(gNet, id == kHubConnectKind2Id ? 2 : 1) != 0) ShowGameTextMessage(17, 0);
             break;
         }
         case kHubConnectKind3Id:
@@ -343,7 +343,7 @@ u32 MultiPlayerHandler(u32 id, u32 arg) {
                 break;
             }
             FindLobbyClientLibrary();
-            if (const i32 r = ConnectNetworkGame(3); r != 0) ShowGameTextMessage(kLobbyMessageGroup, LobbyFailureEntry(r));
+            if (const i32 r = ConnectNetworkGame(gNet, 3); r != 0) ShowGameTextMessage(kLobbyMessageGroup, LobbyFailureEntry(r));
             break;
         case kHubMainMenuId:
             SetMultiplayerGameType(1);
@@ -506,16 +506,16 @@ u32 NetworkScreenHandler(u32 id, u32 arg) {
         case kNetJoinId: {
             MyStringListBox* list = ListBox(kNetGameListId);
             const i32 row = list && list->selection >= 0 ? list->selection : 0;
-            if (StartNetworkGame(static_cast<u32>(row) + 1) == 0) FreeTable();
+            if (StartNetworkGame(gNet, static_cast<u32>(row) + 1) == 0) FreeTable();
             break;
         }
         case kNetBackId:
             FreeTable();
-            LeaveNetworkGame(true);
+            LeaveNetworkGame(gNet, true);
             OpenMultiPlayerScreen();
             break;
         case kNetHostId:
-            if (StartNetworkGame(0) == 0) {
+            if (StartNetworkGame(gNet, 0) == 0) {
                 m.hosting = true;
                 if (m.table) {
                     i32 redraw = 0;
@@ -581,11 +581,11 @@ u32 ModemScreenHandler(u32 id, u32 arg) {
         case kModemWaitId:
             if (gNet.comm) gNet.comm->SetDialString("");
             world::SetGameCursor(GSCURSOR_WAIT, 0);
-            StartNetworkGame(0);
+            StartNetworkGame(gNet, 0);
             break;
         case kModemBackId: {
             FreeTable();
-            LeaveNetworkGame(true);
+            LeaveNetworkGame(gNet, true);
             OpenMultiPlayerScreen();
             if (GSIButton* b = FindButton(kHubConnectKind2Id)) SetMousePosition(b->x + b->width / 2, b->y + b->height / 2);
             break;

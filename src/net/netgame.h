@@ -1,8 +1,9 @@
 // The game around a network session: the shell's screens and boxes, the
 // lake with its clock and weather, the boats, the player record and the
-// tournament. The session reaches them through its `game` (gNet.game); the
-// methods here are the game's own answers. A test that watches the
-// session's steps passes an object of its own that overrides some of them.
+// tournament. A session reaches them through its `game`, fixed when the
+// session is made; the methods here are the game's own answers. A test that
+// watches the session's steps makes a session around an object of its own
+// that overrides some of them.
 #pragma once
 
 #include <string>

@@ -22,8 +22,16 @@ u32 LocalNetId();
 void BroadcastStandings(const u32* words, u32 bytes);
 }  // namespace tournament_hooks
 
+struct NetSession;
+
+// A remote player's live well asked for at the weigh-in (false, zeros, when
+// no answer came); the entry acts on the program's session.
+bool RemoteLiveWell(NetSession& s, u32 netId, career::LiveWellSummary* out);
 bool RemoteLiveWell(u32 netId, career::LiveWellSummary* out);
 
+// The session's players as the tournament's human anglers; the entry lists
+// the program's session.
+u32 TournamentNetPlayers(const NetSession& s, career::NetPlayerRow* out, u32 max);
 u32 TournamentNetPlayers(career::NetPlayerRow* out, u32 max);
 
 }  // namespace net

@@ -1,7 +1,8 @@
 // The game's side of a network game: the player table, the host, the start
 // and day-end handshakes, the per-frame pump and the message dispatcher.
 // Screens, the lake and the boats are reached through the session's game
-// (net/netgame.h).
+// (net/netgame.h). The functions act on the session handed to them: the
+// program's gNet, or a test's own.
 #pragma once
 
 #include <array>
@@ -62,10 +63,12 @@ struct NetPlayerEntry {
 };
 
 struct NetSession {
+    // The game around the session, fixed when the session is made: the
+    // program's session has the game's own (TheNetGame()), a test's session
+    // its stand-in.
+    explicit NetSession(NetGame& game) : game(game) {}
+    NetGame& game;
     GSComm* comm = nullptr;
-    // The game around the session: the game's own unless a test passes
-    // another.
-    NetGame* game = TheNetGame();
     std::unique_ptr<std::array<NetPlayerEntry, kMaxNetPlayers>> players;
     u32 localId = 0, hostId = 0;
     bool networkGame = false;
@@ -91,6 +94,7 @@ struct NetSession {
     // gone back to); cleared on leaving.
     bool onlineSession = false;
 };
+// The program's session.
 extern NetSession gNet;
 
 // One room conditions record as the online service returns it (25 bytes;
@@ -121,52 +125,55 @@ std::vector<std::array<u8, 25>> ParseRoomConditions(const u8* output, u32 size);
 
 // Connecting and leaving. Transport 1 local network, 2 modem, 3 online
 // service (0 does nothing).
-i32 ConnectNetworkGame(u32 transport);
+i32 ConnectNetworkGame(NetSession& s, u32 transport);
 // Applies room conditions record dayIndex: 0 done, 1 no lake loaded (or no
 // records), 2 the room's lake is not in the local lake list.
-i32 SetupNetworkLake(u32 dayIndex);
+i32 SetupNetworkLake(NetSession& s, u32 dayIndex);
 // Network text n as a notice shown for ms (nothing when the text is missing).
-void ShowNetNotice(u32 n, u32 ms);
-// The comm object's status callback (the modem status notice).
-void ShowCommStatus(const char* text);
+void ShowNetNotice(NetSession& s, u32 n, u32 ms);
+// The modem's status notice, shown through the session's game.
+void ShowCommStatus(NetSession& s, const char* text);
+// The comm object's status callback: the provider's callback carries no
+// context, so it shows the notice of the program's session.
+void ShowProgramCommStatus(const char* text);
 // What a new host does: after an election (elected) or after NetHostId
 // named us. 0 goes on, -1 ends the dispatch.
-i32 HostTakeOver(bool elected);
+i32 HostTakeOver(NetSession& s, bool elected);
 // The successor a leaving host names (0: nobody); closeGame is set when the
 // game must be closed instead.
-u32 PickSuccessor(bool* closeGame);
-i32 StartNetworkGame(u32 sessionIndex);
-i32 LeaveNetworkGame(bool end);
-i32 MarkPlayerReady();
+u32 PickSuccessor(NetSession& s, bool* closeGame);
+i32 StartNetworkGame(NetSession& s, u32 sessionIndex);
+i32 LeaveNetworkGame(NetSession& s, bool end);
+i32 MarkPlayerReady(NetSession& s);
 // The host, once running: the lake lists kept from players that sent them
 // earlier are acted on as if they came now.
-void ActOnKeptLakeLists();
-bool IsGameHost();
-void PumpNetworkGame();
-void RefreshNetPlayerTable();
-void FlushNetMessages();
-void WaitForDayOverAcks();
-NetPlayerEntry* FindNetPlayer(u32 id);
+void ActOnKeptLakeLists(NetSession& s);
+bool IsGameHost(NetSession& s);
+void PumpNetworkGame(NetSession& s);
+void RefreshNetPlayerTable(NetSession& s);
+void FlushNetMessages(NetSession& s);
+void WaitForDayOverAcks(NetSession& s);
+NetPlayerEntry* FindNetPlayer(NetSession& s, u32 id);
 
 // The master list's buttons: Start (1 when the day or the set-up began) and
 // Leave (1 when the game was left).
-i32 MasterListStart();
-i32 MasterListLeave();
+i32 MasterListStart(NetSession& s);
+i32 MasterListLeave(NetSession& s);
 
 // The dispatcher: 0 goes on, negative leaves the game.
-i32 HandleNetMessage(u32 type, u32 from, const u8* data, u32 size);
+i32 HandleNetMessage(NetSession& s, u32 type, u32 from, const u8* data, u32 size);
 
 // Small senders.
-i32 SendChatText(u32 to, i32 mode, const char* text);
-i32 SendGameStart(u32 to);
-i32 SendPlayerProfile(u32 to);
-i32 SendBoatState();
-i32 BroadcastTournamentRecord(const void* data, u32 size);
-i32 BroadcastLakeConditions(const void* data, u32 size);
-i32 SendTournamentSignal(u32 to, u32 value);
+i32 SendChatText(NetSession& s, u32 to, i32 mode, const char* text);
+i32 SendGameStart(NetSession& s, u32 to);
+i32 SendPlayerProfile(NetSession& s, u32 to);
+i32 SendBoatState(NetSession& s);
+i32 BroadcastTournamentRecord(NetSession& s, const void* data, u32 size);
+i32 BroadcastLakeConditions(NetSession& s, const void* data, u32 size);
+i32 SendTournamentSignal(NetSession& s, u32 to, u32 value);
 // The host asks a player for its live well; false (zeros) when no answer.
 // An answer is handed on to UploadScore.
-bool QueryPlayerLiveWell(u32 id, LiveWellReplyMsg* out);
+bool QueryPlayerLiveWell(NetSession& s, u32 id, LiveWellReplyMsg* out);
 
 // The status cycle of the host: 1000 ms, and 500 ms more per player above five.
 u32 StatusIntervalMs(i32 players);
@@ -174,6 +181,6 @@ u32 StatusIntervalMs(i32 players);
 u32 ComputeVersionWord(const char* release, const char* patch);
 // Election after a leaver: the table's order from the leaver's row; the
 // present ids are the provider's list. Returns the new host id.
-u32 ElectHost(u32 leaver, const std::vector<u32>& present);
+u32 ElectHost(NetSession& s, u32 leaver, const std::vector<u32>& present);
 
 }  // namespace net

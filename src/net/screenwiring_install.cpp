@@ -11,17 +11,17 @@ namespace net {
 
 namespace lake_screen_hooks {
 
-void MarkPlayerReady() { ::net::MarkPlayerReady(); }
+void MarkPlayerReady() { ::net::MarkPlayerReady(gNet); }
 
 void BroadcastLakeConditions(const LakeConditions& record) {
-    ::net::BroadcastLakeConditions(&record, sizeof record);
+    ::net::BroadcastLakeConditions(gNet, &record, sizeof record);
 }
 
 }  // namespace lake_screen_hooks
 
 namespace career_screen_hooks {
 
-void MarkPlayerReady() { ::net::MarkPlayerReady(); }
+void MarkPlayerReady() { ::net::MarkPlayerReady(gNet); }
 
 }  // namespace career_screen_hooks
 

@@ -49,7 +49,7 @@ protected:
         net::gNet.players = std::make_unique<std::array<net::NetPlayerEntry, net::kMaxNetPlayers>>();
         net::gNet.localId = 3;
         net::gNet.networkGame = true;
-        net::RefreshNetPlayerTable();
+        net::RefreshNetPlayerTable(net::gNet);
     }
     // The chat texts the session sent.
     std::vector<net::test::ChatSent> Sent() { return comm->ChatTexts(); }
@@ -77,8 +77,8 @@ TEST_F(ChatScreenTest, LargeFormListsPlayersAndDrawsTheHistoryInItsColours) {
     EXPECT_NE(c.colours[kChatWhisperIn], c.colours[kChatPublicIn]);
     EXPECT_NE(c.colours[kChatOwn], c.colours[kChatOwnWhisper]);
 
-    ReceiveChatText("hello there", 5, false);
-    ReceiveChatText("a word in your ear", 3, true);
+    ReceiveChatText(net::gNet, "hello there", 5, false);
+    ReceiveChatText(net::gNet, "a word in your ear", 3, true);
     std::snprintf(Chat().line, kChatLineSize, "%s", "good luck all");
     ChatHandler(kChatSendId, 0);
     ASSERT_EQ(Sent().size(), 1u);
@@ -111,7 +111,7 @@ TEST_F(ChatScreenTest, TheDaysEndClosesTheChatWindowAndKeepsItsLines) {
         OpenChat();
         if (!large) ChatHandler(kChatToSmallId, 0);
         ASSERT_TRUE(large ? ChatLargeOpen() : ChatSmallOpen());
-        ReceiveChatText("nice fish", 5, false);
+        ReceiveChatText(net::gNet, "nice fish", 5, false);
         const i32 lines = Chat().lineCount;
         net::DismissDayDialogs();
         EXPECT_FALSE(ChatLargeOpen());
@@ -238,31 +238,35 @@ protected:
         savedMedia = gMediaHooks;
         gNotices = &notices;
         gSounds = &sounds;
-        net::test::UseScriptedGame();
         net::test::Game().answers.ShowNotice = [](const char* text, u32 ms) { gNotices->push_back({text, ms}); };
         sound.emplace();
         sound->onPlay = [](const SoundRecorder::Played& p) { gSounds->push_back(static_cast<i32>(p.id)); };
-        net::gNet.players = std::make_unique<std::array<net::NetPlayerEntry, net::kMaxNetPlayers>>();
-        const std::pair<u32, const char*> table[] = {{3, "Ann"}, {5, "Bo"}, {8, "bo"}, {9, "Cy"}};
-        for (size_t i = 0; i < std::size(table); ++i) {
-            (*net::gNet.players)[i].id = table[i].first;
-            std::snprintf((*net::gNet.players)[i].name, sizeof(net::NetPlayerEntry::name), "%s", table[i].second);
+        // The dispatcher's session and the program's, whose table the chat
+        // lists, hold the same players.
+        for (net::NetSession* s : {&session, &net::gNet}) {
+            s->players = std::make_unique<std::array<net::NetPlayerEntry, net::kMaxNetPlayers>>();
+            const std::pair<u32, const char*> table[] = {{3, "Ann"}, {5, "Bo"}, {8, "bo"}, {9, "Cy"}};
+            for (size_t i = 0; i < std::size(table); ++i) {
+                (*s->players)[i].id = table[i].first;
+                std::snprintf((*s->players)[i].name, sizeof(net::NetPlayerEntry::name), "%s", table[i].second);
+            }
+            s->localId = 3;
+            s->networkGame = true;
+            s->comm = new net::test::FakeComm;  // deleted by TearDown, or by leaving the game
         }
-        net::gNet.localId = 3;
-        net::gNet.networkGame = true;
-        net::gNet.comm = new net::test::FakeComm;  // the fixture deletes it
     }
     void TearDown() override {
+        delete session.comm;
         gNotices = nullptr;
         gSounds = nullptr;
         gMediaHooks = savedMedia;
         sound.reset();
         NetScreensTest::TearDown();
     }
-    static void Deliver(u32 type, u32 from, const std::string& text) {
+    void Deliver(u32 type, u32 from, const std::string& text) {
         std::vector<u8> data(text.begin(), text.end());
         data.push_back(0);
-        EXPECT_EQ(net::HandleNetMessage(type, from, data.data(), static_cast<u32>(data.size())), 0);
+        EXPECT_EQ(net::HandleNetMessage(session, type, from, data.data(), static_cast<u32>(data.size())), 0);
     }
     static std::string Masked(std::string s) {
         for (char& c : s)
@@ -273,6 +277,7 @@ protected:
     static inline std::vector<i32>* gSounds = nullptr;
     std::vector<std::pair<std::string, u32>> notices;
     std::vector<i32> sounds;
+    net::NetSession session{net::test::UseScriptedGame()};
     AppMediaHooks savedMedia;
     std::optional<SoundRecorder> sound;
 };
@@ -280,7 +285,7 @@ protected:
 TEST_F(ReceivedChatTest, LinesCarryTheSenderAndAreNoticedFilteredUnlessIgnoredOrTheLargeChatIsInView) {
     // An ignored player, as the Ignore button of the open chat leaves it.
     ASSERT_TRUE(InitChatBuffer());
-    RefreshChatPlayerList(SessionChatPlayers());
+    RefreshChatPlayerList(SessionChatPlayers(net::gNet));
     ChatToggleIgnore({3});
     ASSERT_TRUE(IsPlayerIgnored(9));
 
@@ -348,7 +353,7 @@ TEST_F(ReceivedChatTest, LeavingTheGameClosesTheChatAndEndsItsHistory) {
     OpenChat();
     Deliver(net::NetChat, 5, "see you");
     ASSERT_TRUE(ChatLargeOpen());
-    net::LeaveNetworkGame(true);
+    net::LeaveNetworkGame(session, true);
     EXPECT_FALSE(ChatLargeOpen());
     EXPECT_FALSE(ChatSmallOpen());
     EXPECT_EQ(FindHotspot(kChatKeyHookId, 0), nullptr);

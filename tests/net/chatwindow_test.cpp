@@ -27,7 +27,7 @@ protected:
         net::gNet.comm = comm;
         net::gNet.players = std::make_unique<std::array<net::NetPlayerEntry, net::kMaxNetPlayers>>();
         net::gNet.localId = 4;
-        net::RefreshNetPlayerTable();
+        net::RefreshNetPlayerTable(net::gNet);
         boxes.emplace();
         ASSERT_NE(LoadText(kGameTextFirstId, "Kovra3D.gst", 0), nullptr);
         ASSERT_NE(FindTextGroup(kGameTextFirstId, '#', 16), 0u);
@@ -94,7 +94,7 @@ TEST_F(ChatTest, ReceivedLinesArePrefixedAndTheSameNameGetsTheId) {
         {3, true, "(Whispered from ann(3)): hi"},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
-        EXPECT_EQ(ReceiveChatText("hi", cases[i].from, cases[i].whispered), 1);
+        EXPECT_EQ(ReceiveChatText(net::gNet, "hi", cases[i].from, cases[i].whispered), 1);
         EXPECT_EQ(ChatHistoryLine(static_cast<i32>(i)), cases[i].line);
         EXPECT_EQ(Chat().lineColour[i], cases[i].whispered ? 11 : 13);
     }
@@ -102,7 +102,7 @@ TEST_F(ChatTest, ReceivedLinesArePrefixedAndTheSameNameGetsTheId) {
 
 TEST_F(ChatTest, ReceivedTextIsCutTo255Bytes) {
     Chat().historyWidth = 20004;
-    ReceiveChatText(std::string(5000, 'z').c_str(), 2, false);
+    ReceiveChatText(net::gNet, std::string(5000, 'z').c_str(), 2, false);
     EXPECT_EQ(ChatHistoryLine(0), "(Bob): " + std::string(255, 'z'));
 }
 

@@ -30,7 +30,7 @@ protected:
         fish = fishing::gFishHooks;
         loop = fishing::gFishingLoopHooks;
         lake = world::gLakeHooks;
-        gNet = NetSession{};
+        test::Renew(gNet);
         comm = new FakeComm;
         gNet.comm = comm;
         gNet.networkGame = true;
@@ -44,7 +44,7 @@ protected:
         Chat().line[0] = 0;
         gNet.comm = nullptr;
         delete comm;
-        gNet = NetSession{};
+        test::Renew(gNet);
         career::gTournament = career::Tournament{};
         fishing::gFightHooks = fight;
         fishing::gFishHooks = fish;

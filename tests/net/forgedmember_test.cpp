@@ -23,6 +23,8 @@
 namespace net {
 namespace {
 
+using net::test::session;
+
 using netforks::RealNow;
 
 // The free game's application: what the game's session looks for.
@@ -57,7 +59,7 @@ struct ForgedMemberTest : ::testing::Test {
     std::vector<std::string> notices;
 
     void SetUp() override {
-        gNet = NetSession{};
+        test::Renew(session);
         test::UseScriptedGame();
         test::Game().answers.NowMs = [] { return RealNow(); };
         test::Game().answers.SleepMs = [](u32) {};
@@ -69,14 +71,14 @@ struct ForgedMemberTest : ::testing::Test {
         setenv("KV_DPLAY_PORTS", ports.c_str(), 1);
     }
     void TearDown() override {
-        if (gNet.comm) LeaveNetworkGame(true);
-        gNet = NetSession{};
+        if (session.comm) LeaveNetworkGame(session, true);
+        test::Renew(session);
         unsetenv("KV_DPLAY_PORTS");
     }
 
     void Send(dplay::Object& from, u32 type, std::vector<u8> payload = {}) {
         const std::vector<u8> w = MessageWire(type, std::move(payload));
-        ASSERT_EQ(from.Send(gNet.localId, dplay::kSendGuaranteed, w.data(), static_cast<u32>(w.size())), 0);
+        ASSERT_EQ(from.Send(session.localId, dplay::kSendGuaranteed, w.data(), static_cast<u32>(w.size())), 0);
     }
     // Services the two hand-driven members and pumps the game until the
     // condition holds; false at the hang guard.
@@ -85,8 +87,8 @@ struct ForgedMemberTest : ::testing::Test {
         return kvtest::PollUntil(cond, [this] {
             host.Service(1);
             mallory.Service(1);
-            if (auto* d = dynamic_cast<GSDPlay*>(gNet.comm)) d->Service(0);
-            PumpNetworkGame();
+            if (auto* d = dynamic_cast<GSDPlay*>(session.comm)) d->Service(0);
+            PumpNetworkGame(session);
         });
     }
     // Runs until the game shows a notice `from` sends after what it sent
@@ -95,7 +97,7 @@ struct ForgedMemberTest : ::testing::Test {
     bool RunPast(dplay::Object& from, const std::string& mark) {
         Send(from, NetNotice, std::vector<u8>(mark.c_str(), mark.c_str() + mark.size() + 1));
         return RunUntil([&] {
-            return gNet.localId == 0 || std::find(notices.begin(), notices.end(), mark) != notices.end();
+            return session.localId == 0 || std::find(notices.begin(), notices.end(), mark) != notices.end();
         });
     }
 };
@@ -116,56 +118,56 @@ TEST_F(ForgedMemberTest, OnlyTheSessionsHostNamesItselfAndClosesTheGame) {
         const bool joined = found.size() == 1 && mallory.Join(found[0], loopback::kAnswerWaitMs) == 0;
         // The game's guest finds and joins the same session.
         if (joined) {
-            gNet.comm = CreateComm(kProviderTcpIp, "Kovra3D", kFreeGameApp);
-            if (gNet.comm) {
-                gNet.comm->SetDialString("127.0.0.1");
+            session.comm = CreateComm(kProviderTcpIp, "Kovra3D", kFreeGameApp);
+            if (session.comm) {
+                session.comm->SetDialString("127.0.0.1");
                 u32 sessions[4];
-                loopback::ConnectUntilListed(*gNet.comm, sessions, 4);
-                if (gNet.comm->Sessions().Count() == 1 && gNet.comm->JoinSession(0) == 0)
-                    gNet.localId = gNet.comm->CreatePlayer("Bo", "Kiel, DE");
+                loopback::ConnectUntilListed(*session.comm, sessions, 4);
+                if (session.comm->Sessions().Count() == 1 && session.comm->JoinSession(0) == 0)
+                    session.localId = session.comm->CreatePlayer("Bo", "Kiel, DE");
             }
         }
         serve.Stop();
         ASSERT_TRUE(joined);
     }
     ASSERT_EQ(mallory.CreatePlayer("Mallory", "", &malloryId), 0);
-    ASSERT_NE(gNet.localId, 0u);
-    gNet.networkGame = true;
-    gNet.players = std::make_unique<std::array<NetPlayerEntry, kMaxNetPlayers>>();
+    ASSERT_NE(session.localId, 0u);
+    session.networkGame = true;
+    session.players = std::make_unique<std::array<NetPlayerEntry, kMaxNetPlayers>>();
     // Everybody knows everybody; the guest has no host id yet.
     const auto allKnown = [&] {
         GSCommPlayer* first = nullptr;
         u32 n = 0;
-        if (gNet.comm->GetPlayerList(&first) == 0)
+        if (session.comm->GetPlayerList(&first) == 0)
             for (GSCommPlayer* p = first; p; p = GSCMList<GSCommPlayer>::Next(p)) ++n;
         return n == 3 && host.Players().size() == 3 && mallory.Players().size() == 3;
     };
     ASSERT_TRUE(RunUntil(allKnown));
-    RefreshNetPlayerTable();
-    ASSERT_EQ(gNet.hostId, 0u);
+    RefreshNetPlayerTable(session);
+    ASSERT_EQ(session.hostId, 0u);
 
     Send(mallory, NetHostId, LeWord(malloryId));
     Send(mallory, NetGameClosed);
     ASSERT_TRUE(RunPast(mallory, "first"));
-    EXPECT_EQ(gNet.hostId, 0u);
-    EXPECT_NE(gNet.localId, 0u) << "the guest left the game";
+    EXPECT_EQ(session.hostId, 0u);
+    EXPECT_NE(session.localId, 0u) << "the guest left the game";
     EXPECT_TRUE(netTexts.empty());
 
     // The host names itself; Mallory's close is refused again.
     Send(host, NetHostId, LeWord(hostId));
-    ASSERT_TRUE(RunUntil([&] { return gNet.hostId == hostId; }));
+    ASSERT_TRUE(RunUntil([&] { return session.hostId == hostId; }));
     Send(mallory, NetHostId, LeWord(malloryId));
     Send(mallory, NetGameClosed);
     ASSERT_TRUE(RunPast(mallory, "second"));
-    EXPECT_EQ(gNet.hostId, hostId);
-    EXPECT_NE(gNet.localId, 0u) << "the guest left the game";
+    EXPECT_EQ(session.hostId, hostId);
+    EXPECT_NE(session.localId, 0u) << "the guest left the game";
     EXPECT_TRUE(netTexts.empty());
 
     // The host's close is taken: the game is closed text and the game left.
     Send(host, NetGameClosed);
-    EXPECT_TRUE(RunUntil([&] { return gNet.localId == 0; }));
+    EXPECT_TRUE(RunUntil([&] { return session.localId == 0; }));
     EXPECT_EQ(netTexts, std::vector<u32>{7});
-    EXPECT_EQ(gNet.localId, 0u);
+    EXPECT_EQ(session.localId, 0u);
 }
 
 }  // namespace

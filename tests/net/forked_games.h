@@ -64,27 +64,27 @@ void StayUntilReleased(Pump pump) {
     }
 }
 
-// In a child: the game opens a tournament game over loopback, as its host
+// In a child: the game opens a tournament game over loopback on the session, as its host
 // (index 0: it starts the session and, unless told otherwise, is ready) or
 // as a guest that looks for the session until the deadline and joins it;
 // then the next child starts. A step that fails ends the child with 2 (no
 // connection), 3 (the host cannot start) or 4 (the guest cannot join).
-inline void OpenLoopbackTournament(int index, u32 deadline, bool hostReady = true) {
-    net::gNet.tournamentGame = 1;
-    if (net::ConnectNetworkGame(1) != 0) _exit(2);
-    net::gNet.comm->SetDialString("127.0.0.1");
+inline void OpenLoopbackTournament(net::NetSession& session, int index, u32 deadline, bool hostReady = true) {
+    session.tournamentGame = 1;
+    if (net::ConnectNetworkGame(session, 1) != 0) _exit(2);
+    session.comm->SetDialString("127.0.0.1");
     if (index == 0) {
-        if (net::StartNetworkGame(0) != 0) _exit(3);
-        if (hostReady) net::MarkPlayerReady();
+        if (net::StartNetworkGame(session, 0) != 0) _exit(3);
+        if (hostReady) net::MarkPlayerReady(session);
         LetTheNextStart();
         return;
     }
     u32 sessions[4];
     for (;;) {
-        net::gNet.comm->Connect(sessions, 4);
-        if (net::gNet.comm->Sessions().Count() || RealNow() > deadline) break;
+        session.comm->Connect(sessions, 4);
+        if (session.comm->Sessions().Count() || RealNow() > deadline) break;
     }
-    if (net::StartNetworkGame(1) != 0) _exit(4);
+    if (net::StartNetworkGame(session, 1) != 0) _exit(4);
     LetTheNextStart();
 }
 

@@ -32,6 +32,8 @@
 namespace net {
 namespace {
 
+using net::test::session;
+
 using netforks::RealNow;
 
 constexpr const char* kNames[3] = {"Ann", "Bob", "Cy"};
@@ -86,7 +88,7 @@ void InstallHooks(int index) {
     // The window pump polls the client library (its callbacks queue the
     // received messages), as the program's message pump does.
     test::Game().answers.PumpWindowMessages = [] {
-        if (gNet.comm) gNet.comm->GetConnectionStatus();
+        if (session.comm) session.comm->GetConnectionStatus();
     };
 }
 
@@ -119,64 +121,64 @@ int PlayersInTheRoom(const ServiceProcess& service) {
     const u32 deadline = RealNow() + kHangGuardMs;
     while (PlayersInTheRoom(service) < index && RealNow() < deadline) usleep(5000);
     Outcome o;
-    if (ConnectNetworkGame(3) != 0 || !gNet.comm) _exit(2);
+    if (ConnectNetworkGame(session, 3) != 0 || !session.comm) _exit(2);
     o.joined = 1;
     bool standingsSent = false, finalSent = false, chatted = false;
     u32 startedAt = 0;
-    while (RealNow() < deadline && gNet.comm) {
-        PumpNetworkGame();
-        if (gNet.startState == 2 && !startedAt) {
+    while (RealNow() < deadline && session.comm) {
+        PumpNetworkGame(session);
+        if (session.startState == 2 && !startedAt) {
             o.started = 1;
-            o.players = static_cast<u8>(gNet.playerCount);
+            o.players = static_cast<u8>(session.playerCount);
             startedAt = RealNow();
             gDay = 1;
         }
         if (startedAt && !chatted) {
             const std::string line = std::string("tight lines from ") + kNames[index];
-            chatted = SendChatText(0, 0, line.c_str()) == 0;
+            chatted = SendChatText(session, 0, 0, line.c_str()) == 0;
         }
-        if (IsGameHost() && gNet.players) {
+        if (IsGameHost(session) && session.players) {
             int confirmed = 0;
-            for (const NetPlayerEntry& e : *gNet.players) confirmed += e.id && e.lakeConfirmed;
+            for (const NetPlayerEntry& e : *session.players) confirmed += e.id && e.lakeConfirmed;
             if (!standingsSent && confirmed == 2) {
                 const std::vector<u8> standings(3200, 0);
-                BroadcastTournamentRecord(standings.data(), 3200);
+                BroadcastTournamentRecord(session, standings.data(), 3200);
                 standingsSent = true;
             }
             // The day ends once every guest is on the water (its line came).
             if (startedAt && HeardLines() == Others(index)) gDayOver = true;
-            if (gNet.dayEndPhase >= 2 && !finalSent) {
+            if (session.dayEndPhase >= 2 && !finalSent) {
                 finalSent = true;
                 const std::vector<u8> standings(3200, 0);
-                BroadcastTournamentRecord(standings.data(), 3200);
+                BroadcastTournamentRecord(session, standings.data(), 3200);
             }
         }
-        if (gNet.dayEndPhase == 4 && (!IsGameHost() || finalSent) && HeardLines() == Others(index)) break;
+        if (session.dayEndPhase == 4 && (!IsGameHost(session) || finalSent) && HeardLines() == Others(index)) break;
         usleep(5000);
     }
-    o.finalPhase = static_cast<u8>(gNet.dayEndPhase);
+    o.finalPhase = static_cast<u8>(session.dayEndPhase);
     o.heard = HeardLines();
-    o.host = gNet.comm && IsGameHost();
-    if (o.host && gNet.players) {
+    o.host = session.comm && IsGameHost(session);
+    if (o.host && session.players) {
         // The day's scores: every guest's live well asked for; the query
         // stores each answer itself.
         std::vector<u32> guests;
-        for (const NetPlayerEntry& e : *gNet.players)
-            if (e.id && e.id != gNet.localId) guests.push_back(e.id);
+        for (const NetPlayerEntry& e : *session.players)
+            if (e.id && e.id != session.localId) guests.push_back(e.id);
         for (u32 id : guests) {
             LiveWellReplyMsg s;
-            if (QueryPlayerLiveWell(id, &s)) ++o.uploads;
+            if (QueryPlayerLiveWell(session, id, &s)) ++o.uploads;
         }
-        if (UploadOwnScore() == 0) ++o.uploads;
+        if (UploadOwnScore(session) == 0) ++o.uploads;
     }
     if (write(out, &o, sizeof o) != sizeof o) _exit(5);
     // Guests stay to answer the host's questions until the host has gone.
     const u32 stay = RealNow() + (o.host ? 500 : kHangGuardMs);
-    while (RealNow() < stay && gNet.comm && (o.host || gNet.playerCount >= 3)) {
-        PumpNetworkGame();
+    while (RealNow() < stay && session.comm && (o.host || session.playerCount >= 3)) {
+        PumpNetworkGame(session);
         usleep(5000);
     }
-    LeaveNetworkGame(true);
+    LeaveNetworkGame(session, true);
     _exit(0);
 }
 
@@ -290,10 +292,10 @@ TEST(LobnetScores, OnlyAnOnlineRoomGameStoresAndARefusalIsShown) {
     test::UseScriptedGame();
     test::Game().answers.ShowNetText = [](u32 n) { shown.push_back(n); };
     auto* comm = new ScoreComm;
-    gNet.comm = comm;
-    gNet.players = std::make_unique<std::array<NetPlayerEntry, kMaxNetPlayers>>();
-    (*gNet.players)[0].id = 4;
-    std::strcpy((*gNet.players)[0].name, "Ann");
+    session.comm = comm;
+    session.players = std::make_unique<std::array<NetPlayerEntry, kMaxNetPlayers>>();
+    (*session.players)[0].id = 4;
+    std::strcpy((*session.players)[0].name, "Ann");
     struct Case {
         const char* what;
         bool networkGame;
@@ -312,14 +314,14 @@ TEST(LobnetScores, OnlyAnOnlineRoomGameStoresAndARefusalIsShown) {
         comm->calls = 0;
         comm->answer = c.answer;
         shown.clear();
-        gNet.networkGame = c.networkGame;
-        gNet.roomNumber = c.room;
-        EXPECT_EQ(UploadScore(c.player, Summary(0)), c.result);
+        session.networkGame = c.networkGame;
+        session.roomNumber = c.room;
+        EXPECT_EQ(UploadScore(session, c.player, Summary(0)), c.result);
         EXPECT_EQ(comm->calls, c.calls);
         EXPECT_EQ(shown, c.answer ? std::vector<u32>{8} : std::vector<u32>{});
     }
     delete comm;
-    gNet = NetSession{};
+    test::Renew(session);
 }
 
 }  // namespace

@@ -29,6 +29,8 @@
 namespace net {
 namespace {
 
+using net::test::session;
+
 using namespace std::chrono_literals;
 
 // How long a test waits for something the library or the service does before
@@ -362,13 +364,12 @@ TEST_F(LobnetTest, DroppedServiceGivesNegativeStatusAndLostConnectionCommand) {
                                     .count());
     };
     test::Game().answers.PostCommand = [](CommandId c) { posted.push_back(c); };
-    gNet.comm = comm_;
-    gNet.localId = 1;
-    gNet.lastPump = 0;
-    PumpNetworkGame();
-    gNet.comm = nullptr;
-    gNet.localId = 0;
-    gNet.game = TheNetGame();
+    session.comm = comm_;
+    session.localId = 1;
+    session.lastPump = 0;
+    PumpNetworkGame(session);
+    session.comm = nullptr;
+    session.localId = 0;
     EXPECT_NE(std::find(posted.begin(), posted.end(), kLostConnectionCommand), posted.end());
 }
 

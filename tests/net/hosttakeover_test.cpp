@@ -21,6 +21,8 @@
 namespace net {
 namespace {
 
+using net::test::session;
+
 using test::FakeComm;
 using test::Game;
 
@@ -85,8 +87,8 @@ std::array<u8, 25> Record(u32 lake, u8 day, u8 dayLength = 0, u8 days = 3) {
 struct Fixture : ::testing::Test {
     FakeComm* comm = nullptr;
     void SetUp() override {
-        if (comm != nullptr && gNet.comm == comm) delete comm;  // a case after one that kept its comm
-        gNet = NetSession{};
+        if (comm != nullptr && session.comm == comm) delete comm;  // a case after one that kept its comm
+        test::Renew(session);
         InstallRecordingHooks();
         savedPlayer_ = career::gPlayer;
         std::snprintf(career::gPlayer.name, sizeof career::gPlayer.name, "Me");
@@ -94,23 +96,23 @@ struct Fixture : ::testing::Test {
         lakeselect::TheLakeList().Clear();
         lakeselect::TheLakeList().Add("Pine", 0, "Pine Lake", 7);
         comm = new FakeComm;
-        gNet.comm = comm;
-        gNet.players = std::make_unique<std::array<NetPlayerEntry, kMaxNetPlayers>>();
-        gNet.localId = kMe;
-        gNet.hostId = kHost;
+        session.comm = comm;
+        session.players = std::make_unique<std::array<NetPlayerEntry, kMaxNetPlayers>>();
+        session.localId = kMe;
+        session.hostId = kHost;
         for (u32 id : {kHost, kMe, kOther, kFourth}) comm->Player(id, id == kMe ? "Me" : "P");
-        RefreshNetPlayerTable();
+        RefreshNetPlayerTable(session);
     }
     void TearDown() override {
         // Leaving the game frees the session's comm object itself.
-        if (comm != nullptr && gNet.comm == comm) delete comm;
-        gNet.comm = nullptr;
+        if (comm != nullptr && session.comm == comm) delete comm;
+        session.comm = nullptr;
         comm = nullptr;
-        gNet = NetSession{};
+        test::Renew(session);
         lakeselect::TheLakeList().Clear();
         career::gPlayer = savedPlayer_;
     }
-    void Ready(u32 id, u32 count) { FindNetPlayer(id)->readyCount = count; }
+    void Ready(u32 id, u32 count) { FindNetPlayer(session, id)->readyCount = count; }
     career::Player savedPlayer_{};
 };
 
@@ -136,7 +138,7 @@ TEST(RoomConditions, ParsedOnlyWithACountOfOneToFourThatFits) {
 }
 
 TEST_F(Fixture, SetupNetworkLakeAppliesTheDayAndNeverReadsPastTheLastRecord) {
-    gNet.roomConditions = {Record(7, 10, 2), Record(7, 11), Record(7, 12)};
+    session.roomConditions = {Record(7, 10, 2), Record(7, 11), Record(7, 12)};
     struct Case {
         u32 dayIndex;
         bool loaded;
@@ -146,7 +148,7 @@ TEST_F(Fixture, SetupNetworkLakeAppliesTheDayAndNeverReadsPastTheLastRecord) {
     for (const Case& c : cases) {
         gApplied.clear();
         gLakeLoaded = c.loaded;
-        EXPECT_EQ(SetupNetworkLake(c.dayIndex), c.result) << c.dayIndex;
+        EXPECT_EQ(SetupNetworkLake(session, c.dayIndex), c.result) << c.dayIndex;
         if (c.appliedDay < 0) {
             EXPECT_TRUE(gApplied.empty());
         } else if (gApplied.size() == 1) {
@@ -164,20 +166,20 @@ TEST_F(Fixture, SetupNetworkLakeAppliesTheDayAndNeverReadsPastTheLastRecord) {
     Game().answers.CloseControlPanel = [] { Call("close panel"); };
     gCalls.clear();
     gLakeLoaded = true;
-    SetupNetworkLake(0);
+    SetupNetworkLake(session, 0);
     EXPECT_EQ(gCalls, (std::vector<std::string>{"tournament days 3", "day scale 24", "lake view", "refresh",
                                                 "enter Pine Lake", "arm", "close panel"}));
     // A lake that is not in the list, and no records at all.
-    gNet.roomConditions = {Record(99, 10)};
+    session.roomConditions = {Record(99, 10)};
     gApplied.clear();
-    EXPECT_EQ(SetupNetworkLake(0), 2);
+    EXPECT_EQ(SetupNetworkLake(session, 0), 2);
     EXPECT_TRUE(gApplied.empty());
-    gNet.roomConditions.clear();
-    EXPECT_EQ(SetupNetworkLake(0), 1);
+    session.roomConditions.clear();
+    EXPECT_EQ(SetupNetworkLake(session, 0), 1);
 }
 
 TEST_F(Fixture, LeavingHostNamesASuccessorByReadyCount) {
-    gNet.hostId = kMe;
+    session.hostId = kMe;
     struct Case {
         const char* what;
         u32 tournament;
@@ -200,14 +202,14 @@ TEST_F(Fixture, LeavingHostNamesASuccessorByReadyCount) {
     };
     for (const Case& c : cases) {
         SetUp();
-        gNet.hostId = kMe;
+        session.hostId = kMe;
         if (c.dropFourth) {
             comm->Drop(kOther);
             comm->Drop(kFourth);
-            RefreshNetPlayerTable();
+            RefreshNetPlayerTable(session);
         }
-        gNet.tournamentGame = c.tournament;
-        gNet.gameRunning = c.running;
+        session.tournamentGame = c.tournament;
+        session.gameRunning = c.running;
         gDay = c.day;
         Ready(kHost, c.readyHost);
         if (!c.dropFourth) {
@@ -215,10 +217,10 @@ TEST_F(Fixture, LeavingHostNamesASuccessorByReadyCount) {
             Ready(kFourth, c.readyFourth);
         }
         bool closed = false;
-        EXPECT_EQ(PickSuccessor(&closed), c.successor) << c.what;
+        EXPECT_EQ(PickSuccessor(session, &closed), c.successor) << c.what;
         EXPECT_EQ(closed, c.closed) << c.what;
         // Leaving sends what was picked.
-        LeaveNetworkGame(false);
+        LeaveNetworkGame(session, false);
         EXPECT_EQ(comm->CountSent(NetGameClosed), c.closed ? 1u : 0u) << c.what;
         EXPECT_EQ(comm->CountSent(NetHostId), c.closed ? 0u : 1u) << c.what;
         TearDown();
@@ -247,45 +249,45 @@ TEST_F(Fixture, NewHostTakesOverByGameState) {
     };
     for (const Case& c : cases) {
         SetUp();
-        gNet.hostId = kMe;
-        gNet.tournamentGame = c.tournament;
-        gNet.gameRunning = c.running;
+        session.hostId = kMe;
+        session.tournamentGame = c.tournament;
+        session.gameRunning = c.running;
         gDay = c.day;
         gContinueExists = c.continueExists;
         gConditionsOpen = c.conditionsOpen;
-        if (c.rooms) gNet.roomConditions = {Record(7, 1)};
+        if (c.rooms) session.roomConditions = {Record(7, 1)};
         gCalls.clear();
-        EXPECT_EQ(HostTakeOver(c.elected), c.result) << c.what;
+        EXPECT_EQ(HostTakeOver(session, c.elected), c.result) << c.what;
         EXPECT_EQ(gCalls, c.calls) << c.what;
         if (c.conditionsOpen) {
-            EXPECT_EQ(FindNetPlayer(kMe)->readyCount, 1u) << c.what;
+            EXPECT_EQ(FindNetPlayer(session, kMe)->readyCount, 1u) << c.what;
         }
         TearDown();
     }
     // A room lake that is missing ends the dispatch with text 17.
     SetUp();
-    gNet.hostId = kMe;
-    gNet.tournamentGame = 1;
-    gNet.gameRunning = false;
-    gNet.roomConditions = {Record(99, 1)};
+    session.hostId = kMe;
+    session.tournamentGame = 1;
+    session.gameRunning = false;
+    session.roomConditions = {Record(99, 1)};
     gCalls.clear();
-    EXPECT_EQ(HostTakeOver(false), -1);
+    EXPECT_EQ(HostTakeOver(session, false), -1);
     EXPECT_EQ(gCalls, (std::vector<std::string>{"text 17", "multiplayer"}));
 }
 
 TEST_F(Fixture, ElectedByTheHostLeavingMidTournamentLeavesTheGame) {
-    gNet.tournamentGame = 1;
-    gNet.gameRunning = false;
+    session.tournamentGame = 1;
+    session.gameRunning = false;
     gDay = 2;
     comm->Drop(kHost);
     comm->Queue(NetPlayerLeft, kHost, {});
     Game().answers.NowMs = [] { return 1000000u; };
-    PumpNetworkGame();
+    PumpNetworkGame(session);
     // Elected (the next row) and announced, text 7, and the game was left
     // (leaving as host names a successor: a second host message).
     EXPECT_EQ(comm->CountSent(NetHostId), 2u);
     EXPECT_NE(std::find(gCalls.begin(), gCalls.end(), "text 7"), gCalls.end());
-    EXPECT_EQ(gNet.localId, 0u);
+    EXPECT_EQ(session.localId, 0u);
 }
 
 // Leaving keeps the chat's player list to the (emptied) table, empties the
@@ -308,16 +310,16 @@ TEST_F(Fixture, LeavingEmptiesTheGameAndGoesBackToItsTransportsScreen) {
         SetUp();
         delete comm;
         comm = new FakeComm(c.provider);
-        gNet.comm = comm;
+        session.comm = comm;
         for (u32 id : {kHost, kMe, kOther}) comm->Player(id, "P");
-        RefreshNetPlayerTable();
+        RefreshNetPlayerTable(session);
         Game().answers.LiveWellClear = [] { Call("livewell"); };
         Game().answers.ClearNotices = [] { Call("notices"); };
         Game().answers.StopFishing = [] { Call("stop fishing"); };
         Game().answers.FreeCurrentLake = [] { Call("free lake"); };
         Chat().ignored[0] = static_cast<i32>(kOther);
         FakeComm* const leaving = comm;
-        EXPECT_EQ(LeaveNetworkGame(c.end), 1) << c.what;
+        EXPECT_EQ(LeaveNetworkGame(session, c.end), 1) << c.what;
         EXPECT_EQ(gCalls, c.calls) << c.what;
         EXPECT_EQ(Chat().ignored[0], 0) << c.what;
         if (!c.end) {
@@ -341,16 +343,16 @@ TEST_F(Fixture, LeavingAnOnlineGameStartsAnotherOnce) {
         SetUp();
         delete comm;
         comm = new FakeComm(kProviderOnline);
-        gNet.comm = comm;
+        session.comm = comm;
         for (u32 id : {kHost, kMe}) comm->Player(id, "P");
-        RefreshNetPlayerTable();
+        RefreshNetPlayerTable(session);
         comm->openResult = c.openResult;
         comm->createdId = kMe;
-        EXPECT_EQ(LeaveNetworkGame(false), c.result) << c.openResult;
+        EXPECT_EQ(LeaveNetworkGame(session, false), c.result) << c.openResult;
         EXPECT_EQ(comm->opens, 1) << c.openResult;
         const bool menu = std::find(gCalls.begin(), gCalls.end(), "mainmenu") != gCalls.end();
         EXPECT_EQ(menu, c.mainMenu) << c.openResult;
-        EXPECT_EQ(gNet.localId, c.result == 0 ? kMe : 0u) << c.openResult;
+        EXPECT_EQ(session.localId, c.result == 0 ? kMe : 0u) << c.openResult;
         RemoveChatKeyHook();
         TearDown();
     }
@@ -364,13 +366,13 @@ TEST_F(Fixture, StartingAGameRebuildsTheLakeList) {
     } cases[] = {{0, {"lakelist", "lakeselect 3000"}}, {-1, {}}};
     for (const Case& c : cases) {
         SetUp();
-        gNet.localId = gNet.hostId = 0;
+        session.localId = session.hostId = 0;
         comm->openResult = c.openResult;
         comm->createdId = kMe;
         comm->host = true;
         Game().answers.BuildLakeList = [] { Call("lakelist"); };
         gCalls.clear();
-        StartNetworkGame(0);
+        StartNetworkGame(session, 0);
         EXPECT_EQ(gCalls, c.calls) << c.openResult;
         RemoveChatKeyHook();
         TearDown();
@@ -381,7 +383,7 @@ TEST_F(Fixture, StartingAGameRebuildsTheLakeList) {
 TEST_F(Fixture, PlayerLeavingLeavesTheChatPlayerList) {
     Chat().ignored[0] = static_cast<i32>(kOther);
     comm->Drop(kOther);
-    EXPECT_EQ(HandleNetMessage(NetPlayerLeft, kOther, nullptr, 0), 0);
+    EXPECT_EQ(HandleNetMessage(session, NetPlayerLeft, kOther, nullptr, 0), 0);
     EXPECT_EQ(Chat().ignored[0], 0);
     std::vector<u32> rows;
     for (const ChatState::Row& r : Chat().rows) rows.push_back(static_cast<u32>(r.id));
@@ -398,22 +400,22 @@ TEST_F(Fixture, NoticesShowTheNetworkTexts) {
         void (*act)(FakeComm* comm);
         std::pair<std::string, u32> notice;
     } cases[] = {
-        {"guest ready", [](FakeComm*) { MarkPlayerReady(); }, {"net 4", 15000}},
+        {"guest ready", [](FakeComm*) { MarkPlayerReady(session); }, {"net 4", 15000}},
         {"connection lost",
          [](FakeComm* comm) {
              comm->status = -1;
-             PumpNetworkGame();
+             PumpNetworkGame(session);
          },
          {"net 19", 5000}},
         {"tournament joined",
          [](FakeComm*) {
-             gNet.tournamentGame = 1;
+             session.tournamentGame = 1;
              std::vector<u8> start = {'P', 'i', 'n', 'e', 0};
              start.resize(start.size() + kLakeConditionsBytes + 64, 0);
              const f32 scale = 1.0f;
              const u8* sp = reinterpret_cast<const u8*>(&scale);
              start.insert(start.end(), sp, sp + 4);
-             HandleNetMessage(NetGameStart, kHost, start.data(), static_cast<u32>(start.size()));
+             HandleNetMessage(session, NetGameStart, kHost, start.data(), static_cast<u32>(start.size()));
          },
          {"net 20", 15000}},
     };
@@ -455,7 +457,7 @@ TEST_F(Fixture, ServiceChatKindsShowTheirTexts) {
         const std::string text = "bite on?";
         m.insert(m.end(), text.begin(), text.end());
         m.push_back(0);
-        EXPECT_EQ(HandleNetMessage(c.type, 0, m.data(), static_cast<u32>(m.size())), 0);
+        EXPECT_EQ(HandleNetMessage(session, c.type, 0, m.data(), static_cast<u32>(m.size())), 0);
         EXPECT_EQ(shown, std::vector<std::string>{c.shown}) << c.type;
         EXPECT_EQ(sounds, 1) << c.type;
         TearDown();
@@ -463,7 +465,7 @@ TEST_F(Fixture, ServiceChatKindsShowTheirTexts) {
 }
 
 TEST(ConnectNetworkGame, OpensTheScreenOfItsTransport) {
-    gNet = NetSession{};
+    test::Renew(session);
     InstallRecordingHooks();
     struct Case {
         u32 transport;
@@ -473,17 +475,16 @@ TEST(ConnectNetworkGame, OpensTheScreenOfItsTransport) {
     } cases[] = {{0, 1, false, {}}, {1, 0, true, {"network"}}, {2, 0, true, {"modem"}}, {7, 1, false, {"mainmenu"}}};
     for (const Case& c : cases) {
         gCalls.clear();
-        EXPECT_EQ(ConnectNetworkGame(c.transport), c.result) << c.transport;
-        EXPECT_EQ(gNet.comm != nullptr, c.comm) << c.transport;
+        EXPECT_EQ(ConnectNetworkGame(session, c.transport), c.result) << c.transport;
+        EXPECT_EQ(session.comm != nullptr, c.comm) << c.transport;
         EXPECT_EQ(gCalls, c.calls) << c.transport;
-        if (gNet.comm) {
-            EXPECT_EQ(ConnectNetworkGame(1), 2);
-            EXPECT_EQ(gNet.comm->Status(), &ShowCommStatus);
+        if (session.comm) {
+            EXPECT_EQ(ConnectNetworkGame(session, 1), 2);
+            EXPECT_EQ(session.comm->Status(), &ShowProgramCommStatus);
         }
-        LeaveNetworkGame(true);
-        EXPECT_EQ(gNet.comm, nullptr);
+        LeaveNetworkGame(session, true);
+        EXPECT_EQ(session.comm, nullptr);
     }
-    gNet.game = TheNetGame();
 }
 
 TEST(ShowCommStatus, ReplacesADifferentFirstNotice) {
@@ -503,13 +504,12 @@ TEST(ShowCommStatus, ReplacesADifferentFirstNotice) {
     for (const Case& c : cases) {
         first = c.first;
         log.clear();
-        ShowCommStatus(c.text);
+        ShowCommStatus(session, c.text);
         EXPECT_EQ(log, c.log) << c.text;
     }
     log.clear();
-    ShowCommStatus(nullptr);
+    ShowCommStatus(session, nullptr);
     EXPECT_TRUE(log.empty());
-    gNet.game = TheNetGame();
 }
 
 // The calls among gCalls that one of the given names starts.
@@ -551,29 +551,29 @@ TEST_F(Fixture, MainWindowComesBackAfterTheServiceAndOnTrouble) {
         void (*act)(FakeComm* comm);
         std::vector<std::string> calls;
     } cases[] = {
-        {"local network game opened", kProviderTcpIp, [](FakeComm*) { StartNetworkGame(0); },
+        {"local network game opened", kProviderTcpIp, [](FakeComm*) { StartNetworkGame(session, 0); },
          {"restore", "update", "front", "pump"}},
         {"local network join refused", kProviderTcpIp,
-         [](FakeComm*) { StartNetworkGame(1); },  // nothing is listed
+         [](FakeComm*) { StartNetworkGame(session, 1); },  // nothing is listed
          {"restore", "update", "front"}},
-        {"online game opened", kProviderOnline, [](FakeComm*) { StartNetworkGame(0); },
+        {"online game opened", kProviderOnline, [](FakeComm*) { StartNetworkGame(session, 0); },
          {"minimise", "restore", "update", "front", "pump"}},
         {"game closed by the host", kProviderTcpIp,
          [](FakeComm* comm) {
              comm->Queue(NetGameClosed, kHost, {});
-             PumpNetworkGame();
+             PumpNetworkGame(session);
          },
          {"restore", "update", "front", "multiplayer"}},
         {"connection lost", kProviderTcpIp,
          [](FakeComm* comm) {
              comm->status = -1;
-             PumpNetworkGame();
+             PumpNetworkGame(session);
          },
          {"update", "front", "pump"}},
         {"online restart failed", kProviderOnline,
          [](FakeComm* comm) {
              comm->openResult = 5;
-             LeaveNetworkGame(false);
+             LeaveNetworkGame(session, false);
          },
          {"multiplayer", "minimise", "restore", "update", "front", "multiplayer", "restore", "mainmenu"}},
     };
@@ -581,11 +581,11 @@ TEST_F(Fixture, MainWindowComesBackAfterTheServiceAndOnTrouble) {
         SetUp();
         delete comm;
         comm = new FakeComm(c.provider);
-        gNet.comm = comm;
+        session.comm = comm;
         for (u32 id : {kHost, kMe}) comm->Player(id, "P");
-        RefreshNetPlayerTable();
+        RefreshNetPlayerTable(session);
         if (std::string(c.what).find("opened") != std::string::npos) {
-            gNet.localId = gNet.hostId = 0;
+            session.localId = session.hostId = 0;
             comm->openResult = 0;
             comm->createdId = kMe;
             comm->host = true;
@@ -612,14 +612,14 @@ TEST_F(Fixture, GameIsLaunchedFromTheRunPath) {
                  {"", "C:\\Here\\", "C:\\Here\\Kovra3D.EXE"}};
     for (const Case& c : cases) {
         SetUp();
-        gNet.localId = gNet.hostId = 0;
+        session.localId = session.hostId = 0;
         comm->openResult = 0;
         comm->createdId = kMe;
         comm->host = true;
         runPath = c.runPath;
         Game().answers.RunPath = [] { return runPath; };
         Game().answers.FullPath = [](const char* p) { return std::string(p) == ".\\" ? std::string("C:\\Here\\") : ""; };
-        StartNetworkGame(0);
+        StartNetworkGame(session, 0);
         EXPECT_EQ(comm->launchDirectory, c.directory) << c.runPath;
         EXPECT_EQ(comm->launchFile, c.file) << c.runPath;
         RemoveChatKeyHook();
@@ -636,17 +636,17 @@ TEST_F(Fixture, DayEndStepsSetTheGameCursor) {
     now = 1000000;
     Game().answers.SetGameCursor = [] { ++cursors; };
     Game().answers.NowMs = [] { return now += 100; };
-    gNet.dayEndPhase = 2;
-    PumpNetworkGame();
-    EXPECT_EQ(gNet.dayEndPhase, 3);
+    session.dayEndPhase = 2;
+    PumpNetworkGame(session);
+    EXPECT_EQ(session.dayEndPhase, 3);
     EXPECT_EQ(cursors, 1);
-    PumpNetworkGame();
-    EXPECT_EQ(gNet.dayEndPhase, 4);
+    PumpNetworkGame(session);
+    EXPECT_EQ(session.dayEndPhase, 4);
     EXPECT_EQ(cursors, 2);
     // Three silent guests: five passes resend, the sixth sends nothing.
     cursors = 0;
-    gNet.hostId = kMe;
-    WaitForDayOverAcks();
+    session.hostId = kMe;
+    WaitForDayOverAcks(session);
     EXPECT_EQ(comm->CountSent(NetDayOver), 3u * kMaxDayOverResends);
     EXPECT_EQ(cursors, static_cast<int>(kMaxDayOverResends) + 1);
 }
@@ -662,12 +662,12 @@ TEST_F(Fixture, TournamentStartCarriesTheDayScale) {
     for (const Case& c : cases) {
         SetUp();
         scale = 3.0f;
-        gNet.hostId = kMe;
-        gNet.tournamentGame = c.tournament;
+        session.hostId = kMe;
+        session.tournamentGame = c.tournament;
         Game().answers.DayScale = [] { return 48u; };
         Game().answers.SetTimeScale = [](f32 s) { scale = s; };
         Game().answers.TimeScale = [] { return scale; };
-        SendGameStart(kOther);
+        SendGameStart(session, kOther);
         ASSERT_EQ(comm->CountSent(NetGameStart), 1u) << c.tournament;
         const std::vector<u8>& m = comm->sent.back().type == NetGameStart ? comm->sent.back().data
                                                                           : comm->sent[comm->sent.size() - 2].data;
@@ -685,8 +685,8 @@ TEST_F(Fixture, GameClosedWaitsForNoModelessDialog) {
         SetUp();
         modeless = open;
         Game().answers.ModelessDialogOpen = [] { return modeless; };
-        EXPECT_EQ(HandleNetMessage(NetGameClosed, kHost, nullptr, 0), open ? 0 : -1) << open;
-        EXPECT_EQ(gNet.hostId, open ? kHost : 0u) << open;
+        EXPECT_EQ(HandleNetMessage(session, NetGameClosed, kHost, nullptr, 0), open ? 0 : -1) << open;
+        EXPECT_EQ(session.hostId, open ? kHost : 0u) << open;
         TearDown();
     }
 }
@@ -707,7 +707,7 @@ TEST_F(Fixture, GameStartEntersTheLakeUnderTheLakeView) {
     };
     for (const Case& c : cases) {
         SetUp();
-        gNet.gameRunning = c.running;
+        session.gameRunning = c.running;
         gLakeLoaded = c.loaded;
         Game().answers.LakeName = [] { return std::string("Pine"); };
         Game().answers.EnterLake = [](const char* name) {
@@ -720,9 +720,9 @@ TEST_F(Fixture, GameStartEntersTheLakeUnderTheLakeView) {
         Game().answers.ArmLakeView = [] { Call("arm"); };
         Game().answers.CloseControlPanel = [] { Call("close panel"); };
         const std::vector<u8> m = GameStart("Pine");
-        EXPECT_EQ(HandleNetMessage(NetGameStart, kHost, m.data(), static_cast<u32>(m.size())), 0) << c.what;
+        EXPECT_EQ(HandleNetMessage(session, NetGameStart, kHost, m.data(), static_cast<u32>(m.size())), 0) << c.what;
         EXPECT_EQ(Only({"lake view", "frame", "enter", "arm", "close panel", "conditions"}), c.calls) << c.what;
-        EXPECT_TRUE(gNet.gameRunning) << c.what;
+        EXPECT_TRUE(session.gameRunning) << c.what;
         TearDown();
     }
 }
@@ -731,7 +731,7 @@ TEST_F(Fixture, GameStartEntersTheLakeUnderTheLakeView) {
 // the game is left.
 TEST_F(Fixture, MasterListLeaveRefreshesTheScreenFirst) {
     Game().answers.RefreshScreen = [] { Call("refresh"); };
-    EXPECT_EQ(MasterListLeave(), 1);
+    EXPECT_EQ(MasterListLeave(session), 1);
     EXPECT_EQ(Only({"multiplayer", "refresh", "network"}),
               (std::vector<std::string>{"multiplayer", "refresh", "multiplayer", "network"}));
 }

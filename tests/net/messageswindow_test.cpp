@@ -8,6 +8,7 @@
 #include "net/messageswindow_screen.h"
 #include "net/netsession.h"
 #include "platform/win/win_layer.h"
+#include "scriptedgame.h"
 #include "support/fresh_state.h"
 
 #include <string>
@@ -137,15 +138,15 @@ TEST_F(MessagesWindowTest, ModemStatusNoticeGoesWhenAPlayerGetsThrough) {
     };
     for (const Case& c : cases) {
         ClearMessagesWindow();
-        net::ShowCommStatus("Dialing");
+        net::ShowCommStatus(net::gNet, "Dialing");
         if (c.otherFirst) {
             ClearMessagesWindow();
             QueueMessageNotice("Welcome", 5000);
         }
         net::test::FakeComm comm(c.provider);
         net::gNet.comm = &comm;
-        net::HandleNetMessage(net::NetPlayerHello, 5, nullptr, 0);
-        net::gNet = net::NetSession{};
+        net::HandleNetMessage(net::gNet, net::NetPlayerHello, 5, nullptr, 0);
+        net::test::Renew(net::gNet);
         std::vector<std::string> left;
         for (const MessageNotice* n = GetFirstMessageNotice(); n; n = n->next) left.push_back(n->text);
         EXPECT_EQ(left, c.left) << c.what;

@@ -27,6 +27,8 @@
 namespace net {
 namespace {
 
+using net::test::session;
+
 using test::FakeComm;
 
 struct GameHooks : testing::Test {
@@ -41,7 +43,7 @@ struct GameHooks : testing::Test {
         savedPlayer_ = career::gPlayer;
         savedSettings_ = career::gTournamentSettings;
         savedNetworkFlag_ = career::gTournament.networkFlag;
-        gNet = NetSession{};
+        test::Renew(session);
         FillRealNetHooks();
         test::UseScriptedGame(false);
         test::Game().answers.OpenLakeSelect = [](u32 context) { self->lakeSelects.push_back(context); };
@@ -50,9 +52,9 @@ struct GameHooks : testing::Test {
         sound_->onStop = [](i32 id) { self->stoppedSounds.push_back(id); };
     }
     void TearDown() override {
-        if (gNet.comm == comm) gNet.comm = nullptr;
+        if (session.comm == comm) session.comm = nullptr;
         delete comm;
-        gNet = NetSession{};
+        test::Renew(session);
         world::gLake = nullptr;
         ::gAppNetHooks = savedApp_;
         ::gMediaHooks = savedMedia_;
@@ -83,9 +85,9 @@ TEST_F(GameHooks, NewGameIsOpenedWithThePlayersNameAndHome) {
     comm->createdId = 2;
     comm->host = true;
     comm->Player(2, "Ann");
-    gNet.comm = comm;
-    gNet.players = std::make_unique<std::array<NetPlayerEntry, kMaxNetPlayers>>();
-    ASSERT_EQ(StartNetworkGame(0), 0);
+    session.comm = comm;
+    session.players = std::make_unique<std::array<NetPlayerEntry, kMaxNetPlayers>>();
+    ASSERT_EQ(StartNetworkGame(session, 0), 0);
     EXPECT_EQ(comm->gameName, "Kovra with Ann");
     EXPECT_EQ(comm->playerName, "Ann");
     EXPECT_EQ(comm->playerInfo, "Reno, NV");
@@ -104,10 +106,10 @@ TEST_F(GameHooks, NewGameTakesTheNamesBackFromTheProvider) {
     comm->Player(1, "Host");
     comm->Player(2, "Ann (2)");
     comm->FindPlayer(2)->SetInfo("Carson City, Nevada Territory");
-    gNet.comm = comm;
-    gNet.hostId = 1;
-    gNet.players = std::make_unique<std::array<NetPlayerEntry, kMaxNetPlayers>>();
-    ASSERT_EQ(StartNetworkGame(0), 0);
+    session.comm = comm;
+    session.hostId = 1;
+    session.players = std::make_unique<std::array<NetPlayerEntry, kMaxNetPlayers>>();
+    ASSERT_EQ(StartNetworkGame(session, 0), 0);
     EXPECT_STREQ(career::gPlayer.name, "Ann (2)");
     EXPECT_STREQ(career::gPlayer.city, "Carson City");
     EXPECT_STREQ(career::gPlayer.state, "Nevada ");  // cut to the field
@@ -129,9 +131,9 @@ TEST_F(GameHooks, OnlineGameTakesItsHomeFromTheServicesRecord) {
     std::memcpy(comm->publicInfo.data() + kPublicInfoCity, "Lakeview", 8);
     std::memcpy(comm->publicInfo.data() + kPublicInfoState, "MN", 2);
     std::memcpy(comm->publicInfo.data() + 80, "Room 7", 6);
-    gNet.comm = comm;
-    gNet.players = std::make_unique<std::array<NetPlayerEntry, kMaxNetPlayers>>();
-    ASSERT_EQ(StartNetworkGame(0), 0);
+    session.comm = comm;
+    session.players = std::make_unique<std::array<NetPlayerEntry, kMaxNetPlayers>>();
+    ASSERT_EQ(StartNetworkGame(session, 0), 0);
     EXPECT_EQ(comm->infoSet, std::vector<std::string>{"Lakeview, MN"});
     EXPECT_STREQ(career::gPlayer.name, "Ann");
     EXPECT_STREQ(career::gPlayer.city, "Lakeview");
@@ -147,11 +149,11 @@ TEST_F(GameHooks, LeavingForTheSessionsEmptiesTheLiveWellAndFreesTheLake) {
     ASSERT_EQ(screens::LiveWellCount(), 1);
     comm = new FakeComm;
     comm->Player(1, "Me");
-    gNet.comm = comm;
-    gNet.localId = gNet.hostId = 1;
-    gNet.players = std::make_unique<std::array<NetPlayerEntry, kMaxNetPlayers>>();
-    RefreshNetPlayerTable();
-    LeaveNetworkGame(false);
+    session.comm = comm;
+    session.localId = session.hostId = 1;
+    session.players = std::make_unique<std::array<NetPlayerEntry, kMaxNetPlayers>>();
+    RefreshNetPlayerTable(session);
+    LeaveNetworkGame(session, false);
     EXPECT_EQ(world::gLake, nullptr);
     EXPECT_EQ(screens::LiveWellCount(), 0);
     EXPECT_EQ(screens::KeptWeightTotal(), 0);
@@ -164,11 +166,11 @@ TEST_F(GameHooks, LeavingMakesTheTournamentASinglePlayerOne) {
     career::gTournament.networkFlag = 2;
     comm = new FakeComm;
     comm->Player(1, "Me");
-    gNet.comm = comm;
-    gNet.localId = gNet.hostId = 1;
-    gNet.players = std::make_unique<std::array<NetPlayerEntry, kMaxNetPlayers>>();
-    RefreshNetPlayerTable();
-    LeaveNetworkGame(true);
+    session.comm = comm;
+    session.localId = session.hostId = 1;
+    session.players = std::make_unique<std::array<NetPlayerEntry, kMaxNetPlayers>>();
+    RefreshNetPlayerTable(session);
+    LeaveNetworkGame(session, true);
     comm = nullptr;  // the ending leave deleted it
     EXPECT_EQ(career::gTournament.networkFlag, 0u);
 }
@@ -195,15 +197,15 @@ TEST_F(GameHooks, DayOverStopsTheAmbientSound) {
     comm = new FakeComm;
     comm->Player(1, "Host");
     comm->Player(2, "Me");
-    gNet.comm = comm;
-    gNet.players = std::make_unique<std::array<NetPlayerEntry, kMaxNetPlayers>>();
-    gNet.localId = 2;
-    gNet.hostId = 1;
-    gNet.gameRunning = true;
-    RefreshNetPlayerTable();
-    EXPECT_EQ(HandleNetMessage(NetDayOver, 1, nullptr, 0), 0);
+    session.comm = comm;
+    session.players = std::make_unique<std::array<NetPlayerEntry, kMaxNetPlayers>>();
+    session.localId = 2;
+    session.hostId = 1;
+    session.gameRunning = true;
+    RefreshNetPlayerTable(session);
+    EXPECT_EQ(HandleNetMessage(session, NetDayOver, 1, nullptr, 0), 0);
     EXPECT_EQ(stoppedSounds, std::vector<i32>{3000});
-    EXPECT_FALSE(gNet.gameRunning);
+    EXPECT_FALSE(session.gameRunning);
     EXPECT_EQ(comm->CountSent(NetDayOverAck), 1u);
 }
 

@@ -34,6 +34,8 @@
 namespace netscreentest {
 namespace {
 
+using net::test::session;
+
 using net::test::FakeComm;
 
 constexpr u32 kHost = 1, kMe = 2;
@@ -54,7 +56,7 @@ protected:
         career::gCareerScreens.Reset(screens_);
         savedTournament_ = career::gTournament.day;
         savedDays_ = career::gTournamentSettings.days;
-        net::FillRealNetHooks();
+        net::FillTestSessionNetHooks();
         net::test::UseScriptedGame(false);
         net::test::Game().answers.NowMs = [] { return 100000u; };
         net::test::Game().answers.CreateOpponentBoat = [](u32) -> void* { return nullptr; };  // no lake here
@@ -85,9 +87,8 @@ protected:
     // The controls added and the game joined are gone again.
     void LeaveGame() {
         RemoveControls();
-        delete net::gNet.comm;
-        net::gNet = net::NetSession{};
-        net::gNet.game = &net::test::Game();
+        delete session.comm;
+        net::test::Renew(session);
     }
     // A control of a screen the session looks for.
     GSHotspot* AddControl(u32 id) {
@@ -103,18 +104,18 @@ protected:
         auto* c = new FakeComm;
         c->Player(kHost, "Host");
         c->Player(kMe, "Me");
-        net::gNet.comm = c;
-        net::gNet.players = std::make_unique<std::array<net::NetPlayerEntry, net::kMaxNetPlayers>>();
-        net::gNet.networkGame = true;
-        net::gNet.localId = kMe;
-        net::gNet.hostId = kHost;
-        net::gNet.tournamentGame = tournament ? 1 : 0;
-        net::RefreshNetPlayerTable();
+        session.comm = c;
+        session.players = std::make_unique<std::array<net::NetPlayerEntry, net::kMaxNetPlayers>>();
+        session.networkGame = true;
+        session.localId = kMe;
+        session.hostId = kHost;
+        session.tournamentGame = tournament ? 1 : 0;
+        net::RefreshNetPlayerTable(session);
         return c;
     }
     static i32 NameMeHost() {
         const u8 id[4] = {kMe, 0, 0, 0};
-        return net::HandleNetMessage(net::NetHostId, kHost, id, sizeof id);
+        return net::HandleNetMessage(session, net::NetHostId, kHost, id, sizeof id);
     }
 
     std::vector<GSHotspot*> added_;
@@ -134,7 +135,7 @@ TEST_F(ScreenHooksTest, LostConnectionCommandReachesTheCommandHandler) {
     const GSGameHooks previous = SetGameHooks(hooks);
     FakeComm* c = JoinedGame(false);
     c->status = -1;
-    net::PumpNetworkGame();
+    net::PumpNetworkGame(session);
     PumpMessages(0, false);
     SetGameHooks(previous);
     EXPECT_EQ(commands, std::vector<u32>{CommandNumber(net::kLostConnectionCommand)});
@@ -163,13 +164,13 @@ TEST_F(ScreenHooksTest, NewHostTakesOverTheOpenConditionsScreen) {
         SCOPED_TRACE(open);
         masterLists.clear();
         JoinedGame(false);
-        net::gNet.gameRunning = true;
+        session.gameRunning = true;
         GSHotspot* back = AddControl(26202);
         if (open) AddControl(26200);
         EXPECT_EQ(NameMeHost(), 0);
         EXPECT_EQ((back->flags & 12u) == 12u, open);
         EXPECT_EQ(masterLists, open ? std::vector<std::string>{"Me 2"} : std::vector<std::string>{});
-        EXPECT_EQ(net::FindNetPlayer(kMe)->readyCount, open ? 1u : 0u);
+        EXPECT_EQ(net::FindNetPlayer(session, kMe)->readyCount, open ? 1u : 0u);
         LeaveGame();
     }
 }
@@ -208,15 +209,14 @@ TEST_F(ScreenHooksTest, TournamentDayStartsOnTheRulesOrTheSummary) {
         SCOPED_TRACE(k.day);
         career::gTournament.day = k.day;
         JoinedGame(true);
-        net::gNet.startState = 1;
-        EXPECT_EQ(net::HandleNetMessage(net::NetAllReady, kHost, nullptr, 0), 0);
-        EXPECT_EQ(net::gNet.startState, 2);
+        session.startState = 1;
+        EXPECT_EQ(net::HandleNetMessage(session, net::NetAllReady, kHost, nullptr, 0), 0);
+        EXPECT_EQ(session.startState, 2);
         EXPECT_TRUE(Shown(k.shown));
         EXPECT_FALSE(Shown(k.notShown));
         ShowInterface(nullptr, nullptr, nullptr, nullptr);
-        delete net::gNet.comm;
-        net::gNet = net::NetSession{};
-        net::gNet.game = &net::test::Game();
+        delete session.comm;
+        net::test::Renew(session);
     }
 }
 
@@ -297,7 +297,7 @@ TEST_F(ScreenHooksTest, HumanAnglersHomeTownsLeaveNoLoneComma) {
                  {"Online, ", "Online"}};
     for (const auto& k : cases) {
         SCOPED_TRACE(k.info);
-        std::snprintf((*net::gNet.players)[0].info, sizeof (*net::gNet.players)[0].info, "%s", k.info);
+        std::snprintf((*session.players)[0].info, sizeof (*session.players)[0].info, "%s", k.info);
         std::vector<career::NetPlayerRow> rows(4);
         ASSERT_EQ(career::gTournamentHooks.NetPlayers(rows.data(), 4), 2u);
         EXPECT_EQ(rows[0].name, "Host");

@@ -1,5 +1,6 @@
-// The network game with the game's own answers and the layers' hooks as
-// the game installs them, over a fake comm object: the live-well question answered through the window pump and the
+// The network game with the game's own answers (on the test's clock) and
+// the layers' hooks filled as the game fills them, acting on the test's
+// session over a fake comm object: the live-well question answered through the window pump and the
 // answer stored, the tournament's hole signals, remote live wells and own
 // score, the profile sent and received, and the shell's leave and
 // online-game questions.
@@ -22,6 +23,8 @@
 
 namespace net {
 namespace {
+
+using net::test::session;
 
 using test::FakeComm;
 
@@ -50,8 +53,8 @@ struct WiredSession : testing::Test {
         savedTournament_ = career::gTournamentHooks;
         savedPlayer_ = career::gPlayer;
         career::gTournament = career::Tournament{tournament_};
-        gNet = NetSession{};
-        FillRealNetHooks();
+        test::Renew(session);
+        FillTestSessionNetHooks();
         test::UseScriptedGame(false);
         test::Game().answers.NowMs = [] { return self->now; };
         test::Game().answers.SleepMs = [](u32 ms) { self->now += ms; };
@@ -68,9 +71,9 @@ struct WiredSession : testing::Test {
     }
     void TearDown() override {
         win::layer::SetPollHook(nullptr);
-        if (gNet.comm == comm) gNet.comm = nullptr;
+        if (session.comm == comm) session.comm = nullptr;
         delete comm;
-        gNet = NetSession{};
+        test::Renew(session);
         ::gAppNetHooks = savedApp_;
         career::gTournamentHooks = savedTournament_;
         career::gPlayer = savedPlayer_;
@@ -83,12 +86,12 @@ struct WiredSession : testing::Test {
         comm->storesScores = true;
         comm->Player(kMe, "Me");
         comm->Player(kOther, "Other");
-        gNet.comm = comm;
-        gNet.players = std::make_unique<std::array<NetPlayerEntry, kMaxNetPlayers>>();
-        gNet.networkGame = true;
-        gNet.localId = gNet.hostId = kMe;
-        gNet.roomNumber = room;
-        RefreshNetPlayerTable();
+        session.comm = comm;
+        session.players = std::make_unique<std::array<NetPlayerEntry, kMaxNetPlayers>>();
+        session.networkGame = true;
+        session.localId = session.hostId = kMe;
+        session.roomNumber = room;
+        RefreshNetPlayerTable(session);
     }
 
     AppNetHooks savedApp_{};
@@ -178,7 +181,7 @@ TEST_F(WiredSession, OwnScoreTakesTheLiveWellOnlyWhenItIsStored) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         HostGame(c.provider, c.room);
-        gNet.networkGame = c.networkGame;
+        session.networkGame = c.networkGame;
         liveWellClears = 0;
         career::gTournamentHooks.UploadOwnScore();
         EXPECT_EQ(liveWellClears, c.clears);
@@ -186,7 +189,7 @@ TEST_F(WiredSession, OwnScoreTakesTheLiveWellOnlyWhenItIsStored) {
         if (c.stored) {
             EXPECT_STREQ(reinterpret_cast<const char*>(comm->dbInputs[0].data() + 8), "Me");
         }
-        gNet.comm = nullptr;
+        session.comm = nullptr;
         delete comm;
         comm = nullptr;
     }
@@ -195,10 +198,10 @@ TEST_F(WiredSession, OwnScoreTakesTheLiveWellOnlyWhenItIsStored) {
 // A guest's live-well answer is the local summary, which empties the well.
 TEST_F(WiredSession, LiveWellQueryIsAnsweredFromTheLocalLiveWell) {
     HostGame(kProviderTcpIp, 0);
-    gNet.hostId = kOther;
+    session.hostId = kOther;
     comm->host = false;
     const u8 none = 0;
-    ASSERT_EQ(HandleNetMessage(NetLiveWellQuery, kOther, &none, 0), 0);
+    ASSERT_EQ(HandleNetMessage(session, NetLiveWellQuery, kOther, &none, 0), 0);
     EXPECT_EQ(liveWellClears, 1);
     ASSERT_EQ(comm->CountSent(NetLiveWellReply), 1u);
     EXPECT_EQ(comm->sent.back().to, kOther);
@@ -230,11 +233,11 @@ TEST_F(WiredSession, ProfileGoesOutFromThePlayerRecordAndComesIn) {
     p.skillLevel = 0;
     for (u16& e : p.experience) e = 0;
     p.experienceTotal = 0x00770000u;
-    gNet.hostId = kOther;
+    session.hostId = kOther;
     comm->host = false;
     std::vector<u8> data = m.data;
     data.push_back(0);
-    ASSERT_EQ(HandleNetMessage(NetPlayerProfile, kOther, data.data(), kProfileBytes), 0);
+    ASSERT_EQ(HandleNetMessage(session, NetPlayerProfile, kOther, data.data(), kProfileBytes), 0);
     EXPECT_EQ(p.skillLevel, 2u);
     EXPECT_EQ(std::memcmp(p.experience, sent.experience, sizeof p.experience), 0);
     EXPECT_EQ(p.experienceTotal, 0x0077CDEFu);
@@ -261,28 +264,28 @@ TEST_F(WiredSession, ShellSeesTheOnlineGameAndLeavesIt) {
         comm->openResult = 0;
         comm->createdId = kMe;
         comm->Player(kMe, "Me");
-        gNet = NetSession{};
-        gNet.comm = comm;
-        gNet.players = std::make_unique<std::array<NetPlayerEntry, kMaxNetPlayers>>();
+        test::Renew(session);
+        session.comm = comm;
+        session.players = std::make_unique<std::array<NetPlayerEntry, kMaxNetPlayers>>();
         EXPECT_FALSE(::gAppNetHooks.NetworkGameStarted());
-        ASSERT_EQ(StartNetworkGame(0), 0);
-        EXPECT_EQ(gNet.localId, kMe);
+        ASSERT_EQ(StartNetworkGame(session, 0), 0);
+        EXPECT_EQ(session.localId, kMe);
         EXPECT_EQ(::gAppNetHooks.NetworkGameStarted(), c.started);
         ::gAppNetHooks.LeaveNetworkGame(c.tellOthers);
         const bool restarted = c.provider == kProviderOnline && !c.tellOthers;
         EXPECT_EQ(::gAppNetHooks.NetworkGameStarted(), restarted);
-        EXPECT_EQ(gNet.localId, restarted ? kMe : 0u);
+        EXPECT_EQ(session.localId, restarted ? kMe : 0u);
         if (!c.tellOthers) {
             EXPECT_EQ(comm->opens, restarted ? 2 : 1);
         }
-        EXPECT_EQ(gNet.networkGame, !c.tellOthers);
+        EXPECT_EQ(session.networkGame, !c.tellOthers);
         if (c.tellOthers) {
-            EXPECT_EQ(gNet.comm, nullptr);  // deleted with the session
+            EXPECT_EQ(session.comm, nullptr);  // deleted with the session
             comm = nullptr;
         } else {
-            EXPECT_EQ(gNet.comm, comm);
+            EXPECT_EQ(session.comm, comm);
             RemoveChatKeyHook();
-            gNet.comm = nullptr;
+            session.comm = nullptr;
             delete comm;
             comm = nullptr;
         }

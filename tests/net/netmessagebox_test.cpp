@@ -33,7 +33,7 @@ TEST_F(SessionBoxTest, MissingLakeAndScoreBoxesReadTheNetworkTexts) {
     net::gNet.localId = 2;
     // The name with its zero, in a buffer one byte longer, as received.
     const char lake[] = "Pine Lake\0";
-    EXPECT_LT(net::HandleNetMessage(net::NetMissingLake, 1, reinterpret_cast<const u8*>(lake), sizeof lake - 1), 0);
+    EXPECT_LT(net::HandleNetMessage(net::gNet, net::NetMissingLake, 1, reinterpret_cast<const u8*>(lake), sizeof lake - 1), 0);
     net::TheNetGame()->ShowNetText(8);
     EXPECT_EQ(boxes.shown, (std::vector<std::string>{"Missing lake: Pine Lake.|" + OkText() + "||",
                                                      "Your score could not be saved by the service.|" + OkText() + "||"}));

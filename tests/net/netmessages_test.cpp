@@ -15,6 +15,8 @@
 namespace net {
 namespace {
 
+using net::test::session;
+
 using test::FakeComm;
 
 constexpr u32 kHost = 1, kMe = 2, kOther = 3;
@@ -30,12 +32,12 @@ struct SessionFixture : ::testing::Test {
     void SetUp() override {
         self = this;
         gActions = 0;
-        gNet = NetSession{};
+        test::Renew(session);
         comm = new FakeComm;
-        gNet.comm = comm;
-        gNet.players = std::make_unique<std::array<NetPlayerEntry, kMaxNetPlayers>>();
-        gNet.localId = kMe;
-        gNet.hostId = kHost;
+        session.comm = comm;
+        session.players = std::make_unique<std::array<NetPlayerEntry, kMaxNetPlayers>>();
+        session.localId = kMe;
+        session.hostId = kHost;
         comm->Player(kHost, "Host");
         comm->Player(kMe, "Me");
         comm->Player(kOther, "Other");
@@ -62,20 +64,20 @@ struct SessionFixture : ::testing::Test {
         // The lake of the games below is in the local list.
         lakeselect::TheLakeList().Clear();
         lakeselect::TheLakeList().Add("Pine Lake", 0, "Pine Lake", 7);
-        RefreshNetPlayerTable();
-        gNet.gameRunning = true;
-        gNet.tournamentGame = 1;
+        RefreshNetPlayerTable(session);
+        session.gameRunning = true;
+        session.tournamentGame = 1;
     }
     void TearDown() override {
-        gNet.comm = nullptr;
+        session.comm = nullptr;
         delete comm;
-        gNet = NetSession{};
+        test::Renew(session);
         lakeselect::TheLakeList().Clear();
     }
     i32 Handle(u32 type, u32 from, std::vector<u8> data) {
         const u32 size = static_cast<u32>(data.size());
         data.push_back(0);
-        return HandleNetMessage(type, from, data.data(), size);
+        return HandleNetMessage(session, type, from, data.data(), size);
     }
 };
 SessionFixture* SessionFixture::self = nullptr;
@@ -193,7 +195,7 @@ TEST_F(SessionFixture, MalformedAndForgedMessagesNeitherCrashNorAct) {
         EXPECT_EQ(Handle(c.type, kHost, c.data), 0) << c.what;
         EXPECT_EQ(gActions, 0) << c.what;
         EXPECT_TRUE(comm->sent.empty()) << c.what;
-        EXPECT_EQ(gNet.hostId, kHost) << c.what;
+        EXPECT_EQ(session.hostId, kHost) << c.what;
     }
     // The same messages well formed do act (so the table above tests something).
     const std::vector<Malformed> good = {
@@ -233,42 +235,42 @@ TEST_F(SessionFixture, HostOnlyTypesFromAGuestAreRefused) {
         EXPECT_EQ(gActions, 0) << type;
         EXPECT_TRUE(comm->sent.empty()) << type;
     }
-    EXPECT_EQ(gNet.tournamentGame, 1u);
+    EXPECT_EQ(session.tournamentGame, 1u);
 }
 
 TEST_F(SessionFixture, AllReadyFromAGuestIsIgnoredByGuestsAndTakenByTheHost) {
-    gNet.tournamentGame = 0;
-    gNet.startState = 0;
+    session.tournamentGame = 0;
+    session.startState = 0;
     Handle(NetAllReady, kOther, {});
-    EXPECT_EQ(gNet.startState, 0);
+    EXPECT_EQ(session.startState, 0);
     Handle(NetAllReady, kHost, {});
-    EXPECT_EQ(gNet.startState, 1);
+    EXPECT_EQ(session.startState, 1);
     Handle(NetAllReady, kHost, {});
-    EXPECT_EQ(gNet.startState, 2);
+    EXPECT_EQ(session.startState, 2);
     EXPECT_EQ(comm->CountSent(NetAllReady), 1u);  // the guest's echo
     // As host: a guest's echo repeats the last step.
-    gNet.hostId = kMe;
+    session.hostId = kMe;
     comm->host = true;
-    gNet.startState = 2;
+    session.startState = 2;
     Handle(NetAllReady, kOther, {});
-    EXPECT_EQ(gNet.startState, 2);
+    EXPECT_EQ(session.startState, 2);
 }
 
 TEST_F(SessionFixture, StandingsAckMakesTheHostSendAllReadyOnce) {
-    gNet.hostId = kMe;
-    gNet.startState = 0;
+    session.hostId = kMe;
+    session.startState = 0;
     Handle(NetStandingsAck, kOther, {});
     Handle(NetStandingsAck, kHost, {});
     EXPECT_EQ(comm->CountSent(NetAllReady), 1u);
-    EXPECT_EQ(gNet.startState, 1);
+    EXPECT_EQ(session.startState, 1);
 }
 
 TEST_F(SessionFixture, LakeListWithTheLakeGetsOneGameStartAndWithoutItRemoval) {
-    gNet.hostId = kMe;
+    session.hostId = kMe;
     comm->host = true;
     Handle(NetLakeList, kOther, Words({3, 7, 0, 9}));
     EXPECT_EQ(comm->CountSent(NetGameStart), 1u);
-    EXPECT_EQ(FindNetPlayer(kOther)->lakeConfirmed, 1u);
+    EXPECT_EQ(FindNetPlayer(session, kOther)->lakeConfirmed, 1u);
     // Its later hello does not ask for the list again.
     comm->sent.clear();
     Handle(NetPlayerHello, kOther, {});
@@ -277,7 +279,7 @@ TEST_F(SessionFixture, LakeListWithTheLakeGetsOneGameStartAndWithoutItRemoval) {
     comm->sent.clear();
     gActions = 0;
     comm->Player(4, "Late");
-    RefreshNetPlayerTable();
+    RefreshNetPlayerTable(session);
     Handle(NetLakeList, 4, Words({3, 0, 7}));
     EXPECT_EQ(comm->CountSent(NetMissingLake), 1u);
     EXPECT_EQ(comm->CountSent(NetGameStart), 0u);
@@ -308,12 +310,12 @@ TEST_F(SessionFixture, HostIdIsTakenFromTheHostOrAsTheElectionPicks) {
         comm->Player(kHost, "Host");
         comm->Player(kMe, "Me");
         comm->Player(kOther, "Other");
-        RefreshNetPlayerTable();
-        gNet.localId = c.local;
-        gNet.hostId = kHost;
+        RefreshNetPlayerTable(session);
+        session.localId = c.local;
+        session.hostId = kHost;
         if (c.hostGone) comm->Drop(kHost);
         Handle(NetHostId, c.from, Words({c.named}));
-        EXPECT_EQ(gNet.hostId, c.wantHost);
+        EXPECT_EQ(session.hostId, c.wantHost);
     }
 }
 
@@ -340,7 +342,7 @@ TEST_F(SessionFixture, PumpDropsAMessageThatKeepsFailingAndGoesOn) {
     comm->Queue(NetNotice, kOther, {'a', 0});
     comm->Queue(NetNotice, kOther, {'b', 0});
     comm->failReceives = 3;
-    PumpNetworkGame();
+    PumpNetworkGame(session);
     // The first was dropped after three failures, the second shown.
     EXPECT_EQ(comm->QueuedCount(), 0u);
     EXPECT_EQ(gActions, 1);
@@ -352,23 +354,23 @@ TEST_F(SessionFixture, NestedPumpInsideADispatchDoesNotDispatch) {
     test::Game().answers.ShowNotice = [](const char*, u32) {
         ++gActions;
         self->now += 100;
-        PumpNetworkGame();  // a modal box pumping frames
+        PumpNetworkGame(session);  // a modal box pumping frames
         ++nested;
     };
     comm->Queue(NetNotice, kOther, {'a', 0});
     comm->Queue(NetNotice, kOther, {'b', 0});
-    PumpNetworkGame();
+    PumpNetworkGame(session);
     EXPECT_EQ(nested, 2);
     EXPECT_EQ(gActions, 2);  // one after the other, never inside each other
 }
 
 TEST_F(SessionFixture, LiveWellQueryKeepsOtherMessagesAndStopsWhenThePlayerLeaves) {
-    gNet.hostId = kMe;
+    session.hostId = kMe;
     comm->host = true;
     comm->Queue(NetNotice, kOther, {'x', 0});
     comm->Queue(NetLiveWellReply, kOther, Words({3, 120, 60, 5, 0}));
     LiveWellReplyMsg r;
-    ASSERT_TRUE(QueryPlayerLiveWell(kOther, &r));
+    ASSERT_TRUE(QueryPlayerLiveWell(session, kOther, &r));
     EXPECT_EQ(r.values[0], 3u);
     EXPECT_EQ(r.values[1], 120u);
     EXPECT_EQ(gActions, 1);  // the notice, dispatched afterwards
@@ -377,9 +379,9 @@ TEST_F(SessionFixture, LiveWellQueryKeepsOtherMessagesAndStopsWhenThePlayerLeave
     const u32 start = now;
     comm->Drop(kOther);
     comm->Queue(NetPlayerLeft, kOther, {});
-    EXPECT_FALSE(QueryPlayerLiveWell(kOther, &r));
+    EXPECT_FALSE(QueryPlayerLiveWell(session, kOther, &r));
     EXPECT_LT(now - start, 1000u);
-    EXPECT_EQ(FindNetPlayer(kOther), nullptr);
+    EXPECT_EQ(FindNetPlayer(session, kOther), nullptr);
 }
 
 TEST_F(SessionFixture, MasterListStartNeedsAnotherPlayerOutsideADayUnderWay) {
@@ -390,33 +392,33 @@ TEST_F(SessionFixture, MasterListStartNeedsAnotherPlayerOutsideADayUnderWay) {
     test::Game().answers.TournamentSetup = [] { ++setups; };
     test::Game().answers.ShowNetText = [](u32 n) { shown = n; };
     test::Game().answers.AskNetText = [](u32) { return consent; };
-    gNet.hostId = kMe;
+    session.hostId = kMe;
     comm->host = true;
     // Only the host ready, the others asked about and refused: nothing starts.
-    FindNetPlayer(kMe)->readyCount = 1;
+    FindNetPlayer(session, kMe)->readyCount = 1;
     consent = false;
-    EXPECT_EQ(MasterListStart(), 0);
+    EXPECT_EQ(MasterListStart(session), 0);
     EXPECT_EQ(setups, 0);
-    EXPECT_FALSE(gNet.joiningClosed);
+    EXPECT_FALSE(session.joiningClosed);
     // With consent the whole table counts: the set-up runs and joining closes.
     consent = true;
-    EXPECT_EQ(MasterListStart(), 1);
+    EXPECT_EQ(MasterListStart(session), 1);
     EXPECT_EQ(setups, 1);
-    EXPECT_TRUE(gNet.joiningClosed);
+    EXPECT_TRUE(session.joiningClosed);
     // Alone outside a day under way: network text 1, nothing starts.
     comm->Drop(kHost);
     comm->Drop(kOther);
-    RefreshNetPlayerTable();
-    FindNetPlayer(kMe)->readyCount = 1;
-    gNet.joiningClosed = false;
-    EXPECT_EQ(MasterListStart(), 0);
+    RefreshNetPlayerTable(session);
+    FindNetPlayer(session, kMe)->readyCount = 1;
+    session.joiningClosed = false;
+    EXPECT_EQ(MasterListStart(session), 0);
     EXPECT_EQ(shown, 1u);
     EXPECT_EQ(setups, 1);
     // Alone on a later day: the day starts at once.
     test::Game().answers.TournamentDay = [] { return 2u; };
-    gNet.startState = 0;
-    EXPECT_EQ(MasterListStart(), 1);
-    EXPECT_EQ(gNet.startState, 2);
+    session.startState = 0;
+    EXPECT_EQ(MasterListStart(session), 1);
+    EXPECT_EQ(session.startState, 2);
     EXPECT_EQ(comm->CountSent(NetAllReady), 1u);
 }
 
@@ -428,23 +430,23 @@ TEST_F(SessionFixture, ALoneHostStartsEveryDayWithTheDaySummary) {
     test::Game().answers.TournamentDay = [] { return today; };
     test::Game().answers.ShowDaySummary = [] { ++summaries; };
     test::Game().answers.ShowDayStart = [](u32) { ++dayStarts; };
-    gNet.hostId = kMe;
+    session.hostId = kMe;
     comm->host = true;
     comm->Drop(kHost);
     comm->Drop(kOther);
-    RefreshNetPlayerTable();
+    RefreshNetPlayerTable(session);
     for (u32 day : {1u, 3u}) {
         SCOPED_TRACE(day);
         today = day;
         summaries = dayStarts = 0;
-        gNet.startState = 0;
-        gNet.gameRunning = false;
-        FindNetPlayer(kMe)->readyCount = 1;
-        EXPECT_EQ(MasterListStart(), 1);
+        session.startState = 0;
+        session.gameRunning = false;
+        FindNetPlayer(session, kMe)->readyCount = 1;
+        EXPECT_EQ(MasterListStart(session), 1);
         EXPECT_EQ(summaries, 1);
         EXPECT_EQ(dayStarts, 0);
-        EXPECT_EQ(gNet.startState, 2);
-        EXPECT_TRUE(gNet.gameRunning);
+        EXPECT_EQ(session.startState, 2);
+        EXPECT_TRUE(session.gameRunning);
     }
 }
 
@@ -468,12 +470,12 @@ TEST_F(SessionFixture, JoiningTakesThePlayersNamesFromTheProvidersRow) {
         std::snprintf(career::gPlayer.name, sizeof career::gPlayer.name, "?");
         std::snprintf(career::gPlayer.city, sizeof career::gPlayer.city, "?");
         std::snprintf(career::gPlayer.state, sizeof career::gPlayer.state, "?");
-        gNet.players = std::make_unique<std::array<NetPlayerEntry, kMaxNetPlayers>>();
+        session.players = std::make_unique<std::array<NetPlayerEntry, kMaxNetPlayers>>();
         comm->openResult = 0;
         comm->createdId = kMe;
         comm->FindPlayer(kMe)->SetName("Me the 2nd");
         comm->FindPlayer(kMe)->SetInfo(k.info);
-        ASSERT_EQ(StartNetworkGame(0), 0);
+        ASSERT_EQ(StartNetworkGame(session, 0), 0);
         EXPECT_STREQ(career::gPlayer.name, "Me the 2nd");
         EXPECT_STREQ(career::gPlayer.city, k.city);
         EXPECT_STREQ(career::gPlayer.state, k.state ? k.state : "?");
@@ -489,25 +491,25 @@ TEST(NetSessionRules, StatusIntervalVersionWordAndElection) {
     EXPECT_EQ(ComputeVersionWord("Release Version 2.5", "1.3"), 0x2513u);
     // Table rows 10, 20, 30, 40; host 20 leaves; 30 is gone too: 40 is chosen
     // by everybody, whoever runs the walk.
-    gNet = NetSession{};
-    gNet.players = std::make_unique<std::array<NetPlayerEntry, kMaxNetPlayers>>();
+    test::Renew(session);
+    session.players = std::make_unique<std::array<NetPlayerEntry, kMaxNetPlayers>>();
     const u32 rows[] = {10, 20, 30, 40};
-    for (int i = 0; i < 4; ++i) (*gNet.players)[i].id = rows[i];
-    gNet.hostId = 20;
+    for (int i = 0; i < 4; ++i) (*session.players)[i].id = rows[i];
+    session.hostId = 20;
     for (u32 local : {10u, 40u}) {
-        gNet.localId = local;
-        EXPECT_EQ(ElectHost(20, {10, 40}), 40u) << local;
+        session.localId = local;
+        EXPECT_EQ(ElectHost(session, 20, {10, 40}), 40u) << local;
     }
     // The walk wraps to row 0.
-    gNet.hostId = 40;
+    session.hostId = 40;
     for (u32 local : {10u, 30u}) {
-        gNet.localId = local;
-        EXPECT_EQ(ElectHost(40, {10, 30}), 10u) << local;
+        session.localId = local;
+        EXPECT_EQ(ElectHost(session, 40, {10, 30}), 10u) << local;
     }
     // A present host keeps its place.
-    gNet.hostId = 30;
-    EXPECT_EQ(ElectHost(20, {10, 30}), 30u);
-    gNet = NetSession{};
+    session.hostId = 30;
+    EXPECT_EQ(ElectHost(session, 20, {10, 30}), 30u);
+    test::Renew(session);
 }
 
 }  // namespace

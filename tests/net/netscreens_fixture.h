@@ -30,6 +30,7 @@
 #include "platform/host/host_headless.h"
 #include "screens/messagebox.h"
 #include "screens/real_answers.h"
+#include "scriptedgame.h"
 #include "support/buffer_hash.h"
 #include "support/fresh_state.h"
 
@@ -141,11 +142,11 @@ protected:
         ClearMessagesWindow();
         gChatHistoryChanged = [] {};
         // The opponents' boats the player table made go with the session.
-        if (net::gNet.players && net::gNet.game)
+        if (net::gNet.players)
             for (net::NetPlayerEntry& e : *net::gNet.players)
-                if (e.boat) net::gNet.game->DestroyOpponentBoat(std::exchange(e.boat, nullptr));
+                if (e.boat) net::gNet.game.DestroyOpponentBoat(std::exchange(e.boat, nullptr));
         delete net::gNet.comm;  // the session owns it
-        net::gNet = net::NetSession{};
+        net::test::Renew(net::gNet);
         ResetGenericMessageForTesting();
         ResetScreensForTesting();
         ResetProgramLoops();

@@ -15,6 +15,7 @@
 #include "net/chatscreen.h"
 #include "net/chatwindow.h"
 #include "net/fishinghooks_install.h"
+#include "net/gslobnet_score.h"
 #include "net/mpscreens.h"
 #include "net/mpscreens_install.h"
 #include "net/nethooks_install.h"
@@ -22,6 +23,7 @@
 #include "net/timednotice_install.h"
 #include "screens/lakeselect_screen.h"
 #include "world/lake.h"
+#include "scriptedgame.h"
 
 namespace net {
 
@@ -63,6 +65,31 @@ inline void FillRealNetHooks() {
     gAppNetHooks.LeaveNetworkGame = net::app_net_hooks::LeaveNetworkGame;
     gAppNetHooks.NetworkGameStarted = net::app_net_hooks::NetworkGameStarted;
     gAppNetHooks.SendPlayerProfile = net::app_net_hooks::SendPlayerProfile;
+}
+
+// The same entries acting on the tests' session, for tests whose session
+// is their own (the program's entries act on the program's).
+inline void FillTestSessionNetHooks() {
+    career::gTournamentHooks.SendHoleSignal = [](u32 netId, i32 hole) {
+        SendTournamentSignal(test::session, netId, static_cast<u32>(hole));
+    };
+    career::gTournamentHooks.QueryLiveWell = [](u32 netId, career::LiveWellSummary* out) {
+        return RemoteLiveWell(test::session, netId, out);
+    };
+    career::gTournamentHooks.UploadOwnScore = [] { UploadOwnScore(test::session); };
+    career::gTournamentHooks.NetPlayers = [](career::NetPlayerRow* out, u32 max) {
+        return TournamentNetPlayers(test::session, out, max);
+    };
+    career::gTournamentHooks.LocalNetId = [] { return test::session.localId; };
+    career::gTournamentHooks.BroadcastStandings = [](const u32* words, u32 bytes) {
+        BroadcastTournamentRecord(test::session, words, bytes);
+    };
+    gAppNetHooks.NetworkGameInProgress = [] { return test::session.networkGame; };
+    gAppNetHooks.IsGameHost = [] { return IsGameHost(test::session); };
+    gAppNetHooks.PumpNetworkGame = [] { PumpNetworkGame(test::session); };
+    gAppNetHooks.LeaveNetworkGame = [](bool tellOthers) { LeaveNetworkGame(test::session, tellOthers); };
+    gAppNetHooks.NetworkGameStarted = [] { return test::session.onlineSession; };
+    gAppNetHooks.SendPlayerProfile = [] { SendPlayerProfile(test::session, 0); };
 }
 
 }  // namespace net

@@ -36,6 +36,8 @@
 namespace net {
 namespace {
 
+using net::test::session;
+
 using netforks::RealNow;
 
 // As the sample data has them: order keys 10, 20, ..., lake ids from 90101.
@@ -96,7 +98,7 @@ u32 FieldHash() {
 // One game: the host (index 0) or the guest, with the real hooks; only the
 // screens, entering a lake and the day's end are stood in for.
 [[noreturn]] void RunGame(int index, int out) {
-    FillRealNetHooks();
+    FillTestSessionNetHooks();
     test::UseScriptedGame(false);
     test::Game().answers.OpenLakeSelect = [](u32) {};
     test::Game().answers.OpenLakeConditions = [](u32) {};
@@ -152,19 +154,19 @@ u32 FieldHash() {
     }
 
     const u32 deadline = RealNow() + netforks::kGameGuardMs;
-    netforks::OpenLoopbackTournament(index, deadline, !lateHost);
+    netforks::OpenLoopbackTournament(session, index, deadline, !lateHost);
     Outcome o;
     bool started = false;
     bool sawOther = false;
     u32 readyAt = 0;
-    while (RealNow() < deadline && gNet.comm) {
-        PumpNetworkGame();
-        if (!gNet.players) break;
+    while (RealNow() < deadline && session.comm) {
+        PumpNetworkGame(session);
+        if (!session.players) break;
         const auto findOther = [] {
             const NetPlayerEntry* other = nullptr;
-            for (const NetPlayerEntry& e : *gNet.players) {
+            for (const NetPlayerEntry& e : *session.players) {
                 if (e.id == 0) break;
-                if (e.id != gNet.localId) other = &e;
+                if (e.id != session.localId) other = &e;
             }
             return other;
         };
@@ -173,7 +175,7 @@ u32 FieldHash() {
         // from the guest in between (its next hello is five seconds on).
         if (lateHost && !readyAt && listCame && RealNow() - listCame >= 200) {
             loadLake();
-            MarkPlayerReady();
+            MarkPlayerReady(session);
             readyAt = RealNow();
             const NetPlayerEntry* guest = findOther();
             o.confirmedAtReady = guest && guest->lakeConfirmed;
@@ -189,9 +191,9 @@ u32 FieldHash() {
         // The host presses Start once the guest has the lake.
         if (index == 0 && !started && other && other->lakeConfirmed) {
             o.lakeConfirmed = 1;
-            started = MasterListStart() == 1;
+            started = MasterListStart(session) == 1;
         }
-        if (gNet.startState == 2) o.started = 1;
+        if (session.startState == 2) o.started = 1;
         if (other && other->boat) {
             const auto* boat = static_cast<const fishing::MPBoat*>(other->boat);
             // A new opponent boat stands at 0; the first state moves it.
@@ -215,7 +217,7 @@ u32 FieldHash() {
     for (const career::Competitor& c : career::gTournament.competitors) o.humans += c.netId != 0 && !c.name.empty();
     if (write(out, &o, sizeof o) != sizeof o) _exit(5);
     netforks::StayUntilReleased([] {
-        if (gNet.comm) PumpNetworkGame();
+        if (session.comm) PumpNetworkGame(session);
     });
     _exit(0);
 }

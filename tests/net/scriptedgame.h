@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -396,14 +397,27 @@ inline ScriptedGame& Game() {
     return game;
 }
 
-// The tests' game made the session's, with no answers set: quiet, or with
-// the game's own answers.
+// The tests' game with no answers set: quiet, or with the game's own
+// answers.
 inline ScriptedGame& UseScriptedGame(bool quiet = true) {
     ScriptedGame& game = Game();
     game.answers = {};
     game.quiet = quiet;
-    gNet.game = &game;
     return game;
+}
+
+// The tests' session, around the tests' game.
+inline NetSession& Session() {
+    static NetSession session{Game()};
+    return session;
+}
+inline NetSession& session = Session();
+
+// A session as a new one starts, around the same game.
+inline void Renew(NetSession& session) {
+    NetGame& game = session.game;
+    std::destroy_at(&session);
+    std::construct_at(&session, game);
 }
 
 }  // namespace net::test

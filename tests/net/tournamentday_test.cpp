@@ -20,6 +20,8 @@
 namespace net {
 namespace {
 
+using net::test::session;
+
 using netforks::RealNow;
 
 struct Outcome {
@@ -64,47 +66,47 @@ void InstallHooks() {
     const u32 deadline = RealNow() + netforks::kGameGuardMs;
     // The host has its lake loaded before it opens the game.
     if (index == 0) gLake = true;
-    netforks::OpenLoopbackTournament(index, deadline);
+    netforks::OpenLoopbackTournament(session, index, deadline);
     bool standingsSent = false, finalSent = false;
     u32 startedAt = 0;
     Outcome o;
-    while (RealNow() < deadline && gNet.comm) {
-        PumpNetworkGame();
-        if (gNet.startState == 2) {
+    while (RealNow() < deadline && session.comm) {
+        PumpNetworkGame(session);
+        if (session.startState == 2) {
             o.started = 1;
             if (!startedAt) startedAt = RealNow();
         }
         if (index == 0 && gHostLeaves && startedAt && RealNow() - startedAt > 300) {
-            LeaveNetworkGame(true);
+            LeaveNetworkGame(session, true);
             o.left = 1;
             break;
         }
-        if (IsGameHost() && gNet.players) {
+        if (IsGameHost(session) && session.players) {
             // The host presses Start once both guests have the lake.
             int confirmed = 0;
-            for (const NetPlayerEntry& e : *gNet.players) confirmed += e.id && e.lakeConfirmed;
+            for (const NetPlayerEntry& e : *session.players) confirmed += e.id && e.lakeConfirmed;
             if (index == 0 && !standingsSent && confirmed == 2) {
                 const std::vector<u8> standings(3200, 0);
-                BroadcastTournamentRecord(standings.data(), 3200);
+                BroadcastTournamentRecord(session, standings.data(), 3200);
                 standingsSent = true;
             }
             if (startedAt && RealNow() - startedAt > (gHostLeaves ? 1500u : 500u)) gDayOver = true;
-            if (gNet.dayEndPhase >= 2 && !finalSent) {
+            if (session.dayEndPhase >= 2 && !finalSent) {
                 finalSent = true;
                 const std::vector<u8> standings(3200, 0);
-                BroadcastTournamentRecord(standings.data(), 3200);
+                BroadcastTournamentRecord(session, standings.data(), 3200);
             }
         }
-        if (gNet.dayEndPhase == 4 && (!IsGameHost() || finalSent)) break;
+        if (session.dayEndPhase == 4 && (!IsGameHost(session) || finalSent)) break;
         usleep(5000);
     }
     o.dayOverPosted = gPosted;
-    o.finalPhase = static_cast<u8>(gNet.dayEndPhase);
-    o.players = static_cast<u8>(gNet.playerCount);
-    o.host = gNet.comm && IsGameHost();
+    o.finalPhase = static_cast<u8>(session.dayEndPhase);
+    o.players = static_cast<u8>(session.playerCount);
+    o.host = session.comm && IsGameHost(session);
     if (write(out, &o, sizeof o) != sizeof o) _exit(5);
     netforks::StayUntilReleased([] {
-        if (gNet.comm) PumpNetworkGame();
+        if (session.comm) PumpNetworkGame(session);
     });
     _exit(0);
 }
