@@ -7,7 +7,6 @@
 
 #include "app/datasearch.h"
 #include "app/gamehooks.h"
-#include "app/gameinterface.h"
 #include "app/programloop.h"
 #include "app/screens.h"
 #include "app/shellmedia.h"
@@ -159,7 +158,6 @@ bool RunAutorun() {
     BuildProgramPath();
 
     OpenVolume("autorun.gsv", 0);
-    SetupGameInterface();
     auto* iface = new ProgInterface;
     if (iface->Load("autorun.gsi", GSI_LOAD_AT_ORIGIN) == 0 || iface->width <= 0 || iface->height <= 0) {
         delete iface;

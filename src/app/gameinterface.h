@@ -1,6 +1,8 @@
-// The game's own interface button types and cursor, as start-up installs them.
+// The game's side of the library's controls: the cursor they ask for.
 #pragma once
 
-// Installs the game cursor hook (the game's button types 65, 66 and 67 come
-// with ProgInterface). Loading an interface does it too.
-void SetupGameInterface();
+#include "platform/basetypes.h"
+
+// A control's cursor request (kind, priority = hotspot group) made the game's
+// cursor; the wiring installs it as the library's game-cursor hook.
+void ForwardGameCursor(i32 kind, u32 priority);

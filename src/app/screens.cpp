@@ -69,8 +69,6 @@ GSPalette& ScreenPaletteStore() {
     return palette;
 }
 
-void ForwardGameCursor(i32 kind, u32 priority) { gWorldHooks.SetGameCursor(kind, static_cast<i32>(priority)); }
-
 // "dir\name.gsi" -> "name.pal": the palette lives beside the program, not the interface.
 std::string PaletteName(const char* name) {
     std::string file(name);
@@ -155,9 +153,7 @@ win::HWND OpenInterfaceWindow(ProgInterface* iface, const char* name, InterfaceI
 
 }  // namespace
 
-// The game's button types come with ProgInterface::CreateButton; what is left
-// is the hook that takes the controls' cursor requests to the game's cursor.
-void SetupGameInterface() { SetGameCursorHook(ForwardGameCursor); }
+void ForwardGameCursor(i32 kind, u32 priority) { gWorldHooks.SetGameCursor(kind, static_cast<i32>(priority)); }
 
 // ---- ProgInterface --------------------------------------------------------------------------
 
@@ -257,7 +253,6 @@ i32 ScreenAreaTop() {
 }
 
 ProgInterface* LoadInterface(const char* name, u32 flags, InterfaceHandler handler) {
-    SetupGameInterface();
     if (name == nullptr || name[0] == 0) return nullptr;
     auto* iface = new ProgInterface;
 

@@ -9,7 +9,6 @@
 #include "app/autorun.h"
 #include "app/datadisc.h"
 #include "app/gamehooks.h"
-#include "app/gameinterface.h"
 #include "app/mainwindow.h"
 #include "app/menuhooks_install.h"
 #include "app/prefs.h"
@@ -229,7 +228,6 @@ void GameMain() {
     m.SetViewStyle(0x10C00000);
     m.SetScreenStyle(0x10800000);
     m.SetDisplayMode(kModeScreens, false);
-    SetupGameInterface();
 
     OpenVolume("System.gsv", 0);
     CreateMenuBar();

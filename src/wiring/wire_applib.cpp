@@ -1,11 +1,14 @@
 // The library's tables: its calls into the game (main, shutdown, fatal error
-// box, commands, movies), the menu pop-ups' questions, and its sound calls.
+// box, commands, movies), the menu pop-ups' questions, its sound calls and
+// its controls' cursor requests.
+#include "app/gameinterface.h"
 #include "app/menuhooks_install.h"
 #include "app/programmenu.h"
 #include "app/startup.h"
 #include "applib/app.h"
 #include "applib/menupopup.h"
 #include "applib/soundhooks.h"
+#include "applib/textentry.h"
 #include "media/controllerhooks_install.h"
 #include "media/soundhooks_install.h"
 #include "wiring/wiregame.h"
@@ -35,6 +38,9 @@ void WireApplib() {
 
     // The library's sound calls reach the sound manager.
     SetSoundHooks(&SoundManagerHooks());
+
+    // The controls' cursor requests make the game's cursor.
+    SetGameCursorHook(ForwardGameCursor);
 }
 
 }  // namespace wiring

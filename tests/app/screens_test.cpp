@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/gameinterface.h"
 #include "app/mainwin_fixture.h"
 #include "app/programloop.h"
 #include "app/screens.h"
@@ -295,15 +296,15 @@ TEST_F(Screens, LoadsBesideItsOwnDirectoryAndRestoresTheCurrentOne) {
     EXPECT_EQ(CountHotspots(), 0);
 }
 
-TEST_F(Screens, ControlCursorRequestsReachTheGameCursorOnceAnInterfaceIsSetUp) {
-    SetGameCursorHook(nullptr);
-    WriteScreen("one.gsi", {{GSIBTN_PUSH, 5, 0, 0, 10, 10}});
-    delete LoadInterface("one.gsi", kInterfaceAtOrigin, nullptr);
+// The controls' cursor requests reach the game's cursor with their priority;
+// the all-ones priority arrives as -1, the one that resets the cursor's.
+TEST_F(Screens, ControlCursorRequestsReachTheGameCursorWithTheirPriority) {
+    const GSGameCursorHook previous = SetGameCursorHook(ForwardGameCursor);
     seen.cursors.clear();
     SetGameCursor(-4, 321);
-    ASSERT_EQ(seen.cursors.size(), 1u);
-    EXPECT_EQ(seen.cursors[0], std::make_pair(-4, 321));
-    SetGameCursorHook(nullptr);
+    SetGameCursor(1, 0xFFFFFFFFu);
+    EXPECT_EQ(seen.cursors, (std::vector<std::pair<i32, i32>>{{-4, 321}, {1, -1}}));
+    SetGameCursorHook(previous);
 }
 
 // ---- the full-screen interface -------------------------------------------------------------

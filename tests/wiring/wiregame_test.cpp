@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/mainwindow.h"
+#include "applib/textentry.h"
 #include "base/hooktable.h"
 #include "core/assertlog.h"
 #include "gfx/device.h"
@@ -442,6 +443,17 @@ TEST_F(WireGameTest, TheViewIsSeenThroughTheGameCameraHandedInByOneStep) {
     for (const wiring::WiringStep& step : wiring::WiringSteps())
         if (step.name.find("SetViewCameraMaker") != std::string::npos) steps.push_back(step.name);
     EXPECT_EQ(steps, std::vector<std::string>{"world::SetViewCameraMaker(world::GameCameraMaker())"});
+}
+
+// The library's controls ask for the game's cursor through the hook the
+// wiring installs: a request with the resetting priority makes the cursor.
+TEST_F(WireGameTest, ControlCursorRequestsMakeTheGameCursor) {
+    const i32 before = world::GameCursorKind();
+    for (const i32 kind : {-4, 1}) {
+        ::SetGameCursor(kind, 0xFFFFFFFFu);
+        EXPECT_EQ(world::GameCursorKind(), kind);
+    }
+    ::SetGameCursor(before, 0xFFFFFFFFu);
 }
 
 TEST_F(WireGameTest, NoEntryIsCalledBeforeTheWiringInstallsIt) {
