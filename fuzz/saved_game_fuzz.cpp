@@ -21,9 +21,11 @@
 namespace {
 
 // The boat and lure are the target's own: entering the saved lake makes no
-// fishing object (the lake palette and the sky are the world's).
+// fishing object (the lake palette and the sky are the world's), on the
+// lake's file-free terrain.
 class NoFishingObjects : public fishing::FishingObjects {
 public:
+    NoFishingObjects() : FishingObjects(fishing::GameFishingMedia(), fuzz::kSavedGameLakeParts) {}
     void CreateBoat() const override {}
     void PlaceBoat(f32) const override {}
     void CreateCaster(i32, i32) const override {}

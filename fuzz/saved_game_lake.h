@@ -1,6 +1,6 @@
 // The small lake the saved-game fuzz target and its seeds enter: "Fz.gsv"
-// with its record in the current directory, and a terrain that loads
-// without its file.
+// with its record in the current directory, and lake parts whose terrain
+// loads without its file.
 #pragma once
 
 #include <string>
@@ -37,6 +37,12 @@ class FileFreeTerrain : public world::KovraTerrain {
 public:
     bool Load(const char*) override { return true; }
 };
+// The lake's own parts on that terrain; the lake is entered with them.
+class FileFreeParts : public world::LakeParts {
+public:
+    world::KovraTerrain* MakeTerrain() const override { return new FileFreeTerrain(); }
+};
+inline const FileFreeParts kSavedGameLakeParts{};
 
 // False when the lake could not be written.
 inline bool InstallSavedGameLake() {
@@ -46,7 +52,6 @@ inline bool InstallSavedGameLake() {
                              "\nlevel 30\nlakeid 4242\nwinter 1\nstart 100 100 0\nspecies 0 200 80 30 120\n";
     if (!mklake::BuildLake(text, &record.data, &name, &error)) return false;
     if (!gsv::WriteVolume(std::string(kSavedGameLake) + ".gsv", {record}, &error)) return false;
-    world::gMakeLakeTerrain = []() -> world::KovraTerrain* { return new FileFreeTerrain(); };
     return true;
 }
 

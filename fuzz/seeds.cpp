@@ -743,7 +743,7 @@ void CasterChunkSeeds() {
 // trip, a tournament and a career.
 void SavedGameSeeds() {
     fs::create_directories("SaveGames");
-    if (!fuzz::InstallSavedGameLake() || !world::EnterLake(fuzz::kSavedGameLake, true, false, world::GameLakeParts())) {
+    if (!fuzz::InstallSavedGameLake() || !world::EnterLake(fuzz::kSavedGameLake, true, false, fuzz::kSavedGameLakeParts)) {
         ++gFailures;
         return;
     }

@@ -248,13 +248,13 @@ bool Circuit::Setup() {
 bool Circuit::SetupFrom(const WorldClock& today) {
     currentEvent = 0;
     for (CircuitEvent& e : events) e = CircuitEvent{};
-    game->ClearTournament();
+    game_->ClearTournament();
     SeedRandom(static_cast<u32>(today.millisecond) % 1000);
     for (CircuitLakeUse& u : usage) u = CircuitLakeUse{};
     usageCount = 0;
     mostlySpecies5Taken = false;
 
-    lakes = game->BuildLakeList();
+    lakes = game_->BuildLakeList();
     const std::size_t n = lakes.size();
     for (std::size_t p = 0; p < n; ++p) std::swap(lakes[p], lakes[static_cast<u32>(GetRandom()) % n]);
 
@@ -285,7 +285,7 @@ bool Circuit::SetupFrom(const WorldClock& today) {
         }
     }
     currentEvent = -1;
-    game->SetTournamentChoice(static_cast<i32>(events[0].format), static_cast<i32>(events[0].speciesGroup));
+    game_->SetTournamentChoice(static_cast<i32>(events[0].format), static_cast<i32>(events[0].speciesGroup));
 
     if (lakeless >= 0) {
         // An event without a lake could not be fished: the career does not start.
@@ -293,7 +293,7 @@ bool Circuit::SetupFrom(const WorldClock& today) {
         char text[160];
         std::snprintf(text, sizeof text, "No installed lake holds enough %s for event %d of the career.",
                       group != nullptr ? group : "fish", lakeless + 1);
-        game->ShowNotice(text);
+        game_->ShowNotice(text);
         return false;
     }
     return true;
@@ -310,13 +310,13 @@ bool Circuit::StartNextEvent() {
     if (event.lakeFile[0] == '\0') return false;
     currentEvent = next;
     gPlayer.SetSkillLevel(static_cast<i32>(skillLevel), false);
-    game->EnterLake(event.lakeFile);
+    game_->EnterLake(event.lakeFile);
     if (next == 0) {
-        game->SetupTournament(kCircuitFemaleAnglers);
+        game_->SetupTournament(kCircuitFemaleAnglers);
     } else {
-        game->StartTournamentEvent();
+        game_->StartTournamentEvent();
     }
-    game->ApplyEventToTournament(event);
+    game_->ApplyEventToTournament(event);
     return true;
 }
 

@@ -60,7 +60,7 @@ struct CircuitLakeUse {
 };
 
 // What the circuit asks of the rest of the game. Each method is the game's
-// own answer; a test derives and puts its stand-in into Circuit::game.
+// own answer; a test derives and makes its circuit with its stand-in.
 class CircuitGame {
 public:
     // The installed lakes' file names in the lake list's order: the ".gsv"
@@ -97,6 +97,10 @@ void ApplyCircuitEventToTournament(const CircuitEvent& event);
 
 class Circuit {
 public:
+    // The set-up and the events' start ask `game` all the circuit's life (the
+    // program's one asks GameCircuit()); a copy asks the same.
+    explicit Circuit(CircuitGame& game = GameCircuit()) : game_(&game) {}
+
     u32 speciesSetting = 0;  // species group 0..6, or kRandomSpeciesGroup
     u32 formatSetting = 0;   // format 0..2, or kRandomFormat
     u32 skillLevel = 0;      // 0..2, the player's when an event starts
@@ -109,8 +113,6 @@ public:
     u32 usageCount = 0;
     bool mostlySpecies5Taken = false;
     std::vector<std::string> lakes;
-    // Whom the set-up and the events' start ask (tests put a stand-in here).
-    CircuitGame* game = &GameCircuit();
 
     // Builds a new circuit from the three settings starting today (the
     // machine's local date). False, after the notice, when an event found
@@ -137,6 +139,9 @@ public:
 
     // Every event with a lake (the whole circuit was set up).
     bool Complete() const;
+
+private:
+    CircuitGame* game_;
 };
 
 // The one circuit.

@@ -145,10 +145,13 @@ const GameObjects& GameFishingObjects() {
 
 namespace {
 
-// The game's objects play through the game's own media (GameObjects is never
-// made with other media), a stand-in through the media it was made with.
+// The game's objects play through the game's own media and enter the lake
+// with its own parts (GameObjects is never made with others), a stand-in
+// through those it was made with.
 const GameMedia& MediaOf(const GameObjects&) { return GameFishingMedia(); }
 const FishingMedia& MediaOf(const FishingObjects& o) { return o.media; }
+const world::GameParts& LakePartsOf(const GameObjects&) { return world::GameLakeParts(); }
+const world::LakeParts& LakePartsOf(const FishingObjects& o) { return o.lakeParts; }
 
 template <class Objects>
 void MakeLakeObjectsOf(LakeObjectsWhen when, const Objects& o) {
@@ -175,7 +178,7 @@ void MakeLakeObjectsOf(LakeObjectsWhen when, const Objects& o) {
 
 template <class Objects>
 bool EnterLakeWith(const char* path, bool rebuild, bool randomizeDate, const Objects& o) {
-    if (!world::EnterLake(path, rebuild, randomizeDate)) return false;
+    if (!world::EnterLake(path, rebuild, randomizeDate, LakePartsOf(o))) return false;
     MakeLakeObjects(LakeObjectsWhen::kEntering, o);
     world::SettleEnteredLake();
     SkipNextPresent = true;

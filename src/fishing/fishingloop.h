@@ -31,13 +31,16 @@ inline constexpr const char* kDefaultLakeName = "Champlain";
 // The fishing view's number among the game screens (the one a saved game resumes on).
 inline constexpr i32 kFishingViewScreen = 4;
 
-// The fishing objects the loop makes and destroys, and the media the loop
-// plays through as fishing starts and stops. The base class makes and
-// destroys the game's own; a test derives from it to log the order and hands
-// its objects to StartFishing, StopFishing and ReadViewKey.
+// The fishing objects the loop makes and destroys, the media the loop plays
+// through as fishing starts and stops, and the lake parts their lake is
+// entered with. The base class makes and destroys the game's own; a test
+// derives from it to log the order and hands its objects to StartFishing,
+// StopFishing, ReadViewKey and the lake's entry.
 class FishingObjects {
 public:
-    explicit FishingObjects(const FishingMedia& media = GameFishingMedia()) : media(media) {}
+    explicit FishingObjects(const FishingMedia& media = GameFishingMedia(),
+                            const world::LakeParts& lakeParts = world::GameLakeParts())
+        : media(media), lakeParts(lakeParts) {}
     virtual ~FishingObjects() = default;
     virtual void CreateBoat() const;
     virtual void PlaceBoat(f32 z) const;  // boat z = z, rotation about x and y = 0
@@ -71,6 +74,8 @@ public:
 
     // The lake sounds loaded and unloaded, the rod's force feedback ramped.
     const FishingMedia& media;
+    // The parts EnterLake enters the lake with (its terrain among them).
+    const world::LakeParts& lakeParts;
 };
 // The game's fishing objects. The class is final, so every call on it is a
 // plain call to the answers above: the game's lists below run without a seam,

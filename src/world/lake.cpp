@@ -39,8 +39,6 @@ bool gOverheadView = false;
 i32 gSnowTemperature = 35;
 bool gWaterEdgeTransparent = false;
 
-KovraTerrain* (*gMakeLakeTerrain)() = [] { return new KovraTerrain(); };
-
 namespace {
 
 constexpr u32 kLakeVolumePriority = 100;
@@ -132,7 +130,7 @@ bool LoadLakeFiles(const char* path) {
     MountIfFound(WithExtension(path, ".vol"));
     ApplyLakePalette();
 
-    lake.terrain = gMakeLakeTerrain();
+    lake.terrain = WithLakeParts([](const auto& parts) { return parts.MakeTerrain(); });
     if (!lake.terrain->Load(WithExtension(path, ".ter").c_str())) {
         delete lake.terrain;
         lake.terrain = nullptr;
@@ -195,6 +193,8 @@ void UnloadLakeFiles() {
 }
 
 }  // namespace
+
+KovraTerrain* LakeParts::MakeTerrain() const { return new KovraTerrain(); }
 
 Lake::Lake() {
     sunArcs[0] = DefaultArc(60.0f, 10.0f);

@@ -41,13 +41,16 @@ struct LakeHooks {
 extern LakeHooks gLakeHooks;
 
 // The lake world's own parts that entering and leaving the lake, the
-// terrain's blocks and the seasons drive: the scenery manager, the wall
-// manager, the game camera, and the shell's palette and menu bar. The base
+// terrain's blocks and the seasons drive: the terrain, the scenery manager,
+// the wall manager, the game camera, and the shell's palette and menu bar. The base
 // class is the game's own answer; the lake drives the parts it was entered
 // with (a test enters it with its own).
 class LakeParts {
 public:
     virtual ~LakeParts() = default;
+    // The lake's terrain, made on entry before it loads its file; the lake
+    // owns it. Never null.
+    virtual KovraTerrain* MakeTerrain() const;
     // The scenery manager: made on the terrain (not null) at the water level,
     // loads "<name>.shp"; freed; one block's scenery cell loaded or unloaded;
     // the scatter pools freed, or rebuilt and refilled around the camera.
@@ -148,9 +151,6 @@ extern bool gOverheadView;
 // The terrain's water edge is drawn translucent (camera above the water and
 // the transparency setting on); set by UpdateLakeEnvironment.
 extern bool gWaterEdgeTransparent;
-// Makes the lake's terrain on entry (tests install a fake; the default makes
-// a KovraTerrain). The lake owns the result; never null.
-extern KovraTerrain* (*gMakeLakeTerrain)();
 // The snow temperature, degrees Fahrenheit ("SnowTemp", 35, clamped 20..100),
 // read on the first entry of a lake in the run.
 extern i32 gSnowTemperature;

@@ -1,6 +1,7 @@
 // Small installed lakes for the career tests: "<name>.gsv" volumes in the
 // test's directory holding "<name>.LAK" records written by the lake writer,
-// and a terrain that loads without a file so that the lakes can be entered.
+// and lake parts whose terrain loads without a file so that the lakes can be
+// entered.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include "gsv/gsv_writer.h"
 #include "mklake/mklake_writer.h"
 #include "support/tempdir.h"
+#include "world/lake.h"
 #include "world/laketerrain.h"
 
 namespace careertest {
@@ -45,6 +47,11 @@ inline void InstallLake(const TempDir& dir, const TestLake& lake, u32 lakeId) {
 class NoFileTerrain : public world::KovraTerrain {
 public:
     bool Load(const char*) override { return true; }
+};
+// The lake's own parts on such a terrain: the lakes above enter with them.
+class NoFileParts : public world::LakeParts {
+public:
+    world::KovraTerrain* MakeTerrain() const override { return new NoFileTerrain(); }
 };
 
 }  // namespace careertest

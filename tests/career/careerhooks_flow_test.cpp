@@ -102,7 +102,6 @@ protected:
     }
     void TearDown() override {
         if (world::gLake != nullptr) world::FreeCurrentLake();
-        world::gMakeLakeTerrain = []() -> world::KovraTerrain* { return new world::KovraTerrain(); };
         ResetResourceManagerForTesting();  // the lake's volume goes with the test's directory
         // Entering the lake for the next day made the fishing objects.
         FreeLakeObjects();
@@ -117,14 +116,14 @@ protected:
     // The small lake "Pond" (start point 100, 100) entered, a boat on it.
     void EnterPond() {
         InstallLake(dir, {"Pond", true, {{0, 120}}, 1}, 700);
-        world::gMakeLakeTerrain = []() -> world::KovraTerrain* { return new NoFileTerrain(); };
-        ASSERT_TRUE(world::EnterLake("Pond", true, false, world::GameLakeParts()));
+        ASSERT_TRUE(world::EnterLake("Pond", true, false, pondParts));
         fishing::gBoat = new fishing::Boat();
         LakeData& record = *world::gLake->record;
         record.holeCount = 5;
         for (i32 i = 0; i < 5; ++i) record.holes[i] = {200 + 10 * i, 300, 0};
     }
 
+    const NoFileParts pondParts{};
     LakeScreenHooks lakeHooks;
     fishing::FishingLoopHooks loopHooks;
     FreshCareerScreens freshScreens;

@@ -63,8 +63,7 @@ protected:
         loopHooks = fishing::gFishingLoopHooks;
         lakeHooks = gLakeScreenHooks;
         FillRealCareerHooks();
-        gCircuit = Circuit{};
-        gCircuit.game = &keptLake;
+        gCircuit = Circuit{keptLake};
         gCareerHooks.GameMode = [] { return 2; };
         gScreenHooks.OpenMainMenu = [] {
             ++gRun.mainMenus;
@@ -242,8 +241,7 @@ TEST_F(CareerRunTest, FiveEventsFromTheOptionsToTheHallOfFameAndTheSameAfterALoa
 
     // Loaded again into a fresh program state, the rest comes out the same.
     gTournament = Tournament{tournament};
-    gCircuit = Circuit{};
-    gCircuit.game = &keptLake;
+    gCircuit = Circuit{keptLake};
     freshScreens.Restart();
     InstallRunHooks();
     MemRWStream in(static_cast<u32>(saved.size()), saved.data());

@@ -208,7 +208,7 @@ TEST_F(CareerFlowTest, CareerOptionsStoreVaryingChoicesInTheCircuit) {
         std::vector<std::string> BuildLakeList() override { return {}; }
         void ShowNotice(const char*) override {}
     } noLakes;
-    gCircuit.game = &noLakes;
+    gCircuit = Circuit{noLakes};
     InitCareerOptions(nullptr, nullptr);
     EXPECT_EQ(ControlText(20511), "Black Bass");
     gCareerScreens.tournamentOptions.backwards = true;  // as a right click leaves it

@@ -334,15 +334,13 @@ protected:
         // A lake entered with its fish, so that a game can be written.
         SetCurrentLakeData(nullptr);
         careertest::InstallLake(dir, {"Pond", true, {{0, 120}}, 1}, 700);
-        world::gMakeLakeTerrain = []() -> world::KovraTerrain* { return new careertest::NoFileTerrain(); };
-        ASSERT_TRUE(world::EnterLake("Pond", true, false, world::GameLakeParts()));
+        ASSERT_TRUE(world::EnterLake("Pond", true, false, pondParts));
         if (fishing::gFishManager == nullptr) fishing::gFishManager = new fishing::FishManager();
     }
     void TearDown() override {
         delete fishing::gFishManager;
         fishing::gFishManager = nullptr;
         world::FreeCurrentLake();
-        world::gMakeLakeTerrain = []() -> world::KovraTerrain* { return new world::KovraTerrain(); };
         ResetResourceManagerForTesting();
         ResetInputState();
         gScreenHooks = AppScreenHooks{};
@@ -350,6 +348,7 @@ protected:
         gWorldHooks = AppWorldHooks{};
         SampleScreen::TearDown();
     }
+    const careertest::NoFileParts pondParts{};
     static MyStringListBox* List(u32 id) {
         auto* list = dynamic_cast<MyStringListBox*>(FindButton(id));
         if (list != nullptr) list->Draw();  // lays its rows out

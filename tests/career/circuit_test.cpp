@@ -59,8 +59,7 @@ protected:
     void SetUp() override {
         CareerTest::SetUp();
         gCalls = Calls{};
-        gCircuit = Circuit{};
-        gCircuit.game = &gLoggedGame;
+        gCircuit = Circuit{gLoggedGame};
     }
     void TearDown() override {
         gCircuit = Circuit{};

@@ -87,9 +87,12 @@ public:
 const OwnerFakes kOwners{};
 
 // The boat and lure are the test's own: entering the saved lake makes no
-// fishing object (the lake palette and the sky are the world's).
+// fishing object (the lake palette and the sky are the world's), and its
+// terrain loads without a file.
+const NoFileParts kNoFileParts{};
 class TestObjects : public fishing::FishingObjects {
 public:
+    TestObjects() : FishingObjects(fishing::GameFishingMedia(), kNoFileParts) {}
     void CreateBoat() const override {}
     void PlaceBoat(f32) const override {}
     void CreateCaster(i32, i32) const override {}
@@ -140,8 +143,7 @@ protected:
         CareerTest::SetUp();
         SetCurrentLakeData(nullptr);
         InstallLake(dir, {"Pond", true, {{0, 120}}, 1}, 700);
-        world::gMakeLakeTerrain = []() -> world::KovraTerrain* { return new NoFileTerrain(); };
-        ASSERT_TRUE(world::EnterLake("Pond", true, false, world::GameLakeParts()));
+        ASSERT_TRUE(world::EnterLake("Pond", true, false, kNoFileParts));
         gOwners = Owners{};
         gKind = 0;
         gCareerHooks.GameMode = [] { return gKind; };
@@ -163,7 +165,6 @@ protected:
         delete fishing::gLure;
         fishing::gLure = nullptr;
         world::FreeCurrentLake();
-        world::gMakeLakeTerrain = []() -> world::KovraTerrain* { return new world::KovraTerrain(); };
         gScreenHooks = AppScreenHooks{};
         gFishingHooks = AppFishingHooks{};
         fishing::gLureHooks = fishing::LureHooks{};

@@ -486,7 +486,6 @@ TEST_F(StandingsLoop, TheStandingsOnRequestGoBackToTheScreenTheyWereOpenedFrom) 
 // the name column shows names and the hometown column towns.
 TEST_F(StandingsLoop, TheFirstCareerEventsFieldHasNamesInTheNameColumnAndTownsInTheHometowns) {
     ASSERT_EQ(GetText(kNpcNamesFirstId), nullptr);
-    std::snprintf(gCircuit.events[0].lakeFile, sizeof gCircuit.events[0].lakeFile, "Sample");
     // The fixture's lake stays current; the event sets only the days.
     struct FixtureLake final : CircuitGame {
         bool EnterLake(const char*) override { return true; }
@@ -495,7 +494,8 @@ TEST_F(StandingsLoop, TheFirstCareerEventsFieldHasNamesInTheNameColumnAndTownsIn
             gTournament.day = 1;
         }
     } fixtureLake;
-    gCircuit.game = &fixtureLake;
+    gCircuit = Circuit{fixtureLake};
+    std::snprintf(gCircuit.events[0].lakeFile, sizeof gCircuit.events[0].lakeFile, "Sample");
     StartNextCareerEvent();
     ASSERT_EQ(gCircuit.currentEvent, 0);
 

@@ -49,11 +49,6 @@ using namespace mainwintest;
 
 namespace {
 
-class NoFileTerrain : public world::KovraTerrain {
-public:
-    bool Load(const char*) override { return true; }
-};
-
 struct PathSeen {
     std::vector<i32> skillLevels;
     std::vector<std::string> skillSteps;  // the level and the nine values, in the order given
@@ -81,7 +76,6 @@ protected:
         StartUp({{0, 0, kWin, 0}});
         ASSERT_NE(gMainWindow.mainBuffer, nullptr);
         ASSERT_TRUE(win::SetCurrentDirectoryA(game->Program("game").c_str()));
-        world::gMakeLakeTerrain = []() -> world::KovraTerrain* { return new NoFileTerrain(); };
         gPath = &seen;
         gCareerHooks.SetPlayerSkillLevel = [](i32 level) {
             gPath->skillLevels.push_back(level);
@@ -94,7 +88,6 @@ protected:
     void TearDown() override {
         FreeLakeObjects();
         world::FreeCurrentLake();
-        world::gMakeLakeTerrain = []() -> world::KovraTerrain* { return new world::KovraTerrain(); };
         ResetScreensForTesting();
         ResetProgramLoops();
         lakeselect::ResetLakeSelectForTesting();
@@ -220,12 +213,11 @@ TEST_F(LakeSelectPath, BackFromConditionsFreesTheLakeAndReopensTheDrawerThatWasO
 }
 
 TEST_F(LakeSelectPath, EveryListedLakeIsEnteredOnItsOwnTerrain) {
-    // The real terrain reader: each lake's ".ter" from its volume, its
-    // materials from its engine volume. A point in the middle of the lake's
+    // Each lake's ".ter" from its volume, its materials from its engine
+    // volume. A point in the middle of the lake's
     // first stretch of water on its map (map pixels, one to a square of 8 m,
     // the map's top row the far edge) lies under the water; the land in the
     // map's corner above it.
-    world::gMakeLakeTerrain = []() -> world::KovraTerrain* { return new world::KovraTerrain(); };
     struct Case {
         const char* name;
         i32 waterX, waterY;

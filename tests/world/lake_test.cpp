@@ -63,10 +63,12 @@ void InstallLoggingHooks() {
     gLakeHooks = h;
 }
 
-// The lake world's parts, logged; the scenery cells, scatter pools and wall
-// trees are logged when asked for, and walls exist as `walls` says.
+// The lake world's parts, logged, on a logging terrain; the scenery cells,
+// scatter pools and wall trees are logged when asked for, and walls exist as
+// `walls` says.
 class LoggingParts : public LakeParts {
 public:
+    KovraTerrain* MakeTerrain() const override { return new FakeTerrain(); }
     void CreateScenery(KovraTerrain* terrain, f32) const override {
         Log(terrain ? "scenery" : "scenery without terrain");
     }
@@ -134,7 +136,6 @@ protected:
         gTerrainLoads = true;
         gTerrainLoadCount = 0;
         gCameraZ = 100.0f;
-        gMakeLakeTerrain = []() -> KovraTerrain* { return new FakeTerrain(); };
         CurrentDetailOptions() = DetailOptions{};
         gOverheadView = false;
         InstallLoggingHooks();
@@ -146,7 +147,6 @@ protected:
         DestroySky();
         DestroyWater();
         gLakeHooks = LakeHooks{};
-        gMakeLakeTerrain = []() -> KovraTerrain* { return new KovraTerrain(); };
         CloseVolume(100);
         ResetResourceManagerForTesting();
         (void)win::SetCurrentDirectoryA(game->Program().c_str());
