@@ -65,7 +65,7 @@ void TournamentStatusContinue() {
             gAppNetHooks.OpenMultiPlayerScreen();
             gAppNetHooks.LeaveNetworkGame(true);
         } else {
-            gScreenHooks.OpenMainMenu();
+            gCareerScreens.Game().OpenMainMenu();
         }
         return;
     }
@@ -81,7 +81,7 @@ void TournamentStatusContinue() {
                              0);
     }
     gTournament.day = 0;
-    gScreenHooks.OpenMainMenu();
+    gCareerScreens.Game().OpenMainMenu();
 }
 
 void ShowCareerStandings(bool flow) {
@@ -145,7 +145,7 @@ void CareerStandingsContinue() {
             gHallOfFame.AddEntry(gPlayer.name, HallHometown().c_str(), false, static_cast<i32>(gCircuit.speciesSetting),
                                  static_cast<i32>(gPlayer.skillLevel), static_cast<i32>(me.points), me.winnings, 0);
         }
-        gScreenHooks.OpenMainMenu();
+        gCareerScreens.Game().OpenMainMenu();
     }
 }
 
@@ -155,7 +155,7 @@ void QualifiersContinue() {
     if (gCareerScreens.playerPlace < 5 && gCircuit.currentEvent < 5)
         StartNextCareerEvent();
     else
-        gScreenHooks.OpenMainMenu();
+        gCareerScreens.Game().OpenMainMenu();
 }
 
 void QualifiersClosed() {

@@ -59,10 +59,11 @@ public:
     // Network end of a tournament: the question (true: to the multiplayer
     // screen).
     virtual bool AskNetworkNext();
-    // The lake-selection screen (4000 single player, 3000 network) and the
-    // single-player screen.
+    // The lake-selection screen (4000 single player, 3000 network), the
+    // single-player screen and the main menu.
     virtual void OpenLakeSelect(i32 context);
     virtual void OpenSinglePlayerScreen();
+    virtual void OpenMainMenu();
     // Sets the lake clock running.
     virtual void StartLakeClock();
     // The lake's steps into the next tournament day: the calendar a day on,

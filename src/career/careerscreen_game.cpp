@@ -101,6 +101,7 @@ bool CareerScreenGame::AskNetworkNext() {
 
 void CareerScreenGame::OpenLakeSelect(i32 context) { lakeselect::OpenLakeSelect(context); }
 void CareerScreenGame::OpenSinglePlayerScreen() { OpenSinglePlayer(); }
+void CareerScreenGame::OpenMainMenu() { ::OpenMainMenu(); }
 
 void CareerScreenGame::StartLakeClock() {
     if (world::gLake != nullptr) world::gLake->weather.clock.SetRunning(true, true);

@@ -32,6 +32,7 @@
 #include "screens/frontend.h"
 #include "screens/livewell.h"
 #include "screens/lurepage.h"
+#include "screens/messagebox.h"
 #include "screens/rodpage.h"
 #include "screens/simpanel.h"
 #include "world/lake.h"
@@ -57,6 +58,9 @@ bool SavedGameParts::SaveTournament(StreamIO* stream) const { return gTournament
 bool SavedGameParts::LoadTournament(StreamIO* stream) const { return gTournament.Load(stream); }
 void SavedGameParts::SetGameKind(i32 kind) const { SetFrontEndGameType(kind); }
 void SavedGameParts::SelectBoatMotor(i32 motor) const { screens::SelectBoatMotor(motor); }
+i32 SavedGameParts::Ask(i32 question, i32 button1, i32 button2) const {
+    return ShowGenericMessage(question, button1, button2, 0, 0);
+}
 
 namespace {
 
@@ -195,7 +199,8 @@ void UpdatePlayerFile() {
 
 // The saved list against the player file's list of the lake: the file's
 // list is taken when it holds every saved waypoint, else the player chooses.
-void CheckPlayerFile() {
+template <class Parts>
+void CheckPlayerFile(const Parts& parts) {
     const std::string file = gPlayer.FileName();
     WaypointList fromFile;
     if (file.empty() || !fromFile.LoadFromFile(file.c_str())) return;
@@ -206,8 +211,7 @@ void CheckPlayerFile() {
         // and its two buttons follow.
         const u32 question = group != 0 ? group + 1 : 0, first = group != 0 ? group + 2 : 0,
                   second = group != 0 ? group + 3 : 0;
-        reload = gScreenHooks.ShowGenericMessage(static_cast<i32>(question), static_cast<i32>(first),
-                                                 static_cast<i32>(second), 0, 0) == 1;
+        reload = parts.Ask(static_cast<i32>(question), static_cast<i32>(first), static_cast<i32>(second)) == 1;
     }
     if (reload) {
         gPlayer.waypoints.LoadFromFile(file.c_str());
@@ -378,7 +382,7 @@ i32 ReadSavedGameBody(StreamIO* s, u32 bodyBytes, u32 bodyOffset, const Parts& p
     u32 trailer = 0;
     if (!s->ReadValue(&trailer) || trailer != bodyOffset + at) return kSavedGameFileError;
 
-    CheckPlayerFile();
+    CheckPlayerFile(parts);
     return kSavedGameOk;
 }
 

@@ -78,6 +78,9 @@ public:
     virtual void SetGameKind(i32 kind) const;
     // The saved motor (0 trolling motor) chosen on the control panel.
     virtual void SelectBoatMotor(i32 motor) const;
+    // The player's answer to a question of two buttons (text ids) in the
+    // message box: 1 for the first.
+    virtual i32 Ask(i32 question, i32 button1, i32 button2) const;
 };
 // The game's own parts. The class is final, so every call on it is a plain
 // call to the answers above; only a test's stand-in goes through the seam.

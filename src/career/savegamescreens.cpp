@@ -49,6 +49,7 @@ struct OpenScreenState {
     std::vector<SaveListRow> rows;
     i32 selected = -1;
     bool opened = false;
+    const GenericMessages* boxes = &GameGenericMessages();
 };
 OpenScreenState gOpen;
 
@@ -56,6 +57,7 @@ struct SaveScreenState {
     std::vector<SaveListRow> rows;
     i32 chosen = -1;
     std::string description;
+    const GenericMessages* boxes = &GameGenericMessages();
 };
 SaveScreenState gSave;
 
@@ -147,22 +149,23 @@ void ShowOpenFailure(i32 result) {
         std::snprintf(text, sizeof text, "A file error was encountered. %s \"%s\" was not loaded.",
                       KindName(gOpen.kind), description);
     }
-    gScreenHooks.ShowGenericMessageText(text, OkLabel(), nullptr, nullptr);
+    gOpen.boxes->ShowText(text, OkLabel(), nullptr, nullptr);
 }
 
-i32 PrepareOpenScreen(i32 kind, bool deleteMode) {
+i32 PrepareOpenScreen(i32 kind, bool deleteMode, const GenericMessages& boxes) {
     gOpen = OpenScreenState{};
     gOpen.kind = kind;
     gOpen.deleteMode = deleteMode;
+    gOpen.boxes = &boxes;
     return ListSavedGames(kind, &gOpen.rows);
 }
 
-bool ShowOpenGameForMode(i32 mode) {
+bool ShowOpenGameForMode(i32 mode, const GenericMessages& boxes) {
     const i32 kind = mode == 1002 ? 1 : mode == 1003 ? 2 : 0;
-    if (PrepareOpenScreen(kind, false) == 0) {
+    if (PrepareOpenScreen(kind, false, boxes) == 0) {
         char text[128];
         std::snprintf(text, sizeof text, "No Saved %ss Were Found.", KindName(kind));
-        ShowGenericMessageText(text, OkLabel(), nullptr, nullptr, nullptr);
+        boxes.ShowText(text, OkLabel(), nullptr, nullptr);
         return false;
     }
     OpenVolume("OpenGame.gsv", 0);
@@ -234,7 +237,7 @@ u32 OpenGameHandler(u32 id, u32 arg) {
             char text[256];
             std::snprintf(text, sizeof text, "%s%s%s", before != nullptr ? before : "Delete ", row.description,
                           after != nullptr ? after : "?");
-            if (gScreenHooks.ShowGenericMessageText(text, MainText(6, 0), MainText(8, 0), nullptr) == 1) {
+            if (gOpen.boxes->ShowText(text, MainText(6, 0), MainText(8, 0), nullptr) == 1) {
                 RemoveProgramFile(row.filePath);
                 gOpen.selected = -1;
                 if (ListSavedGames(gOpen.kind, &gOpen.rows) == 0)
@@ -275,8 +278,9 @@ i32 ShowSaveGame(bool ask) {
     return DialogResult == static_cast<i32>(kSaveButton) ? 1 : 2;
 }
 
-void PrepareSaveScreen(i32 kind) {
+void PrepareSaveScreen(i32 kind, const GenericMessages& boxes) {
     gSave = SaveScreenState{};
+    gSave.boxes = &boxes;
     std::vector<SaveListRow> all;
     ListSavedGames(kind, &all);
     gSave.rows = PlayerSaveRows(all, gPlayer.name);
@@ -349,7 +353,7 @@ u32 SaveGameHandler(u32 id, u32 arg) {
             // The file was not written (a read-only folder, a full disk): the
             // player is told, the dialog stays, and earlier saves are untouched
             // (the game is written beside them and put in place only whole).
-            gScreenHooks.ShowGenericMessageText(kSaveFailedText, "OK", nullptr, nullptr);
+            gSave.boxes->ShowText(kSaveFailedText, "OK", nullptr, nullptr);
             // The press on Save ended the entry: the description takes the
             // keys again, as when the dialog opened.
             SetActiveHotspot(kDescriptionField, 0);

@@ -7,7 +7,9 @@
 #include "base/hooktable.h"
 #include "platform/basetypes.h"
 
+class GenericMessages;
 class ProgInterface;
+const GenericMessages& GameGenericMessages();
 
 namespace career {
 
@@ -33,12 +35,13 @@ bool GameChanged();
 void ClearGameChanged();
 
 // The open screen for a start-screen mode (1004 trip, 1002 tournament, 1003
-// career); true when a game was opened.
-bool ShowOpenGameForMode(i32 mode);
+// career); true when a game was opened. Its messages go to `boxes`.
+bool ShowOpenGameForMode(i32 mode, const GenericMessages& boxes = GameGenericMessages());
 // The open screen in delete mode for a kind.
 void ShowOpenGame(i32 kind);
-// The listing of the kind for the open screen in either mode; its rows.
-i32 PrepareOpenScreen(i32 kind, bool deleteMode);
+// The listing of the kind for the open screen in either mode; its rows. The
+// screen's questions and messages go to `boxes`.
+i32 PrepareOpenScreen(i32 kind, bool deleteMode, const GenericMessages& boxes = GameGenericMessages());
 void InitOpenGame(ProgInterface* iface, const char* name);
 // The list's click (18004) selects its row; a double click on a game opens
 // it in open mode.
@@ -48,14 +51,16 @@ void SelectOpenRow(i32 row);
 i32 OpenSelectedRow();
 // The message of a failed open (kSavedGameFileError: the kind's name and the
 // chosen row's description; kSavedGameLakeMissing: the kind's name and the
-// missing lake's name), with an OK button.
+// missing lake's name), with an OK button, in the boxes the open screen was
+// prepared with.
 void ShowOpenFailure(i32 result);
 
 // The save screen: 1 nothing to do, 0 the player chose not to save, 2
 // cancelled.
 i32 ShowSaveGame(bool ask);
-// The current player's games of the kind and the proposed description.
-void PrepareSaveScreen(i32 kind);
+// The current player's games of the kind and the proposed description; the
+// screen's messages go to `boxes`.
+void PrepareSaveScreen(i32 kind, const GenericMessages& boxes = GameGenericMessages());
 void InitSaveGame(ProgInterface* iface, const char* name);
 u32 SaveGameHandler(u32 id, u32 arg);
 // The description as typed (every change of the description field reaches

@@ -25,6 +25,7 @@
 #include "career/careerscreens.h"
 #include "career/player.h"
 #include "career/tournament.h"
+#include "fishing/fishingloop.h"
 #include "fishing/species.h"
 #include "screens/messagebox.h"
 #include "sound/soundstate.h"
@@ -38,8 +39,6 @@ namespace {
 constexpr u32 kPlaceColumn = 25506;
 constexpr u32 kPrizeColumn = 25519;
 constexpr u32 kMarkerColumn = 25521;
-// The fishing view's leave for the end-of-day standings.
-constexpr i32 kStopForStandings = 4;
 constexpr u32 kColumns[] = {25506, 25507, 25508, 25509, 25510, kMarkerColumn, kPrizeColumn};
 // The columns' text colours: every row but the player's, and the player's.
 constexpr i32 kRowColour = 255, kPlayerRowColour = 252;
@@ -296,7 +295,7 @@ void ShowStandings(bool endOfDay) {
     // A weigh-in may come from the water, the navigation screen or the
     // last hole: the fishing view goes first, with its tackle box, control
     // panel and pop-ups, which would otherwise stay over the standings.
-    if (endOfDay) gFishingHooks.StopFishing(kStopForStandings);
+    if (endOfDay) fishing::StopFishing(fishing::StopMode::kStandings);
     // The family's volume, as its other screens open it: a network guest
     // reaches its weigh-in from the water without having seen any of them.
     OpenVolume("LakeInvite.gsv", 0);
@@ -446,7 +445,7 @@ u32 StandingsHandler(u32 id, u32 arg) {
                 gTournament.day = 0;
                 gAppNetHooks.LeaveNetworkGame(true);
             } else {
-                gScreenHooks.OpenMainMenu();
+                gCareerScreens.Game().OpenMainMenu();
             }
         } else {
             ShowTournamentStatus();

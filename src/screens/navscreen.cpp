@@ -63,14 +63,14 @@ u32 NavTabTarget(u32 focusId, bool shift) {
     }
 }
 
-bool TravelFromView(f32 x, f32 y) {
+bool TravelFromView(f32 x, f32 y, const GenericMessages& boxes) {
     const f32 t = GetTravelTime(nullptr, 0, x, y);
-    if (!BoatFits(x, y) || !CheckFishingArea(x, y)) return false;
+    if (!BoatFits(x, y) || !CheckFishingArea(x, y, boxes)) return false;
     TravelBoatTo(x, y, false, 0.0f, t);
     return true;
 }
 
-bool TravelFromSmallMap(f32 x, f32 y) {
+bool TravelFromSmallMap(f32 x, f32 y, const GenericMessages& boxes) {
     f32 bx, by, heading;
     BoatSpot(&bx, &by, &heading);
     if (std::abs(static_cast<i32>(bx - x)) <= kFreeMoveUnits && std::abs(static_cast<i32>(by - y)) <= kFreeMoveUnits) {
@@ -78,8 +78,8 @@ bool TravelFromSmallMap(f32 x, f32 y) {
         PlaceBoat(x, y, false, 0.0f);
         return true;
     }
-    if (!BoatFits(x, y) || !CheckFishingArea(x, y)) return false;
-    return ConfirmAndTravel(x, y, nullptr, false, 0.0f);
+    if (!BoatFits(x, y) || !CheckFishingArea(x, y, boxes)) return false;
+    return ConfirmAndTravel(x, y, nullptr, false, 0.0f, boxes);
 }
 
 u32 HandleNavMapCommand(u32 id, u32 argument) {

@@ -8,6 +8,9 @@
 #include "base/hooktable.h"
 #include "platform/basetypes.h"
 
+class GenericMessages;
+const GenericMessages& GameGenericMessages();
+
 namespace fishing {
 class Boat;
 }
@@ -42,12 +45,12 @@ u32 NavTabTarget(u32 focusId, bool shift);
 
 // Travel from a click on the 3D view: the boat moves when it fits and the
 // point is inside the fishing area, and the clock advances outside network
-// games; true when it moved.
-bool TravelFromView(f32 x, f32 y);
+// games; true when it moved. The warnings and questions go to `boxes`.
+bool TravelFromView(f32 x, f32 y, const GenericMessages& boxes = GameGenericMessages());
 // Travel from a click on the small map: within 4 units of the boat the boat
 // moves without cost or question; otherwise as a confirmed trip. True when
 // the boat moved.
-bool TravelFromSmallMap(f32 x, f32 y);
+bool TravelFromSmallMap(f32 x, f32 y, const GenericMessages& boxes = GameGenericMessages());
 
 // What the screen asks of the shell (the defaults do nothing).
 struct NavScreenHooks {

@@ -61,19 +61,19 @@ i32 WaypointLabelX(i32 px, i32 textWidth) {
     return right + textWidth >= kTopoLabelLimit ? px - 4 - textWidth : right;
 }
 
-bool TopoLeftClick(i32 mx, i32 my, const GSRect& map, i32 dotX, i32 dotY) {
+bool TopoLeftClick(i32 mx, i32 my, const GSRect& map, i32 dotX, i32 dotY, const GenericMessages& boxes) {
     f32 lakeW, lakeH, x, y;
     LakeSize(&lakeW, &lakeH);
     TopoLakePoint(mx, my, map, lakeW, lakeH, &x, &y);
-    if (!BoatFits(x, y) || !CheckFishingArea(x, y)) return false;
+    if (!BoatFits(x, y) || !CheckFishingArea(x, y, boxes)) return false;
     const bool onDot = Within(mx, my, dotX, dotY, 4);
     const i32 waypoint = WaypointAt(mx, my, map, lakeW, lakeH);
     if (waypoint >= 0 && !onDot) {
         const WaypointView w = gWaypointHooks.Get(waypoint);
-        return ConfirmAndTravel(w.x, w.y, w.name, true, w.heading);
+        return ConfirmAndTravel(w.x, w.y, w.name, true, w.heading, boxes);
     }
     if (onDot) return false;
-    return ConfirmAndTravel(x, y, nullptr, false, 0.0f);
+    return ConfirmAndTravel(x, y, nullptr, false, 0.0f, boxes);
 }
 
 i32 TopoRightClickSelection(i32 mx, i32 my, const GSRect& map, i32 dotX, i32 dotY) {

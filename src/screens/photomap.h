@@ -9,6 +9,9 @@
 #include "screens/smallmap.h"
 #include "platform/basetypes.h"
 
+class GenericMessages;
+const GenericMessages& GameGenericMessages();
+
 inline constexpr u32 kTopoBackId = 13001;
 inline constexpr u32 kTopoBack2Id = 13002;
 inline constexpr u32 kTopoSwitchId = 13003;
@@ -36,8 +39,10 @@ i32 WaypointAt(i32 mx, i32 my, const GSRect& map, f32 lakeW, f32 lakeH);
 // of it, or ending 4 pixels left of it when it would reach x 616.
 i32 WaypointLabelX(i32 px, i32 textWidth);
 
-// A left click on the map at the mouse; true when the boat travelled.
-bool TopoLeftClick(i32 mx, i32 my, const GSRect& map, i32 dotX, i32 dotY);
+// A left click on the map at the mouse; true when the boat travelled. The
+// warnings and questions go to `boxes`.
+bool TopoLeftClick(i32 mx, i32 my, const GSRect& map, i32 dotX, i32 dotY,
+                   const GenericMessages& boxes = GameGenericMessages());
 // What a right click opens: the waypoint list with that selection, -1 the
 // list without one, -2 nothing.
 i32 TopoRightClickSelection(i32 mx, i32 my, const GSRect& map, i32 dotX, i32 dotY);

@@ -421,15 +421,15 @@ f32 GetTravelTime(char* text, std::size_t size, f32 tx, f32 ty) {
     return t;
 }
 
-bool CheckFishingArea(f32 x, f32 y) {
+bool CheckFishingArea(f32 x, f32 y, const GenericMessages& boxes) {
     if (!fishing::IsOutsideFishingArea(x, y)) return true;
     if (!gAreaWarningOff) {
         const u32 texts = FindTextGroup(kGameTextFirstId, '#', 15);
         const u32 buttons = FindTextGroup(kGameTextFirstId, '#', 1);
         // The check box's label follows the OK button in its group.
         const u32 check = buttons != 0 ? buttons + 1 : 0;
-        const i32 result = gScreenHooks.ShowGenericMessage(texts ? static_cast<i32>(texts + 4) : 0,
-                                                           static_cast<i32>(buttons), 0, 0, static_cast<i32>(check));
+        const i32 result = boxes.Show(texts ? static_cast<i32>(texts + 4) : 0, static_cast<i32>(buttons), 0, 0,
+                                      static_cast<i32>(check));
         if (result & kGenericTicked) gAreaWarningOff = true;
     }
     return false;
@@ -465,13 +465,14 @@ std::string TravelMessage(f32 x, f32 y, const char* waypointName, const char* ti
     return std::string(GroupText(9, 0)) + "\n\n" + position + "\n\n" + GroupText(9, 2) + "\n" + timeText;
 }
 
-bool ConfirmAndTravel(f32 x, f32 y, const char* waypointName, bool withHeading, f32 heading) {
+bool ConfirmAndTravel(f32 x, f32 y, const char* waypointName, bool withHeading, f32 heading,
+                      const GenericMessages& boxes) {
     char timeText[64];
     const f32 t = GetTravelTime(timeText, sizeof timeText, x, y);
     if (TravelNetworkMode() != 1 && t >= 300.0f) {
         const std::string message = TravelMessage(x, y, waypointName, timeText);
         // Yes (group 6) is the first button; only it travels.
-        if (gScreenHooks.ShowGenericMessageText(message.c_str(), GroupText(6, 0), GroupText(7, 0), nullptr) != 1)
+        if (boxes.ShowText(message.c_str(), GroupText(6, 0), GroupText(7, 0), nullptr) != 1)
             return false;
     }
     TravelBoatTo(x, y, withHeading, heading, t);

@@ -9,6 +9,9 @@
 
 #include "platform/basetypes.h"
 
+class GenericMessages;
+const GenericMessages& GameGenericMessages();
+
 // A lake position: north minutes, seconds, degrees, then west minutes,
 // seconds, degrees (the order of the lake record's origin words).
 struct LatLong {
@@ -100,8 +103,8 @@ f32 RouteLength(f32 bx, f32 by, f32 tx, f32 ty);
 f32 GetTravelTime(char* text, std::size_t size, f32 tx, f32 ty);
 
 // True when the point lies inside the fishing area; outside, the warning is
-// shown once unless the player ticked "Don't show again".
-bool CheckFishingArea(f32 x, f32 y);
+// shown in the boxes given unless the player ticked "Don't show again".
+bool CheckFishingArea(f32 x, f32 y, const GenericMessages& boxes = GameGenericMessages());
 // Lets the fishing-area warning show again (tests).
 void ResetFishingAreaWarning();
 
@@ -123,8 +126,10 @@ void TravelBoatTo(f32 x, f32 y, bool withHeading, f32 heading, f32 seconds);
 
 // Travel to a clicked point (waypointName null) or a waypoint: the trip's
 // message from the position read-out and the travel time; outside network
-// mode 1 a trip of 300 s or more is asked first (false when refused). The
-// caller has checked that the boat fits and the point is inside the area.
-bool ConfirmAndTravel(f32 x, f32 y, const char* waypointName, bool withHeading, f32 heading);
+// mode 1 a trip of 300 s or more is asked first in the boxes given (false
+// when refused). The caller has checked that the boat fits and the point is
+// inside the area.
+bool ConfirmAndTravel(f32 x, f32 y, const char* waypointName, bool withHeading, f32 heading,
+                      const GenericMessages& boxes = GameGenericMessages());
 // The message ConfirmAndTravel shows (tests).
 std::string TravelMessage(f32 x, f32 y, const char* waypointName, const char* timeText);

@@ -20,6 +20,7 @@
 #include "fishing/fishingloop.h"
 #include "screens/lakeselect_screen.h"
 #include "screens/livewell.h"
+#include "screens/messagebox.h"
 #include "career/real_answers.h"
 
 namespace {
@@ -27,6 +28,16 @@ namespace {
 using namespace career;
 
 std::vector<std::string> gMessages;
+
+// The open screen's messages with their first button, and a "+" when a
+// second is offered.
+struct OpenScreenMessages final : GenericMessages {
+    i32 ShowText(const char* text, const char* b1, const char* b2, const char*) const override {
+        gMessages.push_back(std::string(text) + " [" + (b1 != nullptr ? b1 : "") + "]" + (b2 != nullptr ? "+" : ""));
+        return 1;
+    }
+};
+const OpenScreenMessages kOpenScreenMessages;
 
 class CareerStateHooksTest : public careertest::CareerTest {
 protected:
@@ -37,10 +48,6 @@ protected:
         FillRealCareerHooks();
         ClearGameChanged();
         gMessages.clear();
-        gScreenHooks.ShowGenericMessageText = [](const char* text, const char* b1, const char* b2, const char*) {
-            gMessages.push_back(std::string(text) + " [" + (b1 != nullptr ? b1 : "") + "]" + (b2 != nullptr ? "+" : ""));
-            return 1;
-        };
     }
     void TearDown() override {
         ClearGameChanged();
@@ -110,7 +117,7 @@ TEST_F(CareerStateHooksTest, TheScreenOpenedLastIsWhereASavedGameResumes) {
 TEST_F(CareerStateHooksTest, AFailedOpenNamesTheKindAndTheGameOrTheMissingLake) {
     PutSaveFile("Kovra3D001.TOU", careertest::SavedGame("Amy", "Evening run"));
     // The listing is made; the screen itself has no interface file here.
-    ShowOpenGameForMode(1002);
+    ShowOpenGameForMode(1002, kOpenScreenMessages);
     SelectOpenRow(1);  // row 0 is Amy's heading
     gSavedGame.description = "Lake Nowhere";
     ShowOpenFailure(kSavedGameFileError);

@@ -65,10 +65,6 @@ protected:
         FillRealCareerHooks();
         gCircuit = Circuit{keptLake};
         gCareerHooks.GameMode = [] { return 2; };
-        gScreenHooks.OpenMainMenu = [] {
-            ++gRun.mainMenus;
-            gRun.opened.push_back("main menu");
-        };
         InstallRunHooks();
         std::snprintf(gPlayer.name, sizeof gPlayer.name, "Sam Shore");
         std::snprintf(gPlayer.city, sizeof gPlayer.city, "Elk Bend");
@@ -103,6 +99,10 @@ protected:
         h.showCareerStandingsScreen = [] { gRun.opened.push_back("career standings"); };
         h.showCareerQualifiers = [] { gRun.opened.push_back("qualifiers"); };
         h.nextTournamentDay = [] { gRun.opened.push_back("next day"); };
+        h.openMainMenu = [] {
+            ++gRun.mainMenus;
+            gRun.opened.push_back("main menu");
+        };
         h.beforeNextEvent = [] {};  // its screen refresh needs the program's window
     }
     void WriteTable(const std::string& name, const std::vector<std::string>& texts) {

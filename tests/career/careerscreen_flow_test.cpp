@@ -45,7 +45,7 @@ protected:
         h.showCareerQualifiers = [] { ++gFlow.qualifiers; };
         h.showTournamentStatus = [] { ++gFlow.statusScreens; };
         h.openLakeConditions = [](i32 context) { gFlow.conditions.push_back(context); };
-        gScreenHooks.OpenMainMenu = [] { ++gFlow.mainMenus; };
+        h.openMainMenu = [] { ++gFlow.mainMenus; };
         gCareerHooks.GameMode = [] { return gFlow.gameMode; };
         std::snprintf(gPlayer.name, sizeof gPlayer.name, "Dana Reel");
         std::snprintf(gPlayer.city, sizeof gPlayer.city, "Marlow");

@@ -44,7 +44,7 @@ protected:
         TournamentTest::SetUp();
         gScript = ScriptLog{};
         freshScreens.screens.openLakeConditions = [](i32 c) { gScript.conditions.push_back(c); };
-        gScreenHooks.OpenMainMenu = [] { ++gScript.mainMenus; };
+        freshScreens.screens.openMainMenu = [] { ++gScript.mainMenus; };
         std::snprintf(gPlayer.name, sizeof gPlayer.name, "Sam Shore");
         std::snprintf(gPlayer.city, sizeof gPlayer.city, "Elk Bend");
         std::snprintf(gPlayer.state, sizeof gPlayer.state, "MT");

@@ -37,6 +37,7 @@
 #include "core/resmanager.h"
 #include "fishing/fishmanager.h"
 #include "mkdata/mkdata.h"
+#include "screens/messagebox.h"
 #include "support/fresh_career_screens.h"
 #include "support/headless.h"
 #include "world/lake.h"
@@ -317,17 +318,14 @@ TEST_F(SampleScreen, TheQualifiersCutThePlayersNameToTheReferenceControl) {
 }
 
 // The open and save screens' controls as the player uses them: the mouse
-// on a list's row, keys typed into the description field.
+// on a list's row, keys typed into the description field. The screens'
+// questions and messages are recorded and answered with gAnswer.
 class SaveScreens : public SampleScreen {
 protected:
     void SetUp() override {
         SampleScreen::SetUp();
         gAnswer = 1;
         gQuestions.clear();
-        gScreenHooks.ShowGenericMessageText = [](const char* text, const char*, const char*, const char*) {
-            gQuestions.push_back(text != nullptr ? text : "");
-            return gAnswer;
-        };
         gWorldHooks.LakeName = []() -> const char* { return "Lake Marlow"; };
         DialogResult = -1;
         std::snprintf(gPlayer.name, sizeof gPlayer.name, "Amy");
@@ -343,7 +341,6 @@ protected:
         world::FreeCurrentLake();
         ResetResourceManagerForTesting();
         ResetInputState();
-        gScreenHooks = AppScreenHooks{};
         gSaveScreenHooks = SaveScreenHooks{};
         gWorldHooks = AppWorldHooks{};
         SampleScreen::TearDown();
@@ -388,13 +385,20 @@ protected:
     }
     static inline i32 gAnswer = 1;
     static inline std::vector<std::string> gQuestions;
+    struct Boxes final : GenericMessages {
+        i32 ShowText(const char* text, const char*, const char*, const char*) const override {
+            gQuestions.push_back(text != nullptr ? text : "");
+            return gAnswer;
+        }
+    };
+    static inline const Boxes boxes{};
 };
 
 TEST_F(SaveScreens, TheOpenListSelectsTheClickedRowAndDeletesItsGameOnlyAfterYes) {
     PutSaveFile("Kovra3D001.TOU", careertest::SavedGame("Amy", "Lake Marlow #1"));
     PutSaveFile("Kovra3D002.TOU", careertest::SavedGame("Amy", "Evening run"));
     PutSaveFile("Kovra3D003.TOU", careertest::SavedGame("Zed", "Dawn"));
-    ASSERT_EQ(PrepareOpenScreen(1, true), 5);
+    ASSERT_EQ(PrepareOpenScreen(1, true, boxes), 5);
     ASSERT_NE(Load("OpenGame.gsi"), 0u);
     InitOpenGame(nullptr, nullptr);
     MyStringListBox* list = List(18004);
@@ -436,7 +440,7 @@ TEST_F(SaveScreens, EachModeOfTheOpenScreenShowsItsOwnButtons) {
     ASSERT_NE(Load("OpenGame.gsi"), 0u);
     for (const bool deleteMode : {false, true, false}) {
         SCOPED_TRACE(deleteMode ? "delete" : "open");
-        ASSERT_EQ(PrepareOpenScreen(1, deleteMode), 2);
+        ASSERT_EQ(PrepareOpenScreen(1, deleteMode, boxes), 2);
         InitOpenGame(nullptr, nullptr);
         for (const u32 id : {18001u, 18002u, 18006u, 18007u}) {
             const GSIButton* button = FindButton(id);
@@ -449,7 +453,7 @@ TEST_F(SaveScreens, EachModeOfTheOpenScreenShowsItsOwnButtons) {
 
 TEST_F(SaveScreens, ADoubleClickOnAGameOpensItAndOneOnAHeadingDoesNot) {
     PutSaveFile("Kovra3D001.FRE", careertest::SavedGame("Amy", "Evening run", 3, 0));
-    ASSERT_EQ(PrepareOpenScreen(0, false), 2);
+    ASSERT_EQ(PrepareOpenScreen(0, false, boxes), 2);
     ASSERT_NE(Load("OpenGame.gsi"), 0u);
     InitOpenGame(nullptr, nullptr);
     MyStringListBox* list = List(18004);
@@ -467,7 +471,7 @@ TEST_F(SaveScreens, TheTypedDescriptionIsWrittenAndAListedOnesFileOverwritten) {
     PutSaveFile("Kovra3D001.FRE", careertest::SavedGame("Amy", "Lake Marlow #1", 3, 0));
     PutSaveFile("Kovra3D002.FRE", careertest::SavedGame("Amy", "Evening run", 3, 0));
     PutSaveFile("Kovra3D004.FRE", careertest::SavedGame("Zed", "Dawn", 3, 0));
-    PrepareSaveScreen(0);
+    PrepareSaveScreen(0, boxes);
     ASSERT_NE(Load("SavedGame.gsi"), 0u);
     InitSaveGame(nullptr, nullptr);
     auto* field = dynamic_cast<MyEditButton*>(FindButton(18058));
@@ -492,7 +496,7 @@ TEST_F(SaveScreens, TheTypedDescriptionIsWrittenAndAListedOnesFileOverwritten) {
 
     // Typed to a listed game's description, that game is chosen in the list
     // and its file is the one written; typing on keeps the list's choice.
-    PrepareSaveScreen(0);
+    PrepareSaveScreen(0, boxes);
     ASSERT_NE(Load("SavedGame.gsi"), 0u);
     InitSaveGame(nullptr, nullptr);
     field = dynamic_cast<MyEditButton*>(FindButton(18058));
@@ -520,7 +524,7 @@ TEST_F(SaveScreens, TheTypedDescriptionIsWrittenAndAListedOnesFileOverwritten) {
 }
 
 TEST_F(SaveScreens, AfterTheFailedSaveWarningTheDescriptionTakesTheKeysAgain) {
-    PrepareSaveScreen(0);
+    PrepareSaveScreen(0, boxes);
     ASSERT_NE(Load("SavedGame.gsi"), 0u);
     InitSaveGame(nullptr, nullptr);
     auto* field = dynamic_cast<MyEditButton*>(FindButton(18058));

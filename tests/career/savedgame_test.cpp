@@ -33,6 +33,7 @@
 #include "fishing/lure.h"
 #include "fishing/lurecatalog.h"
 #include "fishing/pole.h"
+#include "screens/messagebox.h"
 #include "world/lake.h"
 #include "world/lakedata.h"
 
@@ -49,6 +50,11 @@ struct Owners {
     i32 kind = -1;
 };
 Owners gOwners;
+// The questions put to the player, and the answer each gets.
+struct PlayerQuestions {
+    i32 asked = 0, answer = 0;
+};
+PlayerQuestions gPlayerQuestions;
 i32 gKind = 0;
 
 template <u32 Tag, u32 Owners::*Field>
@@ -82,6 +88,10 @@ public:
     // No control panel here: the motor is the boat's own.
     void SelectBoatMotor(i32 motor) const override {
         if (fishing::gBoat != nullptr) fishing::gBoat->SetMotorKind(motor);
+    }
+    i32 Ask(i32, i32, i32) const override {
+        ++gPlayerQuestions.asked;
+        return gPlayerQuestions.answer;
     }
 };
 const OwnerFakes kOwners{};
@@ -145,6 +155,7 @@ protected:
         InstallLake(dir, {"Pond", true, {{0, 120}}, 1}, 700);
         ASSERT_TRUE(world::EnterLake("Pond", true, false, kNoFileParts));
         gOwners = Owners{};
+        gPlayerQuestions = PlayerQuestions{};
         gKind = 0;
         gCareerHooks.GameMode = [] { return gKind; };
         fishing::gBoat = new fishing::Boat();
@@ -498,11 +509,14 @@ TEST_F(SavedGameTest, SaveThatCannotWriteTellsThePlayerAndKeepsTheDialogAndTheSa
     std::filesystem::create_directory(dir.Host(std::string("SaveGames/") + career::kTempSavedGameFile));
     static std::vector<std::string> shown;
     shown.clear();
-    gScreenHooks.ShowGenericMessageText = [](const char* text, const char*, const char*, const char*) {
-        shown.emplace_back(text);
-        return 1;
+    struct Told final : GenericMessages {
+        i32 ShowText(const char* text, const char*, const char*, const char*) const override {
+            shown.emplace_back(text);
+            return 1;
+        }
     };
-    career::PrepareSaveScreen(0);
+    static const Told told;
+    career::PrepareSaveScreen(0, told);
     career::SaveGameHandler(career::kSaveButton, 0);
     ASSERT_EQ(shown.size(), 1u) << "the player is told";
     EXPECT_EQ(shown[0], career::kSaveFailedText);
@@ -515,23 +529,15 @@ TEST_F(SavedGameTest, ThePlayerFileLearnsTheWaypointsAndADifferentFileAsksThePla
     const std::vector<u8> bytes = Written();
 
     // The file now holds a waypoint the game does not: the player is asked.
-    static i32 asked = 0;
-    static i32 answer = 0;
-    asked = 0;
-    gScreenHooks.ShowGenericMessage = [](i32, i32, i32, i32, i32) {
-        ++asked;
-        return answer;
-    };
     career::Player other;
     std::snprintf(other.name, sizeof other.name, "Ann");
     other.waypoints.Add("island", 500.0f, 600.0f, 0.0f);
     ASSERT_TRUE(other.SaveWaypoints("Ann.PLA"));
     for (i32 a : {0, 1}) {
         SCOPED_TRACE(a);
-        answer = a;
-        asked = 0;
+        gPlayerQuestions = PlayerQuestions{0, a};
         ASSERT_EQ(ReadBytes(bytes), career::kSavedGameOk);
-        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(gPlayerQuestions.asked, 1);
         const career::WaypointList& list = career::gPlayer.waypoints;
         if (a == 1) {
             EXPECT_EQ(list.count, 1u);

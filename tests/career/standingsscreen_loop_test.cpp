@@ -44,6 +44,7 @@
 #include "career/circuit.h"
 #include "career/player.h"
 #include "career/tournament.h"
+#include "fishing/fishingloop.h"
 #include "fishing/species.h"
 #include "mkdata/mkdata.h"
 #include "platform/host/host_headless.h"
@@ -392,7 +393,9 @@ TEST_F(StandingsLoop, AWeighInLeavesTheFishingViewBeforeItsStandingsOpen) {
     static std::vector<i32>* stops = nullptr;
     std::vector<i32> log;
     stops = &log;
-    gFishingHooks.StopFishing = [](i32 mode) { stops->push_back(mode); };
+    // Leaving the fishing view closes its screens in the leave's mode.
+    const fishing::FishingLoopHooks loopHooks = fishing::gFishingLoopHooks;
+    fishing::gFishingLoopHooks.CloseFishingScreens = [](i32 mode) { stops->push_back(mode); };
     gCareerHooks.OfferTravelToWeighIn = [] { return true; };
     gCareerHooks.TournamentExists = [] { return gTournament.Running(); };
     struct Case {
@@ -409,12 +412,14 @@ TEST_F(StandingsLoop, AWeighInLeavesTheFishingViewBeforeItsStandingsOpen) {
         SCOPED_TRACE(CommandNumber(c.command));
         gTournament.day = 1;
         log.clear();
+        CurrentLoop = &fishing::gFishingLoop;  // on the water
         ExecuteCommand(c.command);
         EXPECT_EQ(log, c.stops);
+        EXPECT_EQ(CurrentLoop, c.stops.empty() ? static_cast<ProgramLoop*>(&fishing::gFishingLoop) : &gMainProgramLoop);
         EXPECT_NE(FindHotspot(kContinue, 0), nullptr);
         ShowInterface(nullptr, nullptr, nullptr, nullptr);
     }
-    gFishingHooks = AppFishingHooks{};
+    fishing::gFishingLoopHooks = loopHooks;
     stops = nullptr;
 }
 
@@ -657,6 +662,10 @@ TEST_F(StandingsLoop, TheWeighInsPenaltiesAreToldOverItsStandings) {
         now = DayTime{16, c.late, 0, 0};
         ExecuteCommand(kWeighInCommand);
         ASSERT_NE(FindHotspot(kContinue, 0), nullptr);
+        // The weigh-in left for the program's main loop; the frames go on
+        // over the test media, whose joystick poll reads the boxes.
+        EXPECT_EQ(CurrentLoop, &gMainProgramLoop);
+        RunTestMediaLoop();
         Frames(2);
         ClickAt(600, 200);  // the handler shows what is pending
         const std::vector<std::vector<u8>> shown = boxes.TakeAll();

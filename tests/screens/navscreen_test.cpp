@@ -12,6 +12,7 @@
 #include "app/gamehooks.h"
 #include "applib/hotspot.h"
 #include "applib/input.h"
+#include "screens/messagebox.h"
 #include "screens/navscreen_screen.h"
 #include "screens/throttle.h"
 #include "screens/smallmap.h"
@@ -70,6 +71,14 @@ struct Moves {
 };
 Moves* gMoves = nullptr;
 
+// The trip's question recorded and answered as the moves say.
+struct NavTripQuestion final : GenericMessages {
+    i32 ShowText(const char* text, const char*, const char*, const char*) const override {
+        gMoves->questions.push_back(text);
+        return gMoves->answer;
+    }
+};
+
 // A lake without a route file (trips are straight lines), the boat at home
 // at the origin, fitting everywhere, a message box that records its questions.
 class NavTravel : public ::testing::Test {
@@ -81,16 +90,11 @@ protected:
         lake.record = new LakeData;
         world::gLake = &lake;
         ResetRouteNetwork();
-        gScreenHooks.ShowGenericMessageText = [](const char* text, const char*, const char*, const char*) {
-            gMoves->questions.push_back(text);
-            return gMoves->answer;
-        };
         gAppNetHooks.NetworkGameInProgress = [] { return gMoves->network; };
         gNavScreenHooks.ExecuteCommand = [](CommandId c) { gMoves->commands.push_back(c); };
     }
     void TearDown() override {
         world::gLake = nullptr;
-        gScreenHooks = AppScreenHooks{};
         gCareerHooks = AppCareerHooks{};
         gAppNetHooks = AppNetHooks{};
         gNavScreenHooks = NavScreenHooks{};
@@ -106,13 +110,14 @@ protected:
     TempDir dir{true};
     world::Lake lake;
     Moves moves;
+    NavTripQuestion box;
     tripboat::TripBoat trips{&lake, Point3F{0, 0, 0}};
 };
 
 TEST_F(NavTravel, TripsOf300SecondsOrMoreAreAskedFirst) {
     // 5346 m take 298.97 s: no question; 5365 m take 300.03 s.
     i32 before = ClockSeconds();
-    EXPECT_TRUE(trips.After(TravelFromSmallMap(5346, 0)));
+    EXPECT_TRUE(trips.After(TravelFromSmallMap(5346, 0, box)));
     ASSERT_EQ(trips.moves.size(), 1u);
     EXPECT_FLOAT_EQ(trips.moves[0].x, 5346);
     EXPECT_FLOAT_EQ(trips.moves[0].y, 0);
@@ -121,14 +126,14 @@ TEST_F(NavTravel, TripsOf300SecondsOrMoreAreAskedFirst) {
 
     moves.answer = 0;
     before = ClockSeconds();
-    EXPECT_FALSE(trips.After(TravelFromSmallMap(5365, 0)));
+    EXPECT_FALSE(trips.After(TravelFromSmallMap(5365, 0, box)));
     ASSERT_EQ(moves.questions.size(), 1u);
     EXPECT_NE(moves.questions[0].find("5 Minutes"), std::string::npos);
     EXPECT_EQ(trips.moves.size(), 1u);
     EXPECT_EQ(SecondsSince(before), 0);
 
     moves.answer = 1;
-    EXPECT_TRUE(trips.After(TravelFromSmallMap(5365, 0)));
+    EXPECT_TRUE(trips.After(TravelFromSmallMap(5365, 0, box)));
     EXPECT_EQ(trips.moves.size(), 2u);
     EXPECT_NEAR(SecondsSince(before), 300, 1);
 }
@@ -136,27 +141,27 @@ TEST_F(NavTravel, TripsOf300SecondsOrMoreAreAskedFirst) {
 TEST_F(NavTravel, NetworkGamesKeepTheClockAndModeOneAsksNothing) {
     moves.network = true;
     const i32 before = ClockSeconds();
-    EXPECT_TRUE(trips.After(TravelFromSmallMap(5365, 0)));
+    EXPECT_TRUE(trips.After(TravelFromSmallMap(5365, 0, box)));
     EXPECT_EQ(moves.questions.size(), 1u);
-    EXPECT_TRUE(trips.After(TravelFromView(9000, 0)));
+    EXPECT_TRUE(trips.After(TravelFromView(9000, 0, box)));
     EXPECT_EQ(SecondsSince(before), 0);
     EXPECT_EQ(trips.moves.size(), 2u);
 
     gCareerHooks.GameMode = [] { return 1; };  // a network tournament
-    EXPECT_TRUE(trips.After(TravelFromSmallMap(9000, 0)));
+    EXPECT_TRUE(trips.After(TravelFromSmallMap(9000, 0, box)));
     EXPECT_EQ(moves.questions.size(), 1u);
 }
 
 TEST_F(NavTravel, ShortSmallMapMovesAreFreeAndUnasked) {
     moves.answer = 0;
     const i32 before = ClockSeconds();
-    EXPECT_TRUE(trips.After(TravelFromSmallMap(4.9f, -4.9f)));
+    EXPECT_TRUE(trips.After(TravelFromSmallMap(4.9f, -4.9f, box)));
     EXPECT_EQ(trips.moves.size(), 1u);
     EXPECT_EQ(SecondsSince(before), 0);
     // A spot where the boat does not fit is ignored.
     tripboat::TripBoat::SetShallow();
-    EXPECT_FALSE(trips.After(TravelFromSmallMap(2, 2)));
-    EXPECT_FALSE(trips.After(TravelFromView(9000, 0)));
+    EXPECT_FALSE(trips.After(TravelFromSmallMap(2, 2, box)));
+    EXPECT_FALSE(trips.After(TravelFromView(9000, 0, box)));
     EXPECT_EQ(trips.moves.size(), 1u);
     EXPECT_TRUE(moves.questions.empty());
 }
@@ -202,7 +207,7 @@ TEST_F(NavTravel, ANetworkTournamentTravelsFreeAndUnasked) {
         EXPECT_EQ(t == 0.0f, c.free) << c.network << c.gameMode;
         EXPECT_EQ(std::string(text).empty(), c.free) << c.network << c.gameMode;
         moves.questions.clear();
-        EXPECT_TRUE(trips.After(TravelFromSmallMap(9000, 0)));
+        EXPECT_TRUE(trips.After(TravelFromSmallMap(9000, 0, box)));
         EXPECT_EQ(moves.questions.empty(), c.free) << c.network << c.gameMode;
     }
     gCareerHooks = AppCareerHooks{};

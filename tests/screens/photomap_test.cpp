@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/gamehooks.h"
+#include "screens/messagebox.h"
 #include "screens/travel.h"
 #include "screens/waypoint.h"
 #include "trip_boat.h"
@@ -24,6 +25,14 @@ struct Recorder {
     bool network = false;
 };
 Recorder* gRec = nullptr;
+
+// The trip's question recorded and answered yes.
+struct MapTripQuestion final : GenericMessages {
+    i32 ShowText(const char* text, const char*, const char*, const char*) const override {
+        gRec->messages.push_back(text);
+        return 1;
+    }
+};
 
 const WaypointView kPoints[] = {{5000, 6000, 1.5f, "Reef"}, {8200, 6000, 0.25f, "Dock"}};
 
@@ -41,10 +50,6 @@ protected:
         ResetRouteNetwork();
         gWaypointHooks.Count = [] { return 2; };
         gWaypointHooks.Get = [](i32 i) { return kPoints[i]; };
-        gScreenHooks.ShowGenericMessageText = [](const char* text, const char*, const char*, const char*) {
-            gRec->messages.push_back(text);
-            return 1;
-        };
         gAppNetHooks.NetworkGameInProgress = [] { return gRec->network; };
         gTopoHooks.OpenGotoWaypoint = [](i32 s) { gRec->lists.push_back(s); };
         gTopoHooks.WeighIn = [] { ++gRec->weighIns; };
@@ -53,7 +58,6 @@ protected:
     void TearDown() override {
         world::gLake = nullptr;
         gWaypointHooks = WaypointHooks{};
-        gScreenHooks = AppScreenHooks{};
         gAppNetHooks = AppNetHooks{};
         gTopoHooks = TopoHooks{};
         gTopo = TopoState{};
@@ -62,22 +66,23 @@ protected:
     const GSRect map{0, 0, 160, 120};
     world::Lake lake;
     Recorder rec;
+    MapTripQuestion box;
     tripboat::TripBoat trips{&lake, Point3F{8000, 6000, 0}};
 };
 
 TEST_F(PhotoMap, ClicksTravelToWaypointsAndPointsButNotOnTheBoat) {
     // Within 3 pixels of "Reef": the trip takes the waypoint's spot and heading.
-    EXPECT_TRUE(trips.After(TopoLeftClick(52, 58, map, 80, 60)));
+    EXPECT_TRUE(trips.After(TopoLeftClick(52, 58, map, 80, 60, box)));
     ASSERT_EQ(trips.moves.size(), 1u);
     EXPECT_FLOAT_EQ(trips.moves[0].x, 5000);
     EXPECT_FLOAT_EQ(trips.moves[0].y, 6000);
     EXPECT_FLOAT_EQ(trips.moves[0].heading, 1.5f);
     // On the boat's dot nothing happens, even over "Dock".
-    EXPECT_FALSE(trips.After(TopoLeftClick(84, 64, map, 80, 60)));
-    EXPECT_FALSE(trips.After(TopoLeftClick(82, 60, map, 80, 60)));
+    EXPECT_FALSE(trips.After(TopoLeftClick(84, 64, map, 80, 60, box)));
+    EXPECT_FALSE(trips.After(TopoLeftClick(82, 60, map, 80, 60, box)));
     EXPECT_EQ(trips.moves.size(), 1u);
     // Open water: the clicked point, the heading kept.
-    EXPECT_TRUE(trips.After(TopoLeftClick(120, 30, map, 80, 60)));
+    EXPECT_TRUE(trips.After(TopoLeftClick(120, 30, map, 80, 60, box)));
     ASSERT_EQ(trips.moves.size(), 2u);
     EXPECT_FLOAT_EQ(trips.moves[1].x, 12000);
     EXPECT_FLOAT_EQ(trips.moves[1].y, 9000);
@@ -89,7 +94,7 @@ TEST_F(PhotoMap, ClicksTravelToWaypointsAndPointsButNotOnTheBoat) {
 
 TEST_F(PhotoMap, LongTripsNameTheWaypointInTheQuestion) {
     gWaypointHooks.Get = [](i32 i) { return i == 0 ? WaypointView{500, 11000, 0, "Far Cove"} : kPoints[1]; };
-    EXPECT_TRUE(TopoLeftClick(5, 10, map, 80, 60));
+    EXPECT_TRUE(TopoLeftClick(5, 10, map, 80, 60, box));
     ASSERT_EQ(rec.messages.size(), 1u);
     EXPECT_NE(rec.messages[0].find("\"Far Cove\"\n"), std::string::npos);
     EXPECT_NE(rec.messages[0].find("Minutes"), std::string::npos);

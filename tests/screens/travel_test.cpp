@@ -252,6 +252,19 @@ TEST(RouteReader, SampleLakeGraphTurnsAroundTheSpitsTips) {
     EXPECT_FLOAT_EQ(RouteLengthOnNetwork(&net, 225, 150, 425, 150), 200.0f);
 }
 
+// A message box that counts its calls, keeps the last check-box label and
+// gives the answer set.
+struct CountingBox final : GenericMessages {
+    i32 Show(i32, i32, i32, i32, i32 checkBox) const override {
+        ++shown;
+        checkLabel = checkBox;
+        return answer;
+    }
+    mutable i32 shown = 0;
+    mutable i32 checkLabel = 0;
+    i32 answer = 1;
+};
+
 // A lake of 6150 x 4070 units (10 units to a map pixel) whose route file
 // is written into a fresh directory, a tournament whose fishing area is
 // centred on the start point (0, 0), and a message box that records its calls.
@@ -269,20 +282,12 @@ protected:
         ResetFishingAreaWarning();
         fishing::gBoatHooks.TournamentGame = [] { return true; };
         fishing::gBoatHooks.TournamentBoundary = [] { return true; };
-        gScreenHooks.ShowGenericMessage = [](i32, i32, i32, i32, i32 checkBox) {
-            ++boxes;
-            checkLabel = checkBox;
-            return boxAnswer;
-        };
-        boxes = 0;
-        boxAnswer = 1;
     }
     void TearDown() override {
         world::gLake = nullptr;
         ResetRouteNetwork();
         ResetFishingAreaWarning();
         fishing::gBoatHooks = fishing::BoatHooks{};
-        gScreenHooks = AppScreenHooks{};
         gAppNetHooks = AppNetHooks{};
         gCareerHooks = AppCareerHooks{};
     }
@@ -290,9 +295,7 @@ protected:
     // cancels the reader's offset of 12).
     void WriteWall() { dir.MakeFile("Travel.gsa", gsa::BuildGsa(LinesAnim({{50, 0, 50, 100}}))); }
 
-    static inline i32 boxes = 0;
-    static inline i32 boxAnswer = 1;
-    static inline i32 checkLabel = 0;
+    CountingBox box;
     TempDir dir{true};
     world::Lake lake;
 };
@@ -327,17 +330,17 @@ TEST_F(OnLake, TravelTimeFallsBackToTheStraightLineAndIsFreeInNetworkModeOne) {
 }
 
 TEST_F(OnLake, FishingAreaWarningStopsOnlyWhenTicked) {
-    EXPECT_TRUE(CheckFishingArea(10, 10));
-    EXPECT_EQ(boxes, 0);
+    EXPECT_TRUE(CheckFishingArea(10, 10, box));
+    EXPECT_EQ(box.shown, 0);
     // The third button without the tick is no "don't show again".
-    boxAnswer = 2;
-    EXPECT_FALSE(CheckFishingArea(500, 0));
-    EXPECT_FALSE(CheckFishingArea(500, 0));
-    EXPECT_EQ(boxes, 2);
-    boxAnswer = kGenericTicked | 1;
-    EXPECT_FALSE(CheckFishingArea(500, 0));
-    EXPECT_FALSE(CheckFishingArea(500, 0));
-    EXPECT_EQ(boxes, 3);
+    box.answer = 2;
+    EXPECT_FALSE(CheckFishingArea(500, 0, box));
+    EXPECT_FALSE(CheckFishingArea(500, 0, box));
+    EXPECT_EQ(box.shown, 2);
+    box.answer = kGenericTicked | 1;
+    EXPECT_FALSE(CheckFishingArea(500, 0, box));
+    EXPECT_FALSE(CheckFishingArea(500, 0, box));
+    EXPECT_EQ(box.shown, 3);
 }
 
 // The warning's check box carries its own label: the text after the OK
@@ -345,10 +348,10 @@ TEST_F(OnLake, FishingAreaWarningStopsOnlyWhenTicked) {
 TEST_F(OnLake, FishingAreaWarningLabelsItsCheckBox) {
     dir.MakeFile("Msgs.gst", "Kovra 3D\r\n#0 OK\r\nOK\r\nDon't show this again\r\n#1 Boat\r\nSlow down.\r\n");
     ASSERT_NE(LoadText(kGameTextFirstId, "Msgs.gst", 0), nullptr);
-    EXPECT_FALSE(CheckFishingArea(500, 0));
-    ASSERT_EQ(boxes, 1);
-    ASSERT_NE(GetText(static_cast<u32>(checkLabel)), nullptr);
-    EXPECT_STREQ(GetText(static_cast<u32>(checkLabel)), "Don't show this again");
+    EXPECT_FALSE(CheckFishingArea(500, 0, box));
+    ASSERT_EQ(box.shown, 1);
+    ASSERT_NE(GetText(static_cast<u32>(box.checkLabel)), nullptr);
+    EXPECT_STREQ(GetText(static_cast<u32>(box.checkLabel)), "Don't show this again");
     UnloadText(kGameTextFirstId);
 }
 

@@ -18,7 +18,7 @@ class CareerScreensDouble final : public career::CareerScreenGame {
 public:
     std::function<void(i32)> openLakeConditions, returnToScreen, showAwards, openLakeSelect, resume;
     std::function<void()> showCareerStandingsScreen, showCareerQualifiers, showTournamentStatus, beforeNextEvent,
-        afterNextEvent, openSinglePlayerScreen, startLakeClock, nextTournamentDay;
+        afterNextEvent, openSinglePlayerScreen, openMainMenu, startLakeClock, nextTournamentDay;
     std::function<void(bool)> showStandings;
     std::function<bool()> askNetworkNext;
     std::function<void(const char*)> playAwardMovie;
@@ -52,6 +52,7 @@ public:
     }
     void OpenLakeSelect(i32 context) override { Call(openLakeSelect, &Game::OpenLakeSelect, context); }
     void OpenSinglePlayerScreen() override { Call(openSinglePlayerScreen, &Game::OpenSinglePlayerScreen); }
+    void OpenMainMenu() override { Call(openMainMenu, &Game::OpenMainMenu); }
     void StartLakeClock() override { Call(startLakeClock, &Game::StartLakeClock); }
     void NextTournamentDay() override { Call(nextTournamentDay, &Game::NextTournamentDay); }
     void PlayAwardMovie(const char* path) override { Call(playAwardMovie, &Game::PlayAwardMovie, path); }
