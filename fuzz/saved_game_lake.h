@@ -31,6 +31,8 @@ public:
     bool SaveTournament(StreamIO*) const override { return true; }
     bool LoadTournament(StreamIO*) const override { return true; }
     void SetGameKind(i32) const override {}
+    // No box in a fuzz run: the saved waypoints are kept.
+    i32 Ask(i32, i32, i32) const override { return 2; }
 };
 
 class FileFreeTerrain : public world::KovraTerrain {

@@ -42,8 +42,8 @@ using career::gSavedGame;
 
 namespace {
 
-// The owners not built yet: each record is a tagged u32 so that a record
-// read out of its place fails.
+// The other owners' records as tagged u32s, so that a record read out of its
+// place fails.
 struct Owners {
     u32 castType = 0, rodPage = 0, fish = 0, liveWell = 0, tournament = 0;
     i32 loads = 0;
