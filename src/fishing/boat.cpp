@@ -45,7 +45,7 @@ void BoatSurroundings::PlaySound(i32 id, i32 mode, i32 volume) const {
 }
 void BoatSurroundings::StopSound(i32 id) const { GSSound::Stop(static_cast<u32>(id)); }
 bool BoatSurroundings::ControlExists(u32 id) const { return FindHotspot(id, 0) != nullptr; }
-bool BoatSurroundings::NavigationMapCurrent() const { return world::gLakeView->NavigationMapUp(); }
+bool BoatSurroundings::NavigationMapCurrent() const { return world::GameLakeView().NavigationMapUp(); }
 bool BoatSurroundings::BoatDrift() const { return gShellSettings.boatDrift; }
 
 const BoatSurroundings& GameBoatSurroundings() {
@@ -215,7 +215,7 @@ void RunMotorAnimation(MotorAnimation* a, GS3DShape* hull, GS3DShape* wake, i32 
 
 // ---- the boat -----------------------------------------------------------------------------
 
-Boat::Boat(const char* hullName) : world::Object(hullName) {
+Boat::Boat(const char* hullName, const world::LakeView& lakeView) : world::Object(hullName, lakeView) {
     // Drawn in the order 1, 3, 2, 4.
     bobRates[0] = 0.01f + static_cast<f32>(RuntimeRand() % 4000) / 24000.0f;
     bobRates[2] = 0.01f + static_cast<f32>(RuntimeRand() % 4000) / 48000.0f;
@@ -315,7 +315,7 @@ bool Boat::CanPlaceAt(const Point3F* at, const Point3F* turn) {
     if (at->x < b[0] || at->x >= b[2] || at->y < b[1] || at->y >= b[3]) return false;
     if (water->DepthAt(at->x, at->y) <= kMinDepth) return false;
     f32 lowest = 0, highest = 0;
-    world::Water::GetHeightRange(&lowest, &highest);
+    world::Water::GetHeightRange(&lowest, &highest, lakeView);
     const Point3F low{at->x, at->y, lowest - 0.1f};
     if (IsAground(&low, nullptr)) return false;
     const Point3F savedPosition = position, savedRotation = rotation;
@@ -456,7 +456,7 @@ void Boat::Update() {
     // 8: lean into the turn.
     lean = (2.0f * lean + 407.43665f * std::atan(speed * speed * rudder * 3.90625e-5f)) / 3.0f;
     // 9: on the water.
-    position.z = world::Water::GetHeightAt(position.x, position.y);
+    position.z = world::Water::GetHeightAt(position.x, position.y, lakeView);
     // 10-11: bob.
     AdvanceBob();
     lean += 0.2f * std::cos(bobPhases[0]) + 0.1f * std::cos(bobPhases[1]);
@@ -612,7 +612,7 @@ void CreateBoat() {
         Boat* boat = new Boat("FishermansBoat.qvx");
         boat->flags |= GS3DShape::kLoop;
         boat->SetSequence(kIdleSequence);
-        boat->wake = new world::Object("wakeshape.qvx");
+        boat->wake = new world::Object("wakeshape.qvx", boat->lakeView);
         boat->wake->flags |= GS3DShape::kLoop;
         boat->wake->SetSequence(kIdleSequence);
         const i32 part = boat->FindCollisionPart("CollisionPart");

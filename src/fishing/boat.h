@@ -117,7 +117,7 @@ const BoatSurroundings& GameBoatSurroundings();
 class Boat : public world::Object {
 public:
     // Loads the hull (may be null: no shape) and draws the bob rates.
-    explicit Boat(const char* hullName = nullptr);
+    explicit Boat(const char* hullName = nullptr, const world::LakeView& lakeView = world::GameLakeView());
     // Unlinks and destroys the wake.
     ~Boat() override;
 

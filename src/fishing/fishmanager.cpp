@@ -169,8 +169,8 @@ void FishManager::Update() {
 }
 
 void FishManager::Render(GS3DBuffer* buffer) {
-    world::DrawObjectList(&world::FishList, buffer);
-    world::DrawObjectList(&world::DuckList, buffer);
+    world::DrawObjectList(&world::FishList, buffer, lakeView);
+    world::DrawObjectList(&world::DuckList, buffer, lakeView);
 }
 
 // ---- the population step ------------------------------------------------------------------

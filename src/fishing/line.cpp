@@ -53,7 +53,7 @@ GameTimer& LineStopwatch() {
     return watch;
 }
 
-FishingLine::FishingLine() : world::Object(nullptr), weight(kWeightShape) {
+FishingLine::FishingLine(const world::LakeView& lakeView) : world::Object(nullptr, lakeView), weight(kWeightShape) {
     if (gLure != nullptr) lureAtStart = gLure->position;
     if (gPole != nullptr) {
         tipAtStart = gPole->rodTip;
@@ -130,7 +130,7 @@ void FishingLine::Shape(const Point3F& lure, const Point3F& tip, f32 lineOut, f3
 
     // From the tip: the same toward the lure, letting each point sag toward
     // the water on the way; the lure's point stays where the lure is.
-    const f32 water = world::gLakeView->WaterLevel();
+    const f32 water = lakeView.WaterLevel();
     p = tip;
     for (i32 k = count - 1; k >= 1; --k) {
         if (SamePoint(p, lure)) break;
@@ -153,7 +153,7 @@ void FishingLine::Shape(const Point3F& lure, const Point3F& tip, f32 lineOut, f3
 void FishingLine::Render(GS3DBuffer* buffer) {
     if (buffer == nullptr || gPole == nullptr) return;
     if (kLengthShare * gPole->lineOut == 0.0f || count <= 1) return;
-    const f32 water = world::gLakeView->WaterLevel();
+    const f32 water = lakeView.WaterLevel();
     const bool cameraAbove = buffer->camera == nullptr || buffer->camera->position.z > water;
     const u8 white[3] = {255, 255, 255}, grey[3] = {192, 192, 192};
     const u8* rgb = cameraAbove ? white : grey;
@@ -173,13 +173,13 @@ void FishingLine::Render(GS3DBuffer* buffer) {
     weight.position = d > 0.005f ? Toward(first, second, leader, d) : first;
     weight.UpdateTransform();
     if (buffer->camera != nullptr)
-        SetHazeValue(buffer, world::gLakeView->FogFactor(Distance(weight.position, buffer->camera->position)));
+        SetHazeValue(buffer, lakeView.FogFactor(Distance(weight.position, buffer->camera->position)));
     weight.Render(buffer);
 }
 
-void CreateFishingLine() {
+void CreateFishingLine(const world::LakeView& lakeView) {
     DestroyFishingLine();
-    gFishingLine = new (std::nothrow) FishingLine();
+    gFishingLine = new (std::nothrow) FishingLine(lakeView);
 }
 
 void DestroyFishingLine() {

@@ -28,7 +28,7 @@ public:
     static constexpr i32 kPriority = 17;
     static constexpr char kWeightShape[] = "SoloSplitShot.qvx";
 
-    FishingLine();
+    explicit FishingLine(const world::LakeView& lakeView = world::GameLakeView());
     ~FishingLine() override;
 
     // Rebuilds the chain from the lure and from the rod tip (see line.cpp).
@@ -63,7 +63,8 @@ inline FishingLine* gFishingLine = nullptr;
 // Started with no limit on first use.
 GameTimer& LineStopwatch();
 
-void CreateFishingLine();
+// A new line (the old one destroyed) in the view's lake.
+void CreateFishingLine(const world::LakeView& lakeView = world::GameLakeView());
 void DestroyFishingLine();
 
 }  // namespace fishing

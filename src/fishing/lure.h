@@ -45,7 +45,8 @@ class Lure : public world::Object {
 public:
     // The lure on the shape (may be null): both stopwatches started, every
     // own field zeroed, scale 1, no sequence chosen, detail values 0.
-    explicit Lure(const char* shapeName = nullptr, const FishingMedia& media = GameFishingMedia());
+    explicit Lure(const char* shapeName = nullptr, const FishingMedia& media = GameFishingMedia(),
+                  const world::LakeView& lakeView = world::GameLakeView());
     // The sounds it plays on the water.
     const FishingMedia& media;
     // Deletes the attachment (the wake stays in its list until the scene is cleared).

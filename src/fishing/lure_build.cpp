@@ -79,8 +79,8 @@ std::string RigShapeName(i32 rig) {
 }
 
 // A body or trailer hung on the lure: priority 16, no sequence chosen.
-world::Object* NewBody(const std::string& name) {
-    auto* body = new (std::nothrow) world::Object(name.c_str());
+world::Object* NewBody(const std::string& name, const world::LakeView& lakeView) {
+    auto* body = new (std::nothrow) world::Object(name.c_str(), lakeView);
     if (body == nullptr) return nullptr;
     body->priority = kLurePriority;
     body->sequence = -1;
@@ -110,8 +110,9 @@ void ApplyRig(Lure* old, u32 id) {
     if (old->family != kSoftBaitFamily) return;
     const i32 rig = static_cast<i32>(id - kLureRigCommand) + 1;
     const char* code = LureCatalog::kModelCodes[old->model];
-    world::Object* body = NewBody(BodyName(code, old->colourVariant, rig == kRigCount));
-    Lure* lure = body != nullptr ? new (std::nothrow) Lure(RigShapeName(rig).c_str()) : nullptr;
+    world::Object* body = NewBody(BodyName(code, old->colourVariant, rig == kRigCount), old->lakeView);
+    Lure* lure = body != nullptr ? new (std::nothrow) Lure(RigShapeName(rig).c_str(), GameFishingMedia(), old->lakeView)
+                                 : nullptr;
     if (lure == nullptr) {
         delete body;
         delete old;
@@ -159,7 +160,7 @@ void ApplyTrailer(Lure* lure, u32 id) {
     const i32 row = static_cast<i32>((id - kLureModelCommand) / kLureCommandStride);
     const i32 colour = static_cast<i32>((id - kLureModelCommand) % kLureCommandStride);
     const i32 trailer = row - kLureModelCount + 1;
-    world::Object* body = NewBody(BodyName(LureCatalog::kTrailerCodes[trailer - 1], colour, false));
+    world::Object* body = NewBody(BodyName(LureCatalog::kTrailerCodes[trailer - 1], colour, false), lure->lakeView);
     if (body != nullptr) {
         lure->attachment = body;
         lure->trailer = trailer;
@@ -177,6 +178,8 @@ void ApplyModel(Lure* old, u32 id) {
     const i32 model = static_cast<i32>((id - kLureModelCommand) / kLureCommandStride);
     const i32 colour = static_cast<i32>((id - kLureModelCommand) % kLureCommandStride);
     i32 attractant = 0, rigState = kFirstRigState;
+    // The new lure is in the old one's lake.
+    const world::LakeView& lakeView = old != nullptr ? old->lakeView : world::GameLakeView();
     if (old != nullptr) {
         attractant = old->attractant;
         rigState = old->rigState;
@@ -193,11 +196,11 @@ void ApplyModel(Lure* old, u32 id) {
     Lure* lure = nullptr;
     i32 rig = 0;
     if (family == kSoftBaitFamily) {
-        world::Object* body = NewBody(BodyName(code, colour, false));
+        world::Object* body = NewBody(BodyName(code, colour, false), lakeView);
         if (body == nullptr) return;
         rig = 1;
         while (rig < kRigCount && !LureRigAllowed(model, rig)) ++rig;
-        lure = new (std::nothrow) Lure(RigShapeName(rig).c_str());
+        lure = new (std::nothrow) Lure(RigShapeName(rig).c_str(), GameFishingMedia(), lakeView);
         if (lure == nullptr) {
             delete body;
             return;
@@ -206,7 +209,7 @@ void ApplyModel(Lure* old, u32 id) {
         lure->ScaleToSize(Inches(LureCatalog::kRigLengths[rig]));
         CheckCommand(kLureRigCommand + static_cast<u32>(rig - 1), true);
     } else {
-        lure = new (std::nothrow) Lure(BodyName(code, colour, false).c_str());
+        lure = new (std::nothrow) Lure(BodyName(code, colour, false).c_str(), GameFishingMedia(), lakeView);
         if (lure == nullptr) return;
     }
     lure->rig = rig;
@@ -233,7 +236,8 @@ void ApplyModel(Lure* old, u32 id) {
 
 // ---- the object ----------------------------------------------------------------------------
 
-Lure::Lure(const char* shapeName, const FishingMedia& media) : world::Object(shapeName), media(media) {
+Lure::Lure(const char* shapeName, const FishingMedia& media, const world::LakeView& lakeView)
+    : world::Object(shapeName, lakeView), media(media) {
     lifeWatch.Start(GAMETIMER_NO_LIMIT);
     frameWatch.Start(GAMETIMER_NO_LIMIT);
     scaleX = scaleY = scaleZ = 1.0f;
@@ -313,7 +317,7 @@ f32 Lure::GetBottomClearance() {
     if (instance == nullptr || instance->shape == nullptr) return lowest;
     UpdateTransform();
     const Box3F& box = instance->shape->bounds;
-    const f32 level = world::gLakeView->WaterLevel();
+    const f32 level = lakeView.WaterLevel();
     for (i32 i = 0; i < 8; ++i) {
         const Point3F corner{(i & 1) ? box.max.x : box.min.x, (i & 2) ? box.max.y : box.min.y,
                              (i & 4) ? box.max.z : box.min.z};

@@ -131,7 +131,7 @@ namespace {
 
 void Launch(Lure* lure, f32 flightTime) {
     // The lure meets the lake's water level after the flight time.
-    lure->velocity.z = kHalfGravity * flightTime + (world::gLakeView->WaterLevel() - lure->position.z) / flightTime;
+    lure->velocity.z = kHalfGravity * flightTime + (lure->lakeView.WaterLevel() - lure->position.z) / flightTime;
     lure->UpdateTransform();
     lure->launched = 1;
     if (world::gKovraCamera != nullptr) world::gKovraCamera->specialViewActive = 0;
@@ -193,7 +193,7 @@ void Lure::Update() {
     gLureState.previousEventBits = eventBits;
     eventBits = 0;
     gLureState.splashed = false;
-    gLureState.waterHeight = world::Water::GetHeightAt(position.x, position.y);
+    gLureState.waterHeight = world::Water::GetHeightAt(position.x, position.y, lakeView);
     if (state != kLureFlying) {
         UpdateLureResting(this);
         return;
@@ -277,7 +277,7 @@ void Lure::MakeSplash(f32 scale) {
     gLureState.splashed = true;
     if (gMarker != nullptr) gMarker->objectFlags |= world::ObjectFlag::kNoDraw;
     f32 low = 0, high = 0;
-    world::Water::GetHeightRange(&low, &high);
+    world::Water::GetHeightRange(&low, &high, lakeView);
     PlaceEffect("lureSplash", position, high, scale);
     if (PlaceEffect("drag01", position, high, scale) != nullptr) wakeHold = 20;
 }
@@ -319,7 +319,7 @@ void Lure::Animate() {
         return;
     }
     if (wake == nullptr) {
-        auto* made = new (std::nothrow) world::Object(EffectName("drag05").c_str());
+        auto* made = new (std::nothrow) world::Object(EffectName("drag05").c_str(), lakeView);
         if (made == nullptr) return;
         if (made->instance == nullptr) {
             delete made;

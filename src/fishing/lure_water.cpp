@@ -185,7 +185,7 @@ void Lure::UpdateInWater(f32 dt) {
     const LureWaterParams p = ChooseLureWaterParams(*this, gPoleSettings.lineTest);
     const f32 clearance = GetBottomClearance();
     const f32 water = gLureState.waterHeight;
-    const f32 level = world::gLakeView->WaterLevel();
+    const f32 level = lakeView.WaterLevel();
     const f32 lineTest = static_cast<f32>(gPoleSettings.lineTest);
     const Point3F start = position;
     const Point3F tip = gPole->rodTip;

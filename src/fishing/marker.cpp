@@ -70,12 +70,13 @@ bool ViewSize(const GS3DCamera* camera, i32* w, i32* h) {
 }  // namespace
 
 f32 Marker::HeightAt(f32 x, f32 y) const {
-    const f32 water = world::Water::GetHeightAt(x, y);
-    const f32 ground = world::gLakeView->WaterLevel() - view->DepthAt(x, y);
+    const f32 water = world::Water::GetHeightAt(x, y, lakeView);
+    const f32 ground = lakeView.WaterLevel() - view->DepthAt(x, y);
     return std::max(water, ground);
 }
 
-Marker::Marker(const char* shapeName, const FishingMedia& media) : world::Object(shapeName), media(media) {
+Marker::Marker(const char* shapeName, const FishingMedia& media, const world::LakeView& lakeView)
+    : world::Object(shapeName, lakeView), media(media) {
     SetSequence(0);
     duration = kSpinDuration;
     time = 0;
@@ -90,8 +91,8 @@ Marker::Marker(const char* shapeName, const FishingMedia& media) : world::Object
     const f32 bearing = heading + kStartBearing;
     position.x = boat.x - std::sin(bearing) * kStartDistance;
     position.y = boat.y + std::cos(bearing) * kStartDistance;
-    position.z = world::gWater != nullptr ? world::Water::GetHeightAt(position.x, position.y)
-                                          : world::gLakeView->WaterLevel();
+    position.z = world::gWater != nullptr ? world::Water::GetHeightAt(position.x, position.y, lakeView)
+                                          : lakeView.WaterLevel();
     priority = kPriority;
     objectFlags |= world::ObjectFlag::kNoDraw;
     InsertInList(&world::GameObjectList);
@@ -109,7 +110,7 @@ bool Marker::PickWaterPoint(Point3F* out) {
                       (static_cast<f32>(h / 2) - my) * camera->viewHeight / static_cast<f32>(h)};
     Point3F world{};
     RotateVector(&ray, &camera->transform, &world);
-    const f32 level = world::gLakeView->WaterLevel();
+    const f32 level = lakeView.WaterLevel();
     const Point3F& eye = camera->position;
     const f32 above = eye.z - level;
     // A ray level with or above the horizon meets the water far away.
@@ -127,7 +128,7 @@ void Marker::ClampToCastRange() {
     const Point3F& rod = gPole->position;
     const f32 dx = position.x - rod.x, dy = position.y - rod.y;
     const f32 d = std::sqrt(dx * dx + dy * dy);
-    const f32 height = std::fabs(rod.z - world::gLakeView->WaterLevel());
+    const f32 height = std::fabs(rod.z - lakeView.WaterLevel());
     // The horizontal reach of a line of the cast's length from the rod's height.
     f32 reach = 0;
     if (reachLine > 0) {

@@ -50,7 +50,8 @@ public:
     static constexpr f32 kHoverSpin = 0.17453293005625406f;  // 10 degrees a frame
     static constexpr u32 kCastControl = 22010;
 
-    explicit Marker(const char* shapeName = nullptr, const FishingMedia& media = GameFishingMedia());
+    explicit Marker(const char* shapeName = nullptr, const FishingMedia& media = GameFishingMedia(),
+                    const world::LakeView& lakeView = world::GameLakeView());
     // The joystick's pointer it follows.
     const FishingMedia& media;
 

@@ -38,7 +38,7 @@ MotorAnimation& OpponentMotorAnimation() { return BoatState().opponentMotor; }
 bool MPBoat::Init() {
     ReleaseWake();
     const bool loaded = LoadShape(kOpponentHullShape);
-    wake = new world::Object(kWakeShape);
+    wake = new world::Object(kWakeShape, lakeView);
     wake->flags |= GS3DShape::kLoop;
     wake->SetSequence(kIdleSequence);
     previousStep = 0;
@@ -57,7 +57,7 @@ bool MPBoat::Init() {
 }
 
 void MPBoat::Update() {
-    position.z = world::Water::GetHeightAt(position.x, position.y);
+    position.z = world::Water::GetHeightAt(position.x, position.y, lakeView);
     i32 dt = static_cast<i32>(frameTimer.Elapsed(true));
     if (dt >= 1000) dt = previousStep;
     previousStep = dt;
@@ -91,7 +91,7 @@ void MPBoat::Render(GS3DBuffer* buffer) {
     position.y += std::sin(h) * kMarkerAhead;
     position.z += kMarkerHeight;
     world::CameraFrame camera{};
-    const f32 heading = world::gLakeView->GetCameraFrame(&camera) ? camera.heading : 0.0f;
+    const f32 heading = lakeView.GetCameraFrame(&camera) ? camera.heading : 0.0f;
     rotation = {std::numbers::pi_v<f32> / 2.0f, 0.0f, heading};
     UpdateTransform();
     minDetail = maxDetail = markerKind + kMarkerFirstLevel;

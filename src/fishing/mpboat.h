@@ -24,7 +24,7 @@ inline constexpr f32 kOpponentFarDistance = 30.0f;
 
 class MPBoat : public Boat {
 public:
-    MPBoat() : Boat(nullptr) {}
+    explicit MPBoat(const world::LakeView& lakeView = world::GameLakeView()) : Boat(nullptr, lakeView) {}
 
     // Drops an old wake, loads the hull and a wake on sequence 6, joins the
     // GameObjectList, widens the hull shape's sphere by 1.25 (once per

@@ -108,7 +108,8 @@ bool CastMarkerExists() { return gMarker != nullptr; }
 
 // ---- the rod ------------------------------------------------------------------------------
 
-Pole::Pole(const char* shapeName, const FishingMedia& media) : world::Object(shapeName), media(media) {
+Pole::Pole(const char* shapeName, const FishingMedia& media, const world::LakeView& lakeView)
+    : world::Object(shapeName, lakeView), media(media) {
     SetSequence(0);
     duration = kBendDuration;
     LoadPoleSettings();

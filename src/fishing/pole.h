@@ -128,7 +128,8 @@ public:
     // The rod on the shape (may be null in tests): bend sequence 0 of
     // duration kBendDuration, the settings loaded from the INI file, 6 ft
     // long, priority 15 in GameObjectList, reset, the pointer position kept.
-    explicit Pole(const char* shapeName = nullptr, const FishingMedia& media = GameFishingMedia());
+    explicit Pole(const char* shapeName = nullptr, const FishingMedia& media = GameFishingMedia(),
+                  const world::LakeView& lakeView = world::GameLakeView());
     // The sounds and force feedback of the fight.
     const FishingMedia& media;
 

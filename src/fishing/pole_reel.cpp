@@ -407,7 +407,7 @@ void Pole::FightFish() {
         d = Distance(fish->position, rodTip);
     }
 
-    const f32 water = world::Water::GetHeightAt(position.x, position.y);
+    const f32 water = world::Water::GetHeightAt(position.x, position.y, lakeView);
     fishWaterHeight = water;
     fish->UpdateExtent();
     const f32 mark = fish->bottom + (fish->top - fish->bottom) * kMiddleMark;

@@ -490,7 +490,7 @@ i32 Object::GetWaterSide() const {
         bottom += b.min.z * k;
     }
     f32 lowest = 0, highest = 0;
-    gLakeView->WaterHeightRange(&lowest, &highest);
+    lakeView.WaterHeightRange(&lowest, &highest);
     if (top < lowest) return -1;
     if (bottom > highest) return 1;
     return 0;

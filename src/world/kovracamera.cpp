@@ -75,8 +75,6 @@ bool AnglerOrBoat(Point3F* position) {
     return gCameraHooks.Angler(position, &rotation) || gCameraHooks.Boat(position, &rotation);
 }
 
-f32 WaterLevel() { return gLakeView->WaterLevel(); }
-
 f32 PreferredLureDistance() {
     return kLureViewDistances[std::clamp(gShellSettings.lureCamDistance, 0, 2)];
 }
@@ -117,13 +115,14 @@ void WrapAngles(f32* a, f32* b, f32* c) {
 }
 
 f32 CameraLake::DepthAt(f32 x, f32 y) const { return GetDepthAt(x, y); }
+f32 CameraLake::WaterLevel() const { return GameLakeView().WaterLevel(); }
 f32 CameraLake::WaterHeightAt(f32 x, f32 y) const { return Water::GetHeightAt(x, y); }
 void CameraLake::WaterHeightRange(f32* lowest, f32* highest) const { Water::GetHeightRange(lowest, highest); }
 bool CameraLake::WaterTransparent() const { return IsWaterTransparencyOn(); }
 bool CameraLake::ControlPanelHasInterface() const {
     return gScreenHooks.ControlPanelLoaded() && gScreenHooks.ControlPanelInterface() != nullptr;
 }
-bool CameraLake::NavigationMapOpen() const { return gLakeView->NavigationMapUp(); }
+bool CameraLake::NavigationMapOpen() const { return GameLakeView().NavigationMapUp(); }
 
 const CameraLake& CurrentCameraLake() {
     static const CameraLake lake;
@@ -172,7 +171,7 @@ bool KovraCamera::FollowView() {
         // Level, and at a height that does not bob with the boat.
         rotation.x = 0.0f;
         rotation.y = 0.0f;
-        if (boat) position.z += WaterLevel() - boatPosition.z;
+        if (boat) position.z += lake->WaterLevel() - boatPosition.z;
     }
     UpdateTransform();
     Move(kCameraPresets[view].offset);
@@ -254,7 +253,7 @@ bool KovraCamera::FightView() {
         if (++aboveWaterCounter > 15) aboveWaterCounter = 0;
         position.z = std::max(position.z, highest + kSurfaceClearance);
     }
-    position.z = std::max(position.z, WaterLevel() - lake->DepthAt(position.x, position.y) + kBottomClearance);
+    position.z = std::max(position.z, lake->WaterLevel() - lake->DepthAt(position.x, position.y) + kBottomClearance);
 
     f32 pitchTarget = 0;
     if (PitchTowards(position, f, &pitchTarget))
@@ -347,7 +346,7 @@ bool KovraCamera::LureView() {
     const bool still = bearingChange == 0.0f && distanceChange == 0.0f && heightChange == 0.0f;
 
     // Under the surface, clear of the bottom.
-    const f32 level = WaterLevel();
+    const f32 level = lake->WaterLevel();
     position.z = std::min(position.z, level - 0.05f);
     position.z = std::max(position.z, level - lake->DepthAt(position.x, position.y) + kBottomClearance);
 
@@ -401,7 +400,7 @@ bool KovraCamera::SpecialViewEnds() {
     if (hasRod) goesOn = goesOn && outOfView(rod.position);
     if (gCameraHooks.Boat(&boat, &boatRotation))
         goesOn = goesOn && Length(position.x - boat.x, position.y - boat.y, position.z - boat.z) >= kBoatClearance;
-    if (hasRod) goesOn = goesOn && rod.tipHeight - WaterLevel() <= rod.lineOut;
+    if (hasRod) goesOn = goesOn && rod.tipHeight - lake->WaterLevel() <= rod.lineOut;
     if (goesOn) return false;
     specialViewActive = 0;
     gCameraHooks.ClearLureCastFlag();

@@ -76,7 +76,9 @@ public:
     virtual ~CameraLake() = default;
     // Water depth at a point, metres (the lake's GetDepthAt).
     virtual f32 DepthAt(f32 x, f32 y) const;
-    // The water surface height at a point, and its lowest and highest height.
+    // The water level, the water surface height at a point, and its lowest
+    // and highest height.
+    virtual f32 WaterLevel() const;
     virtual f32 WaterHeightAt(f32 x, f32 y) const;
     virtual void WaterHeightRange(f32* lowest, f32* highest) const;
     // Water transparency is on.

@@ -319,10 +319,13 @@ void LakeView::SetPrecipitationIntensity(f32 intensity, bool adjust) const {
     if (gLake) gLake->precipitation.SetIntensity(intensity, adjust);
 }
 
+bool LakeParts::GetCameraFrame(CameraFrame* out) const { return GameLakeView().GetCameraFrame(out); }
+
 f32 TerrainLake::WaterLevel() const { return LakeWaterLevel(); }
 f32 TerrainLake::CameraHeight() const {
     CameraFrame frame{};
-    return gLake && gLakeView->GetCameraFrame(&frame) ? frame.position.z : 0.0f;
+    if (!gLake || !WithLakeParts([&](const auto& parts) { return parts.GetCameraFrame(&frame); })) return 0.0f;
+    return frame.position.z;
 }
 void TerrainLake::SetLightSide(bool aboveWater) const {
     if (gLake) SetLakeLightSide(aboveWater);

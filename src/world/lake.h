@@ -11,6 +11,7 @@
 #include "engine3d/gridblock.h"
 #include "engine3d/light.h"
 #include "platform/basetypes.h"
+#include "world/lakeview.h"
 #include "world/precipitation.h"
 #include "world/sky.h"
 #include "world/weather.h"
@@ -77,8 +78,10 @@ public:
     virtual void SetWallTree(const char* treeName) const;
     virtual void RelightWallBlock(GridPoint block) const;
     virtual void FreeWalls() const;
-    // The game camera's update (kovracamera.cpp).
+    // The game camera's update (kovracamera.cpp) and its frame (false
+    // without a camera), which the lake's fog, light and view reach follow.
     virtual void UpdateCamera() const;
+    virtual bool GetCameraFrame(CameraFrame* out) const;
     // Hands the 3D buffer's palette to the program loop, or to the program
     // palette without a loop (null buffer or palette: nothing); repaints the
     // program's menu bar (worldhooks_install.cpp).

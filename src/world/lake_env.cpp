@@ -58,10 +58,15 @@ f32 gWantedLevel = 1.0f;
 f32 gLastBrightness = 1.0f;
 GameTimer gLevelTimer{0, GAMETIMER_NO_LIMIT};
 
+// The camera of the parts the lake was entered with.
+bool LakeCameraFrame(CameraFrame* out) {
+    return WithLakeParts([&](const auto& parts) { return parts.GetCameraFrame(out); });
+}
+
 bool CameraAboveWater() {
     CameraFrame frame{};
-    if (!gLakeView->GetCameraFrame(&frame)) return true;
-    return frame.position.z > gLakeView->WaterLevel();
+    if (!LakeCameraFrame(&frame)) return true;
+    return frame.position.z > GameLakeView().WaterLevel();
 }
 
 const FogInterpolator& SideRow(bool above) { return above ? gLake->weather.aboveWater : gLake->weather.belowWater; }
@@ -102,7 +107,7 @@ constexpr f32 kMaxOverheadReach = 4.0f * kMaxVisibleDistance;
 // not run down to the ground.
 f32 OverheadReach(const Lake& lake) {
     CameraFrame frame{};
-    if (!gLakeView->GetCameraFrame(&frame)) return 0.0f;
+    if (!LakeCameraFrame(&frame)) return 0.0f;
     f32 lowest = lake.waterLevel;
     if (lake.terrain != nullptr) {
         const GridFile* grid = lake.terrain->Grid();

@@ -1,5 +1,4 @@
-// The lake view's answers that are not the lake's or the camera's, and the
-// one pointer every caller asks through.
+// The lake view's answers that are not the lake's or the camera's.
 #include "world/lakeview.h"
 
 #include "engine3d/gridfile.h"
@@ -12,7 +11,6 @@ constinit const LakeView kGameLakeView;
 }  // namespace
 
 const LakeView& GameLakeView() { return kGameLakeView; }
-constinit const LakeView* gLakeView = &kGameLakeView;
 
 // Resting-height queries hold the switch off.
 bool LakeView::SetGridQuerySwitch(bool on) const {

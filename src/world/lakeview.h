@@ -1,8 +1,9 @@
-// What the scene passes, the weather and the precipitation ask of the lake
-// around them (the current lake, its terrain and water, the 3D view and the
-// game camera). The base class is the game's own answer, which without a lake
-// is plain (water level 0, flat bottom 10 m below it, clear view); a test
-// hands in its own through gLakeView.
+// What the scene objects and passes, the weather and the precipitation ask
+// of the lake around them (the current lake, its terrain and water, the 3D
+// view and the game camera). The base class is the game's own answer, which
+// without a lake is plain (water level 0, flat bottom 10 m below it, clear
+// view); each asker is given the view it asks when it is made or run, the
+// game's by default, and a test hands in its own.
 #pragma once
 
 #include "core/mathlib.h"
@@ -62,7 +63,5 @@ public:
 
 // The game's own lake view.
 const LakeView& GameLakeView();
-// The lake view every caller asks; the game's unless a test hands in another.
-extern const LakeView* gLakeView;
 
 }  // namespace world

@@ -29,9 +29,11 @@ CollisionCache gCollisionCaches[2];
 
 // ---- the object and its list ----------------------------------------------------------------
 
-Object::Object(const char* shapeName) : GS3DShape(shapeName) { TakeShapeFlags(shapeName); }
+Object::Object(const char* shapeName, const LakeView& lakeView) : GS3DShape(shapeName), lakeView(lakeView) {
+    TakeShapeFlags(shapeName);
+}
 
-Object::Object(const char* shapeName, ResourceObject* entry) {
+Object::Object(const char* shapeName, ResourceObject* entry, const LakeView& lakeView) : lakeView(lakeView) {
     AttachShape(shapeName, entry);
     TakeShapeFlags(shapeName);
 }
@@ -88,13 +90,14 @@ f32 Object::GetRestingHeight(bool precise) {
     if ((objectFlags & (kRestOnTerrain | kFloatOnWater)) == 0) return position.z;
     // The switch is held off for the exact query and given back as it was.
     struct HeldOff {
-        bool old = gLakeView->SetGridQuerySwitch(false);
-        ~HeldOff() { gLakeView->SetGridQuerySwitch(old); }
-    } held;
-    const f32 h = (objectFlags & kWaterLevelBase) != 0 ? gLakeView->WaterLevel() + heightOffset
-                                                       : gLakeView->TerrainHeight(position.x, position.y, precise);
+        const LakeView& view;
+        bool old = view.SetGridQuerySwitch(false);
+        ~HeldOff() { view.SetGridQuerySwitch(old); }
+    } held{lakeView};
+    const f32 h = (objectFlags & kWaterLevelBase) != 0 ? lakeView.WaterLevel() + heightOffset
+                                                       : lakeView.TerrainHeight(position.x, position.y, precise);
     if ((objectFlags & kRestOnTerrain) != 0) return h + heightOffset;
-    const f32 w = gLakeView->WaterLevel() + heightOffset;
+    const f32 w = lakeView.WaterLevel() + heightOffset;
     if ((objectFlags & kRestOnHigher) != 0) return w > h ? w : h;
     if (h < w) {
         objectFlags &= ~kGrounded;

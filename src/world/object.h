@@ -12,6 +12,7 @@
 #include "engine3d/drawstate.h"
 #include "engine3d/gs3dshape.h"
 #include "platform/basetypes.h"
+#include "world/lakeview.h"
 
 class GS3DBuffer;
 
@@ -43,10 +44,11 @@ class Object : public GS3DShape {
 public:
     // Builds the shape from the name (may be null: no shape); every field
     // below starts at zero; kSortedDraw when the name holds '@', kFaceCamera
-    // when the shape has a part named "DummyFlat".
-    explicit Object(const char* shapeName = nullptr);
+    // when the shape has a part named "DummyFlat". The object asks lakeView
+    // for the water, the terrain and the camera as long as it lives.
+    explicit Object(const char* shapeName = nullptr, const LakeView& lakeView = GameLakeView());
     // The same from an entry the caller resolved and locked (GS3DShape::AttachShape).
-    Object(const char* shapeName, ResourceObject* entry);
+    Object(const char* shapeName, ResourceObject* entry, const LakeView& lakeView = GameLakeView());
     // Unlinks the object from its list and takes it out of DeferredObjects.
     ~Object() override;
     Object(const Object&) = delete;
@@ -93,6 +95,8 @@ public:
     // 0: it crosses the surface.
     i32 GetWaterSide() const;
 
+    // The lake around the object (fixed when it is made).
+    const LakeView& lakeView;
     // Fields added to the shape, in order.
     Object* prev = nullptr;   // the previous object, or the head for the first
     Object* next = nullptr;   // null at the end
@@ -157,15 +161,18 @@ void UpdateFrameClock();
 // Updates every object of the list without kNoUpdate or kHidden, reading
 // each successor first (an object may delete itself); returns the count.
 i32 UpdateObjectList(Object* head);
-// Draws the list into the buffer (may be null: objects are still visited);
-// the deferred ones are collected. Returns the number drawn.
-i32 DrawObjectList(Object* head, GS3DBuffer* buffer);
+// Draws the list into the buffer (may be null: objects are still visited)
+// as seen in the view's lake; the deferred ones are collected. Returns the
+// number drawn.
+i32 DrawObjectList(Object* head, GS3DBuffer* buffer, const LakeView& view = GameLakeView());
 // Draws DeferredObjects far to near, then empties it; returns how many it held.
-i32 DrawDeferredObjects(GS3DBuffer* buffer);
-// Floating objects' rocking with the water (not grounded, not kRestOnHigher).
+i32 DrawDeferredObjects(GS3DBuffer* buffer, const LakeView& view = GameLakeView());
+// Floating objects' rocking with the water of their lake (not grounded, not
+// kRestOnHigher).
 void RockObject(Object* object);
-// The plane (camera space) kUnderwaterFadeDepth below the water under the camera.
-VX::PlaneF BuildUnderwaterFadePlane(GS3DBuffer* buffer);
+// The plane (camera space) kUnderwaterFadeDepth below the water under the
+// view's camera.
+VX::PlaneF BuildUnderwaterFadePlane(GS3DBuffer* buffer, const LakeView& lakeView);
 
 // ---- the collision caches ----------------------------------------------------------------
 // A growable array whose records stay allocated when it is emptied, so that

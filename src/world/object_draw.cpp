@@ -47,11 +47,11 @@ void Defer(Object* o, f32 distance) {
 }
 
 // -1 wholly below the lowest water surface, 1 wholly above the highest, 0 across.
-i32 WaterSide(Object* o) {
+i32 WaterSide(Object* o, const LakeView& view) {
     const VX::Shape* shape = o->instance->shape;
     const Box3F world = VX::TransformBoxCorners(shape->bounds, o->transform);
     f32 lowest = 0, highest = 0;
-    gLakeView->WaterHeightRange(&lowest, &highest);
+    view.WaterHeightRange(&lowest, &highest);
     if (world.max.z < lowest) return -1;
     if (world.min.z > highest) return 1;
     return 0;
@@ -90,12 +90,12 @@ struct PassFacts {
     VX::PlaneF fade{};
 };
 
-PassFacts BeginPass(GS3DBuffer* buffer) {
+PassFacts BeginPass(GS3DBuffer* buffer, const LakeView& view) {
     PassFacts f;
-    if (!gLakeView->GetCameraFrame(&f.camera)) f.camera = CameraFrame{};
-    f.waterLevel = gLakeView->WaterLevel();
+    if (!view.GetCameraFrame(&f.camera)) f.camera = CameraFrame{};
+    f.waterLevel = view.WaterLevel();
     f.aboveWater = f.camera.position.z > f.waterLevel;
-    f.translucent = gLakeView->WaterTransparent();
+    f.translucent = view.WaterTransparent();
     f.chatOpen = FindButton(kChatLineControlId) != nullptr;
     SetHazeMode(buffer, kObjectHazeMode);
     return f;
@@ -120,10 +120,10 @@ f32 ProbeDistance(Object* o, GS3DBuffer* buffer, const Point3F& camera, f32 d) {
 
 }  // namespace
 
-VX::PlaneF BuildUnderwaterFadePlane(GS3DBuffer* buffer) {
+VX::PlaneF BuildUnderwaterFadePlane(GS3DBuffer* buffer, const LakeView& lakeView) {
     CameraFrame camera{};
-    if (!gLakeView->GetCameraFrame(&camera)) camera = CameraFrame{};
-    const f32 h = gLakeView->WaterLevel() - kUnderwaterFadeDepth;
+    if (!lakeView.GetCameraFrame(&camera)) camera = CameraFrame{};
+    const f32 h = lakeView.WaterLevel() - kUnderwaterFadeDepth;
     Point3F world[3] = {{camera.position.x, camera.position.y, h},
                         {camera.position.x + kFadePlaneSpan, camera.position.y, h},
                         {camera.position.x, camera.position.y + kFadePlaneSpan, h}};
@@ -137,20 +137,20 @@ VX::PlaneF BuildUnderwaterFadePlane(GS3DBuffer* buffer) {
 
 void RockObject(Object* o) {
     if ((o->objectFlags & (kGrounded | kRestOnHigher)) != 0) return;
-    const f32 s = std::sin(gLakeView->WaterPhase());
+    const f32 s = std::sin(o->lakeView.WaterPhase());
     if (-kRockMidpointBand < s && s < kRockMidpointBand)
         o->rockShare = static_cast<f32>(GetRandom() % 1000) * 0.001f;
     o->rotation.x = kRockAmplitude * s * 0.5f * o->rockShare;
     o->rotation.y = kRockAmplitude * s * 0.5f * (1.0f - o->rockShare);
 }
 
-i32 DrawObjectList(Object* head, GS3DBuffer* buffer) {
+i32 DrawObjectList(Object* head, GS3DBuffer* buffer, const LakeView& view) {
     if (head == nullptr) return 0;
-    PassFacts f = BeginPass(buffer);
+    PassFacts f = BeginPass(buffer, view);
     const Point3F& camera = f.camera.position;
     const bool scenery = head == &DrySceneryList || head == &WetSceneryList;
-    const f32 viewTestLimit = gLakeView->TerrainViewTestLimit();
-    const f32 visible = gLakeView->VisibleDistance();
+    const f32 viewTestLimit = view.TerrainViewTestLimit();
+    const f32 visible = view.VisibleDistance();
     GS3DCamera* viewCamera = buffer != nullptr ? buffer->camera : nullptr;
     i32 count = 0;
     for (Object* o = head->next; o != nullptr; o = o->next) {
@@ -172,7 +172,7 @@ i32 DrawObjectList(Object* head, GS3DBuffer* buffer) {
             if ((flags & kUnderwaterOnly) != 0 && f.aboveWater) continue;
             if ((flags & kAboveWaterOnly) != 0 && !f.aboveWater) continue;
             if (!scenery) {
-                const i32 side = WaterSide(o);
+                const i32 side = WaterSide(o, view);
                 if ((f.aboveWater && side == -1) || (!f.aboveWater && side == 1)) continue;
             }
         }
@@ -198,7 +198,7 @@ i32 DrawObjectList(Object* head, GS3DBuffer* buffer) {
             Defer(o, d);
             continue;
         }
-        f32 fog = gLakeView->FogFactor(d);
+        f32 fog = view.FogFactor(d);
         if (r > kLargeObjectRadius && !f.aboveWater) {
             fog = std::min(fog, kLargeObjectFogCap);
         } else if (fog == 1.0f) {
@@ -208,7 +208,7 @@ i32 DrawObjectList(Object* head, GS3DBuffer* buffer) {
         if ((flags & kFloatOnWater) != 0) RockObject(o);
         if (f.aboveWater && f.translucent && (flags & (kWaterLevelBase | kReachesBelowWater)) != 0) {
             if (!f.fadeBuilt) {
-                f.fade = BuildUnderwaterFadePlane(buffer);
+                f.fade = BuildUnderwaterFadePlane(buffer, view);
                 f.fadeBuilt = true;
             }
             VX::gCurrentFadePlane = &f.fade;
@@ -223,13 +223,13 @@ i32 DrawObjectList(Object* head, GS3DBuffer* buffer) {
     return count;
 }
 
-i32 DrawDeferredObjects(GS3DBuffer* buffer) {
+i32 DrawDeferredObjects(GS3DBuffer* buffer, const LakeView& view) {
     std::sort(DeferredObjects.begin(), DeferredObjects.end(),
               [](const Object* a, const Object* b) { return a->sortDistance > b->sortDistance; });
     SetHazeMode(buffer, kObjectHazeMode);
     for (Object* o : DeferredObjects) {
         if ((o->objectFlags & kFloatOnWater) != 0) RockObject(o);
-        const f32 fog = gLakeView->FogFactor(o->sortDistance);
+        const f32 fog = view.FogFactor(o->sortDistance);
         if (fog == 1.0f) continue;
         SetHazeValue(buffer, fog);
         o->Render(buffer);

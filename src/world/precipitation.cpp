@@ -38,7 +38,7 @@ u32 PrecipitationRandom() {
 
 void SetPrecipitationSeed(u32 seed) { gSeed = seed; }
 
-Precipitation::Precipitation() { Reset(); }
+Precipitation::Precipitation(const LakeView& lakeView) : lakeView(lakeView) { Reset(); }
 
 void Precipitation::Reset() {
     density = 0.0f;
@@ -155,7 +155,7 @@ void Precipitation::Move(f32 dt, const CameraFrame& camera) {
         }
     }
     const bool snow = kind == kPrecipitationSnow;
-    const f32 waterLevel = gLakeView->WaterLevel();
+    const f32 waterLevel = lakeView.WaterLevel();
     const f32 reachUp = snow ? size : size * kRainStreakFactor;
     for (u32 i = 0; i < kPrecipitationParticles; ++i) {
         PrecipitationParticle& p = particles[i];
@@ -193,11 +193,11 @@ void Precipitation::Move(f32 dt, const CameraFrame& camera) {
 }
 
 void Precipitation::Draw(GS3DBuffer* view) {
-    if (!enabled || !gLakeView->RainDetailOn()) return;
+    if (!enabled || !lakeView.RainDetailOn()) return;
     if (view == nullptr || view->Surface() == nullptr || view->batch == nullptr || view->context.camera == nullptr)
         return;
     CameraFrame camera{};
-    if (!gLakeView->GetCameraFrame(&camera)) return;
+    if (!lakeView.GetCameraFrame(&camera)) return;
 
     // Through the buffer's flags, so that its record of what the surface was
     // last sent stays true for the drawing after this.

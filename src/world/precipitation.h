@@ -32,8 +32,9 @@ void SetPrecipitationSeed(u32 seed);
 
 class Precipitation {
 public:
-    // A reset field: enabled, rain, no particles, density 0.
-    Precipitation();
+    // A reset field: enabled, rain, no particles, density 0; it falls to the
+    // water of lakeView and is drawn around its camera.
+    explicit Precipitation(const LakeView& lakeView = GameLakeView());
     Precipitation(const Precipitation&) = delete;
     Precipitation& operator=(const Precipitation&) = delete;
 
@@ -78,6 +79,8 @@ public:
     // have a surface, a batch and a camera; else nothing is drawn.
     void Draw(GS3DBuffer* view);
 
+    // The lake the particles fall in (fixed when the field is made).
+    const LakeView& lakeView;
     // Fields, in order.
     u32 live = 0;        // particles alive
     i32 wanted = 0;      // trunc(density x 2048)

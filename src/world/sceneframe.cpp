@@ -30,19 +30,19 @@ i32 UpdateScene(GS3DBuffer* buffer, const ScenePasses& passes) {
     return count;
 }
 
-void DrawScene(GS3DBuffer* buffer, const ScenePasses& passes) {
+void DrawScene(GS3DBuffer* buffer, const ScenePasses& passes, const LakeView& view) {
     passes.RenderSky(buffer);
     CameraFrame camera{};
-    const bool known = gLakeView->GetCameraFrame(&camera);
-    gCameraAboveWater = known && camera.position.z != 0.0f && camera.position.z > gLakeView->WaterLevel();
+    const bool known = view.GetCameraFrame(&camera);
+    gCameraAboveWater = known && camera.position.z != 0.0f && camera.position.z > view.WaterLevel();
     passes.RenderTerrain(buffer);
     passes.DrawWalls(buffer);
-    DrawObjectList(&WetSceneryList, buffer);
-    DrawObjectList(&DrySceneryList, buffer);
-    DrawDeferredObjects(buffer);
-    DrawObjectList(&GameObjectList, buffer);
+    DrawObjectList(&WetSceneryList, buffer, view);
+    DrawObjectList(&DrySceneryList, buffer, view);
+    DrawDeferredObjects(buffer, view);
+    DrawObjectList(&GameObjectList, buffer, view);
     gSceneFrame.DrawWakes(buffer);
-    DrawDeferredObjects(buffer);
+    DrawDeferredObjects(buffer, view);
     passes.DrawPrecipitation(buffer);
 }
 

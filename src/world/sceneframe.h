@@ -6,6 +6,7 @@
 
 #include "base/hooktable.h"
 #include "platform/basetypes.h"
+#include "world/lakeview.h"
 
 class GS3DBuffer;
 
@@ -51,7 +52,7 @@ extern bool gCameraAboveWater;
 i32 UpdateScene(GS3DBuffer* buffer, const ScenePasses& passes);
 // Sky, the above-water flag, terrain, walls, wet then dry scenery, the
 // deferred scenery, the game objects, the wakes, the deferred game objects,
-// the precipitation.
-void DrawScene(GS3DBuffer* buffer, const ScenePasses& passes);
+// the precipitation; the flag and the object lists as seen in the view's lake.
+void DrawScene(GS3DBuffer* buffer, const ScenePasses& passes, const LakeView& view = GameLakeView());
 
 }  // namespace world

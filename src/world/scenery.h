@@ -141,7 +141,8 @@ inline constexpr u32 kRegion = 16;
 // ---- the manager --------------------------------------------------------------------------
 class ObjectManager {
 public:
-    explicit ObjectManager(KovraTerrain* terrain);
+    // The manager's objects ask lakeView, as does its scatter.
+    explicit ObjectManager(KovraTerrain* terrain, const LakeView& lakeView = GameLakeView());
     virtual ~ObjectManager();
     ObjectManager(const ObjectManager&) = delete;
     ObjectManager& operator=(const ObjectManager&) = delete;
@@ -175,6 +176,7 @@ public:
     void StreamScatter(const Point3F* camera, bool force);
     bool FillScatterCell(std::vector<Object*>& pool, const i32 cellOrigin[2], u32 categoryIndex);
 
+    const LakeView& lakeView;
     // Fields, in order.
     ObjectFile file;
     KovraTerrain* terrain;

@@ -309,6 +309,8 @@ u16 ObjectFile::LoadCell(u32 key, Object* list) {
     if (count < LoadU16(word)) ReportDamage("a cell's scenery runs past the end of its chunk");
     const GridPoint oldOffset = version < 3 ? OldSceneryOffset() : GridPoint{0, 0};
     const f32 waterLevel = owner != nullptr ? owner->waterLevel : 0.0f;
+    // Without a manager the objects are in the game's lake.
+    const LakeView& lakeView = owner != nullptr ? owner->lakeView : GameLakeView();
     u16 created = 0;
     u8 r[kNewRecordSize] = {};
     for (u32 i = 0; i < count; ++i) {
@@ -340,7 +342,7 @@ u16 ObjectFile::LoadCell(u32 key, Object* list) {
         // A name leading out of the game's directories is a shape not found
         // (looking it up would mount and scan whatever directory it names).
         if (nameIndex >= names.size() || !IsContainedResourceName(names[nameIndex].c_str())) continue;
-        auto* o = new Object(names[nameIndex].c_str());
+        auto* o = new Object(names[nameIndex].c_str(), lakeView);
         if (o->instance == nullptr) {
             delete o;
             KeptSceneryRecord kept{key,       names[nameIndex], position,  rotation, heightOffset, scale,

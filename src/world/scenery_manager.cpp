@@ -104,9 +104,9 @@ void MatchTarget(CullGroup& g) {
     }
 }
 
-bool CameraPosition(Point3F* out) {
+bool CameraPosition(const LakeView& view, Point3F* out) {
     CameraFrame frame{};
-    if (!gLakeView->GetCameraFrame(&frame)) return false;
+    if (!view.GetCameraFrame(&frame)) return false;
     *out = frame.position;
     return true;
 }
@@ -115,7 +115,9 @@ bool CameraPosition(Point3F* out) {
 
 // ---- the manager --------------------------------------------------------------------------
 
-ObjectManager::ObjectManager(KovraTerrain* t) : file(this), terrain(t) { stopwatch.Start(GAMETIMER_NO_LIMIT); }
+ObjectManager::ObjectManager(KovraTerrain* t, const LakeView& lakeView) : lakeView(lakeView), file(this), terrain(t) {
+    stopwatch.Start(GAMETIMER_NO_LIMIT);
+}
 
 ObjectManager::~ObjectManager() { ObjectManager::Clear(); }
 
@@ -361,13 +363,13 @@ void LakeParts::RebuildScatterPools() const {
     if (gObjectManager == nullptr) return;
     gObjectManager->BuildScatterPools();
     Point3F camera{};
-    gObjectManager->StreamScatter(CameraPosition(&camera) ? &camera : nullptr, true);
+    gObjectManager->StreamScatter(CameraPosition(gObjectManager->lakeView, &camera) ? &camera : nullptr, true);
 }
 
 i32 ScenePasses::UpdateScenery(GS3DBuffer*) const {
     if (gObjectManager == nullptr) return 0;
     Point3F camera{};
-    gObjectManager->Update(CameraPosition(&camera) ? &camera : nullptr);
+    gObjectManager->Update(CameraPosition(gObjectManager->lakeView, &camera) ? &camera : nullptr);
     return 0;
 }
 

@@ -316,7 +316,7 @@ void ObjectManager::BuildScatterPools() {
         std::array<Object*, kScatterShapeSlots> first{};
         for (Object*& entry : pool) {
             const u32 pick = Roll(shapes);
-            auto* object = new Object(c.shapes[pick], entries[pick]);
+            auto* object = new Object(c.shapes[pick], entries[pick], lakeView);
             if (object->instance == nullptr) {
                 delete object;
                 continue;
@@ -360,7 +360,7 @@ void ObjectManager::FreeScatterPools() {
 
 void ObjectManager::StreamScatter(const Point3F* camera, bool force) {
     if (camera == nullptr) return;
-    const f32 level = gLakeView->WaterLevel();
+    const f32 level = lakeView.WaterLevel();
     if (level != gSceneryState.lastWaterLevel && gSceneryState.lastWaterLevel != 0.0f) {
         for (std::vector<Object*>& pool : pools)
             for (Object* object : pool)
@@ -444,7 +444,7 @@ bool ObjectManager::FillScatterCell(std::vector<Object*>& pool, const i32 cellOr
     i64 base[2] = {0, 0};
     bool placed = false;
     f32 lift = 0.0f;
-    const f32 level = gLakeView->WaterLevel();
+    const f32 level = lakeView.WaterLevel();
     const u32 perCell = c.poolObjectsPerCell;
     const u32 slot = WindowSlot(X >> s, Y >> s);
 

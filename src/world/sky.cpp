@@ -202,7 +202,7 @@ f32 SkyViewHalfWidth(f32 halfExtentRight, f32 halfExtentUp, f32 forwardZ) {
 
 // ---- the sky object -----------------------------------------------------------------------
 
-Sky::Sky() { gSky = this; }
+Sky::Sky(const LakeView& lakeView) : Object(nullptr, lakeView) { gSky = this; }
 
 Sky::~Sky() {
     FreeMaterials();
@@ -251,14 +251,14 @@ void Sky::Render(GS3DBuffer* buffer) {
     GFXSurface* s = buffer->Surface();
     if (s == nullptr || buffer->batch == nullptr || buffer->context.camera == nullptr) return;
     CameraFrame camera{};
-    if (!gLakeView->GetCameraFrame(&camera)) return;
+    if (!lakeView.GetCameraFrame(&camera)) return;
 
-    const f32 water = gLakeView->WaterLevel();
+    const f32 water = lakeView.WaterLevel();
     const bool above = camera.position.z > water;
     const KovraTerrain* terrain = CurrentTerrain();
     const f32 fogStart = terrain != nullptr ? terrain->renderer.fogStart : 0.0f;
     const f32 radius = ComputeSkyRingSize(fogStart, n, false).radius;
-    const f32 fog = gLakeView->FogFactor(radius);
+    const f32 fog = lakeView.FogFactor(radius);
     const bool fogged = fog > kFullyFogged || !above;
     const SkyRingSize size = ComputeSkyRingSize(fogStart, n, fogged);
     const u32 colour = above ? NearestBlack(buffer) : static_cast<u32>(kUnderwaterColour);
@@ -313,8 +313,8 @@ void Sky::Render(GS3DBuffer* buffer) {
     buffer->SetRenderFlags(saved, true);
 }
 
-Sky* CreateSky() {
-    Sky* sky = gSky != nullptr ? gSky : new Sky();
+Sky* CreateSky(const LakeView& lakeView) {
+    Sky* sky = gSky != nullptr ? gSky : new Sky(lakeView);
     sky->LoadMaterials();
     sky->objectFlags |= ObjectFlag::kNoDraw;
     sky->InsertInList(&WetSceneryList);

@@ -67,7 +67,7 @@ f32 SkyViewHalfWidth(f32 halfExtentRight, f32 halfExtentUp, f32 forwardZ);
 
 class Sky : public Object {
 public:
-    Sky();
+    explicit Sky(const LakeView& lakeView = GameLakeView());
     ~Sky() override;
     void Update() override;  // reloads the materials on a season or weather change
     // Draws the ring around the camera; nothing without materials, camera,
@@ -85,9 +85,9 @@ public:
 };
 
 extern Sky* gSky;
-// Makes the sky when there is none (flag kNoDraw, in WetSceneryList), then
-// (re)loads its materials; the sky.
-Sky* CreateSky();
+// Makes the sky when there is none (flag kNoDraw, in WetSceneryList; it asks
+// lakeView), then (re)loads its materials; the sky.
+Sky* CreateSky(const LakeView& lakeView = GameLakeView());
 void DestroySky();
 // Draws the sky ring into the buffer (the scene's sky step); nothing without a sky.
 void RenderSkyHook(GS3DBuffer* buffer);

@@ -88,9 +88,9 @@ ResourceObject* LockLoaded(const char* name) {
     return entry;
 }
 
-CameraFrame Camera() {
+CameraFrame Camera(const LakeView& view) {
     CameraFrame c{};
-    if (!gLakeView->GetCameraFrame(&c)) c = CameraFrame{};
+    if (!view.GetCameraFrame(&c)) c = CameraFrame{};
     return c;
 }
 
@@ -178,7 +178,7 @@ void Water::BuildFrameRemap(const GFXPalette& animation, const u8* referenceColo
 
 // ---- the object ----------------------------------------------------------------------------
 
-Water::Water() {
+Water::Water(const LakeView& lakeView) : Object(nullptr, lakeView) {
     priority = kPriority;
     objectFlags |= kWaterFlag;
     gWater = this;
@@ -344,7 +344,7 @@ void Water::RebuildWorkBitmaps(GFXBitmap* source) {
 }
 
 void Water::Update() {
-    gState.level = gLakeView->WaterLevel();
+    gState.level = lakeView.WaterLevel();
     const Weather* weather = gWeather;
     if (weather != nullptr && (weather->changeFlags & kLookChanged) != 0) LoadTextures();
 
@@ -399,9 +399,9 @@ void Water::Update() {
 }
 
 void Water::UpdateRipples() {
-    const CameraFrame camera = Camera();
+    const CameraFrame camera = Camera(lakeView);
     const f32 z = camera.position.z;
-    const bool above = z == 0.0f || z >= gLakeView->WaterLevel();
+    const bool above = z == 0.0f || z >= lakeView.WaterLevel();
     WaveyWater& w = Ripples();
     // The scene steps the ripples before the water's own update: a main
     // buffer replaced since the last frame (a new display mode or device)
@@ -428,9 +428,9 @@ void Water::UpdateRipples() {
 
 // ---- heights -------------------------------------------------------------------------------
 
-f32 Water::GetHeightAt(f32 x, f32 y) {
-    const f32 level = gLakeView->WaterLevel();
-    const CameraFrame camera = Camera();
+f32 Water::GetHeightAt(f32 x, f32 y, const LakeView& view) {
+    const f32 level = view.WaterLevel();
+    const CameraFrame camera = Camera(view);
     const f32 dx = x - camera.position.x, dy = y - camera.position.y;
     if (std::sqrt(dx * dx + dy * dy) > kHeightReach) return level;
     const auto cell = [](f32 v) { return static_cast<i32>(static_cast<f32>(static_cast<i32>(v / kGridSpacing)) * kGridSpacing); };
@@ -454,8 +454,8 @@ f32 Water::GetHeightAt(f32 x, f32 y) {
     return b + ((d - b) * (fs - ddy) + (c - b) * (fs - ddx)) / fs;
 }
 
-void Water::GetHeightRange(f32* low, f32* high) {
-    const f32 level = gLakeView->WaterLevel();
+void Water::GetHeightRange(f32* low, f32* high, const LakeView& view) {
+    const f32 level = view.WaterLevel();
     if (low != nullptr) *low = level - kHalfAmplitude;
     if (high != nullptr) *high = level + kHalfAmplitude;
 }
@@ -465,7 +465,7 @@ void Water::GetHeightRange(f32* low, f32* high) {
 void Water::DrawCell(GS3DBuffer* buffer, GFXBitmap* texture, f32 x, f32 y, f32 side, f32 originX, f32 originY, bool above,
                      TexturePart part) {
     const f32 level = gState.level;
-    const CameraFrame camera = Camera();
+    const CameraFrame camera = Camera(lakeView);
     const f32 c = std::cos(driftAngle), s = std::sin(driftAngle);
     // Grid space (turned by -drift about the origin) back to the world.
     const auto toWorld = [&](f32 gx, f32 gy, f32 z) {
@@ -493,7 +493,7 @@ void Water::DrawCell(GS3DBuffer* buffer, GFXBitmap* texture, f32 x, f32 y, f32 s
         face.texture[k] = TextureCoord{part.u + kTex[from].u * part.side, part.v + kTex[from].v * part.side};
         const f32 dx = world[from].x - camera.position.x, dy = world[from].y - camera.position.y,
                   dz = world[from].z - camera.position.z;
-        face.shading[k] = VertexColour{gLakeView->FogFactor(std::sqrt(dx * dx + dy * dy + dz * dz)), 1, 1, 1, 1};
+        face.shading[k] = VertexColour{lakeView.FogFactor(std::sqrt(dx * dx + dy * dy + dz * dz)), 1, 1, 1, 1};
     }
     face.Draw(buffer);
 }
@@ -511,7 +511,7 @@ void Water::DrawCellBelow(GS3DBuffer* buffer, GFXBitmap* texture, f32 x, f32 y, 
     const f32 farY = std::max(std::fabs(eye.y - y), std::fabs(eye.y - y - side));
     const f32 nearest = std::sqrt(nearX * nearX + nearY * nearY + eye.z * eye.z);
     const f32 farthest = std::sqrt(farX * farX + farY * farY + eye.z * eye.z);
-    if (side <= kFinestBelowCell || side <= nearest || gLakeView->FogFactor(nearest) == gLakeView->FogFactor(farthest)) {
+    if (side <= kFinestBelowCell || side <= nearest || lakeView.FogFactor(nearest) == lakeView.FogFactor(farthest)) {
         DrawCell(buffer, texture, x, y, side, originX, originY, false, part);
         return;
     }
@@ -552,13 +552,13 @@ void Water::DrawRings(GS3DBuffer* buffer, GFXBitmap* texture, f32 originX, f32 o
 void Water::Render(GS3DBuffer* buffer) {
     if (buffer == nullptr || StillPicture() == nullptr) return;
     ++gState.framesSinceLoad;
-    const CameraFrame camera = Camera();
+    const CameraFrame camera = Camera(lakeView);
     const bool below = camera.position.z != 0.0f && camera.position.z < gState.level;
     WaveyWater& w = Ripples();
     if (below && w.Ready() && w.Enabled() && w.active && belowWaterRipples != 0 && mode != kModeStill)
-        w.DrawUnderwaterOverlay(buffer);
+        w.DrawUnderwaterOverlay(buffer, lakeView);
 
-    const bool navigationMap = gLakeView->NavigationMapUp();
+    const bool navigationMap = lakeView.NavigationMapUp();
     const Weather* weather = gWeather;
     driftAngle = mode == kModeFrames && !navigationMap && weather != nullptr ? weather->windDirection : 0.0f;
     const f32 c = std::cos(-driftAngle), s = std::sin(-driftAngle);
@@ -614,9 +614,9 @@ void Water::Render(GS3DBuffer* buffer) {
 
 // ---- the single object -----------------------------------------------------------------------
 
-Water* CreateWater() {
+Water* CreateWater(const LakeView& lakeView) {
     if (gWater == nullptr) {
-        new Water();
+        new Water(lakeView);
         Ripples().active = 1;
     }
     gWater->LoadTextures();

@@ -33,7 +33,7 @@ public:
     static constexpr i32 kFrameSetCount = 4;      // "LWnd", "MWnd", "HWnd", "Rain"
 
     // No shape, priority 19, kWaterFlag, mode ripples, no set; becomes gWater.
-    Water();
+    explicit Water(const LakeView& lakeView = GameLakeView());
     // Frees textures and frames and unlinks.
     ~Water() override;
 
@@ -53,8 +53,10 @@ public:
     // runs, else the still picture; null without one.
     GFXBitmap* CurrentTexture();
 
-    static f32 GetHeightAt(f32 x, f32 y);
-    static void GetHeightRange(f32* low, f32* high);
+    // The water's height at (x, y) and its lowest and highest height, in
+    // the lake the view answers for.
+    static f32 GetHeightAt(f32 x, f32 y, const LakeView& view = GameLakeView());
+    static void GetHeightRange(f32* low, f32* high, const LakeView& view = GameLakeView());
 
     // "%cWtr%s.bmp" for a sky class (0 clear, 1 cloudy, 2 rain) and a water
     // clarity (0..4; other values are clamped).
@@ -100,9 +102,10 @@ private:
     u32 lastStepTime_ = 0;
 };
 
-// The one water object, or null; CreateWater makes it or refreshes it.
+// The one water object, or null; CreateWater makes it (asking lakeView) or
+// refreshes it.
 extern Water* gWater;
-Water* CreateWater();
+Water* CreateWater(const LakeView& lakeView = GameLakeView());
 void DestroyWater();
 // The global wave phase (radians) and the camera-above-water flag.
 f32 WaterWavePhase();

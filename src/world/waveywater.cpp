@@ -377,7 +377,7 @@ bool WaveyWater::AddTriangle(i32 i0, i32 i1, i32 i2, i32 t0, i32 t1, i32 t2) {
     return true;
 }
 
-void WaveyWater::DrawUnderwaterOverlay(GS3DBuffer* buffer) {
+void WaveyWater::DrawUnderwaterOverlay(GS3DBuffer* buffer, const LakeView& view) {
     if (buffer == nullptr || texture_ == nullptr || !gMainWindow.IsHardwareRendering()) return;
     GFXSurface* s = buffer->Surface();
     // Only the hardware surfaces blend; the software one has no alpha pass for this.
@@ -386,7 +386,7 @@ void WaveyWater::DrawUnderwaterOverlay(GS3DBuffer* buffer) {
         return;
     if (vertexCount_ >= kMaxEdgeVertices || triangleCount_ >= kMaxEdgeTriangles) return;
     CameraFrame camera{};
-    if (!gLakeView->GetCameraFrame(&camera)) return;
+    if (!view.GetCameraFrame(&camera)) return;
     const u32 saved = buffer->ClearRenderFlags(RenderFlag::kResend, false);
     buffer->SetRenderFlags(RenderFlag::kTranslucent, true);
     if (s->rasterTable->SetAlpha != nullptr) s->rasterTable->SetAlpha(s, kOverlayAlpha);
@@ -401,7 +401,7 @@ void WaveyWater::DrawUnderwaterOverlay(GS3DBuffer* buffer) {
             face.corners[k] = p;
             face.texture[k] = t.tex[k];
             const f32 dx = p.x - camera.position.x, dy = p.y - camera.position.y, dz = p.z - camera.position.z;
-            face.shading[k] = VertexColour{gLakeView->FogFactor(std::sqrt(dx * dx + dy * dy + dz * dz)), 1, 1, 1, kOverlayAlpha};
+            face.shading[k] = VertexColour{view.FogFactor(std::sqrt(dx * dx + dy * dy + dz * dz)), 1, 1, 1, kOverlayAlpha};
         }
         face.corners[3] = Point3F{GS3DFace::kUnset, GS3DFace::kUnset, GS3DFace::kUnset};
         face.Draw(buffer);

@@ -16,6 +16,8 @@ struct GFXPaletteEntry;
 
 namespace world {
 
+class LakeView;
+
 // What AddWindRipple is handed; the defaults are the water's own ripple.
 struct RippleParameters {
     i32 length = 60;               // samples along the ripple
@@ -108,8 +110,9 @@ public:
     // kTexturePoints; indices out of range store nothing. False only while
     // inactive or full.
     bool AddTriangle(i32 i0, i32 i1, i32 i2, i32 t0, i32 t1, i32 t2);
-    // The rippled picture over the stored triangles (hardware, blending device).
-    void DrawUnderwaterOverlay(GS3DBuffer* buffer);
+    // The rippled picture over the stored triangles (hardware, blending
+    // device), seen from the view's camera.
+    void DrawUnderwaterOverlay(GS3DBuffer* buffer, const LakeView& view);
 
     bool Ready() const { return heights_ != nullptr && velocities_ != nullptr && copy_ != nullptr; }
     bool Enabled() const { return context_ != nullptr; }

@@ -196,7 +196,7 @@ f32 WindClassToSpeed(i32 windClass) {
 
 // ---- Weather -----------------------------------------------------------------------------
 
-Weather::Weather() {
+Weather::Weather(const world::LakeView& lakeView) : lakeView(lakeView) {
     aboveWater.SetTable(kBuiltInFog, 1);
     aboveWater.JumpToSet(0);
     belowWater.SetTable(kBuiltInFog, 1);
@@ -253,7 +253,7 @@ void Weather::SetType(i32 value, bool keep) {
     const f32 before = precipitation;
     const PrecipitationPick now = PickPrecipitation();
     targetPrecipitation = precipitation = now.target;
-    if (!keep) gLakeView->SetPrecipitationIntensity(precipitation, true);
+    if (!keep) lakeView.SetPrecipitationIntensity(precipitation, true);
     precipitationWatch.Elapsed(true);
     if (!Networked()) {
         const SkyPick sky = PickNextSky();

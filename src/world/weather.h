@@ -6,6 +6,7 @@
 
 #include "app/gametime.h"
 #include "platform/basetypes.h"
+#include "world/lakeview.h"
 #include "world/worldconstants.h"
 
 class StreamIO;
@@ -148,8 +149,8 @@ public:
     GameTimer fogClock{0, GAMETIMER_NO_LIMIT};  // the fog rows' milliseconds
 
     // Both fog rows on the built-in row, the clock set to now; becomes the
-    // global weather.
-    Weather();
+    // global weather. Its precipitation intensity goes to lakeView.
+    explicit Weather(const world::LakeView& lakeView = world::GameLakeView());
     ~Weather();
     Weather(const Weather&) = delete;
     Weather& operator=(const Weather&) = delete;
@@ -191,6 +192,9 @@ public:
     // case nothing is changed.
     bool Write(StreamIO* stream) const;
     bool Read(StreamIO* stream);
+
+    // The lake the precipitation intensity goes to (fixed when made).
+    const world::LakeView& lakeView;
 
 private:
     bool QueueRecord(u32 kind, const u32* payload, u32 words);

@@ -86,7 +86,7 @@ protected:
             gCatch.chatModes.push_back(mode);
         };
 
-        pole = new Pole(nullptr, kCatchMedia);
+        pole = new Pole(nullptr, kCatchMedia, lakeView);
         fishing::gPole = pole;
         gPoleSettings.lineTest = 10;
         gPoleSettings.drag = 0;
@@ -134,7 +134,7 @@ protected:
         return false;
     }
     Pole* pole = nullptr;
-    fishing::Lure lure{nullptr, kCatchMedia};
+    fishing::Lure lure{nullptr, kCatchMedia, lakeView};
     Fish fish{nullptr, kCatchMedia};
 };
 

@@ -23,7 +23,7 @@ class LineTest : public reeltest::ReelTest {
 protected:
     void SetUp() override {
         reeltest::ReelTest::SetUp();
-        made = std::make_unique<FishingLine>();
+        made = std::make_unique<FishingLine>(lakeView);
     }
     // Shapes the line for a number of frames between fixed ends.
     void Run(const Point3F& lure, const Point3F& tip, f32 out, f32 sag, int frames) {
@@ -55,7 +55,7 @@ TEST_F(LineTest, SegmentCountFollowsTheLineOut) {
         {60.96f, {0, 100, 2}, 160},   // the longest line
     };
     for (const Case& c : cases) {
-        FishingLine fresh;
+        FishingLine fresh{lakeView};
         for (int i = 0; i < 400; ++i) fresh.Shape({0, 0, 0}, c.tip, c.out, 0);
         EXPECT_EQ(fresh.Count() - 1, c.segments) << c.out;
         EXPECT_NEAR(fresh.length, static_cast<f32>(c.segments) * FishingLine::kSegment, 1e-3f) << c.out;
@@ -109,9 +109,9 @@ class LineFrameTest : public reeltest::ReelTest {
 protected:
     void SetUp() override {
         reeltest::ReelTest::SetUp();
-        fishing::gPole = new fishing::Pole(nullptr, media);
+        fishing::gPole = new fishing::Pole(nullptr, media, lakeView);
         fishing::gLure = &lure;
-        fishing::CreateFishingLine();
+        fishing::CreateFishingLine(lakeView);
         ASSERT_NE(fishing::gFishingLine, nullptr);
         lure.position = {0, 0, 0};
         fishing::gPole->rodTip = {0, 6, 3};
@@ -130,7 +130,7 @@ protected:
         for (i32 i = 0; i < l.Count(); ++i) low = std::min(low, l.Point(i).z);
         return low;
     }
-    fishing::Lure lure{nullptr, media};
+    fishing::Lure lure{nullptr, media, lakeView};
 };
 
 TEST_F(LineFrameTest, ASlackLineFallsOntoTheWaterAndNoFurther) {
@@ -179,7 +179,7 @@ TEST_F(LineFrameTest, NoLineOutLeavesNoPoints) {
 }
 
 TEST_F(LineFrameTest, CreateReplacesTheLineAndDestroyClearsIt) {
-    fishing::CreateFishingLine();
+    fishing::CreateFishingLine(lakeView);
     ASSERT_NE(fishing::gFishingLine, nullptr);
     EXPECT_EQ(world::GameObjectList.CountInList(0), 2);  // the rod and one line
     fishing::DestroyFishingLine();

@@ -72,9 +72,6 @@ inline constexpr f32 kLureHalfHeight = 0.02f;
 
 class LureTest : public fishtest::GameDirTest {
 protected:
-    // The fake lake's answers (its far-off camera above all) go with the test.
-    LakeViewInUse lakeViewInUse{scenetest::gLake};
-
     // The fake lake's depth: its water level above its flat bottom.
     static f32 FakeLakeDepth(f32, f32) { return scenetest::gLake.water - scenetest::gLake.terrain; }
 
@@ -98,14 +95,14 @@ protected:
         sound->onPlay = [](const SoundRecorder::Played& p) { gSounds.push_back({static_cast<i32>(p.id), p.flags}); };
         fishing::gPoleSettings = {};
         fishing::gLureState = {};
-        pole = new fishing::Pole(nullptr, kAmbientMedia);
+        pole = new fishing::Pole(nullptr, kAmbientMedia, scenetest::gLake);
         fishing::gPole = pole;
         pole->Unlink();
         pole->rodTip = Point3F{0, 0, 2.0f};
         fishing::gBoat = &boat;
         fishing::gMarker = &marker;
         fishing::gCaster = nullptr;
-        lure = new fishing::Lure(kLureShape, kAmbientMedia);
+        lure = new fishing::Lure(kLureShape, kAmbientMedia, scenetest::gLake);
         lure->depthAt = FakeLakeDepth;
         fishing::gLure = lure;
     }
@@ -153,8 +150,8 @@ protected:
     }
 
     fishing::Pole* pole = nullptr;
-    fishing::Boat boat;
-    fishing::Marker marker{nullptr, kAmbientMedia};
+    fishing::Boat boat{nullptr, scenetest::gLake};
+    fishing::Marker marker{nullptr, kAmbientMedia, scenetest::gLake};
     fishing::Caster caster{kAmbientMedia};
     fishing::Lure* lure = nullptr;
     std::optional<SoundRecorder> sound;

@@ -94,7 +94,7 @@ TEST_F(MarkerTest, StartsHidden15MetresOutAtTheHeadingPlus12Degrees) {
         boat.position = c.boat;
         boat.rotation.z = c.heading;
         fishing::gBoat = &boat;
-        Marker marker(Marker::kShapeName, media);
+        Marker marker(Marker::kShapeName, media, lakeView);
         marker.view = &kView;
         fishing::gBoat = nullptr;
         const f32 bearing = c.heading + 0.20943952f;
@@ -111,7 +111,7 @@ TEST_F(MarkerTest, StartsHidden15MetresOutAtTheHeadingPlus12Degrees) {
 }
 
 TEST_F(MarkerTest, ClampToCastRangeKeepsTheMarkerWithinTheHorizontalReach) {
-    fishing::gPole = new fishing::Pole(nullptr, media);
+    fishing::gPole = new fishing::Pole(nullptr, media, lakeView);
     fishing::gPole->position = {0, 0, 2};
     struct Case {
         f32 reach;
@@ -126,7 +126,7 @@ TEST_F(MarkerTest, ClampToCastRangeKeepsTheMarkerWithinTheHorizontalReach) {
         {10.0f, {3, 4, 0}, {3, 4, 0}},                            // within reach: untouched
         {1.0f, {5, 0, 0}, {0, 0, 0}},                             // the rod higher than the line is long
     };
-    Marker marker(nullptr, media);
+    Marker marker(nullptr, media, lakeView);
     marker.view = &kView;
     for (const Case& c : cases) {
         gReach = c.reach;
@@ -179,7 +179,7 @@ TEST_F(MarkerTest, WorldToViewPointProjectsAndClampsIntoTheView) {
 // Picking the pixel a water point projects to finds that point again.
 TEST_F(MarkerTest, PickFindsTheWaterPointUnderTheMouse) {
     camera->rotation = {-0.4f, 0, 0.3f};  // looking down and to the left
-    Marker marker(nullptr, media);
+    Marker marker(nullptr, media, lakeView);
     marker.view = &kView;
     const Point3F targets[] = {{-3, 20, 0}, {-10, 30, 0}, {-2, 12, 0}};
     for (const Point3F& t : targets) {
@@ -206,10 +206,10 @@ TEST_F(MarkerTest, PickFindsTheWaterPointUnderTheMouse) {
 
 TEST_F(MarkerTest, RightClickDropsTheMarkerUnlessOnThePanelOrWhileCasting) {
     camera->rotation = {-0.5f, 0, 0};
-    fishing::gPole = new fishing::Pole(nullptr, media);
+    fishing::gPole = new fishing::Pole(nullptr, media, lakeView);
     fishing::gPole->position = {0, 0, 1};
     gScreenHooks.ControlPanelHeight = [] { return 80; };
-    Marker marker(Marker::kShapeName, media);
+    Marker marker(Marker::kShapeName, media, lakeView);
     marker.view = &kView;
     const Point3F start = marker.position;
 
@@ -241,7 +241,7 @@ TEST_F(MarkerTest, RightClickDropsTheMarkerUnlessOnThePanelOrWhileCasting) {
 
 TEST_F(MarkerTest, HoverSpinsTheMarkerAndALeftPressGrabsIt) {
     camera->rotation = {-0.5f, 0, 0};
-    Marker marker(Marker::kShapeName, media);
+    Marker marker(Marker::kShapeName, media, lakeView);
     marker.view = &kView;
     marker.position = {0, 15, 0};
     marker.objectFlags &= ~world::ObjectFlag::kNoDraw;
@@ -287,7 +287,7 @@ TEST_F(MarkerTest, HoverSpinsTheMarkerAndALeftPressGrabsIt) {
 }
 
 TEST_F(MarkerTest, ALeftClickOnTheWaterWithoutAMarkerCasts) {
-    Marker marker(Marker::kShapeName, media);
+    Marker marker(Marker::kShapeName, media, lakeView);
     marker.view = &kView;
     Mouse(320, 300, GSBUTTON_PRESSED | GSBUTTON_DOWN);
     marker.Update();
@@ -361,7 +361,7 @@ TEST_F(MarkerTest, SampleMarkerShapeLoadsWithItsSequence) {
         ASSERT_NE(shape, nullptr);
         ASSERT_TRUE(GetResourceManager()->AddObject(kSample, shape, false));
     }
-    Marker marker(kSample, media);
+    Marker marker(kSample, media, lakeView);
     ASSERT_NE(marker.instance, nullptr);
     const VX::Shape* shape = marker.instance->shape;
     ASSERT_GE(shape->sequences.Count(), 1);

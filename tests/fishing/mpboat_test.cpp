@@ -19,6 +19,7 @@ struct Drawn {
 // An opponent boat that records each level it draws instead of drawing it.
 class RecordingOpponent : public fishing::MPBoat {
 public:
+    RecordingOpponent() : MPBoat(scenetest::gLake) {}
     std::vector<Drawn> drawn;
 
 protected:
@@ -42,7 +43,7 @@ protected:
     void DrawPass() {
         scenetest::gLake.camera.position = {boat->position.x, boat->position.y, 3.0f};
         scenetest::RecordingBuffer view;
-        world::DrawObjectList(&world::GameObjectList, &view.buffer);
+        world::DrawObjectList(&world::GameObjectList, &view.buffer, scenetest::gLake);
     }
     RecordingOpponent opponent;
 };

@@ -29,7 +29,7 @@ class PoleReelTest : public reeltest::ReelTest {
 protected:
     void SetUp() override {
         reeltest::ReelTest::SetUp();
-        pole = new Pole(nullptr, media);
+        pole = new Pole(nullptr, media, lakeView);
         fishing::gPole = pole;
         gPoleSettings.lineTest = 10;
         gPoleSettings.drag = 0;
@@ -50,7 +50,7 @@ protected:
         pole->hookedFish = &fish;
     }
     Pole* pole = nullptr;
-    fishing::Lure lure{nullptr, media};
+    fishing::Lure lure{nullptr, media, lakeView};
 };
 
 TEST_F(PoleReelTest, ReelSpeedWithAFishIsCutOnAShortLine) {

@@ -120,8 +120,8 @@ protected:
     std::optional<SoundRecorder> sound;
     // What the test's rod, fish, lure and marker play through.
     const fishing::FishingMedia& media = kRecordedMedia;
+    // The lake the test's rod, line, lure and marker are made in.
     FakeLakeView lakeView;
-    LakeViewInUse lakeViewInUse{lakeView};
 };
 
 }  // namespace reeltest

@@ -42,7 +42,6 @@
 #include "world/kovracamera.h"
 #include "world/lake_frame.h"
 #include "world/lakedata.h"
-#include "world/lakeview.h"
 #include "world/object.h"
 #include "world/sceneframe.h"
 #include "world/scenery.h"
@@ -61,7 +60,6 @@ inline constexpr u32 kFrameMs = 50;  // 20 frames a second
 // The hook tables the start-up fills, kept as they were and put back.
 struct SavedHooks {
     world::LakeHooks lake = world::gLakeHooks;
-    const world::LakeView* lakeView = world::gLakeView;
     world::SceneFrameHooks sceneFrame = world::gSceneFrame;
     world::SceneryHooks scenery = world::gSceneryHooks;
     world::ViewHostHooks viewHost = world::gViewHost;
@@ -83,7 +81,6 @@ struct SavedHooks {
 
     void Restore() const {
         world::gLakeHooks = lake;
-        world::gLakeView = lakeView;
         world::gSceneFrame = sceneFrame;
         world::gSceneryHooks = scenery;
         world::gViewHost = viewHost;
@@ -178,9 +175,6 @@ public:
         // the whole process (a long trip before this one culls more).
         fishing::ResetFishingStateForTesting();
         world::gSceneryState.Reset();
-        // The game's own lake view, as in a fresh process: its camera is the
-        // view's own once the view is set up.
-        world::gLakeView = &world::GameLakeView();
         gInput = InputState{};
         // A new player's rod and line: the line test, drag and reel speed
         // decide whether the fish is landed and how far the rod bends.

@@ -95,7 +95,6 @@ protected:
         world::ResetSceneObjectsForTesting();
         fishing::ResetFishingStateForTesting();
         world::gSceneryState.Reset();
-        world::gLakeView = &world::GameLakeView();
         gInput = InputState{};
         std::string error;
         ASSERT_TRUE(game.Build(&error)) << error;

@@ -1,7 +1,7 @@
 // A lake view whose answers are plain values a test sets, and which records
 // what it is asked and handed. Its start values are those of a world without
-// a lake and without a camera. Hand it in with LakeViewInUse (or through
-// world::gLakeView, putting the game's back after).
+// a lake and without a camera. Hand it to the objects, passes, weather and
+// precipitation a test makes or runs.
 #pragma once
 
 #include <optional>
@@ -58,17 +58,4 @@ public:
         *lowest = lowestWater.value_or(WaterLevel());
         *highest = highestWater.value_or(WaterLevel());
     }
-};
-
-// The lake view every caller asks, for the guard's life; the one it replaced
-// comes back after. Hold one as a fixture's member after the view it hands in.
-class LakeViewInUse {
-public:
-    explicit LakeViewInUse(const world::LakeView& view) : previous_(world::gLakeView) { world::gLakeView = &view; }
-    ~LakeViewInUse() { world::gLakeView = previous_; }
-    LakeViewInUse(const LakeViewInUse&) = delete;
-    LakeViewInUse& operator=(const LakeViewInUse&) = delete;
-
-private:
-    const world::LakeView* previous_;
 };

@@ -603,7 +603,7 @@ TEST_F(CollisionTest, GetWaterSideComparesTheScaledBoxWithTheWaterRange) {
     scenetest::gLake.lowestWater = -0.0625f;
     scenetest::gLake.highestWater = 0.0625f;
     for (const Case& c : cases) {
-        Object o(c.shape ? kObstacleShape : nullptr);
+        Object o(c.shape ? kObstacleShape : nullptr, scenetest::gLake);
         o.position = Point3F{3, 4, c.z};
         o.scaleX = o.scaleY = 1.0f;
         o.scaleZ = c.scaleZ;

@@ -11,7 +11,6 @@
 
 #include "app/gamehooks.h"
 #include "app/shellsettings.h"
-#include "support/fake_lake_view.h"
 #include "world/lake.h"
 #include "world/view3d.h"
 #include "world/real_answers.h"
@@ -56,6 +55,7 @@ public:
     f32 DepthAt(f32, f32 y) const override {
         return fake.shallowDepth >= 0.0f && y < fake.shallowBelowY ? fake.shallowDepth : fake.depth;
     }
+    f32 WaterLevel() const override { return kLevel; }
     f32 WaterHeightAt(f32, f32) const override { return kLevel; }
     void WaterHeightRange(f32* lowest, f32* highest) const override {
         *lowest = kLevel - 0.0625f;
@@ -116,15 +116,11 @@ void InstallFakes() {
 
 class CameraTest : public ::testing::Test {
 protected:
-    FakeLakeView lakeView;
-    LakeViewInUse lakeViewInUse{lakeView};
-
     void SetUp() override {
         fake = FakeWorld{};
         gShellSettings = ShellSettings{};
         gShellSettings.lureCamOff = false;
         InstallFakes();
-        lakeView.water = kLevel;
     }
     void TearDown() override {
         gCameraHooks = world::CameraHooks{};

@@ -20,7 +20,6 @@
 #include "applib/settings.h"
 #include "platform/win/kernel.h"
 #include "platform/win/win_layer.h"
-#include "support/fake_lake_view.h"
 #include "support/headless.h"
 #include "support/sample_game.h"
 #include "support/tempdir.h"
@@ -100,21 +99,17 @@ public:
     void RelightWallBlock(GridPoint b) const override { Log("relight " + Cell(b)); }
     void FreeWalls() const override { Log("free walls"); }
     void UpdateCamera() const override { Log("camera"); }
-    void SetLoopPalette(GS3DBuffer*) const override { Log("palette"); }
-    void RepaintMenuBar() const override { Log("menubar"); }
-
-    bool logCells = false;
-    bool walls = false;
-};
-
-// The game's lake view with the camera at (100, 100, gCameraZ).
-class CameraLakeView : public LakeView {
-public:
+    // The camera at (100, 100, gCameraZ).
     bool GetCameraFrame(CameraFrame* out) const override {
         *out = CameraFrame{};
         out->position = Point3F{100, 100, gCameraZ};
         return true;
     }
+    void SetLoopPalette(GS3DBuffer*) const override { Log("palette"); }
+    void RepaintMenuBar() const override { Log("menubar"); }
+
+    bool logCells = false;
+    bool walls = false;
 };
 
 class LakeTest : public ::testing::Test {
@@ -154,8 +149,6 @@ protected:
 
     LoggingParts parts;
     u32 savedFrameTime = 0;  // the frame clock, which some cases set
-    CameraLakeView lakeView;
-    LakeViewInUse lakeViewInUse{lakeView};
 
     // The log from the first entry equal to `from` on.
     static std::vector<std::string> LogFrom(const std::string& from) {
@@ -181,7 +174,7 @@ TEST_F(LakeTest, EntryAndExitOrderLogs) {
     ASSERT_NE(gWater, nullptr);
     EXPECT_NE(gWater->belowWaterRipples, 0) << "the under-water ripple overlay is allowed on entry";
     // The rest of the world now asks the lake.
-    EXPECT_EQ(gLakeView->WaterLevel(), gLake->waterLevel);
+    EXPECT_EQ(GameLakeView().WaterLevel(), gLake->waterLevel);
     EXPECT_STREQ(gWorldHooks.LakeName(), "Sample");
     gLake->waterLevel = 12.5f;
     EXPECT_EQ(CurrentTerrainLake().WaterLevel(), 12.5f);
@@ -199,10 +192,8 @@ TEST_F(LakeTest, EntryAndExitOrderLogs) {
     EXPECT_EQ(gLake, nullptr);
     EXPECT_EQ(CurrentLakeData(), nullptr);
     EXPECT_EQ(gWorldHooks.LakeName(), nullptr);
-    EXPECT_EQ(gLakeView->WaterLevel(), 0.0f);
+    EXPECT_EQ(GameLakeView().WaterLevel(), 0.0f);
     EXPECT_FALSE(FileExists("Sample.LAK", false)) << "the lake's library volume stays open";
-    // The lake view is not the lake's to remove.
-    EXPECT_EQ(gLakeView, &lakeView);
 }
 
 TEST_F(LakeTest, FailedFilesLeaveTheLakeWithoutTerrain) {
@@ -313,7 +304,7 @@ TEST_F(LakeTest, VisibleDistanceFollowsTheOptionWithinTheFogRow) {
         gLake->weather.aboveWater.values[kFogFar] = c.rowFar;
         UpdateLakeEnvironment();
         EXPECT_NEAR(gVisibleDistance, c.expected, 1e-3);
-        EXPECT_NEAR(gLakeView->VisibleDistance(), c.expected, 1e-3);
+        EXPECT_NEAR(GameLakeView().VisibleDistance(), c.expected, 1e-3);
         EXPECT_NEAR(gLake->terrain->visibleDistance[0], c.expected, 1e-3);
     }
     // No fog at all in the overhead view.
@@ -322,7 +313,7 @@ TEST_F(LakeTest, VisibleDistanceFollowsTheOptionWithinTheFogRow) {
     EXPECT_GT(GetFogFactor(150.0f), 0.0f);
     gOverheadView = true;
     EXPECT_EQ(GetFogFactor(150.0f), 0.0f);
-    EXPECT_EQ(gLakeView->FogFactor(150.0f), 0.0f);
+    EXPECT_EQ(GameLakeView().FogFactor(150.0f), 0.0f);
 }
 
 TEST_F(LakeTest, WaterLevelFollowsTheDayOfTheYear) {
@@ -413,7 +404,7 @@ void RunLakeFrame(f32 seconds) {
     UpdateLakeTime();
     UpdateLakeEnvironment();
     CameraFrame camera{};
-    gLakeView->GetCameraFrame(&camera);
+    WithLakeParts([&](const auto& parts) { return parts.GetCameraFrame(&camera); });
     gLake->precipitation.Update(seconds, camera);
 }
 

@@ -94,7 +94,7 @@ TEST_F(DrawPass, SkipRulesByFlagsWaterSideFogAndDistance) {
         o.objectFlags |= c.flags;
         o.position = c.position;
         o.InsertInList(c.list);
-        EXPECT_EQ(DrawObjectList(c.list, buffer), c.drawn ? 1 : 0);
+        EXPECT_EQ(DrawObjectList(c.list, buffer, scenetest::gLake), c.drawn ? 1 : 0);
         EXPECT_EQ(gDrawn.size(), c.drawn ? 1u : 0u);
         EXPECT_EQ(DeferredObjects.Count(), 0);
     }
@@ -109,7 +109,7 @@ TEST_F(DrawPass, ObjectsWithoutAShapeSkipOnlyTheNoDrawTest) {
     off.objectFlags = kNoDraw;
     for (Recorder* o : {&off, &hidden, &plain}) o->InsertInList(&GameObjectList);
     // Drawn, but not counted: the count is of shaped objects.
-    EXPECT_EQ(DrawObjectList(&GameObjectList, buffer), 0);
+    EXPECT_EQ(DrawObjectList(&GameObjectList, buffer, scenetest::gLake), 0);
     EXPECT_EQ(scenetest::DrawnNames(), (std::vector<std::string>{"plain", "hidden"}));
     EXPECT_TRUE(gHazeValues.empty());
 }
@@ -125,7 +125,7 @@ TEST_F(DrawPass, TheViewTestLeavesOutObjectsBehindTheCameraButNotLargeOnes) {
     large.position = Point3F{0, -10, 0};
     large.scaleX = large.scaleY = large.scaleZ = 15.0f;  // radius above 40 m
     for (Recorder* o : {&large, &behind, &ahead}) o->InsertInList(&DrySceneryList);
-    EXPECT_EQ(DrawObjectList(&DrySceneryList, buffer), 2);
+    EXPECT_EQ(DrawObjectList(&DrySceneryList, buffer, scenetest::gLake), 2);
     EXPECT_GT(large.radius, kLargeObjectRadius);
     EXPECT_EQ(scenetest::DrawnNames(), (std::vector<std::string>{"ahead", "large"}));
     buffer->camera = nullptr;
@@ -167,7 +167,7 @@ TEST_F(DrawPass, TheHazeFollowsTheDistanceAsEachKindOfObjectMeasuresIt) {
         for (const Point3F& p : c.probeCentres)
             o.probeBoxes.push_back(VX::ProbeBox{{{p.x - 1, p.y - 1, p.z - 1}, {p.x + 1, p.y + 1, p.z + 1}}, 0});
         o.InsertInList(&GameObjectList);
-        ASSERT_EQ(DrawObjectList(&GameObjectList, buffer), 1);
+        ASSERT_EQ(DrawObjectList(&GameObjectList, buffer, scenetest::gLake), 1);
         f32 expected = c.distance;
         if (expected < 0) {
             // 60 m wide: the camera is 10 m off the plane along its x axis.
@@ -194,7 +194,7 @@ TEST_F(DrawPass, LargeObjectsSeenFromBelowAreFoggedAtMostTo95Percent) {
         o.position = Point3F{0, 10, 0};
         o.scaleX = o.scaleY = o.scaleZ = c.scale;
         o.InsertInList(&WetSceneryList);
-        EXPECT_EQ(DrawObjectList(&WetSceneryList, buffer), c.drawn ? 1 : 0) << c.scale << " " << c.cameraZ;
+        EXPECT_EQ(DrawObjectList(&WetSceneryList, buffer, scenetest::gLake), c.drawn ? 1 : 0) << c.scale << " " << c.cameraZ;
         EXPECT_EQ(gHazeValues, c.drawn ? std::vector<f32>{0.95f} : std::vector<f32>{});
     }
 }
@@ -210,14 +210,14 @@ TEST_F(DrawPass, WhileTheChatLineIsOpenScatteredPiecesVanishAndDetailDropsToZero
     for (Recorder* o : {&bareScattered, &scattered, &placed}) o->InsertInList(&DrySceneryList);
     {
         ChatLine chat;
-        EXPECT_EQ(DrawObjectList(&DrySceneryList, buffer), 1);
+        EXPECT_EQ(DrawObjectList(&DrySceneryList, buffer, scenetest::gLake), 1);
         ASSERT_EQ(gDrawn.size(), 1u);
         EXPECT_EQ(gDrawn[0].name, "placed");
         EXPECT_EQ(gDrawn[0].maxDetail, 0);
         EXPECT_EQ(placed.maxDetail, 3);
     }
     gDrawn.clear();
-    EXPECT_EQ(DrawObjectList(&DrySceneryList, buffer), 2);
+    EXPECT_EQ(DrawObjectList(&DrySceneryList, buffer, scenetest::gLake), 2);
     EXPECT_EQ(scenetest::DrawnNames(), (std::vector<std::string>{"placed", "scattered", "bare scattered"}));
     EXPECT_EQ(gDrawn[0].maxDetail, 3);
 }
@@ -247,7 +247,7 @@ TEST_F(DrawPass, TheFadePlaneIsCurrentForObjectsReachingBelowTheTranslucentWater
         o.objectFlags = c.flags;
         o.position = Point3F{0, 10, 1};
         o.InsertInList(&WetSceneryList);
-        ASSERT_EQ(DrawObjectList(&WetSceneryList, buffer), 1);
+        ASSERT_EQ(DrawObjectList(&WetSceneryList, buffer, scenetest::gLake), 1);
         ASSERT_EQ(gDrawn.size(), 1u);
         EXPECT_EQ(gDrawn[0].fade.has_value(), c.fade);
         if (c.fade) {
@@ -269,7 +269,7 @@ TEST_F(DrawPass, FloatingObjectsRockAndCameraFacingOnesTurnToTheHeading) {
     boat.position = sign.position = Point3F{0, 10, 0};
     boat.InsertInList(&GameObjectList);
     sign.InsertInList(&GameObjectList);
-    EXPECT_EQ(DrawObjectList(&GameObjectList, buffer), 2);
+    EXPECT_EQ(DrawObjectList(&GameObjectList, buffer, scenetest::gLake), 2);
     EXPECT_NEAR(boat.rotation.x, 0.03125f, 1e-6f);
     EXPECT_NEAR(boat.rotation.y, 0.03125f, 1e-6f);
     EXPECT_FLOAT_EQ(boat.rotation.z, 0.0f);
@@ -292,7 +292,7 @@ TEST_F(DrawPass, DeferredObjectsAreDrawnFarToNearAndTheArrayEmptied) {
     for (Recorder* o : {&near, &far, &middle, &angler}) o->priority = kDeferredPriority;
     sorted.priority = 0;
     for (Recorder* o : {&near, &far, &middle, &sorted, &angler}) o->InsertInList(&GameObjectList);
-    EXPECT_EQ(DrawObjectList(&GameObjectList, buffer), 0);
+    EXPECT_EQ(DrawObjectList(&GameObjectList, buffer, scenetest::gLake), 0);
     EXPECT_TRUE(gDrawn.empty());
     EXPECT_EQ(DeferredObjects.Count(), 5);
 
@@ -300,13 +300,13 @@ TEST_F(DrawPass, DeferredObjectsAreDrawnFarToNearAndTheArrayEmptied) {
     gHazeValues.clear();
     gLake.fogByDistance = false;
     gLake.fog = 0.5f;
-    EXPECT_EQ(DrawDeferredObjects(buffer), 5);
+    EXPECT_EQ(DrawDeferredObjects(buffer, scenetest::gLake), 5);
     EXPECT_EQ(scenetest::DrawnNames(), (std::vector<std::string>{"far", "angler", "sorted", "middle", "near"}));
     EXPECT_EQ(gHazeModes, std::vector<u32>{16});
     EXPECT_EQ(gHazeValues.size(), 5u);
     EXPECT_EQ(DeferredObjects.Count(), 0);
     EXPECT_FLOAT_EQ(far.sortDistance, 30.0f);
-    EXPECT_EQ(DrawDeferredObjects(buffer), 0);
+    EXPECT_EQ(DrawDeferredObjects(buffer, scenetest::gLake), 0);
 }
 
 TEST_F(DrawPass, TheDeferredPassSkipsFullyFoggedObjectsButCountsThem) {
@@ -319,8 +319,8 @@ TEST_F(DrawPass, TheDeferredPassSkipsFullyFoggedObjectsButCountsThem) {
         o->priority = kDeferredPriority;
         o->InsertInList(&GameObjectList);
     }
-    DrawObjectList(&GameObjectList, buffer);
-    EXPECT_EQ(DrawDeferredObjects(buffer), 2);
+    DrawObjectList(&GameObjectList, buffer, scenetest::gLake);
+    EXPECT_EQ(DrawDeferredObjects(buffer, scenetest::gLake), 2);
     EXPECT_EQ(scenetest::DrawnNames(), std::vector<std::string>{"near"});
 }
 
@@ -333,11 +333,11 @@ TEST_F(DrawPass, AnObjectDestroyedBeforeTheDeferredPassIsNotDrawn) {
         o->position = Point3F{0, 10, 0};
         o->InsertInList(&GameObjectList);
     }
-    DrawObjectList(&GameObjectList, buffer);
+    DrawObjectList(&GameObjectList, buffer, scenetest::gLake);
     ASSERT_EQ(DeferredObjects.Count(), 2);
     effect.reset();
     EXPECT_EQ(DeferredObjects.Count(), 1);
-    EXPECT_EQ(DrawDeferredObjects(buffer), 1);
+    EXPECT_EQ(DrawDeferredObjects(buffer, scenetest::gLake), 1);
     EXPECT_EQ(scenetest::DrawnNames(), std::vector<std::string>{"kept"});
 }
 

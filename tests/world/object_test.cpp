@@ -216,7 +216,7 @@ TEST_F(SceneObjects, RestingHeightByFlagsAndHeights) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Object o(nullptr);
+        Object o(nullptr, gLake);
         o.position = Point3F{3, 4, 7};
         o.objectFlags = c.flags | (c.groundedBefore ? kGrounded : 0);
         o.heightOffset = c.offset;
@@ -234,7 +234,7 @@ TEST_F(SceneObjects, RestingHeightByFlagsAndHeights) {
 }
 
 TEST_F(SceneObjects, RestingHeightHandsThePreciseChoiceToTheTerrain) {
-    Object o(nullptr);
+    Object o(nullptr, gLake);
     o.objectFlags = ObjectFlag::kRestOnTerrain;
     gLake.gridSwitch = false;
     o.GetRestingHeight(true);
@@ -301,7 +301,7 @@ TEST_F(SceneObjects, RockingFollowsTheWaterAndDrawsANewShareAtTheMidpoint) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Object o(nullptr);
+        Object o(nullptr, gLake);
         o.objectFlags = c.flags;
         o.rockShare = 0.25f;
         o.rotation = Point3F{9, 9, 2};

@@ -56,7 +56,6 @@ protected:
     void TearDown() override { SetPrecipitationSeed(0); }
 
     FakeLakeView lakeView;
-    LakeViewInUse lakeViewInUse{lakeView};
 };
 
 TEST(PrecipitationRandomTest, FiveTimesPlusOnePlusTheHighBits) {
@@ -71,7 +70,7 @@ TEST(PrecipitationRandomTest, FiveTimesPlusOnePlusTheHighBits) {
 }
 
 TEST_F(PrecipitationTest, ResetStartsAnEnabledEmptyRainField) {
-    Precipitation field;
+    Precipitation field{lakeView};
     field.SetIntensity(0.5f, true);
     field.SetKind(kPrecipitationSnow);
     field.Reset();
@@ -105,7 +104,7 @@ TEST_F(PrecipitationTest, IntensityWithAdjustSetsTheCountAtOnce) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "kind " << c.kind << " intensity " << c.intensity);
-        Precipitation field;
+        Precipitation field{lakeView};
         field.SetKind(c.kind);
         field.SetIntensity(c.intensity, true);
         EXPECT_EQ(field.wanted, static_cast<i32>(c.count));
@@ -117,7 +116,7 @@ TEST_F(PrecipitationTest, IntensityWithAdjustSetsTheCountAtOnce) {
 }
 
 TEST_F(PrecipitationTest, SpawnedParticlesSitAtWholeMetresInTheBoxAroundTheCentre) {
-    Precipitation field;
+    Precipitation field{lakeView};
     field.centre = {1000.5f, -200.25f, 3.0f};
     field.SetIntensity(0.3f, true);
     ASSERT_EQ(field.live, 768u);
@@ -133,7 +132,7 @@ TEST_F(PrecipitationTest, SpawnedParticlesSitAtWholeMetresInTheBoxAroundTheCentr
 }
 
 TEST_F(PrecipitationTest, LoweringTheIntensityRemovesFromTheStartAndSpawnFillsTheFirstFreeSlot) {
-    Precipitation field;
+    Precipitation field{lakeView};
     field.SetIntensity(0.8f, true);
     field.SetIntensity(0.3f, true);
     EXPECT_EQ(field.live, 768u);
@@ -166,7 +165,7 @@ TEST_F(PrecipitationTest, UpdateCatchesUpInBurstsOfOneSixOrThirtyOne) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.live);
-        Precipitation field;
+        Precipitation field{lakeView};
         field.reachSquared = 1.0e9f;  // nothing is recycled for being far
         field.SetIntensity(c.intensity, true);
         ASSERT_EQ(field.live, c.live);
@@ -178,7 +177,7 @@ TEST_F(PrecipitationTest, UpdateCatchesUpInBurstsOfOneSixOrThirtyOne) {
     }
 
     // From empty the bursts repeat until the field is full.
-    Precipitation field;
+    Precipitation field{lakeView};
     field.reachSquared = 1.0e9f;
     field.SetIntensity(0.3f, false);
     u32 frames = 0;
@@ -204,7 +203,7 @@ TEST_F(PrecipitationTest, SwitchingBetweenRainAndSnowEmptiesTheField) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.to);
-        Precipitation field;
+        Precipitation field{lakeView};
         field.SetKind(c.from);
         field.SetIntensity(0.8f, true);
         field.colourChanged = 0;
@@ -230,7 +229,7 @@ TEST_F(PrecipitationTest, SwitchingBetweenRainAndSnowEmptiesTheField) {
 }
 
 TEST_F(PrecipitationTest, RainSpawnedInRecordsSnowUsedFallsStraightDown) {
-    Precipitation field;
+    Precipitation field{lakeView};
     field.SetKind(kPrecipitationSnow);
     field.SetIntensity(1.0f, true);
     for (int frame = 0; frame < 8; ++frame) field.Update(0.0f, FrameAt({0, 0, 0}));
@@ -258,7 +257,7 @@ TEST_F(PrecipitationTest, ACameraJumpOfMoreThanThirtyMetresCarriesTheField) {
     const Point3F start{500, 800, 20};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.move.x << "," << c.move.y << "," << c.move.z);
-        Precipitation field;
+        Precipitation field{lakeView};
         field.Update(0.0f, FrameAt(start));
         std::vector<std::pair<u32, Point3F>> placed;
         for (u32 i = 0; i < 16; ++i)
@@ -278,7 +277,7 @@ TEST_F(PrecipitationTest, ACameraJumpOfMoreThanThirtyMetresCarriesTheField) {
 
 TEST_F(PrecipitationTest, ParticlesBelowTheWaterAreRecycledOnTheirPhaseFrame) {
     lakeView.water = 5.0f;
-    Precipitation field;
+    Precipitation field{lakeView};
     field.Update(0.0f, FrameAt({0, 0, 10}));  // phase 1, centre (0, 0, 10)
     std::vector<std::pair<u32, Point3F>> placed;
     for (u32 i = 0; i < 16; ++i) placed.push_back({i, {0, 20, 0}});
@@ -315,7 +314,7 @@ TEST_F(PrecipitationTest, WithoutASurplusABelowWaterOrFarParticleIsPulledInOrByC
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Precipitation field;
+        Precipitation field{lakeView};
         field.Update(0.0f, FrameAt({0, 0, 0}));  // phase 1
         // Record 2 is checked on the next frame (phase 2); record 3 is not.
         Place(field, {{2, c.at}, {3, c.at}});
@@ -359,7 +358,7 @@ TEST_F(PrecipitationTest, TheViewTestHidesBehindNearAndOutsideTheExtents) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Precipitation field;
+        Precipitation field{lakeView};
         field.SetKind(c.kind);
         Place(field, {{0, c.at}});
         field.Update(0.0f, FrameAt({0, 0, 0}));
@@ -374,7 +373,7 @@ TEST_F(PrecipitationTest, TheViewTestHidesBehindNearAndOutsideTheExtents) {
 TEST_F(PrecipitationTest, ParticlesFallAndOnlySnowJitters) {
     for (const i32 kind : {kPrecipitationRain, kPrecipitationSnow}) {
         SCOPED_TRACE(kind);
-        Precipitation field;
+        Precipitation field{lakeView};
         std::vector<std::pair<u32, Point3F>> placed;
         for (u32 i = 0; i < 256; ++i) placed.push_back({i, {0, 30, 0}});
         field.SetKind(kind);
@@ -407,7 +406,6 @@ using namespace buffertest;
 class PrecipitationDrawTest : public BufferTest {
 protected:
     FakeLakeView lakeView;
-    LakeViewInUse lakeViewInUse{lakeView};
 
     void SetUp() override {
         BufferTest::SetUp();
@@ -462,7 +460,7 @@ TEST_F(PrecipitationDrawTest, RainIsOneThinTriangleInThePaletteColourWithFlatUnt
     buffer->renderFlags = RenderFlag::kTextured | RenderFlag::kHazeVertex | RenderFlag::kShadeVertex;
     buffer->ApplyRenderFlags();
     calls.clear();
-    Precipitation field;
+    Precipitation field{lakeView};
     const Point3F a{0, 20, 0}, b{1, 40, -2};
     Place(field, {{0, a}, {1024, b}});
     field.Draw(buffer.get());
@@ -481,7 +479,7 @@ TEST_F(PrecipitationDrawTest, RainIsOneThinTriangleInThePaletteColourWithFlatUnt
 }
 
 TEST_F(PrecipitationDrawTest, SnowflakesAreHexagonsOrTwoTrianglesNearAndOneTriangleFar) {
-    Precipitation field;
+    Precipitation field{lakeView};
     field.SetKind(kPrecipitationSnow);
     const struct {
         u32 index;
@@ -531,7 +529,7 @@ TEST_F(PrecipitationDrawTest, SnowflakesAreHexagonsOrTwoTrianglesNearAndOneTrian
 }
 
 TEST_F(PrecipitationDrawTest, HiddenParticlesAreNotDrawnAndTheGameTimeMovesTheField) {
-    Precipitation field;
+    Precipitation field{lakeView};
     Place(field, {{0, {0, 20, 0}}, {1, {0, 5, 0}}, {2, {0, -20, 0}}});
     field.Draw(buffer.get());
     EXPECT_EQ(log.polygons.size(), 1u);
@@ -545,7 +543,7 @@ TEST_F(PrecipitationDrawTest, HiddenParticlesAreNotDrawnAndTheGameTimeMovesTheFi
 }
 
 TEST_F(PrecipitationDrawTest, ANewColourIsResolvedBeforeTheNextDraw) {
-    Precipitation field;
+    Precipitation field{lakeView};
     Place(field, {{0, {0, 20, 0}}});
     field.Draw(buffer.get());
     EXPECT_EQ(field.paletteColour, 100);
@@ -571,7 +569,7 @@ TEST_F(PrecipitationDrawTest, NothingIsDrawnOrMovedWithoutTheRainOptionAFieldOrA
         SCOPED_TRACE(c.what);
         lakeView.rain = c.rainOption;
         lakeView.hasCamera = c.cameraFrame;
-        Precipitation field;
+        Precipitation field{lakeView};
         field.enabled = c.enabled ? 1 : 0;
         Place(field, {{0, {0, 20, 0}}});
         win::host::Headless().SetTime(20000);
@@ -586,7 +584,7 @@ TEST_F(PrecipitationDrawTest, NothingIsDrawnOrMovedWithoutTheRainOptionAFieldOrA
         lakeView.hasCamera = true;
     }
     // A null view draws nothing either.
-    Precipitation field;
+    Precipitation field{lakeView};
     Place(field, {{0, {0, 20, 0}}});
     field.Draw(nullptr);
     EXPECT_TRUE(log.polygons.empty());

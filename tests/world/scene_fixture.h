@@ -24,11 +24,12 @@
 
 namespace scenetest {
 
-// The fake lake the scene objects ask: a camera at the origin, water level
-// 0, water surface 0..0, and the bottom 10 m below unless a test says so.
+// The fake lake the scene objects and passes are handed: a camera at the
+// origin, water level 0, water surface 0..0, and the bottom 10 m below unless
+// a test says so.
 inline FakeLakeView gLake;
 
-// Back to the values above (the view it was handed in as stays).
+// Back to the values above.
 inline void ResetFakeLake() {
     gLake = FakeLakeView{};
     gLake.hasCamera = true;
@@ -76,7 +77,8 @@ inline std::vector<std::string> gUpdated;
 // boxes instead) and whose Update records.
 class Recorder : public world::Object {
 public:
-    explicit Recorder(std::string label, const char* shapeName = kBoxShape) : Object(shapeName), name(std::move(label)) {}
+    explicit Recorder(std::string label, const char* shapeName = kBoxShape)
+        : Object(shapeName, gLake), name(std::move(label)) {}
     void Render(GS3DBuffer*) override {
         if (VX::gShapeProbe.active) {
             for (const VX::ProbeBox& b : probeBoxes) VX::gShapeProbe.boxes.push_back(b);
@@ -128,8 +130,6 @@ protected:
         gHazeValues.clear();
     }
     void TearDown() override { world::ResetSceneObjectsForTesting(); }
-
-    LakeViewInUse lakeViewInUse{gLake};
 };
 
 }  // namespace scenetest

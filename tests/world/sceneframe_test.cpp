@@ -77,7 +77,7 @@ TEST_F(SceneFrame, DrawFollowsTheFixedPassOrder) {
         farTree("far tree", &DrySceneryList, kDeferredPriority, 40), nearTree("near tree", &DrySceneryList, kDeferredPriority, 8),
         boat("boat", &GameObjectList, 10, 5), angler("angler", &GameObjectList, kDeferredPriority, 3),
         duck("duck", &DuckList, 0, 5);
-    DrawScene(nullptr, passes);
+    DrawScene(nullptr, passes, scenetest::gLake);
     EXPECT_EQ(gSteps, (std::vector<std::string>{"sky", "terrain from above", "walls", "wet", "dry", "far tree",
                                                 "near tree", "boat", "wakes", "angler", "precipitation"}));
     EXPECT_EQ(DeferredObjects.Count(), 0);
@@ -96,7 +96,7 @@ TEST_F(SceneFrame, TheCameraIsAboveTheWaterOnlyWhenItsHeightIsKnownNonZeroAndAbo
         gLake.camera.position = Point3F{0, 0, c.cameraZ};
         gLake.water = c.water;
         gCameraAboveWater = !c.above;
-        DrawScene(nullptr, passes);
+        DrawScene(nullptr, passes, scenetest::gLake);
         EXPECT_EQ(gCameraAboveWater, c.above) << c.hasCamera << " " << c.cameraZ << " " << c.water;
     }
 }

@@ -171,7 +171,7 @@ protected:
     }
 
     TempDir dir{true};
-    std::unique_ptr<ObjectManager> manager = std::make_unique<ObjectManager>(nullptr);
+    std::unique_ptr<ObjectManager> manager = std::make_unique<ObjectManager>(nullptr, scenetest::gLake);
     Object temporary;
 };
 
@@ -354,10 +354,11 @@ TEST_F(SceneryFile, OldVersionsTakeTheirDefaults) {
     public:
         f32 TerrainHeight(f32 x, f32, bool) const override { return x < 1000.0f ? -10.0f : 5.0f; }
     };
-    Shore shore;
+    // The fixture's manager may outlive the test's body.
+    static Shore shore;
     shore.hasCamera = true;
     shore.lowestWater = shore.highestWater = 0.0f;
-    const LakeViewInUse lakeViewInUse{shore};
+    manager = std::make_unique<ObjectManager>(nullptr, shore);
     shp::File v1;
     v1.version = 1;
     v1.names = {kTree};
@@ -554,7 +555,7 @@ TEST_F(SceneryFile, ASaveMakesNoSecondWeighInStation) {
     KovraTerrain terrain;
     const i32 blocks[2] = {2, 2};
     ASSERT_TRUE(terrain.Create("StationTest.qtf", blocks, 3, 16, -1, 100));  // blocks of 128 units
-    manager = std::make_unique<ObjectManager>(&terrain);
+    manager = std::make_unique<ObjectManager>(&terrain, scenetest::gLake);
     shp::File f;
     f.cellShift = 7;
     f.names = {"launchbutn.qvx"};
@@ -700,7 +701,7 @@ TEST_F(SceneryFile, CellShiftMustFitTheLoadedTerrain) {
     KovraTerrain terrain;
     const i32 blocks[2] = {2, 2};
     ASSERT_TRUE(terrain.Create("ShiftTest.qtf", blocks, 3, 16, -1, 100));  // blocks of 128 units: shift 7
-    manager = std::make_unique<ObjectManager>(&terrain);
+    manager = std::make_unique<ObjectManager>(&terrain, scenetest::gLake);
     struct Case {
         u16 version, shift;
         bool opens;
@@ -809,7 +810,6 @@ TEST(SceneryFileSample, SampleSceneryFitsTheSampleTerrain) {
     for (const mkdata::Item& item : items) dir.MakeFile(item.name, item.data);
     ResetResourceManagerForTesting();
     scenetest::ResetFakeLake();
-    const LakeViewInUse lakeViewInUse{scenetest::gLake};
     world::ResetSceneObjectsForTesting();
     // The terrain lies at the sample lake's water level.
     class SampleLake : public world::TerrainLake {
@@ -824,7 +824,7 @@ TEST(SceneryFileSample, SampleSceneryFitsTheSampleTerrain) {
         KovraTerrain terrain;
         terrain.lake = &lake;
         ASSERT_TRUE(terrain.Load(mkdata::kSampleLakeTerrainName));
-        ObjectManager manager(&terrain);
+        ObjectManager manager(&terrain, scenetest::gLake);
         ASSERT_TRUE(manager.file.Open(mkdata::kSampleSceneryName, "rb"));
         EXPECT_EQ(manager.file.version, 10);
         EXPECT_EQ(manager.file.cellShift, 7);

@@ -31,10 +31,11 @@ using namespace ObjectFlag;
 std::vector<std::string> gDestroyed;
 std::vector<std::string> gForgotten;
 
-// A scenery piece that records its destruction by name.
+// A scenery piece in the fake lake that records its destruction by name.
 class Piece : public Object {
 public:
-    explicit Piece(std::string label, const char* shape = kBoxShape) : Object(shape), name(std::move(label)) {}
+    explicit Piece(std::string label, const char* shape = kBoxShape)
+        : Object(shape, scenetest::gLake), name(std::move(label)) {}
     ~Piece() override { gDestroyed.push_back(name); }
     std::string name;
 };
@@ -146,7 +147,7 @@ TEST_F(SceneryManagerTest, MarkWaterSideShowsDryObjectsOnlyFromAboveAndWetOnesOn
     // The box reaches 1 m up and down from z; the water lies between -0.1 and 0.1.
     scenetest::gLake.lowestWater = -0.1f;
     scenetest::gLake.highestWater = 0.1f;
-    Object probe(kBoxShape);
+    Object probe(kBoxShape, scenetest::gLake);
     probe.position.z = 50.0f;
     if (probe.GetWaterSide() == 0) GTEST_SKIP() << "the objects' water-side query is not in this build yet";
     struct Case {
@@ -483,7 +484,9 @@ TEST_F(SceneryManagerTest, TheLakesPartsMakeRunAndFreeTheManager) {
     EXPECT_EQ(gObjectManager->terrain, &terrain);
     EXPECT_EQ(gObjectManager->waterLevel, 3.5f);
 
-    // The scene frame's scenery step runs the manager at the game camera.
+    // The scene frame's scenery step runs the manager at its lake's camera.
+    delete gObjectManager;
+    gObjectManager = new ObjectManager(&terrain, scenetest::gLake);
     CurrentDetailOptions().culling = 0.0f;
     AddRow(3, 0.5f);
     scenetest::gLake.camera.position = Point3F{0, 0, 10};

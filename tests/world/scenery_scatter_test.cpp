@@ -179,7 +179,7 @@ protected:
                 }
             }
         }
-        manager = std::make_unique<ObjectManager>(terrain.get());
+        manager = std::make_unique<ObjectManager>(terrain.get(), lakeView);
     }
 
     // A category placed anywhere (no rules), cells of 16 units.
@@ -225,7 +225,6 @@ protected:
 
     FreshState<world::SceneryState> freshScenery{world::gSceneryState};
     TerrainLakeView lakeView;
-    LakeViewInUse lakeViewInUse{lakeView};
     TempDir dir{true};
     GS3DBuffer buffer{static_cast<win::HWND>(nullptr), 16, false};
     std::unique_ptr<world::KovraTerrain> terrain;

@@ -244,7 +244,6 @@ protected:
         world::ResetSceneObjectsForTesting();
         ResetResourceManagerForTesting();
     }
-    LakeViewInUse lakeViewInUse{gView};
     // The builder's sky files, made once for every test.
     static const mkdata::Items& SkyItems() {
         static const mkdata::Items items = [] {
@@ -266,7 +265,7 @@ TEST_F(SkyFilesTest, CreateSkyLoadsTheListOfTheWeatherAndExtendsShortTextures) {
     Weather weather;
     weather.season = 1;  // summer
     weather.type = 5;    // sky class 2
-    Sky* sky = world::CreateSky();
+    Sky* sky = world::CreateSky(gView);
     ASSERT_EQ(sky, world::gSky);
     EXPECT_EQ(LockedName(sky), "SRSky.qmt");
     EXPECT_NE(sky->objectFlags & world::ObjectFlag::kNoDraw, 0u);
@@ -277,7 +276,7 @@ TEST_F(SkyFilesTest, CreateSkyLoadsTheListOfTheWeatherAndExtendsShortTextures) {
     // The clear skies are drawn 127 rows high and come out 128.
     weather.season = 3;
     weather.type = 0;
-    EXPECT_EQ(world::CreateSky(), sky);  // made once, refreshed
+    EXPECT_EQ(world::CreateSky(gView), sky);  // made once, refreshed
     EXPECT_EQ(LockedName(sky), "WSSky.qmt");
     EXPECT_EQ(sky->Materials()->Count(), 8);
     for (i32 i = 0; i < 8; ++i) {
@@ -295,7 +294,7 @@ TEST_F(SkyFilesTest, StepReloadsOnlyOnASeasonOrWeatherChange) {
     Weather weather;
     weather.season = 0;
     weather.type = 3;  // cloudy
-    Sky* sky = world::CreateSky();
+    Sky* sky = world::CreateSky(gView);
     EXPECT_EQ(LockedName(sky), "SCSky.qmt");
     struct Case {
         i32 season, type;
@@ -322,7 +321,7 @@ TEST_F(SkyFilesTest, AMissingListLeavesTheSkyWithoutMaterials) {
     std::filesystem::remove(dir.Host("SCSky.qmt"));
     Weather weather;
     weather.type = 3;
-    Sky* sky = world::CreateSky();
+    Sky* sky = world::CreateSky(gView);
     EXPECT_EQ(sky->materialList, nullptr);
     EXPECT_EQ(sky->Materials(), nullptr);
 }
@@ -350,7 +349,7 @@ protected:
         gView.camera.heading = kPi / 8;
         gView.camera.forward = Point3F{-std::sin(kPi / 8), std::cos(kPi / 8), 0.0f};
         gView.camera.halfExtentRight = 0.3f / 0.25f;  // the engine camera's view width over its near distance
-        world::CreateSky();
+        world::CreateSky(gView);
     }
     void TearDown() override {
         world::DestroySky();

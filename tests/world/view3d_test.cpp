@@ -33,7 +33,6 @@
 #include "support/headless.h"
 #include "support/tempdir.h"
 #include "support/camera_maker.h"
-#include "support/fake_lake_view.h"
 #include "world/worldhooks_install.h"
 
 namespace {
@@ -293,12 +292,7 @@ TEST_F(ViewHostTest, SetupMakesTheLightSetAndCameraAndHandsTheCameraToTheLake) {
     EXPECT_NEAR(std::fabs(frame.forward.x), std::sin(1.0f), 1e-5f);
 }
 
-TEST_F(ViewHostTest, ALakeCameraOrAFailedCameraIsLeftAlone) {
-    const FakeLakeView lake;
-    const LakeViewInUse lakeViewInUse{lake};
-    world::Setup3DView();
-    EXPECT_EQ(world::gLakeView, &lake);
-
+TEST_F(ViewHostTest, AFailedCameraIsLeftAlone) {
     world::ResetView3DForTesting();
     view.SetCamera(nullptr);
     FakeCameraMaker cannot(nullptr);

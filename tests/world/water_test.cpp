@@ -128,7 +128,7 @@ TEST_F(WaterFilesTest, StillPictureFollowsTheWeather) {
     for (const Case& c : cases) {
         weather.type = c.type;
         weather.waterClarity = c.clarity;
-        Water* water = world::CreateWater();
+        Water* water = world::CreateWater(scenetest::gLake);
         ASSERT_NE(water->StillPicture(), nullptr) << c.type;
         EXPECT_EQ(water->StillPicture()->pixels[0], c.value);
         EXPECT_EQ(water->list, &world::GameObjectList);
@@ -138,11 +138,11 @@ TEST_F(WaterFilesTest, StillPictureFollowsTheWeather) {
     // A missing picture leaves the water without texture.
     weather.type = 0;
     weather.waterClarity = 4;
-    EXPECT_EQ(world::CreateWater()->StillPicture(), nullptr);
+    EXPECT_EQ(world::CreateWater(scenetest::gLake)->StillPicture(), nullptr);
 }
 
 TEST_F(WaterFilesTest, FrameSetsStopAtTheFirstGapAndCycleFromARandomStart) {
-    Water* water = world::CreateWater();
+    Water* water = world::CreateWater(scenetest::gLake);
     InitRandom();
     const u32 start = static_cast<u32>(GetRandom()) % 12;
     InitRandom();
@@ -172,7 +172,7 @@ TEST_F(WaterFilesTest, WindTypeChoosesTheSetEachStep) {
     Weather weather;
     weather.type = 0;
     weather.windType = 1;
-    Water* water = world::CreateWater();
+    Water* water = world::CreateWater(scenetest::gLake);
     water->Update();
     EXPECT_EQ(water->currentSet, 0);
     EXPECT_EQ(water->mode, Water::kModeFrames);
@@ -192,14 +192,14 @@ TEST_F(WaterFilesTest, DestroyedWaterLeavesTheRippleLayerNoBuffer) {
     {
         auto target = std::make_unique<scenetest::RecordingBuffer>();
         target->table.RefreshBitmapTexture = [](GFXSurface*, GFXBitmap*, u8) { ++refreshes; };
-        ASSERT_NE(world::CreateWater()->StillPicture(), nullptr);
+        ASSERT_NE(world::CreateWater(scenetest::gLake)->StillPicture(), nullptr);
         world::Ripples().SetContext(&target->buffer, false);
         ASSERT_TRUE(world::Ripples().Enabled());
         world::DestroyWater();
         EXPECT_FALSE(world::Ripples().Enabled());
     }
     const i32 before = refreshes;
-    ASSERT_NE(world::CreateWater()->StillPicture(), nullptr);
+    ASSERT_NE(world::CreateWater(scenetest::gLake)->StillPicture(), nullptr);
     EXPECT_EQ(refreshes, before);
 }
 
@@ -214,7 +214,7 @@ TEST_F(WaterFilesTest, RipplesDrawThroughTheLiveMainBufferAfterItIsReplaced) {
     auto first = std::make_unique<scenetest::RecordingBuffer>();
     first->table.RefreshBitmapTexture = [](GFXSurface*, GFXBitmap*, u8) { ++oldRefreshes; };
     gMainWindow.mainBuffer = &first->buffer;
-    Water* water = world::CreateWater();
+    Water* water = world::CreateWater(scenetest::gLake);
     ASSERT_NE(water->StillPicture(), nullptr);
     water->Update();
     water->UpdateRipples();
@@ -240,7 +240,7 @@ TEST_F(WaterFilesTest, RenderTurnsTheGridWithTheWindOnlyForFrames) {
     target.table.SetTextureRepeat = [](GFXSurface*, u32) {};
     target.table.RefreshBitmapTexture = [](GFXSurface*, GFXBitmap*, u8) {};
     scenetest::gLake.water = 30.0f;
-    Water* water = world::CreateWater();
+    Water* water = world::CreateWater(scenetest::gLake);
     ASSERT_NE(water->StillPicture(), nullptr);
     struct Case {
         u32 mode;
@@ -287,7 +287,7 @@ TEST_F(WaterFilesTest, TheHardwareGridCoversTheOverheadViewWhereverTheCameraIs) 
     gMainWindow.hardware = 1;
     scenetest::gLake.water = 30.0f;
     scenetest::gLake.navigationMap = true;
-    Water* water = world::CreateWater();
+    Water* water = world::CreateWater(scenetest::gLake);
     ASSERT_NE(water->StillPicture(), nullptr);
     for (const Point3F at : {Point3F{200, 200, 280}, Point3F{-200, -200, 280}, Point3F{40, -60, 280}}) {
         SCOPED_TRACE(testing::Message() << at.x << ", " << at.y);
@@ -331,23 +331,23 @@ protected:
 TEST_F(WaterHeightTest, RaisedUnderTheCameraFlatBeyondReach) {
     const f32 step = 6.28318530717958647692f / 100.0f;
     const f32 raised = 30.0f + 0.0625f * std::sin(0.0f + step);
-    EXPECT_FLOAT_EQ(Water::GetHeightAt(5.0f, 7.0f), raised);
-    EXPECT_FLOAT_EQ(Water::GetHeightAt(5.0f + 81.0f, 7.0f), 30.0f);
-    EXPECT_FLOAT_EQ(Water::GetHeightAt(5.0f, 7.0f - 81.0f), 30.0f);
-    EXPECT_NE(Water::GetHeightAt(5.0f + 79.0f, 7.0f), raised);  // coarse cell, far corners flat
+    EXPECT_FLOAT_EQ(Water::GetHeightAt(5.0f, 7.0f, scenetest::gLake), raised);
+    EXPECT_FLOAT_EQ(Water::GetHeightAt(5.0f + 81.0f, 7.0f, scenetest::gLake), 30.0f);
+    EXPECT_FLOAT_EQ(Water::GetHeightAt(5.0f, 7.0f - 81.0f, scenetest::gLake), 30.0f);
+    EXPECT_NE(Water::GetHeightAt(5.0f + 79.0f, 7.0f, scenetest::gLake), raised);  // coarse cell, far corners flat
 
     f32 low = 0, high = 0;
-    Water::GetHeightRange(&low, &high);
+    Water::GetHeightRange(&low, &high, scenetest::gLake);
     EXPECT_FLOAT_EQ(high - low, 0.125f);
     EXPECT_FLOAT_EQ(low, 30.0f - 0.0625f);
 
     // Wind 10 doubles the step: after one step the phase is 2 pi / 50.
     Weather weather;
     weather.windSpeed = 10.0f;
-    Water water;
+    Water water{scenetest::gLake};
     water.Update();
     EXPECT_FLOAT_EQ(world::WaterWavePhase(), 2.0f * step);
-    EXPECT_FLOAT_EQ(Water::GetHeightAt(5.0f, 7.0f), 30.0f + 0.0625f * std::sin(4.0f * step));
+    EXPECT_FLOAT_EQ(Water::GetHeightAt(5.0f, 7.0f, scenetest::gLake), 30.0f + 0.0625f * std::sin(4.0f * step));
 }
 
 TEST_F(WaterHeightTest, RipplesRunOnlyAboveInRippleModeAndBelowInAnyAnimatedMode) {
@@ -360,7 +360,7 @@ TEST_F(WaterHeightTest, RipplesRunOnlyAboveInRippleModeAndBelowInAnyAnimatedMode
     const Case cases[] = {{Water::kModeRipples, 32, true, true}, {Water::kModeFrames, 32, false, true},
                           {Water::kModeStill, 20, false, false}, {Water::kModeFrames, 20, true, false},
                           {Water::kModeStill, 0, false, true}};
-    Water water;
+    Water water{scenetest::gLake};
     for (const Case& c : cases) {
         water.mode = c.mode;
         scenetest::gLake.camera.position.z = c.cameraZ;

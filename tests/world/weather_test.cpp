@@ -31,7 +31,6 @@ Role gRole = Role::Alone;
 class WeatherTest : public ::testing::Test {
 protected:
     FakeLakeView lakeView;
-    LakeViewInUse lakeViewInUse{lakeView};
 
     void SetUp() override {
         ResetHeadlessHost(50000);
@@ -73,13 +72,13 @@ protected:
 TEST_F(WeatherTest, SettingTheCurrentTypeAgainDrawsNothingAndFlagsNothing) {
     for (bool keep : {false, true}) {
         InitRandom();
-        Weather reference;
+        Weather reference{lakeView};
         reference.SetType(4, keep);
         const i32 nextDraw = GetRandom();
 
         InitRandom();
         lakeView.intensities.clear();
-        Weather w;
+        Weather w{lakeView};
         w.SetType(4, keep);
         w.changeFlags = 0;
         const f32 remaining = w.aboveWater.remaining, intensity = w.precipitation;
@@ -97,7 +96,7 @@ TEST_F(WeatherTest, SettingTheCurrentTypeAgainDrawsNothingAndFlagsNothing) {
 }
 
 TEST_F(WeatherTest, ATypeSetAtOnceJumpsTheFogAndHandsOverItsIntensity) {
-    Weather w;
+    Weather w{lakeView};
     UseLakeTables(w);
     w.SetWaterClarity(2);
     w.changeFlags = 0;
@@ -107,13 +106,13 @@ TEST_F(WeatherTest, ATypeSetAtOnceJumpsTheFogAndHandsOverItsIntensity) {
     EXPECT_EQ(lakeView.intensities[0], w.precipitation);
     // Type 5 starts on the overcast rows; the picked transition then runs.
     EXPECT_TRUE(w.aboveWater.active);
-    Weather kept;
+    Weather kept{lakeView};
     kept.SetType(5, true);
     EXPECT_EQ(kept.changeFlags & Weather::kTypeSetAtOnce, 0u);
 }
 
 TEST_F(WeatherTest, TypeSevenAlternatesBetweenOvercastAndClear) {
-    Weather w;
+    Weather w{lakeView};
     UseLakeTables(w);
     w.SetType(7, false);
     std::vector<i32> shown{w.skySet};
@@ -134,7 +133,7 @@ TEST_F(WeatherTest, SkyPicksFollowTheTypeShares) {
     };
     for (const Case& c : {Case{0, {true, false, false}}, Case{3, {false, true, false}},
                           Case{5, {false, true, true}}, Case{6, {false, false, true}}}) {
-        Weather w;
+        Weather w{lakeView};
         w.SetType(c.type, true);
         bool seen[3] = {};
         for (int i = 0; i < 200; ++i) {
@@ -151,7 +150,7 @@ TEST_F(WeatherTest, SkyPicksFollowTheTypeShares) {
 
 TEST_F(WeatherTest, TypesWithoutPrecipitationStayDryAndWaitAnHour) {
     for (i32 type : {0, 1, 2, 3, 7}) {
-        Weather w;
+        Weather w{lakeView};
         w.precipitation = 0.7f;
         w.SetType(type, false);
         EXPECT_EQ(w.precipitation, 0.0f) << type;
@@ -160,7 +159,7 @@ TEST_F(WeatherTest, TypesWithoutPrecipitationStayDryAndWaitAnHour) {
         ASSERT_FALSE(lakeView.intensities.empty());
         EXPECT_EQ(lakeView.intensities.back(), 0.0f);
     }
-    Weather w;
+    Weather w{lakeView};
     w.SetType(1, false);
     Run(w, 3599.0f, 0.4f, [&] { ASSERT_EQ(w.precipitation, 0.0f); });
     EXPECT_NEAR(w.nextPrecipitationChange, 3600.0f, 0.01f);
@@ -170,7 +169,7 @@ TEST_F(WeatherTest, TypesWithoutPrecipitationStayDryAndWaitAnHour) {
 }
 
 TEST_F(WeatherTest, PrecipitationMovesTowardItsTargetWithoutOvershooting) {
-    Weather w;
+    Weather w{lakeView};
     w.SetType(6, true);  // always wet
     w.precipitation = 0.0f;
     w.ApplyPrecipitationChange(5.0f, 0.8f);
@@ -182,7 +181,7 @@ TEST_F(WeatherTest, PrecipitationMovesTowardItsTargetWithoutOvershooting) {
 }
 
 TEST_F(WeatherTest, AirTemperatureFollowsTheSkyInATimedDay) {
-    Weather w;
+    Weather w{lakeView};
     w.baseAirTemperature = 60;
     w.airTemperature = 1;
     w.dailyPhase = std::numbers::pi_v<f32> / 2;
@@ -204,7 +203,7 @@ TEST_F(WeatherTest, AirTemperatureFollowsTheSkyInATimedDay) {
 
 TEST_F(WeatherTest, WindSpeedStaysInItsRowAndRisesAndFallsInTurn) {
     for (i32 type = 0; type < kWindTypeCount; ++type) {
-        Weather w;
+        Weather w{lakeView};
         w.SetWind(type);
         const WindTypeRow& row = kWindTypes[type];
         std::vector<f32> rates{w.windSpeedRate};
@@ -249,7 +248,7 @@ TEST_F(WeatherTest, SkyClassesAndWeatherTypesMapBothWays) {
 
 TEST_F(WeatherTest, SeasonFourTakesTheClockMonth) {
     const i32 seasons[13] = {0, 3, 3, 3, 0, 0, 0, 1, 1, 1, 2, 2, 2};
-    Weather w;
+    Weather w{lakeView};
     for (i32 month = 1; month <= 12; ++month) {
         w.season = (seasons[month] + 1) % 4;
         w.changeFlags = 0;
@@ -270,7 +269,7 @@ TEST_F(WeatherTest, ClarityAndSkySetChooseTheFogRow) {
         i32 clarity, set, row;
     };
     for (const Case& c : {Case{0, 0, 0}, Case{4, 2, 14}, Case{2, 1, 7}, Case{4, 0, 4}, Case{0, 2, 10}}) {
-        Weather w;
+        Weather w{lakeView};
         UseLakeTables(w);
         w.SetWaterClarity(c.clarity);
         w.StartSkyTransition(1.0f, c.set);
@@ -290,7 +289,7 @@ TEST_F(WeatherTest, ClarityAndSkySetChooseTheFogRow) {
 }
 
 TEST_F(WeatherTest, ClarityChangeFlagsAndMovesBothRows) {
-    Weather w;
+    Weather w{lakeView};
     UseLakeTables(w);
     w.SetWaterClarity(3);
     EXPECT_EQ(w.changeFlags, Weather::kClarityChanged);
@@ -315,7 +314,7 @@ TEST_F(WeatherTest, FogRowsJumpWithinTheirTable) {
     f.JumpToSet(-2);
     EXPECT_EQ(f.rowIndex, 1);
     // The built-in single row under a murky clarity stays on that row.
-    Weather w;
+    Weather w{lakeView};
     w.aboveWater.clarity = 4;
     w.aboveWater.JumpToSet(2);
     EXPECT_EQ(w.aboveWater.rowIndex, 0);
@@ -372,7 +371,7 @@ TEST_F(WeatherTest, FogFactorAndLimits) {
 // ---- saved chunk --------------------------------------------------------------------------
 
 TEST_F(WeatherTest, SavedChunkIsExactAndRoundTrips) {
-    Weather a;
+    Weather a{lakeView};
     UseLakeTables(a);
     a.airTemperature = 71, a.dailyLow = 55, a.dailyHigh = 80, a.baseAirTemperature = 66;
     a.waterTemperature = 62, a.waterLow = 58, a.waterHigh = 65, a.waterSpare = 7;
@@ -394,7 +393,7 @@ TEST_F(WeatherTest, SavedChunkIsExactAndRoundTrips) {
     std::memcpy(&version, bytes.data(), 4);
     EXPECT_EQ(version, 1u);
 
-    Weather b;
+    Weather b{lakeView};
     UseLakeTables(b);
     MemRWStream in(kWeatherChunkBytes, bytes.data());
     ASSERT_TRUE(b.Read(&in));
@@ -430,7 +429,7 @@ TEST_F(WeatherTest, SavedChunkIsExactAndRoundTrips) {
 }
 
 TEST_F(WeatherTest, ShortOrDamagedChunksChangeNothing) {
-    Weather a;
+    Weather a{lakeView};
     a.SetType(2, false);
     a.SetWind(1);
     std::vector<u8> good(kWeatherChunkBytes);
@@ -461,7 +460,7 @@ TEST_F(WeatherTest, ShortOrDamagedChunksChangeNothing) {
     for (const Case& c : cases) {
         std::vector<u8> bytes = good;
         c.damage(bytes);
-        Weather b;
+        Weather b{lakeView};
         b.SetType(6, false);
         b.SetWind(4);
         const i32 year = b.clock.year;
@@ -514,7 +513,7 @@ TEST_F(WeatherTest, RecordWalksStopAtMalformedLengths) {
         {"type record one byte short", Records().Word(0).Word(12).Word(6).Sky(50.0f, 0), 2, 30.0f},
     };
     for (const Case& c : cases) {
-        Weather w;
+        Weather w{lakeView};
         UseLakeTables(w);
         Records all = Records().Sky(30.0f, 2);
         all.b.insert(all.b.end(), c.tail.b.begin(), c.tail.b.end());
@@ -528,7 +527,7 @@ TEST_F(WeatherTest, RecordWalksStopAtMalformedLengths) {
 
 TEST_F(WeatherTest, EveryRecordKindIsApplied) {
     gRole = Role::Client;
-    Weather w;
+    Weather w{lakeView};
     UseLakeTables(w);
     Records r;
     r.Word(0).Word(13).Word(3).Byte(1);
@@ -563,7 +562,7 @@ TEST_F(WeatherTest, OnlyTheHostPicksAndQueues) {
     for (const Case& c : {Case{Role::Alone, true, false, false, 0}, Case{Role::Host, false, true, false, 16},
                           Case{Role::Client, false, false, true, 0}}) {
         gRole = c.role;
-        Weather w;
+        Weather w{lakeView};
         UseLakeTables(w);
         w.precipitation = 0.55f;
         w.SetType(0, true);
@@ -596,7 +595,7 @@ TEST_F(WeatherTest, OnlyTheHostPicksAndQueues) {
             EXPECT_FLOAT_EQ(w.nextWindChange, 10.0f);
             // The record the host queued puts a player's sky where the host's is.
             gRole = Role::Client;
-            Weather other;
+            Weather other{lakeView};
             UseLakeTables(other);
             other.SetType(0, true);
             other.ApplyNetRecords(records, 16);
@@ -608,7 +607,7 @@ TEST_F(WeatherTest, OnlyTheHostPicksAndQueues) {
 
 TEST_F(WeatherTest, TheHostQueueKeepsToItsSize) {
     gRole = Role::Host;
-    Weather w;
+    Weather w{lakeView};
     w.SetWind(2);
     // Wind changes make 20-byte records: 51 fit in 1024 bytes.
     for (int i = 0; i < 60; ++i) {
