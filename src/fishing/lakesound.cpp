@@ -24,7 +24,6 @@ const u32 kLakeSoundIds[kLakeSoundCount] = {
     3197, 3198, 3110, 3111, 3115, 3116, 3117, 3118, 3171, 3172, 3173, 3174, kRainSound, kInsectSound};
 
 LakeSoundState gLakeSounds;
-const fishing::FishWater* gLakeSoundWater = &fishing::LakeWater();
 
 namespace {
 
@@ -76,9 +75,9 @@ bool Angler(f32* x, f32* y, f32* heading) {
     return true;
 }
 
-f32 DepthAtBoat() {
+f32 DepthAtBoat(const fishing::FishWater& water) {
     const Point3F position = fishing::BoatPosition();
-    return gLakeSoundWater->DepthAt(position.x, position.y);
+    return water.DepthAt(position.x, position.y);
 }
 
 // max(5000 + r % 2000, (r % spread) / 2 + (r % spread) / 2); a spread of 0
@@ -112,7 +111,7 @@ void UpdateRain(f32 intensity, i32 temperature) {
     }
 }
 
-void UpdateInsects(f32 hour, i32 sunrise, i32 sunset, i32 temperature) {
+void UpdateInsects(const fishing::FishWater& water, f32 hour, i32 sunrise, i32 sunset, i32 temperature) {
     const bool daytime = static_cast<f32>(sunrise - 1) <= hour && hour <= static_cast<f32>(sunset - 1);
     if (daytime || g.rainPlaying || temperature < 62) {
         if (g.insectsPlaying) {
@@ -120,19 +119,19 @@ void UpdateInsects(f32 hour, i32 sunrise, i32 sunset, i32 temperature) {
             g.insectsPlaying = false;
         }
     } else if (!g.insectsPlaying) {
-        const f32 d = DepthAtBoat();
+        const f32 d = DepthAtBoat(water);
         PlaySoundEffect(kInsectSound, 0, SoundFlag::kLoop | SoundFlag::kNotWhilePlaying, -1,
                         static_cast<i32>(std::max(0.0f, 100.0f - d) + 30.0f), 0);
         g.insectsPlaying = true;
         g.insectTimer.Elapsed(true);
     } else if (g.insectTimer.Elapsed(false) > 1000) {
         g.insectTimer.Elapsed(true);
-        const f32 d = DepthAtBoat();
+        const f32 d = DepthAtBoat(water);
         GSSound::SetVolume(kInsectSound, static_cast<i32>(std::max(0.0f, 80.0f - d * 0.5f) + 30.0f));
     }
 }
 
-void UpdateCritters(bool a, bool b) {
+void UpdateCritters(const fishing::FishWater& water, bool a, bool b) {
     if (g.critterInterval != 0 && g.critterTimer.Elapsed(false) < g.critterInterval) return;
     g.critterInterval = NextInterval(CritterSoundsSpread);
     g.critterTimer.Elapsed(true);
@@ -148,20 +147,20 @@ void UpdateCritters(bool a, bool b) {
             set = kCritterNight;
     }
     const CritterPair pair = PickCritterPair(set);
-    const PanVolume pv = ComputeCritterPanVolume();
+    const PanVolume pv = ComputeCritterPanVolume(water);
     if (PlaySoundEffect(pair.first, 0, 0, pv.pan, pv.volume, 0) == 0 &&
         PlaySoundEffect(pair.second, 0, 0, pv.pan, pv.volume, 0) == 0)
         g.critterInterval = 100;
 }
 
-void UpdateSpecial() {
+void UpdateSpecial(const fishing::FishWater& water) {
     if (g.specialInterval != 0 && g.specialTimer.Elapsed(false) < g.specialInterval) return;
     const bool shortInterval = g.specialInterval < 2000;
     g.specialInterval = NextInterval(SpecialSoundsSpread);
     g.specialTimer.Elapsed(true);
     if (!shortInterval) return;
     const u32 id = kFirstSpecialSound + Random() % 5;
-    const PanVolume pv = ComputeCritterPanVolume();
+    const PanVolume pv = ComputeCritterPanVolume(water);
     PlaySoundEffect(id, 0, 0, -pv.pan, pv.volume, 0);
 }
 
@@ -223,14 +222,14 @@ CritterPair PickCritterPair(u32 set) {
     return {first, set + (first + k) % n};
 }
 
-PanVolume ComputeCritterPanVolume() {
-    const f32 boatDepth = DepthAtBoat();
+PanVolume ComputeCritterPanVolume(const fishing::FishWater& water) {
+    const f32 boatDepth = DepthAtBoat(water);
     i32 volume = static_cast<i32>(
         std::min(100.0f, static_cast<f32>(Random() % 40) + std::max(0.0f, 60.0f - boatDepth) + 10.0f));
     f32 x = 0, y = 0, heading = 0;
     Angler(&x, &y, &heading);
     const auto depthAt = [&](f32 angle) {
-        return gLakeSoundWater->DepthAt(x - 100.0f * std::cos(angle), y - 100.0f * std::sin(angle));
+        return water.DepthAt(x - 100.0f * std::cos(angle), y - 100.0f * std::sin(angle));
     };
     const f32 dA = depthAt(heading - kPi / 2), dB = depthAt(heading + kPi / 2);
     const f32 dC = depthAt(heading), dD = depthAt(heading - kPi);
@@ -245,7 +244,9 @@ PanVolume ComputeCritterPanVolume() {
     return {pan, volume};
 }
 
-void AmbientSoundUpdate() {
+void AmbientSoundUpdate() { AmbientSoundUpdate(fishing::LakeWater()); }
+
+void AmbientSoundUpdate(const fishing::FishWater& water) {
     world::Lake* lake = world::gLake;
     f32 x = 0, y = 0, heading = 0;
     if (lake == nullptr || fishing::gBoat == nullptr || !Angler(&x, &y, &heading)) return;
@@ -267,11 +268,11 @@ void AmbientSoundUpdate() {
     UpdateRain(weather.precipitation, temperature);
     const f32 hour = weather.clock.hours;
     const i32 sunrise = lake->sunrise.hour, sunset = lake->sunset.hour;
-    UpdateInsects(hour, sunrise, sunset, temperature);
+    UpdateInsects(water, hour, sunrise, sunset, temperature);
     const bool a = static_cast<f32>(sunrise - 1) <= hour && hour < static_cast<f32>(sunset + 1);
     const bool b = (static_cast<f32>(sunset - 1) <= hour && hour < 23.9f) || hour <= static_cast<f32>(sunrise);
-    UpdateCritters(a, b);
-    UpdateSpecial();
+    UpdateCritters(water, a, b);
+    UpdateSpecial(water);
 }
 
 void PlayFishSplashSound(const fishing::Fish* fish, bool small) {

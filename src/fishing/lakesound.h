@@ -75,15 +75,14 @@ void UnloadLakeSounds();
 void PickAmbientSound(i32 kind);
 // Plays the kind's cue and asks for a new pick next time.
 void PlayAmbientSound(i32 kind);
-// The per-frame ambient engine.
+// The per-frame ambient engine, on the current lake's water or on the water
+// a test hands in (its depths at the boat and around the angler set the
+// ambient sounds' volume and pan).
 void AmbientSoundUpdate();
-// The water whose depths at the boat and around the angler set the ambient
-// sounds' volume and pan (not null): the current lake's unless a test hands
-// in its own.
-extern const fishing::FishWater* gLakeSoundWater;
+void AmbientSoundUpdate(const fishing::FishWater& water);
 // A splash for a fish breaking the surface during a fight (fish not null).
 void PlayFishSplashSound(const fishing::Fish* fish, bool small);
 // Two different ids of a critter set (3800, 3850 or 3900).
 CritterPair PickCritterPair(u32 set);
 // Pan and volume of an ambient sound from the depths around the angler.
-PanVolume ComputeCritterPanVolume();
+PanVolume ComputeCritterPanVolume(const fishing::FishWater& water);

@@ -129,7 +129,6 @@ protected:
         gShellSettings = ShellSettings{};
         savedCritters = CritterSoundsSpread;
         savedSpecial = SpecialSoundsSpread;
-        gLakeSoundWater = &kSoundWater;
 
         // Sound set up without DirectSound, then a fake for the effects.
         PutIniString(nullptr, "DirectSound", "0", nullptr);
@@ -145,7 +144,6 @@ protected:
         ResetGameSoundForTesting();
         fishing::gBoat = nullptr;
         fishing::gCaster = nullptr;
-        gLakeSoundWater = &fishing::LakeWater();
         gShellSettings = ShellSettings{};
         CritterSoundsSpread = savedCritters;
         SpecialSoundsSpread = savedSpecial;
@@ -174,7 +172,7 @@ protected:
     static void Run(u32 ms) {
         for (u32 t = 0; t < ms; t += 100) {
             win::host::Headless().Advance(100);
-            AmbientSoundUpdate();
+            AmbientSoundUpdate(kSoundWater);
         }
     }
     static std::vector<Played> PlaysOf(u32 first, u32 last) {
@@ -365,7 +363,7 @@ TEST_F(LakeSoundTest, PanAndVolumeFollowTheDepthsAroundTheAngler) {
         angler.rotation.z = c.heading;
         i32 panMin = 1000, panMax = -1000, volumeMin = 1000, volumeMax = -1000;
         for (i32 i = 0; i < 40000; ++i) {
-            const PanVolume pv = ComputeCritterPanVolume();
+            const PanVolume pv = ComputeCritterPanVolume(kSoundWater);
             panMin = std::min(panMin, pv.pan);
             panMax = std::max(panMax, pv.pan);
             volumeMin = std::min(volumeMin, pv.volume);
@@ -516,10 +514,10 @@ TEST_F(LakeSoundTest, SpecialSoundsOnlyFollowAShortFirstInterval) {
         SCOPED_TRACE(start);
         // Effects off and on again restart the engine.
         SetSoundOption(SoundOption::kEffects, false);
-        AmbientSoundUpdate();
+        AmbientSoundUpdate(kSoundWater);
         ASSERT_TRUE(LakeSound().reset);
         SetSoundOption(SoundOption::kEffects, true);
-        AmbientSoundUpdate();
+        AmbientSoundUpdate(kSoundWater);
         ASSERT_FALSE(LakeSound().reset);
         const bool shortStart = LakeSound().specialInterval < 2000;
         EXPECT_EQ(LakeSound().specialInterval - LakeSound().critterInterval < 4, true);
