@@ -215,7 +215,7 @@ void SoftwareFrames(benchmark::State& state) {
         state.SkipWithError("no terrain");
         return;
     }
-    InstallSoftwareRasterTable();
+    UseSoftwareRasterTable();
     SetSoftwareSurfaceCreators(softwareonly::MemoryWindowSurface, nullptr);
     GS3DBufferManager::ResetForTesting();
     GS3DBufferManager::SetManagerSource(&SoftwareAndOpenGLDevices::Source());

@@ -160,7 +160,7 @@ bool FrameDrawn(benchmark::State& state, GFXSurface* surface) {
 
 void SoftwareFrames(benchmark::State& state) {
     static const Scene scene;
-    InstallSoftwareRasterTable();
+    UseSoftwareRasterTable();
     GFXMemSurface* surface = GFXMemSurface::CreateSized(kWidth, kHeight, 8);
     surface->SetPalette(scene.palette.get(), 0, 256, true);
     TimeFrames(state, [&] {

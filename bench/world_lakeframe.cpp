@@ -171,7 +171,7 @@ bool Check(benchmark::State& state, const Checked& drawn, const Checked* referen
 // The 3D buffers made from here on take the software device on memory
 // surfaces.
 void UseSoftwareDevice() {
-    InstallSoftwareRasterTable();
+    UseSoftwareRasterTable();
     SetSoftwareSurfaceCreators(softwareonly::MemoryWindowSurface, nullptr);
     GS3DBufferManager::ResetForTesting();
     GS3DBufferManager::SetManagerSource(&SoftwareAndOpenGLDevices::Source());

@@ -29,7 +29,7 @@ class SoftwareLineTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetSoftRasterForTesting();
-        InstallSoftwareRasterTable();
+        UseSoftwareRasterTable();
         gRenderStats = GFXRenderStats{};
         gSurfaceCache.Flush();
         SetSoftwareSurfaceCreators(softwareonly::MemoryWindowSurface, nullptr);

@@ -634,7 +634,7 @@ protected:
     void SetUp() override {
         TerrainObjectTest::SetUp();
         ResetSoftRasterForTesting();
-        InstallSoftwareRasterTable();
+        UseSoftwareRasterTable();
         SetSoftwareSurfaceCreators(softwareonly::MemoryWindowSurface, nullptr);
         GS3DBufferManager::ResetForTesting();
         GS3DBufferManager::SetManagerSource(&softwareonly::kSource);

@@ -49,7 +49,7 @@ inline const DeviceManagerSource kSource{[](win::HWND) -> GFXDeviceManager* { re
 // surfaces.
 inline void StartDevices() {
     ResetSoftRasterForTesting();
-    InstallSoftwareRasterTable();
+    UseSoftwareRasterTable();
     gRenderStats = GFXRenderStats{};
     gSurfaceCache.Flush();
     ClearCacheNoise();

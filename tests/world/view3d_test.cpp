@@ -102,7 +102,7 @@ protected:
         world::gViewHost = {};
 
         ResetSoftRasterForTesting();
-        InstallSoftwareRasterTable();
+        UseSoftwareRasterTable();
         SetSoftwareSurfaceCreators(softwareonly::MemoryWindowSurface, nullptr);
         GS3DBufferManager::ResetForTesting();
         GS3DBufferManager::SetManagerSource(&softwareonly::kSource);

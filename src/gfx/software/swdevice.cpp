@@ -76,7 +76,7 @@ void SoftwareDeviceStartup(win::HWND window) {
     gKind.window = window;
     if (!gKind.started) gKind.started = GFXDDSurface::StartDirectDraw(window) ? 1 : 0;
     BuildCacheNoise(0.5f);
-    InstallSoftwareRasterTable();
+    UseSoftwareRasterTable();
 }
 
 void SoftwareDeviceShutdown() {

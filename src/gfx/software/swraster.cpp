@@ -407,7 +407,7 @@ void AddVertexCommon(GFXSurface* s, const ProjectedVertex* v, const TextureCoord
 // ---------------------------------------------------------------------------
 // Hooks
 
-void InstallSoftwareRasterTable() {
+void UseSoftwareRasterTable() {
     g_softwareSurfaceTable = &gSoftwareRasterTable;
     g_softwarePaletteChanged = SoftPaletteChanged;
 }

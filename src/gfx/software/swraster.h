@@ -187,9 +187,10 @@ extern GFXRenderOptions gRenderOptions;
 // sort mode).
 extern GFXRasterTable gSoftwareRasterTable;
 
-// Makes the software table the one new memory surfaces get and hooks the
-// palette changes of software surfaces (SoftPaletteChanged).
-void InstallSoftwareRasterTable();
+// Makes the software table the one new memory surfaces get and has the
+// palette changes of software surfaces call SoftPaletteChanged (the software
+// device does this when it starts).
+void UseSoftwareRasterTable();
 
 // Forgets the current palette set, its colour map and the current texture.
 void SoftPaletteChanged();

@@ -102,7 +102,7 @@ protected:
         D3DPixelFixture::SetUp();
         if (IsSkipped()) return;
         ResetSoftRasterForTesting();
-        InstallSoftwareRasterTable();
+        UseSoftwareRasterTable();
         gRenderStats = GFXRenderStats{};
         gSurfaceCache.Flush();
         ClearCacheNoise();

@@ -52,7 +52,7 @@ protected:
         layer::SetDirectDrawDriver(layer::DirectDrawDriver{});
         layer::SetDirectDrawPitchPadding(0);
         layer::RegisterDirectDrawModule();
-        InstallSoftwareRasterTable();
+        UseSoftwareRasterTable();
         gPaletteChanges = 0;
         g_softwarePaletteChanged = [] { ++gPaletteChanges; };
         ASSERT_TRUE(GFXDDSurface::StartDirectDraw(kWindow));

@@ -96,7 +96,7 @@ class SoftTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetSoftRasterForTesting();
-        InstallSoftwareRasterTable();
+        UseSoftwareRasterTable();
         gRenderStats = GFXRenderStats{};
         gSurfaceCache.Flush();
         ClearCacheNoise();
