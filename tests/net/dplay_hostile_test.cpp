@@ -287,6 +287,56 @@ TEST(DPlayHostile, SilentConnectionsAreCappedAndTimedOut) {
     EXPECT_NE(JoinHonestly(host, a, "A"), 0u);
 }
 
+// Members the host admitted that never make their player (silent, or
+// holding half a player frame) keep no seat for ever: after the seat
+// time-out the host puts each out and closes its connection, and an honest
+// joiner of the game they had filled gets in; the members that made their
+// players stay.
+TEST(DPlayHostile, SeatsHeldWithoutAPlayerAreFreed) {
+    dplay::Config config = TestConfig();
+    // Far longer than an honest joiner takes to make its player once the
+    // host answered, on a busy machine.
+    config.seatTimeoutMs = 4000;
+    dplay::Object host(config), a(config), b(config);
+    Host(host, 8);
+    if (HasFatalFailure()) return;
+    ASSERT_NE(JoinHonestly(host, a, "A"), 0u);
+    ASSERT_TRUE(ServiceUntil({&host, &a}, [&] { return host.Players().size() == 2 && a.Players().size() == 2; }));
+    const u16 port = ListenPort(host);
+    std::vector<std::unique_ptr<Forged>> held;
+    for (int i = 0; i < 6; ++i) {
+        held.push_back(std::make_unique<Forged>(port));
+        HostThread t(host);
+        ASSERT_NE(held.back()->Join(), 0u) << i;
+        if (i % 2) {
+            // A player frame of 40 bytes, of which 10 come.
+            Bytes half;
+            half.U32(40).U8(kPlayerCreate).Raw(std::vector<u8>(9, 'M').data(), 9);
+            ASSERT_EQ(send(held.back()->fd, half.b.data(), half.b.size(), MSG_NOSIGNAL),
+                      static_cast<ssize_t>(half.b.size()));
+        }
+    }
+    // The game is full: its host, A and the six.
+    ASSERT_EQ(b.InitializeConnection(dplay::Provider::kTcpIp, "127.0.0.1"), 0);
+    std::vector<dplay::SessionInfo> found;
+    {
+        HostThread t(host);
+        FindSessions(b, kApp, &found);
+    }
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].players, 8u);
+    std::vector<bool> closed(held.size(), false);
+    EXPECT_TRUE(ServiceUntil({&host, &a}, [&] {
+        for (size_t i = 0; i < held.size(); ++i) closed[i] = closed[i] || held[i]->Closed();
+        return std::count(closed.begin(), closed.end(), true) == static_cast<std::ptrdiff_t>(held.size());
+    }));
+    EXPECT_EQ(host.FreedSeats(), 6u);
+    EXPECT_NE(JoinHonestly(host, b, "B"), 0u);
+    EXPECT_TRUE(ServiceUntil({&host, &a, &b},
+                             [&] { return host.Players().size() == 3 && a.Players().size() == 3 && b.Players().size() == 3; }));
+    EXPECT_EQ(host.FreedSeats(), 6u);
+}
+
 // Out of file descriptors the listening socket stays readable: the service
 // loop rests instead of spinning on it. Run in a child whose descriptor limit
 // is lowered.

@@ -321,9 +321,11 @@ i32 Object::DestroyPlayer(u32 id) {
             DropPeer(i);
             return kOk;
         }
+    // A member without a connection: the game knows only one that made its player.
+    const bool created = FindMember(id)->created;
     members_.erase(std::remove_if(members_.begin(), members_.end(), [&](const Member& m) { return m.id == id; }),
                    members_.end());
-    QueueSystem(kSysDestroyPlayer, id);
+    if (created) QueueSystem(kSysDestroyPlayer, id);
     return kOk;
 }
 

@@ -39,6 +39,11 @@ inline constexpr u32 kFloodRefusalMs = 10000;
 // A connection that has not joined or said hello (as an announced member)
 // within this long is closed.
 inline constexpr u32 kHelloTimeoutMs = 5000;
+// A member the host admitted that has not made its player within this long
+// (silent, or holding half a frame) is put out, so that its seat is free
+// again. An honest joiner makes its player as soon as it has greeted the
+// other members.
+inline constexpr u32 kSeatTimeoutMs = 30000;
 // Connections that have not said who they are, in all and from one address;
 // past the first the listening socket rests, past the second a new one is
 // closed unread. Joined members are bounded by the session's player limit.
@@ -79,6 +84,7 @@ struct Config {
     u16 modemPort = 47650;  // the port a modem host answers on
     u32 floodRefusalMs = kFloodRefusalMs;
     u32 helloTimeoutMs = kHelloTimeoutMs;  // 0: none
+    u32 seatTimeoutMs = kSeatTimeoutMs;    // 0: none
 };
 // The configuration from the program's INI file (null: defaults) and the
 // environment.
@@ -177,6 +183,8 @@ public:
     u32 RefusedConnections() const { return refusedConnections_; }
     // Connections closed for not saying who they were in time.
     u32 TimedOutPeers() const { return timedOutPeers_; }
+    // Members put out for not making their player in time.
+    u32 FreedSeats() const { return freedSeats_; }
     // Connections open, with and without a member behind them.
     u32 PeerCount() const { return static_cast<u32>(peers_.size()); }
     // Bytes waiting to be sent to a player (0 for an unknown one).
@@ -241,6 +249,7 @@ private:
     std::vector<std::pair<u32, u64>> refused_;
     u32 refusedConnections_ = 0;
     u32 timedOutPeers_ = 0;
+    u32 freedSeats_ = 0;
     u64 acceptRestUntil_ = 0;  // NowMs until which no connection is accepted
 };
 

@@ -123,6 +123,8 @@ struct Object::Member {
     u16 port = 0;
     bool created = false;
     std::string shortName, longName;
+    // When this member learned of it (the seat time-out runs from then).
+    u64 since = detail::NowMs();
 };
 
 struct Object::Peer {

@@ -33,6 +33,14 @@ void Object::Service(u32 waitMs) {
             ++timedOutPeers_;
         }
     DropDeadPeers();
+    // The host frees the seats of members that never made their player.
+    if (IsHost() && config_.seatTimeoutMs) {
+        std::vector<u32> idle;
+        for (const Member& m : members_)
+            if (!m.created && m.id != localId_ && start - m.since >= config_.seatTimeoutMs) idle.push_back(m.id);
+        for (u32 id : idle)
+            if (DestroyPlayer(id) == kOk) ++freedSeats_;
+    }
     // Peers taken as members since the last pass: their waiting frames.
     for (size_t i = 0; i < peers_.size(); ++i) {
         Peer& p = *peers_[i];
