@@ -4,7 +4,6 @@
 #include "client/lobbyclient.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -12,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -33,6 +33,18 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kConnectTimeout = std::chrono::seconds(10);
 constexpr auto kWelcomeTimeout = std::chrono::seconds(60);
 constexpr auto kDbTimeout = std::chrono::seconds(10);
+// Sends never wait: what the socket does not take waits in the library's
+// queue, sent from the network thread. Queued bytes that make no way for
+// kSendTimeoutMs (a service that stopped reading, a path that died without a
+// word), or a queue past kMaxUnsent, end the connection (status lost): the
+// game never freezes in a send, and leaving never waits behind one.
+constexpr int64_t kSendTimeoutMs = 20000;
+constexpr size_t kMaxUnsent = 1 << 20;
+// The socket's own send buffer is kept small, so that what the service does
+// not take waits in the queue, where its age is known.
+constexpr int kSocketSendBuffer = 64 * 1024;
+// Leaving gives what is still queued (the goodbye) this long to go.
+constexpr int kCloseFlushMs = 500;
 constexpr size_t kMaxEvents = 4096;
 constexpr size_t kSenderRecord = 36;
 
@@ -45,6 +57,12 @@ struct Client {
     std::atomic<bool> stop{false};
     std::atomic<int32_t> status{0};
     std::atomic<int64_t> lastSentMs{0};  // NowMs of the last message sent
+    // Under sendLock: the bytes from unsentAt on wait for the socket; the
+    // oldest of them last moved at unsentSinceMs (NowMs).
+    std::vector<uint8_t> unsent;
+    size_t unsentAt = 0;
+    int64_t unsentSinceMs = 0;
+    std::atomic<bool> sendWaiting{false};  // bytes wait in unsent
     bool started = false;
     std::string host, port, room, user, token;
     // Filled by the welcome, then kept in step as events are handed out.
@@ -136,28 +154,15 @@ int ConnectWithTimeout(const std::string& host, const std::string& port) {
     }
     freeaddrinfo(res);
     if (fd >= 0) {
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        // The socket stays non-blocking. Sent bytes the service's machine
+        // does not acknowledge within the send time-out end the connection.
         int one = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        const unsigned userTimeout = kSendTimeoutMs;
+        setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &userTimeout, sizeof userTimeout);
+        setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSocketSendBuffer, sizeof kSocketSendBuffer);
     }
     return fd;
-}
-
-bool SendMessage(Client& c, const lobby::Message& m) {
-    std::vector<uint8_t> f = lobby::Encode(m);
-    std::lock_guard<std::mutex> g(c.sendLock);
-    if (c.fd < 0 || c.status.load() < 0) return false;
-    size_t done = 0;
-    while (done < f.size()) {
-        ssize_t n = send(c.fd, f.data() + done, f.size() - done, MSG_NOSIGNAL);
-        if (n <= 0) {
-            if (n < 0 && errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    c.lastSentMs = NowMs();
-    return true;
 }
 
 void Fail(Client& c, int32_t status) {
@@ -165,6 +170,68 @@ void Fail(Client& c, int32_t status) {
     while (expected >= 0 && !c.status.compare_exchange_weak(expected, status)) {
     }
     c.dbDone.notify_all();
+}
+
+// Hands the socket what it takes of the queue now (sendLock held); false on
+// a socket error.
+bool FlushUnsent(Client& c) {
+    while (c.unsentAt < c.unsent.size()) {
+        const ssize_t n =
+            send(c.fd, c.unsent.data() + c.unsentAt, c.unsent.size() - c.unsentAt, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            c.unsentAt += static_cast<size_t>(n);
+            c.unsentSinceMs = NowMs();
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        return false;
+    }
+    if (c.unsentAt == c.unsent.size()) {
+        c.unsent.clear();
+        c.unsentAt = 0;
+    } else if (c.unsentAt >= 65536 && c.unsentAt * 2 >= c.unsent.size()) {
+        c.unsent.erase(c.unsent.begin(), c.unsent.begin() + static_cast<std::ptrdiff_t>(c.unsentAt));
+        c.unsentAt = 0;
+    }
+    c.sendWaiting = !c.unsent.empty();
+    return true;
+}
+
+// The connection is lost (sendLock held): the network thread sees the
+// socket shut and ends.
+void LoseConnection(Client& c) {
+    Fail(c, lobby::kStatusLost);
+    if (c.fd >= 0) shutdown(c.fd, SHUT_RDWR);
+}
+
+// Queues a message behind what waits and sends what the socket takes now;
+// false when it cannot go (not connected, or the connection was lost).
+bool SendMessage(Client& c, const lobby::Message& m) {
+    const std::vector<uint8_t> f = lobby::Encode(m);
+    std::lock_guard<std::mutex> g(c.sendLock);
+    if (c.fd < 0 || c.status.load() < 0) return false;
+    if (c.unsent.size() - c.unsentAt + f.size() > kMaxUnsent) {
+        LoseConnection(c);
+        return false;
+    }
+    if (c.unsentAt == c.unsent.size()) c.unsentSinceMs = NowMs();
+    c.unsent.insert(c.unsent.end(), f.begin(), f.end());
+    if (!FlushUnsent(c)) {
+        LoseConnection(c);
+        return false;
+    }
+    c.lastSentMs = NowMs();
+    return true;
+}
+
+// The network thread's turn at the queue: what the socket takes goes; false
+// when the connection is to end (a socket error, or bytes that made no way
+// for the send time-out).
+bool SendWaiting(Client& c) {
+    std::lock_guard<std::mutex> g(c.sendLock);
+    if (!c.sendWaiting) return true;
+    return FlushUnsent(c) && (!c.sendWaiting || NowMs() - c.unsentSinceMs < kSendTimeoutMs);
 }
 
 void ReaderThread(Client* cp) {
@@ -187,7 +254,7 @@ void ReaderThread(Client* cp) {
     lobby::FrameReader frames;
     auto since = Clock::now();
     uint8_t buf[16384];
-    while (!c.stop) {
+    while (!c.stop && c.status.load() >= 0) {
         if (c.status.load() == 0 && Clock::now() - since > kWelcomeTimeout) return Fail(c, lobby::kStatusUnreachable);
         // A connection the game leaves quiet (its menus, the standings) says
         // it is still there well within the service's idle time-out.
@@ -196,16 +263,20 @@ void ReaderThread(Client* cp) {
             still.kind = lobby::kKeepAlive;
             if (!SendMessage(c, still)) return Fail(c, lobby::kStatusLost);
         }
-        pollfd p{fd, POLLIN, 0};
+        if (!SendWaiting(c)) {
+            std::lock_guard<std::mutex> g(c.sendLock);
+            return LoseConnection(c);
+        }
+        pollfd p{fd, static_cast<short>(POLLIN | (c.sendWaiting ? POLLOUT : 0)), 0};
         int r = poll(&p, 1, 50);
-        if (r == 0) continue;
+        if (r == 0 || (r > 0 && !(p.revents & (POLLIN | POLLHUP | POLLERR)))) continue;
         if (r < 0) {
             if (errno == EINTR) continue;
             return Fail(c, lobby::kStatusLost);
         }
         ssize_t got = recv(fd, buf, sizeof buf, 0);
         if (got <= 0) {
-            if (got < 0 && errno == EINTR) continue;
+            if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
             return Fail(c, c.status.load() == 0 ? lobby::kStatusUnreachable : lobby::kStatusLost);
         }
         if (!frames.Feed(buf, static_cast<size_t>(got))) return Fail(c, lobby::kStatusLost);
@@ -244,16 +315,25 @@ void ReaderThread(Client* cp) {
     }
 }
 
+// Ends the network thread (it looks at the stop flag every pass), gives
+// what is still queued a moment to go, and closes.
 void Disconnect(Client& c) {
     c.stop = true;
-    {
-        std::lock_guard<std::mutex> g(c.sendLock);
-        if (c.fd >= 0) shutdown(c.fd, SHUT_RDWR);
-    }
     if (c.reader.joinable()) c.reader.join();
     std::lock_guard<std::mutex> g(c.sendLock);
-    if (c.fd >= 0) close(c.fd);
+    if (c.fd >= 0) {
+        const int64_t until = NowMs() + kCloseFlushMs;
+        while (c.status.load() >= 0 && FlushUnsent(c) && c.sendWaiting && NowMs() < until) {
+            pollfd p{c.fd, POLLOUT, 0};
+            poll(&p, 1, static_cast<int>(std::max<int64_t>(0, until - NowMs())));
+        }
+        shutdown(c.fd, SHUT_RDWR);
+        close(c.fd);
+    }
     c.fd = -1;
+    c.unsent.clear();
+    c.unsentAt = 0;
+    c.sendWaiting = false;
 }
 
 // Hands queued events to the game's callbacks, one at a time, without the lock

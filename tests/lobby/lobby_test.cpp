@@ -10,9 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -440,6 +442,118 @@ TEST_F(LobbyTest, ScoreRecordIsStoredByteForByte) {
     other[4] = 7, other[0] = 6;
     EXPECT_EQ(exec(scratch, "P_Kovra3D_PreSaveScore", other, 128, out, &outSize), -4);
     EXPECT_EQ(Admin(service_.AdminPort(), "scores 7"), "1 12 2 Ann " + hex + "\nend\n");
+}
+
+// A lobby that welcomes one player and then reads nothing more (hung, or
+// hostile), with a small receive buffer: what the player sends soon waits
+// at the player's end.
+struct StoppedLobby {
+    int listenFd = -1, fd = -1;
+    uint16_t port = 0;
+    StoppedLobby() {
+        listenFd = socket(AF_INET, SOCK_STREAM, 0);
+        const int small = 4096;
+        setsockopt(listenFd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof sa;
+        EXPECT_EQ(bind(listenFd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+        EXPECT_EQ(listen(listenFd, 1), 0);
+        getsockname(listenFd, reinterpret_cast<sockaddr*>(&sa), &len);
+        port = ntohs(sa.sin_port);
+    }
+    ~StoppedLobby() {
+        if (fd >= 0) close(fd);
+        close(listenFd);
+    }
+    // Takes the player's connection and its hello, and welcomes it.
+    bool Welcome() {
+        const auto until = std::chrono::steady_clock::now() + lobbytest::kHangGuard;
+        if (!lobbytest::Readable(listenFd, until)) return false;
+        fd = accept(listenFd, nullptr, nullptr);
+        lobby::FrameReader frames;
+        uint8_t kind = 0;
+        std::vector<uint8_t> body;
+        while (frames.Next(kind, body) != lobby::FrameReader::Result::kFrame) {
+            uint8_t buf[512];
+            if (!lobbytest::Readable(fd, until)) return false;
+            const ssize_t n = recv(fd, buf, sizeof buf, 0);
+            if (n <= 0 || !frames.Feed(buf, static_cast<size_t>(n))) return false;
+        }
+        lobby::Message w;
+        w.kind = lobby::kWelcome;
+        w.slots = lobby::kMaxPlayers;
+        w.players.push_back({0, "Ann"});
+        w.data.assign(lobby::kPublicInfoSize, 0);
+        const std::vector<uint8_t> f = lobby::Encode(w);
+        return kind == lobby::kHello && send(fd, f.data(), f.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(f.size());
+    }
+};
+
+// The game's side never freezes behind a lobby that stopped reading: its
+// sends return at once; what it queued past the library's bound, or
+// queued bytes that made no way for the library's send time-out, end the
+// connection (the status the game takes for a lost lobby), and leaving
+// returns whatever waits. Should the library wait in a send, the guard
+// resets the lobby's side after a minute and the case fails.
+TEST(LobbyStoppedService, TheGameNeverWaitsForALobbyThatStoppedReading) {
+    struct Case {
+        const char* what;
+        size_t bytes;   // sent before leaving; 0: until a send is refused
+        bool waitLost;  // the status goes lost before the game leaves
+    } cases[] = {
+        {"sends until the library refuses one", 0, false},
+        {"a day's messages the lobby never takes", 512 * 1024, true},
+        {"leaving with messages waiting", 512 * 1024, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        StoppedLobby lobby;
+        GameSide g(CopyOfClient(0));
+        const std::string start = "127.0.0.1:" + std::to_string(lobby.port) + ";room=7;user=Ann";
+        ASSERT_EQ(g.Get<int32_t (*)(const char*, uint32_t, uint32_t)>("InitializeDLL")(start.c_str(), 0, 0), 1);
+        ASSERT_TRUE(lobby.Welcome());
+        ASSERT_TRUE(g.PollUntil([&] { return g.Status() != 0; }));
+        ASSERT_EQ(g.Status(), 1);
+        std::mutex m;
+        std::condition_variable cv;
+        bool done = false, fired = false;
+        std::thread guard([&] {
+            std::unique_lock<std::mutex> l(m);
+            if (!cv.wait_for(l, lobbytest::kHangGuard, [&] { return done; })) {
+                // Closed with bytes unread: the connection is reset.
+                fired = true;
+                close(lobby.fd);
+                lobby.fd = -1;
+            }
+        });
+        auto send = g.Get<int32_t (*)(const void*, int32_t)>("SendTCPMessage");
+        const std::vector<uint8_t> message(1024, 0x42);
+        size_t sent = 0;
+        bool refused = false;
+        while (!refused && (k.bytes ? sent < k.bytes : sent < (64u << 20))) {
+            refused = send(message.data(), static_cast<int32_t>(message.size())) != 1;
+            if (!refused) sent += message.size();
+        }
+        EXPECT_EQ(refused, k.bytes == 0) << sent << " bytes sent";
+        if (refused) {
+            EXPECT_EQ(g.Status(), lobby::kStatusLost);
+        }
+        if (k.waitLost) {
+            EXPECT_TRUE(g.PollUntil([&] { return g.Status() < 0; }));
+            EXPECT_EQ(g.Status(), lobby::kStatusLost);
+        }
+        g.Get<void (*)()>("GameClose")();
+        {
+            std::lock_guard<std::mutex> l(m);
+            done = true;
+        }
+        cv.notify_all();
+        guard.join();
+        EXPECT_FALSE(fired) << "the game waited for the lobby";
+        EXPECT_LT(g.Status(), 0);
+    }
 }
 
 }  // namespace
