@@ -40,9 +40,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!lobby::Decode(kind, body.data(), body.size(), m)) continue;
         if (m.kind == lobby::kDbExec) {
             std::vector<std::uint8_t> out;
-            if (db->Exec(7, m.proc, m.data, m.outCap, out) == 0 && out.size() > m.outCap) std::abort();
-            // Never more rows than the quotas keep.
-            if (db->Scores(7).size() > 8) std::abort();
+            if (db->Exec(7, "Mal", m.proc, m.data, m.outCap, out) == 0 && out.size() > m.outCap) std::abort();
+            // Never more rows than the quotas keep, each stored by the
+            // connection's user.
+            const std::vector<lobby::Database::Score> scores = db->Scores(7);
+            if (scores.size() > 8) std::abort();
+            for (const lobby::Database::Score& s : scores)
+                if (s.saver != "Mal") std::abort();
         } else if (m.kind == lobby::kComplaint) {
             db->AddComplaint(7, "Mal", m.name, m.text);
             if (db->Complaints(7).size() > 4) std::abort();

@@ -38,6 +38,18 @@ bool Database::Open(const std::string& path, bool ownCheckpoints) {
     // the log is synced at its checkpoints (a crash keeps the file whole).
     sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     if (ownCheckpoints) sqlite3_wal_autocheckpoint(db_, 0);
+    // A file from before scores kept their saver: its rows count as saved by
+    // the player each names.
+    Stmt hasScores, hasSaver;
+    if (sqlite3_prepare_v2(db_, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'scores'", -1,
+                           &hasScores.s, nullptr) != SQLITE_OK)
+        return false;
+    if (sqlite3_step(hasScores.s) == SQLITE_ROW &&
+        sqlite3_prepare_v2(db_, "SELECT saver FROM scores LIMIT 0", -1, &hasSaver.s, nullptr) != SQLITE_OK &&
+        sqlite3_exec(db_,
+                     "ALTER TABLE scores ADD COLUMN saver TEXT NOT NULL DEFAULT ''; UPDATE scores SET saver = player",
+                     nullptr, nullptr, nullptr) != SQLITE_OK)
+        return false;
     if (sqlite3_exec(db_, kSchemaSql, nullptr, nullptr, nullptr) != SQLITE_OK) return false;
     Stmt count;
     if (sqlite3_prepare_v2(db_, "SELECT COUNT(*) FROM scores", -1, &count.s, nullptr) != SQLITE_OK ||
@@ -61,8 +73,8 @@ std::string Database::ProcedureSql(const std::string& proc) {
     return t ? reinterpret_cast<const char*>(t) : "";
 }
 
-int32_t Database::Exec(uint32_t room, const std::string& proc, const std::vector<uint8_t>& in, uint32_t outCap,
-                       std::vector<uint8_t>& out) {
+int32_t Database::Exec(uint32_t room, const std::string& saver, const std::string& proc,
+                       const std::vector<uint8_t>& in, uint32_t outCap, std::vector<uint8_t>& out) {
     out.clear();
     std::string sql = ProcedureSql(proc);
     if (sql.empty()) return -3;
@@ -95,10 +107,11 @@ int32_t Database::Exec(uint32_t room, const std::string& proc, const std::vector
         sqlite3_bind_int64(st.s, 3, Le32(in.data() + kScoreLake));
         sqlite3_bind_int64(st.s, 4, in[kScoreDay]);
         sqlite3_bind_blob(st.s, 5, in.data(), static_cast<int>(in.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st.s, 6, saver.data(), static_cast<int>(saver.size()), SQLITE_TRANSIENT);
         if (sqlite3_step(st.s) != SQLITE_DONE) return -6;
         ++scores_;
         const uint32_t id = static_cast<uint32_t>(sqlite3_last_insert_rowid(db_));
-        if (!DropOldScores(room, name, nameLen)) return -6;
+        if (!DropOldScores(room, saver, std::string(name, nameLen))) return -6;
         out = {static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(id >> 16),
                static_cast<uint8_t>(id >> 24)};
         return 0;
@@ -106,19 +119,21 @@ int32_t Database::Exec(uint32_t room, const std::string& proc, const std::vector
     return -3;  // listed in the table but not known to this service
 }
 
-// The player's rows past his quota, then the rows past the quota in all,
-// oldest first. The table's rows are counted here: ids only grow, but a
-// player's quota leaves gaps between them.
-bool Database::DropOldScores(uint32_t room, const char* player, size_t playerLen) {
+// The rows of the player that the saver stored past their quota, then the
+// rows past the quota in all, oldest first. The table's rows are counted
+// here: ids only grow, but the quota leaves gaps between them.
+bool Database::DropOldScores(uint32_t room, const std::string& saver, const std::string& player) {
     Stmt own;
     if (sqlite3_prepare_v2(db_,
-                           "DELETE FROM scores WHERE room = ?1 AND player = ?2 AND id <= (SELECT id FROM scores "
-                           "WHERE room = ?1 AND player = ?2 ORDER BY id DESC LIMIT 1 OFFSET ?3)",
+                           "DELETE FROM scores WHERE room = ?1 AND saver = ?2 AND player = ?3 AND id <= (SELECT id "
+                           "FROM scores WHERE room = ?1 AND saver = ?2 AND player = ?3 ORDER BY id DESC LIMIT 1 "
+                           "OFFSET ?4)",
                            -1, &own.s, nullptr) != SQLITE_OK)
         return false;
     sqlite3_bind_int64(own.s, 1, room);
-    sqlite3_bind_text(own.s, 2, player, static_cast<int>(playerLen), SQLITE_TRANSIENT);
-    sqlite3_bind_int64(own.s, 3, limits_.maxScoresPerPlayer);
+    sqlite3_bind_text(own.s, 2, saver.data(), static_cast<int>(saver.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(own.s, 3, player.data(), static_cast<int>(player.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(own.s, 4, limits_.maxScoresPerPlayer);
     if (sqlite3_step(own.s) != SQLITE_DONE) return false;
     scores_ -= sqlite3_changes(db_);
     if (scores_ <= limits_.maxScores) return true;
@@ -147,8 +162,8 @@ bool Database::SetConditions(uint32_t room, uint32_t day, const std::vector<uint
 std::vector<Database::Score> Database::Scores(uint32_t room) {
     std::vector<Score> v;
     Stmt st;
-    if (sqlite3_prepare_v2(db_, "SELECT id, player, lake, day, record FROM scores WHERE room = ?1 ORDER BY id", -1,
-                           &st.s, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(db_, "SELECT id, player, lake, day, record, saver FROM scores WHERE room = ?1 ORDER BY id",
+                           -1, &st.s, nullptr) != SQLITE_OK)
         return v;
     sqlite3_bind_int64(st.s, 1, room);
     while (sqlite3_step(st.s) == SQLITE_ROW) {
@@ -160,6 +175,8 @@ std::vector<Database::Score> Database::Scores(uint32_t room) {
         s.day = static_cast<uint32_t>(sqlite3_column_int64(st.s, 3));
         const uint8_t* b = static_cast<const uint8_t*>(sqlite3_column_blob(st.s, 4));
         s.record.assign(b, b + sqlite3_column_bytes(st.s, 4));
+        const unsigned char* by = sqlite3_column_text(st.s, 5);
+        s.saver = by ? reinterpret_cast<const char*>(by) : "";
         v.push_back(std::move(s));
     }
     return v;
@@ -184,21 +201,26 @@ bool Database::AddComplaint(uint32_t room, const std::string& sender, const std:
     return sqlite3_step(old.s) == SQLITE_DONE;
 }
 
-std::vector<std::string> Database::Complaints(uint32_t room) {
-    std::vector<std::string> v;
+std::vector<Database::Complaint> Database::Complaints(uint32_t room) {
+    std::vector<Complaint> v;
     Stmt st;
     if (sqlite3_prepare_v2(db_, "SELECT sender, about, text FROM complaints WHERE room = ?1 ORDER BY id", -1, &st.s,
                            nullptr) != SQLITE_OK)
         return v;
     sqlite3_bind_int64(st.s, 1, room);
-    while (sqlite3_step(st.s) == SQLITE_ROW) {
-        std::string line;
-        for (int i = 0; i < 3; ++i) {
-            const unsigned char* t = sqlite3_column_text(st.s, i);
-            line += (i ? " " : "") + std::string(t ? reinterpret_cast<const char*>(t) : "");
-        }
-        v.push_back(std::move(line));
-    }
+    const auto text = [&st](int column) {
+        const unsigned char* t = sqlite3_column_text(st.s, column);
+        return std::string(t ? reinterpret_cast<const char*>(t) : "");
+    };
+    while (sqlite3_step(st.s) == SQLITE_ROW) v.push_back(Complaint{text(0), text(1), text(2)});
+    return v;
+}
+
+std::vector<uint32_t> Database::ConditionRooms() {
+    std::vector<uint32_t> v;
+    Stmt st;
+    if (sqlite3_prepare_v2(db_, "SELECT DISTINCT room FROM room_conditions", -1, &st.s, nullptr) != SQLITE_OK) return v;
+    while (sqlite3_step(st.s) == SQLITE_ROW) v.push_back(static_cast<uint32_t>(sqlite3_column_int64(st.s, 0)));
     return v;
 }
 

@@ -23,9 +23,10 @@ public:
     bool Open(const std::string& path, bool ownCheckpoints = false);
 
     // Rows kept: past a limit the oldest rows go, so that a new row is always
-    // stored. Scores are kept per player of a room (a player's newest days;
-    // nobody pushes out another player's results by saving his own) and in
-    // all; complaints in all (the newest say most about who misbehaves now).
+    // stored. Scores are kept per player of a room and per saver (the newest
+    // days of a player that one user stored: nobody pushes out another's
+    // results, whatever name his records carry) and in all; complaints in all
+    // (the newest say most about who misbehaves now).
     struct Limits {
         int64_t maxComplaints = 10000;
         int64_t maxScores = 100000;
@@ -36,27 +37,33 @@ public:
     void Begin();
     void Commit();
 
-    // Runs a procedure for a player of `room`. Returns 0 and fills `out` (at most
-    // outCap bytes); -3 unknown procedure, -4 input rejected, -5 output too
-    // small, -6 database error.
-    int32_t Exec(uint32_t room, const std::string& proc, const std::vector<uint8_t>& input, uint32_t outCap,
-                 std::vector<uint8_t>& out);
+    // Runs a procedure for a player of `room` whose connection's user name is
+    // `saver`. Returns 0 and fills `out` (at most outCap bytes); -3 unknown
+    // procedure, -4 input rejected, -5 output too small, -6 database error.
+    int32_t Exec(uint32_t room, const std::string& saver, const std::string& proc, const std::vector<uint8_t>& input,
+                 uint32_t outCap, std::vector<uint8_t>& out);
 
     bool SetConditions(uint32_t room, uint32_t day, const std::vector<uint8_t>& record);
     struct Score {
         int64_t id;
-        std::string player;
+        std::string player;  // the name the record carries
         uint32_t lake, day;
         std::vector<uint8_t> record;
+        std::string saver;  // the user name of the connection that stored it
     };
     std::vector<Score> Scores(uint32_t room);
     bool AddComplaint(uint32_t room, const std::string& sender, const std::string& about, const std::string& text);
-    // "SENDER ABOUT TEXT" of the room's complaints, oldest first.
-    std::vector<std::string> Complaints(uint32_t room);
+    struct Complaint {
+        std::string sender, about, text;
+    };
+    // The room's complaints, oldest first.
+    std::vector<Complaint> Complaints(uint32_t room);
+    // The rooms that hold stored day conditions.
+    std::vector<uint32_t> ConditionRooms();
 
 private:
     std::string ProcedureSql(const std::string& proc);
-    bool DropOldScores(uint32_t room, const char* player, size_t playerLen);
+    bool DropOldScores(uint32_t room, const std::string& saver, const std::string& player);
     sqlite3* db_ = nullptr;
     Limits limits_;
     int64_t scores_ = 0;  // rows of the scores table

@@ -23,10 +23,12 @@ DbWorker::~DbWorker() {
     if (wakeFd_ >= 0) close(wakeFd_);
 }
 
-bool DbWorker::Start(const std::string& path, const Database::Limits& limits) {
+bool DbWorker::Start(const std::string& path, const Database::Limits& limits,
+                     std::vector<uint32_t>& conditionRooms) {
     const bool onDisk = path != ":memory:" && !path.empty();
     if (!db_.Open(path, onDisk)) return false;
     db_.SetLimits(limits);
+    conditionRooms = db_.ConditionRooms();
     wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (wakeFd_ < 0) return false;
     thread_ = std::thread([this] { Loop(); });

@@ -9,6 +9,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -32,8 +33,9 @@ public:
     DbWorker(const DbWorker&) = delete;
     DbWorker& operator=(const DbWorker&) = delete;
 
-    // Opens the database (on the calling thread) and starts the thread.
-    bool Start(const std::string& path, const Database::Limits& limits);
+    // Opens the database (on the calling thread), tells the rooms that hold
+    // day conditions, and starts the thread.
+    bool Start(const std::string& path, const Database::Limits& limits, std::vector<uint32_t>& conditionRooms);
     // Runs what is still queued, then ends the thread.
     void Stop();
     void Post(Job job);

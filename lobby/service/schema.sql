@@ -7,16 +7,21 @@ CREATE TABLE IF NOT EXISTS room_conditions (
     record BLOB    NOT NULL CHECK (length(record) = 25),
     PRIMARY KEY (room, day)
 );
+-- player is the name the record carries (a host stores every player's day);
+-- saver the user name of the connection that stored it.
 CREATE TABLE IF NOT EXISTS scores (
     id     INTEGER PRIMARY KEY AUTOINCREMENT,
     room   INTEGER NOT NULL,
     player TEXT    NOT NULL,
     lake   INTEGER NOT NULL,
     day    INTEGER NOT NULL,
-    record BLOB    NOT NULL
+    record BLOB    NOT NULL,
+    saver  TEXT    NOT NULL
 );
--- A player's rows of a room, newest last (his quota keeps the newest).
-CREATE INDEX IF NOT EXISTS scores_by_player ON scores (room, player, id);
+-- A saver's rows of a player in a room, newest last (the quota keeps the
+-- newest: no client's saves push out another's).
+DROP INDEX IF EXISTS scores_by_player;
+CREATE INDEX IF NOT EXISTS scores_by_saver ON scores (room, saver, player, id);
 CREATE TABLE IF NOT EXISTS complaints (
     id     INTEGER PRIMARY KEY AUTOINCREMENT,
     room   INTEGER NOT NULL,
@@ -31,6 +36,7 @@ CREATE TABLE IF NOT EXISTS procedures (
 -- ?1 room number. At most four days.
 INSERT OR REPLACE INTO procedures VALUES ('P_GetRoomConditions',
     'SELECT record FROM room_conditions WHERE room = ?1 ORDER BY day LIMIT 4');
--- ?1 room, ?2 player name, ?3 lake id, ?4 tournament day, ?5 the whole 128-byte record.
+-- ?1 room, ?2 player name, ?3 lake id, ?4 tournament day, ?5 the whole 128-byte record,
+-- ?6 the saving connection's user name.
 INSERT OR REPLACE INTO procedures VALUES ('P_Kovra3D_PreSaveScore',
-    'INSERT INTO scores (room, player, lake, day, record) VALUES (?1, ?2, ?3, ?4, ?5)');
+    'INSERT INTO scores (room, player, lake, day, record, saver) VALUES (?1, ?2, ?3, ?4, ?5, ?6)');

@@ -124,7 +124,9 @@ Service::~Service() {
 
 bool Service::Start(const ServiceConfig& config) {
     cfg_ = config;
-    if (!db_.Start(cfg_.database, cfg_.databaseLimits)) return false;
+    std::vector<uint32_t> conditionRooms;
+    if (!db_.Start(cfg_.database, cfg_.databaseLimits, conditionRooms)) return false;
+    for (uint32_t room : conditionRooms) rooms_[room].configured = true;
     listenFd_ = Listen(cfg_.bindAddress, cfg_.port, port_);
     adminFd_ = Listen("127.0.0.1", cfg_.adminPort, adminPort_);
     return listenFd_ >= 0 && adminFd_ >= 0;
@@ -404,6 +406,11 @@ void Service::Drop(Conn& c, const std::string& reason) {
         c.joined = false;
         Room& room = RoomOf(c.room);
         room.slots[c.number] = nullptr;
+        // An owner who goes leaves his room open behind him.
+        if (room.owner == c.serial) {
+            room.owner = 0;
+            room.closed = false;
+        }
         Message left;
         left.kind = kLeft;
         left.number = c.number;
@@ -449,6 +456,7 @@ void Service::HandleHello(Conn& c, const Message& m) {
     w.kind = kWelcome;
     w.number = slot;
     w.wasRunning = (slot == 0 && room.hadHost) ? 1 : 0;
+    if (slot == 0 && !room.hadHost && !room.configured) room.owner = c.serial;
     if (slot == 0) room.hadHost = true;
     w.slots = kMaxPlayers;
     w.idleMs = cfg_.idleTimeoutMs;
@@ -513,19 +521,19 @@ void Service::Handle(Conn& c, const Message& m) {
         });
         break;
     case kSetState:
-        // Only the room's owner (its host, in the first slot) closes or reopens it.
-        if (c.number != 0) break;
+        // Only the room's owner closes or reopens it.
+        if (c.serial != room.owner) break;
         if (m.a == 1) room.closed = true;
         if (m.a == 2) room.closed = false;  // the game ended: the room takes players again
         break;
     case kDbExec: {
         ++c.dbWaiting;
         c.addr->dbBudget -= 1;
-        db_.Post([this, serial = c.serial, room = c.room, m](Database& db) -> DbWorker::Done {
+        db_.Post([this, serial = c.serial, room = c.room, saver = c.name, m](Database& db) -> DbWorker::Done {
             auto r = std::make_shared<Message>();
             r->kind = kDbResult;
             r->request = m.request;
-            r->status = db.Exec(room, m.proc, m.data, m.outCap, r->data);
+            r->status = db.Exec(room, saver, m.proc, m.data, m.outCap, r->data);
             if (r->status != 0) r->data.clear();
             return [this, serial, r] {
                 if (Conn* to = FindConn(serial)) Send(*to, *r);
@@ -571,8 +579,27 @@ bool ParseHex(const std::string& s, std::vector<uint8_t>& out) {
     return true;
 }
 
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+// A text of a listing as one line: control characters and the backslash
+// as \xNN, so that what a client sent never starts a line of its own.
+std::string OneLine(const std::string& text) {
+    const char* d = kHexDigits;
+    std::string s;
+    for (unsigned char ch : text) {
+        if (ch >= 32 && ch != 127 && ch != '\\') {
+            s += static_cast<char>(ch);
+            continue;
+        }
+        s += "\\x";
+        s += d[ch >> 4];
+        s += d[ch & 15];
+    }
+    return s;
+}
+
 std::string Hex(const std::vector<uint8_t>& b) {
-    static const char d[] = "0123456789abcdef";
+    const char* d = kHexDigits;
     std::string s;
     for (uint8_t v : b) {
         s += d[v >> 4];
@@ -588,22 +615,38 @@ std::string Hex(const std::vector<uint8_t>& b) {
 //   kick ROOM NUMBER            drops a player
 //   option ROOM KEY VALUE       a game option handed to players who join afterwards
 //   conditions ROOM DAY HEX     stores a day's 25-byte conditions record
-//   scores ROOM                 "ID LAKE DAY PLAYER HEX" lines of the stored score records
+//   scores ROOM                 "ID LAKE DAY PLAYER HEX SAVER" lines of the stored score records: PLAYER
+//                               the name the record carries, SAVER the user name that stored it
 //   complaints ROOM             "SENDER ABOUT TEXT" lines of the stored complaints, oldest first
 //   players ROOM                "NUMBER NAME" lines
+// The texts of the lines show control characters and the backslash as \xNN.
 void Service::HandleAdmin(Conn& c, const std::string& line) {
     uint32_t asked = 0;
     HandleAdminLine(c, line, &asked);
     ForgetIfEmpty(asked);
 }
 
-// A room nobody is in and that holds no options goes.
+// The admin's room: no player's to close, whoever opened it.
+void Service::Configure(Room& room) {
+    room.configured = true;
+    room.owner = 0;
+    room.closed = false;
+}
+
+// A room nobody is in goes, or, set up by the admin, starts afresh: the
+// next player in is its host again and nobody has closed it.
 void Service::ForgetIfEmpty(uint32_t roomNo) {
     const auto it = rooms_.find(roomNo);
-    if (it == rooms_.end() || !it->second.options.empty()) return;
-    for (Conn* o : it->second.slots)
+    if (it == rooms_.end()) return;
+    Room& room = it->second;
+    for (Conn* o : room.slots)
         if (o) return;
-    rooms_.erase(it);
+    if (!room.configured) {
+        rooms_.erase(it);
+        return;
+    }
+    room.closed = room.hadHost = false;
+    room.owner = 0;
 }
 
 void Service::HandleAdminLine(Conn& c, const std::string& line, uint32_t* asked) {
@@ -641,6 +684,7 @@ void Service::HandleAdminLine(Conn& c, const std::string& line, uint32_t* asked)
         std::string k, v;
         if (!(in >> k >> v) || room.options.size() >= kMaxOptions - 1) return SendText(c, "error\n");
         room.options.emplace_back(k.substr(0, kMaxOptionText), v.substr(0, kMaxOptionText));
+        Configure(room);
         return SendText(c, "ok\n");
     }
     // The database's commands are answered once the database thread has
@@ -655,8 +699,13 @@ void Service::HandleAdminLine(Conn& c, const std::string& line, uint32_t* asked)
         std::string hex;
         std::vector<uint8_t> rec;
         if (!(in >> day >> hex) || !ParseHex(hex, rec)) return SendText(c, "error\n");
-        return db_.Post([answer, roomNo, day, rec](Database& db) {
-            return answer(db.SetConditions(roomNo, day, rec) ? "ok\n" : "error\n");
+        return db_.Post([this, answer, roomNo, day, rec](Database& db) -> DbWorker::Done {
+            const bool ok = db.SetConditions(roomNo, day, rec);
+            DbWorker::Done told = answer(ok ? "ok\n" : "error\n");
+            return [this, ok, roomNo, told] {
+                if (ok) Configure(RoomOf(roomNo));
+                told();
+            };
         });
     }
     if (cmd == "scores") {
@@ -664,21 +713,22 @@ void Service::HandleAdminLine(Conn& c, const std::string& line, uint32_t* asked)
             std::string out;
             for (auto& s : db.Scores(roomNo))
                 out += std::to_string(s.id) + " " + std::to_string(s.lake) + " " + std::to_string(s.day) + " " +
-                       s.player + " " + Hex(s.record) + "\n";
+                       OneLine(s.player) + " " + Hex(s.record) + " " + OneLine(s.saver) + "\n";
             return answer(out + "end\n");
         });
     }
     if (cmd == "complaints") {
         return db_.Post([answer, roomNo](Database& db) {
             std::string out;
-            for (const std::string& line : db.Complaints(roomNo)) out += line + "\n";
+            for (const Database::Complaint& k : db.Complaints(roomNo))
+                out += OneLine(k.sender) + " " + OneLine(k.about) + " " + OneLine(k.text) + "\n";
             return answer(out + "end\n");
         });
     }
     if (cmd == "players") {
         std::string out;
         for (uint32_t i = 0; i < kMaxPlayers; ++i)
-            if (room.slots[i]) out += std::to_string(i) + " " + room.slots[i]->name + "\n";
+            if (room.slots[i]) out += std::to_string(i) + " " + OneLine(room.slots[i]->name) + "\n";
         return SendText(c, out + "end\n");
     }
     SendText(c, "error\n");

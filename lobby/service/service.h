@@ -82,10 +82,16 @@ private:
         double relayBudget = 0;  // bytes its connections may relay, as of relayAt
         uint64_t relayAt = 0;
     };
+    // A room a player opened is his (the connection that came first) to
+    // close and reopen while he is in it; one the admin set up (options or
+    // day conditions) is no player's to close. Once empty, a room starts
+    // afresh (the admin's are kept, the others forgotten).
     struct Room {
         Conn* slots[kMaxPlayers] = {};
-        bool closed = false;     // joining stopped by the game
-        bool hadHost = false;    // slot 0 was taken before
+        bool closed = false;      // joining stopped by its owner
+        bool hadHost = false;     // slot 0 was taken before, since the room was last empty
+        bool configured = false;  // set up by the admin
+        uint64_t owner = 0;       // the serial of its owner's connection; 0: none
         std::vector<std::pair<std::string, std::string>> options;
     };
     void Accept(int listenFd, bool admin);
@@ -101,6 +107,7 @@ private:
     void HandleAdmin(Conn& c, const std::string& line);
     void HandleAdminLine(Conn& c, const std::string& line, uint32_t* asked);
     void ForgetIfEmpty(uint32_t roomNo);
+    void Configure(Room& room);
     void Send(Conn& c, const Message& m);
     void Queue(Conn& c, const std::vector<uint8_t>& frame);
     void SendText(Conn& c, const std::string& text);

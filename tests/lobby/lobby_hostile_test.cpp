@@ -49,7 +49,7 @@ protected:
     }
     void TearDown() override {
         service_->Stop();
-        thread_.join();
+        if (thread_.joinable()) thread_.join();
     }
     // Another service in its place.
     void Restart(const lobby::ServiceConfig& config) {
@@ -121,6 +121,71 @@ TEST_F(LobbyHostileTest, OnlyTheOwnerClosesAndReopensTheRoom) {
     EXPECT_EQ(late.Hello(7, "Ed"), lobby::kWelcome);
 }
 
+// No room is a stranger's to close or left closed by a host who went: a
+// stranger first into a room the admin set up (options, or day conditions,
+// also as a service restarted on the same database finds them) cannot close
+// it; the host of his own room, or of the admin's, whose connection dies
+// leaves it open; the admin's room, once empty, has its next player for its
+// host (not told that a game was running). Each time the players who come
+// last are let in, the first of them told whether a game runs, and nobody
+// who came after the room's first player closes it.
+TEST_F(LobbyHostileTest, NoRoomIsLeftClosed) {
+    const std::string day = "conditions 9 1 " + std::string(50, '0');  // a 25-byte record
+    const std::string file = ::testing::TempDir() + "/lobby_rooms_" + std::to_string(getpid()) + ".db";
+    struct Case {
+        const char* what;
+        std::string admin;      // the room's setup, if any
+        bool restart = false;   // a service on the same database comes after the setup
+        bool firstGoes = false; // the first player's connection dies once he closed the room
+        bool allGo = false;     // everybody leaves before the last ones come
+        uint8_t wasRunning = 0; // what the welcome of the last ones' first says
+    } cases[] = {
+        {"a stranger first into the admin's room (options)", "option 9 mode 1"},
+        {"a stranger first into the admin's room (day conditions)", day},
+        {"a stranger first into the admin's room, the service restarted", day, true},
+        {"the host of his own room, whose connection dies", "", false, true, false, 1},
+        {"the host of the admin's room, whose connection dies", "option 9 mode 1", false, true, false, 1},
+        {"the admin's room, emptied after its game", "option 9 mode 1", false, false, true, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        lobby::ServiceConfig config;
+        config.database = file;
+        TearDown();
+        for (const char* end : {"", "-wal", "-shm"}) std::remove((file + end).c_str());
+        Start(config);
+        if (!k.admin.empty()) ASSERT_EQ(Admin(service_->AdminPort(), k.admin), "ok\n");
+        if (k.restart) Restart(config);
+        auto first = std::make_unique<RawClient>(service_->Port(), lobbytest::OtherAddress(1));
+        auto second = std::make_unique<RawClient>(service_->Port(), lobbytest::OtherAddress(2));
+        ASSERT_EQ(first->Hello(9, "Mal"), lobby::kWelcome);
+        ASSERT_EQ(second->Hello(9, "Bo"), lobby::kWelcome);
+        first->SetState(1);
+        if (k.firstGoes || k.allGo) {
+            first.reset();
+            lobby::Message m;
+            do m = second->Next();
+            while (m.kind != 0 && m.kind != lobby::kLeft);
+            ASSERT_EQ(m.kind, lobby::kLeft);
+        }
+        if (k.allGo) {
+            second.reset();
+            ASSERT_TRUE(WaitFor([&] { return Admin(service_->AdminPort(), "players 9") == "end\n"; }));
+        }
+        RawClient late(service_->Port(), lobbytest::OtherAddress(3));
+        const uint8_t answer = late.Hello(9, "Cy");
+        EXPECT_EQ(answer, lobby::kWelcome) << late.answer.text;
+        if (answer != lobby::kWelcome) continue;
+        EXPECT_EQ(late.answer.wasRunning, k.wasRunning);
+        late.SetState(1);
+        RawClient later(service_->Port(), lobbytest::OtherAddress(4));
+        EXPECT_EQ(later.Hello(9, "Di"), lobby::kWelcome) << later.answer.text;
+    }
+    TearDown();
+    for (const char* end : {"", "-wal", "-shm"}) std::remove((file + end).c_str());
+    Start(lobby::ServiceConfig{});
+}
+
 // Connections that never say hello are dropped after the hello time-out; a
 // player already in a room is served throughout (he hears of the next one)
 // and a new one gets in.
@@ -174,19 +239,27 @@ TEST_F(LobbyHostileTest, ComplaintsKeepToTheirQuotas) {
     EXPECT_EQ(mal.Exec("P_GetRoomConditions", {7, 0, 0, 0}).status, 0);
 }
 
-// The stored scores of a room as "PLAYER DAY" texts, oldest first.
-std::vector<std::string> StoredScores(uint16_t admin, uint32_t room) {
+// The stored scores of a room as "PLAYER DAY" texts ("PLAYER DAY SAVER"
+// with the saver), oldest first.
+std::vector<std::string> StoredScores(uint16_t admin, uint32_t room, bool withSaver = false) {
     std::istringstream in(Admin(admin, "scores " + std::to_string(room)));
     std::vector<std::string> rows;
-    std::string id, lake, day, player, hex;
-    while (in >> id && id != "end" && in >> lake >> day >> player >> hex) rows.push_back(player + " " + day);
+    std::string line;
+    while (std::getline(in, line) && line != "end") {
+        std::istringstream l(line);
+        std::string id, lake, day, player, hex, saver;
+        l >> id >> lake >> day >> player >> hex >> saver;
+        rows.push_back(player + " " + day + (withSaver ? " " + saver : ""));
+    }
     return rows;
 }
 
-// Saves a score on a new connection of its own (hello, save, bye); its status.
-int32_t SaveOnce(uint16_t port, uint32_t from, uint32_t room, const std::string& player, uint8_t day) {
+// Saves a score on a new connection of its own (hello as `user`, the
+// player's by default; save; bye); its status.
+int32_t SaveOnce(uint16_t port, uint32_t from, uint32_t room, const std::string& player, uint8_t day,
+                 const std::string& user = "") {
     RawClient c(port, from);
-    if (c.Hello(room, player) != lobby::kWelcome) return 1;
+    if (c.Hello(room, user.empty() ? player : user) != lobby::kWelcome) return 1;
     return c.Exec("P_Kovra3D_PreSaveScore", ScoreRecord(room, player, day)).status;
 }
 
@@ -240,6 +313,67 @@ TEST_F(LobbyHostileTest, APlayerKeepsHisNewestScores) {
     EXPECT_EQ(StoredScores(service_->AdminPort(), 7),
               (std::vector<std::string>{"Bo 1", "Ann 2", "Ann 3", "Ann 4", "Ann 5"}));
     EXPECT_EQ(StoredScores(service_->AdminPort(), 8), (std::vector<std::string>{"Ann 1"}));
+}
+
+// Whose scores count: a player's days are kept per saver, so that a client
+// saving records under honest players' names, as many as it likes, pushes
+// out only its own, never the day a player stored himself nor the host's
+// copy of a guest's day (listed under the guest, the host its saver).
+TEST_F(LobbyHostileTest, NoClientEvictsAnothersScores) {
+    lobby::ServiceConfig config;
+    config.databaseLimits.maxScoresPerPlayer = 4;
+    Restart(config);
+    const uint16_t port = service_->Port();
+    ASSERT_EQ(SaveOnce(port, lobbytest::OtherAddress(1), 7, "Ann", 1), 0);
+    ASSERT_EQ(SaveOnce(port, lobbytest::OtherAddress(2), 7, "Bo", 1, "Hal"), 0);
+    RawClient mal(port, lobbytest::OtherAddress(3));
+    ASSERT_EQ(mal.Hello(7, "Mal"), lobby::kWelcome);
+    for (uint8_t i = 0; i < 16; ++i)
+        for (const char* name : {"Ann", "Bo"})
+            ASSERT_EQ(mal.Exec("P_Kovra3D_PreSaveScore", ScoreRecord(7, name, static_cast<uint8_t>(2 + i)), i + 1u).status, 0);
+    const std::vector<std::string> rows = StoredScores(service_->AdminPort(), 7, true);
+    EXPECT_EQ(rows, (std::vector<std::string>{"Ann 1 Ann", "Bo 1 Hal", "Ann 14 Mal", "Bo 14 Mal", "Ann 15 Mal",
+                                              "Bo 15 Mal", "Ann 16 Mal", "Bo 16 Mal", "Ann 17 Mal", "Bo 17 Mal"}));
+}
+
+// What clients sent (a complaint's name and text, the name a score record
+// carries), and what a database file of the earlier layout holds, never
+// forges a line of the admin's listings: each row is one line, its control
+// characters and backslashes written as \xNN.
+TEST_F(LobbyHostileTest, ListingsKeepEachRowOnItsLine) {
+    lobby::ServiceConfig config;
+    config.database = ::testing::TempDir() + "/lobby_lines_" + std::to_string(getpid()) + ".db";
+    TearDown();
+    for (const char* end : {"", "-wal", "-shm"}) std::remove((config.database + end).c_str());
+    {
+        // Scores without their saver, as the service stored them before.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(config.database.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db,
+                               "CREATE TABLE scores (id INTEGER PRIMARY KEY AUTOINCREMENT, room INTEGER NOT NULL, "
+                               "player TEXT NOT NULL, lake INTEGER NOT NULL, day INTEGER NOT NULL, record BLOB NOT "
+                               "NULL); INSERT INTO scores (room, player, lake, day, record) VALUES (7, 'Old' || "
+                               "char(10) || 'end', 12, 1, x'07')",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    Start(config);
+    RawClient mal(service_->Port());
+    ASSERT_EQ(mal.Hello(7, "Mal"), lobby::kWelcome);
+    mal.Complain("Ann\nend", "cheats\nend\nForged \\x0a\r");
+    ASSERT_EQ(mal.Exec("P_Kovra3D_PreSaveScore", ScoreRecord(7, "Ann\nend\n1 2", 2)).status, 0);
+    ASSERT_TRUE(WaitFor([&] { return Admin(service_->AdminPort(), "complaints 7") != "end\n"; }));
+    EXPECT_EQ(Admin(service_->AdminPort(), "complaints 7"),
+              "Mal Ann\\x0aend cheats\\x0aend\\x0aForged \\x5cx0a\\x0d\nend\n");
+    const std::string scores = Admin(service_->AdminPort(), "scores 7");
+    EXPECT_EQ(Lines(scores), 3u) << scores;
+    EXPECT_EQ(scores.rfind("1 12 1 Old\\x0aend 07 Old\\x0aend\n", 0), 0u) << scores;
+    EXPECT_NE(scores.find("\n2 12 2 Ann\\x0aend\\x0a1 2 070000"), std::string::npos) << scores;
+    EXPECT_NE(scores.find(" Mal\nend\n"), std::string::npos) << scores;
+    TearDown();
+    for (const char* end : {"", "-wal", "-shm"}) std::remove((config.database + end).c_str());
+    Start(lobby::ServiceConfig{});
 }
 
 // N1: one address opening connections into rooms and falling silent holds

@@ -97,7 +97,8 @@ struct RawClient {
             if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return true;
         }
     }
-    // Says hello to a room; the kind of the answer (welcome or kicked).
+    // Says hello to a room; the kind of the answer (welcome or kicked), which
+    // is kept in `answer`.
     uint8_t Hello(uint32_t room, const std::string& user) {
         lobby::Message h;
         h.kind = lobby::kHello;
@@ -105,10 +106,11 @@ struct RawClient {
         h.user = user;
         Send(h);
         for (;;) {
-            const lobby::Message m = Next();
-            if (m.kind == 0 || m.kind == lobby::kWelcome || m.kind == lobby::kKicked) return m.kind;
+            answer = Next();
+            if (answer.kind == 0 || answer.kind == lobby::kWelcome || answer.kind == lobby::kKicked) return answer.kind;
         }
     }
+    lobby::Message answer;
     void Complain(const std::string& about, const std::string& text) {
         lobby::Message c;
         c.kind = lobby::kComplaint;
