@@ -13,12 +13,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "loader/lobbyloader.h"
 #include "net/gsdplay.h"
@@ -352,25 +357,84 @@ TEST_F(LobnetTest, PublicInfoComesFromTheService) {
     }
 }
 
-TEST_F(LobnetTest, DroppedServiceGivesNegativeStatusAndLostConnectionCommand) {
-    service_.Kill();
-    ASSERT_TRUE(PollUntil([&] { return comm_->GetConnectionStatus() < 0; }));
-    static std::vector<CommandId> posted;
-    posted.clear();
+// What a pass of the game's pump over the connection does: the network
+// texts it shows as notices and the commands it posts.
+struct PumpSeen {
+    std::vector<u32> notices;
+    std::vector<CommandId> posted;
+    bool SaysLost() const {
+        return std::find(posted.begin(), posted.end(), kLostConnectionCommand) != posted.end() &&
+               std::find(notices.begin(), notices.end(), kConnectionLostText) != notices.end();
+    }
+};
+
+PumpSeen PumpOnce(GSComm* comm) {
+    static PumpSeen seen;
+    seen = PumpSeen{};
     test::UseScriptedGame();
     test::Game().answers.NowMs = [] {
         return static_cast<u32>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                     std::chrono::steady_clock::now().time_since_epoch())
                                     .count());
     };
-    test::Game().answers.PostCommand = [](CommandId c) { posted.push_back(c); };
-    session.comm = comm_;
+    test::Game().answers.PostCommand = [](CommandId c) { seen.posted.push_back(c); };
+    // Each network text names its number.
+    test::Game().answers.NetText = [](u32 n) { return std::to_string(n); };
+    test::Game().answers.ShowNotice = [](const char* text, u32) {
+        seen.notices.push_back(static_cast<u32>(std::strtoul(text, nullptr, 10)));
+    };
+    session.comm = comm;
     session.localId = 1;
     session.lastPump = 0;
     PumpNetworkGame(session);
     session.comm = nullptr;
     session.localId = 0;
-    EXPECT_NE(std::find(posted.begin(), posted.end(), kLostConnectionCommand), posted.end());
+    return seen;
+}
+
+TEST_F(LobnetTest, DroppedServiceGivesNegativeStatusAndLostConnectionCommand) {
+    service_.Kill();
+    ASSERT_TRUE(PollUntil([&] { return comm_->GetConnectionStatus() < 0; }));
+    EXPECT_TRUE(PumpOnce(comm_).SaysLost());
+}
+
+// A service whose process stopped (it reads nothing more) never freezes the
+// game: the game's messages go until the library's queue is full, then one
+// is refused and the connection has ended; the game's pump says the
+// connection was lost and asks for the main menu, and leaving returns.
+// Should the game wait in a send or in leaving, the guard kills the service
+// after a minute (which ends the wait) and the test fails.
+TEST_F(LobnetTest, AStoppedServiceNeverFreezesTheGame) {
+    service_.Stop();
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false, fired = false;
+    std::thread guard([&] {
+        std::unique_lock<std::mutex> l(m);
+        if (!cv.wait_for(l, kHangGuard, [&] { return done; })) {
+            fired = true;
+            service_.Kill();
+        }
+    });
+    const std::vector<u8> payload(1020, 0x42);  // 1 KiB on the wire
+    size_t sent = 0;
+    bool refused = false;
+    while (!refused && sent < (64u << 20)) {
+        refused = comm_->Send(0, 1001, payload.data(), static_cast<u32>(payload.size()), true) != 0;
+        if (!refused) sent += payload.size() + 4;
+    }
+    EXPECT_TRUE(refused) << sent << " bytes sent";
+    EXPECT_LT(comm_->GetConnectionStatus(), 0);
+    EXPECT_TRUE(PumpOnce(comm_).SaysLost());
+    delete comm_;
+    comm_ = nullptr;
+    {
+        std::lock_guard<std::mutex> l(m);
+        done = true;
+    }
+    cv.notify_all();
+    guard.join();
+    EXPECT_FALSE(fired) << "the game waited for the service";
 }
 
 TEST(LobnetGame, TwoPlayersExchangeAMessageAndTheScoreIsStored) {

@@ -36,6 +36,10 @@ public:
         if (f) std::fclose(f);
     }
     ~ServiceProcess() { Kill(); }
+    // Stops the process where it is: it reads nothing more (SIGKILL still ends it).
+    void Stop() {
+        if (pid_ > 0) kill(pid_, SIGSTOP);
+    }
     void Kill() {
         if (pid_ > 0) {
             kill(pid_, SIGKILL);
