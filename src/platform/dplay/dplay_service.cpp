@@ -37,7 +37,7 @@ void Object::Service(u32 waitMs) {
     if (IsHost() && config_.seatTimeoutMs) {
         std::vector<u32> idle;
         for (const Member& m : members_)
-            if (!m.created && m.id != localId_ && start - m.since >= config_.seatTimeoutMs) idle.push_back(m.id);
+            if (!m.created && m.id != localId_ && m.since + config_.seatTimeoutMs <= start) idle.push_back(m.id);
         for (u32 id : idle)
             if (DestroyPlayer(id) == kOk) ++freedSeats_;
     }
