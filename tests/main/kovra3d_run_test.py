@@ -452,6 +452,56 @@ def run_save_then_delete(ctx):
         check(frame(shown[0]) == frame(shown[1]), "the Delete screen opens again where it was drawn the first time")
 
 
+def fish_lines(stdout):
+    """The script's fish lines: (time, fish, fish near the boat, ducks,
+    ducks near the boat showing)."""
+    out = []
+    for line in stdout.splitlines():
+        if line.startswith("kovra3d: fish at "):
+            w = line.split()
+            out.append((int(w[3].rstrip(":")), int(w[5]), int(w[7]), int(w[9]), int(w[11])))
+    return out
+
+
+def run_saved_trip_fish(ctx):
+    """A trip saved on the water and opened by another run of the game has
+    its fish and its ducks around the boat at once, as the new trip had."""
+    # The first run: Quick Fish (Alt, G, Q), the fish and ducks counted a
+    # second later and once more before the save; File, Save, the new
+    # player's name ("sam", OK), Save. The second run, on the same game
+    # directory: Single Player, Go Fishing, Load a Trip, the trip's row,
+    # Open (released at 19200), and the fish and ducks counted every 200 ms
+    # of the first second on the water.
+    game = ctx.game("game")
+    saving = ("15000 key ALT\n15200 key G\n15400 key Q\n16400 fish\n19000 fish\n19500 key ALT\n19700 key F\n"
+              "19900 key S\n20500 key S\n20600 key A\n20700 key M\n21000 click 260 349\n22500 click 430 435\n"
+              "23500 quit\n")
+    opening = ("15200 click 320 126\n16600 click 320 136\n17600 click 320 271\n18600 click 200 104\n"
+               "19100 click 430 435\n" + "".join("%d fish\n" % t for t in range(19400, 20300, 200)) + "20400 quit\n")
+    counts = []
+    for what, text in (("saving", saving), ("opening", opening)):
+        r = run(ctx.exe, ["--headless", "--script", ctx.script(what + ".txt", text), game], ctx.env)
+        check(r.returncode == 0, "the %s run exits 0 (got %d; stderr %s)" % (what, r.returncode, r.stderr[-400:]))
+        counts.append(fish_lines(r.stdout))
+    saved = [n for n in os.listdir(os.path.join(game, "SaveGames")) if n.upper().endswith(".FRE")]
+    check(len(saved) == 1, "the trip was saved (%s)" % saved)
+    new, loaded = counts
+    check(len(new) == 2 and len(loaded) == 5, "every fish line was written (%r, %r)" % (new, loaded))
+    if len(new) != 2 or len(loaded) != 5:
+        return
+    print("new trip a second on the water: %r; the opened trip: %r" % (new[0], loaded))
+    # The new trip: a population of fish near the boat and the ten ducks,
+    # the same at the save.
+    check(new[0][2] > 0 and new[0][4] == 10, "the new trip has fish and ten ducks near the boat (%r)" % (new[0],))
+    check(new[1][1:] == new[0][1:], "the new trip's fish and ducks stay until the save (%r)" % (new,))
+    # The opened trip, from its first count on: as many fish as the trip
+    # held when it was saved, all near the boat, and the ten ducks.
+    for t, fish, fish_near, ducks, ducks_near in loaded:
+        check(fish == new[1][1] and fish_near == fish and ducks == 10 and ducks_near == 10,
+              "%d ms after Open the opened trip has its %d fish and ten ducks near the boat "
+              "(fish %d, near %d, ducks %d, near %d)" % (t - 19200, new[1][1], fish, fish_near, ducks, ducks_near))
+
+
 def run_help_without_opener(ctx):
     """In a window with no desktop opener, Help says that it cannot show the
     help, as On the Web says that it cannot open the page."""
@@ -2613,6 +2663,7 @@ RUNS = [
     Run("reel_casts", run_reel_casts, OPTIMISED, 30),
     Run("lake_drawer_pages", run_lake_drawer_pages, EVERY_BUILD, 40),
     Run("save_then_delete", run_save_then_delete, EVERY_BUILD, 60),
+    Run("saved_trip_fish", run_saved_trip_fish, EVERY_BUILD, 60),
     Run("help_without_opener", run_help_without_opener, OPTIMISED, 60),
     Run("tool_tips", run_tool_tips, EVERY_BUILD, 40),
     Run("cast_drags", lambda ctx: run_cast_drags(ctx.exe, ctx.work, ctx.pristine, ctx.env), OPTIMISED, 20),
