@@ -703,6 +703,60 @@ def run_tackle_label_hover(exe, work, pristine, env):
           "\"Gold/Chartreuse\" (right ends %s)" % ends)
 
 
+# The models clicked on the lure page, with the row of their label and the
+# number of colours the sample catalogue gives them: the Spin tab (Tandem
+# shown at first), then the Crank tab (its first model chosen with it).
+LURE_PAGE_MODELS = (("Tandem", None, 8), ("Willow", 1, 10), ("Double Willow", 3, 10), ("TailSpinner", 5, 8),
+                    ("Shallow Diver", None, 10), ("Medium Diver", 1, 9), ("Stretch Diver", 3, 8))
+
+
+def run_lure_colours(ctx):
+    """Each lure model clicked on the tackle box's lure page offers its own
+    colours; a rod clicked on its page is taken."""
+    # Quick Fish, T opens the tackle box at its lure page (the spinners,
+    # "Tandem" the lure). Each model label is clicked in turn and the colour
+    # column (x 256..381, a label every 16 rows from 139) is shot with the
+    # mouse away; the Crank tab, then two of its models, the same way.
+    game = ctx.game("game")
+    script, at, shots = "15000 key ALT\n15200 key G\n15400 key Q\n17000 key T\n", 18000, []
+    for name, row, _ in LURE_PAGE_MODELS:
+        if name == "Shallow Diver":
+            script += "%d click 175 123\n" % at
+        elif row is not None:
+            script += "%d click 180 %d\n" % (at, 146 + 16 * row)
+        shots.append(ctx.path("lure_%d.bmp" % len(shots)))
+        script += "%d move 600 300\n%d shot %s\n" % (at + 500, at + 1000, shots[-1])
+        at += 1500
+    # The rod page's labels take their clicks the same way: the Rod tab,
+    # then "7.0 ft. Heavy" of the casting rods.
+    rod_shots = [ctx.path("rod_before.bmp"), ctx.path("rod_after.bmp")]
+    script += ("%d click 190 90\n%d move 600 300\n%d shot %s\n%d click 200 188\n%d move 600 300\n%d shot %s\n"
+               "%d quit\n" % (at, at + 500, at + 1000, rod_shots[0], at + 1100, at + 1500, at + 2000, rod_shots[1],
+                              at + 2100))
+    images = play_for_shots(ctx.exe, ctx.env, ctx.script("lure_colours.txt", script), game, shots + rod_shots,
+                            "lure colours")
+    if images is None:
+        return
+    rod_before, rod_after = images[-2][3], images[-1][3]
+    images = images[:-2]
+    # The heavy rod's line tests replace the medium one's, and the control
+    # panel's rod read-out names it.
+    check(rows(rod_after, 145, 235, 300, 420) != rows(rod_before, 145, 235, 300, 420),
+          "a clicked rod shows its own line tests")
+    check(rows(rod_after, 443, 460, 495, 567) != rows(rod_before, 443, 460, 495, 567),
+          "a clicked rod becomes the rod of the control panel's read-out")
+    face = pixel(images[0][3], 380, 150)
+    lists = []
+    for (name, _, colours), image in zip(LURE_PAGE_MODELS, images):
+        shown = [row for row in range(12) if pixel(image[3], 381, 139 + 16 * row + 7) == face]
+        check(shown == list(range(colours)), "%s offers its %d colours (rows shown %s)" % (name, colours, shown))
+        lists.append(rows(image[3], 139, 139 + 16 * 12, 256, 382))
+    for i in range(1, len(lists)):
+        check(lists[i] != lists[i - 1], "%s's colour list is not %s's" % (LURE_PAGE_MODELS[i][0],
+                                                                          LURE_PAGE_MODELS[i - 1][0]))
+    check(len(set(lists)) == len(lists), "every model shows a colour list of its own")
+
+
 def run_live_well(exe, work, pristine, env):
     # Two fish in the live well of one trip, with a joystick plugged in (the
     # preferences have it on): on the water from the front end, the cast and
@@ -2664,6 +2718,7 @@ RUNS = [
     Run("lake_drawer_pages", run_lake_drawer_pages, EVERY_BUILD, 40),
     Run("save_then_delete", run_save_then_delete, EVERY_BUILD, 60),
     Run("saved_trip_fish", run_saved_trip_fish, EVERY_BUILD, 60),
+    Run("lure_colours", run_lure_colours, EVERY_BUILD, 40),
     Run("help_without_opener", run_help_without_opener, OPTIMISED, 60),
     Run("tool_tips", run_tool_tips, EVERY_BUILD, 40),
     Run("cast_drags", lambda ctx: run_cast_drags(ctx.exe, ctx.work, ctx.pristine, ctx.env), OPTIMISED, 20),
