@@ -501,6 +501,16 @@ bool ReadTimeline(const char* path, std::vector<TimelineScript::Event>* out, boo
         std::istringstream words(line);
         long long time = -1;
         std::string what, key;
+        // "clock real" says how the whole script is timed: it needs no time
+        // of its own (one given is taken and has no meaning).
+        {
+            std::istringstream first(line);
+            std::string a, b, rest;
+            if ((first >> a >> b) && a == "clock" && b == "real" && !(first >> rest)) {
+                *realClock = true;
+                continue;
+            }
+        }
         if (!(words >> time)) {
             if (words.eof() && line.find_first_not_of(" \t\r") == std::string::npos) continue;
             return *error = std::string(path) + ":" + std::to_string(number) + ": no time", false;

@@ -1298,6 +1298,17 @@ def run_command_line(ctx):
         check(r.returncode == 64 and "bad.txt:2: not an event" in r.stderr,
               "the timeline line %r is refused (%d)" % (line, r.returncode))
 
+    # "clock real" says how the whole script is timed, with or without a
+    # time before it, as the README writes it: the script is taken (the
+    # headless host keeps its virtual clock) and its quit ends the run.
+    for first in ("clock real", "0 clock real"):
+        timed = os.path.join(work, "timed.txt")
+        with open(timed, "w") as f:
+            f.write("%s\n2000 quit\n" % first)
+        r = run(exe, ["--headless", "--script", timed, game], env)
+        check(r.returncode == 0, "a script starting with %r is played (exit %d; stderr %s)"
+              % (first, r.returncode, r.stderr[-300:]))
+
     # No data at all: the run says which of the game's files are missing
     # and ends with the corrupted-data code before anything starts (no
     # window, no SaveGames folder where it was started).
@@ -1425,7 +1436,7 @@ def run_window(ctx):
         fishing = os.path.join(work, "sdl_fishing.bmp")
         windowed = os.path.join(work, "sdl.txt")
         with open(windowed, "w") as f:
-            f.write("0 clock real\n15500 shot %s\n16000 click 247 12\n17000 shot %s\n17200 key ESCAPE\n"
+            f.write("clock real\n15500 shot %s\n16000 click 247 12\n17000 shot %s\n17200 key ESCAPE\n"
                     "17300 key ESCAPE\n"
                     "17500 key ALT\n17700 key G\n17900 key Q\n23000 shot %s\n23500 quit\n" % (before, opened, fishing))
         stick = os.path.join(work, "sdl_stick.txt")
