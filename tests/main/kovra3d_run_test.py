@@ -502,6 +502,29 @@ def run_saved_trip_fish(ctx):
               "(fish %d, near %d, ducks %d, near %d)" % (t - 19200, new[1][1], fish, fish_near, ducks, ducks_near))
 
 
+def run_hall_of_fame_keys(ctx):
+    """The hall of fame opened over the water takes the keys: the control
+    panel's keys do nothing meanwhile."""
+    # Quick Fish, a shot of the water; Go To, Hall of Fame; Up (the
+    # throttle) and M (the motor) while it is up; its Close, and the control
+    # panel shows the trolling motor stopped as before. Then M on the water
+    # switches the motor, as it always does.
+    names = ("before", "closed", "switched")
+    paths = {name: ctx.path(name + ".bmp") for name in names}
+    script = ("15000 key ALT\n15200 key G\n15400 key Q\n17000 shot %(before)s\n17200 key ALT\n17400 key G\n"
+              "17600 key H\n19000 key UP\n19200 key UP\n19400 key M\n21000 click 570 445\n22500 shot %(closed)s\n"
+              "22600 key M\n23500 shot %(switched)s\n23600 quit\n" % paths)
+    images = play_for_shots(ctx.exe, ctx.env, ctx.script("hall.txt", script), ctx.game("game"),
+                            [paths[name] for name in names], "hall of fame keys")
+    if images is None:
+        return
+    before, closed, switched = (image[3] for image in images)
+    # The throttle's knob and the motor's caption on the control panel.
+    panel = lambda image: rows(image, 404, 476, 134, 232)
+    check(panel(closed) == panel(before), "keys pressed with the hall of fame up leave the throttle and the motor")
+    check(panel(switched) != panel(closed), "M on the water switches the motor")
+
+
 def run_help_without_opener(ctx):
     """In a window with no desktop opener, Help says that it cannot show the
     help, as On the Web says that it cannot open the page."""
@@ -2730,6 +2753,7 @@ RUNS = [
     Run("save_then_delete", run_save_then_delete, EVERY_BUILD, 60),
     Run("saved_trip_fish", run_saved_trip_fish, EVERY_BUILD, 60),
     Run("lure_colours", run_lure_colours, EVERY_BUILD, 40),
+    Run("hall_of_fame_keys", run_hall_of_fame_keys, EVERY_BUILD, 30),
     Run("help_without_opener", run_help_without_opener, OPTIMISED, 60),
     Run("tool_tips", run_tool_tips, EVERY_BUILD, 40),
     Run("cast_drags", lambda ctx: run_cast_drags(ctx.exe, ctx.work, ctx.pristine, ctx.env), OPTIMISED, 20),
