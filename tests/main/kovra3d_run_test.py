@@ -375,21 +375,31 @@ def run_lake_drawer_pages(ctx):
     # Single Player, Go Fishing, Choose a Lake (the default lake chosen);
     # Lake Info opens on its About page, then Photos and Map; Skill swaps
     # the drawer's page for the skill settings.
-    names = ("lakes", "about", "photos", "map", "skill")
+    # Skill pressed again closes the drawer: the screen shows again where
+    # the drawer was, halfway through and at the end.
+    names = ("lakes", "about", "photos", "map", "skill", "closing", "closed")
     paths = {name: ctx.path(name + ".bmp") for name in names}
     script = ("15000 click 320 126\n16600 click 320 136\n18100 click 320 227\n19900 shot %(lakes)s\n"
               "20000 click 100 344\n22000 shot %(about)s\n22100 click 480 112\n23100 shot %(photos)s\n"
               "23200 click 575 112\n24200 shot %(map)s\n24300 click 230 344\n27000 shot %(skill)s\n"
-              "27100 quit\n" % paths)
+              "27100 click 230 344\n27500 shot %(closing)s\n29000 shot %(closed)s\n29100 quit\n" % paths)
     r = run(ctx.exe, ["--headless", "--script", ctx.script("drawer.txt", script), ctx.game("game")], ctx.env)
     check(r.returncode == 0, "the drawer's run exits 0 (got %d; stderr %s)" % (r.returncode, r.stderr[-400:]))
     shots = {name: read_bmp_if(path) for name, path in paths.items()}
     if None in shots.values():
         check(False, "the drawer's shots were saved (%s)" % sorted(n for n, s in shots.items() if s is None))
         return
-    lakes, about, photos, maps, skill = (shots[name][3] for name in names)
+    lakes, about, photos, maps, skill, closing, closed = (shots[name][3] for name in names)
+    # The drawer closed leaves the screen as it was before it opened; while
+    # it closes, the columns left of the moving pop-out are the screen's.
+    check(rows(closed, 58, 470, 330, 640) == rows(lakes, 58, 470, 330, 640),
+          "the closed drawer leaves nothing of its pop-out behind")
+    edge = min((x for x in range(330, 640) if rows(closing, 58, 470, x, x + 1) != rows(lakes, 58, 470, x, x + 1)),
+               default=640)
+    check(330 < edge < 640 and rows(closing, 58, 470, 330, edge) == rows(lakes, 58, 470, 330, edge),
+          "the closing drawer leaves the screen whole behind its moving pop-out (its edge at %d)" % edge)
     # The title across the top stays whole with the drawer open.
-    for name in names[1:]:
+    for name in names[1:5]:
         check(rows(shots[name][3], 30, 58, 120, 520) == rows(lakes, 30, 58, 120, 520),
               "the open drawer (%s) leaves the screen's title whole" % name)
     # About: the lake's description, black text in the page's text box.
