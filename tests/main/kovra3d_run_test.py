@@ -634,9 +634,18 @@ def run_tool_tips(ctx):
         # The tip lies right of and below the mouse, or left of and above it
         # near the screen's edges.
         x0, x1, y0, y1 = max(0, x - 300), min(640, x + 300), max(0, y - 140), min(480, y + 120)
-        new = sum(1 for py in range(y0, y1, 2) for px in range(x0, x1, 2)
-                  if tip_grey(pixel(after[3], px, py)) and not tip_grey(pixel(before[3], px, py)))
-        check(new > 300, "control %d shows its tool tip after the hover delay (%d new grey points)" % (control, new))
+        new = [(px, py) for py in range(y0, y1, 2) for px in range(x0, x1, 2)
+               if tip_grey(pixel(after[3], px, py)) and not tip_grey(pixel(before[3], px, py))]
+        check(len(new) > 300, "control %d shows its tool tip after the hover delay (%d new grey points)"
+              % (control, len(new)))
+        if new:
+            # Its text is black (as near as the screen's palette has it):
+            # the ink among the grey face.
+            left, right = min(p[0] for p in new), max(p[0] for p in new)
+            top, bottom = min(p[1] for p in new), max(p[1] for p in new)
+            ink = sum(1 for py in range(top + 4, bottom - 3) for px in range(left + 4, right - 3)
+                      if max(pixel(after[3], px, py)) < 12)
+            check(ink > 20, "control %d's tool tip is written in black (%d black points)" % (control, ink))
 
 
 def run_lure_camera_keys(exe, work, pristine, env):
