@@ -2317,6 +2317,27 @@ def run_trip(ctx):
                   "the opened trip's live well holds the second trip's bass")
 
 
+def run_demo(ctx):
+    """The headless demo of scripts/run.sh does what it says: a bass landed on
+    each of its two trips."""
+    # Its timeline, taken from the script as it stands, played on the sample
+    # game with the screenshots setting the script adds.
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "run.sh")) as f:
+        text = f.read()
+    start = text.index('cat > "$work/demo.txt" <<EOF\n') + len('cat > "$work/demo.txt" <<EOF\n')
+    timeline = text[start:text.index("\nEOF\n", start) + 1].replace("$shots", ctx.work)
+    game = ctx.game("game", ["ScreenShots=1"])
+    names = ("13-fish-caught", "20-fish-caught-again")
+    images = play_for_shots(ctx.exe, ctx.env, ctx.script("demo.txt", timeline), game,
+                            [ctx.path(name + ".bmp") for name in names], "demo")
+    if images is None:
+        return
+    for name, image in zip(names, images):
+        check(pixel(image[3], 200, 150) == FISH_CAUGHT_FACE,
+              "the demo's shot %s shows a landed bass's fish-caught dialog (%s at (200, 150))"
+              % (name, pixel(image[3], 200, 150),))
+
+
 def run_launcher(ctx):
     """The disc's launcher (-a)."""
     exe, work, env = ctx.exe, ctx.work, ctx.env
@@ -2785,6 +2806,7 @@ RUNS = [
     Run("holes_day", lambda ctx: run_holes_day(ctx.exe, ctx.pristine, ctx.work, ctx.env), OPTIMISED, 30),
     Run("award", lambda ctx: run_award(ctx.exe, ctx.pristine, ctx.work, ctx.env), OPTIMISED, 30),
     Run("launcher", run_launcher, EVERY_BUILD, 30),
+    Run("demo", run_demo, OPTIMISED, 30),
     # The same scripts headless and in a window: a trip, a save and load, a
     # tournament day, the lake drawer, a device switch.
     Run("replay_trip", run_replay_trip, OPTIMISED, 40),
