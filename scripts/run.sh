@@ -30,8 +30,8 @@ else
   echo "   Go Fishing, Choose a Lake, Fish, the day's conditions, Start (the lake's photo map), Done (the"
   echo "   navigation screen), Fishing (the water); a cast, the reel held until a bass is landed, Keep, the live"
   echo "   well from the Information menu and its Close; Go To, Main Menu, No to saving the trip; a second trip"
-  echo "   on the same path, where another bass is landed and kept and the live well shows it; then the File"
-  echo "   menu, a screenshot, quit)"
+  echo "   on the same path, with the Cast button dragged to cast to the right, where another bass is landed"
+  echo "   and kept and the live well shows it; then the File menu, a screenshot, quit)"
   shots=$(mktemp -d /tmp/kovra3d-shots.XXXXXX)
   cat > "$work/demo.txt" <<EOF
 1000 shot $shots/01-splash.bmp
@@ -78,26 +78,31 @@ else
 73400 click 570 454
 74900 click 62 460
 76800 shot $shots/18-fishing-again.bmp
-76900 click 318 438
-78800 down 320 300
-84000 shot $shots/19-fish-on-again.bmp
-89300 up 320 300
-90300 shot $shots/20-fish-caught-again.bmp
-90800 click 249 312
-92800 key ALT
-93000 key I
-93200 key I
-94500 shot $shots/21-live-well-again.bmp
-94800 click 400 346
-95500 key ALT
-95700 key F
-96200 shot $shots/22-file-menu.bmp
-96500 key ESCAPE
-96600 key ESCAPE
-97000 key PRINTSCREEN
-97500 quit
-97700 key N
-97900 key Y
+76900 down 320 439
+77100 move 320 452
+77300 move 340 476
+77500 move 340 477
+77700 move 340 420
+77750 up 340 420
+79800 down 320 300
+95000 shot $shots/19-fish-on-again.bmp
+108000 up 320 300
+109000 shot $shots/20-fish-caught-again.bmp
+109500 click 249 312
+111500 key ALT
+111700 key I
+111900 key I
+113200 shot $shots/21-live-well-again.bmp
+113700 click 400 346
+114500 key ALT
+114700 key F
+115200 shot $shots/22-file-menu.bmp
+115500 key ESCAPE
+115600 key ESCAPE
+116000 key PRINTSCREEN
+116500 quit
+116700 key N
+116900 key Y
 EOF
   ./build/bin/kovra3d --headless --script "$work/demo.txt" "$work/game"
   cp "$work"/game/sshot*.bmp "$shots"/

@@ -10,6 +10,7 @@
 #include "base/gsfile.h"
 #include "career/careerscreen_flow.h"
 #include "career/careerscreens.h"
+#include "career/savedgame.h"
 #include "career/savegamescreens.h"
 #include "career/tournament.h"
 #include "fishing/boat.h"
@@ -30,9 +31,7 @@ constexpr i32 kNetworkGroup = 17, kYesGroup = 6, kNoGroup = 7;
 constexpr u32 kNetworkNextText = 16;  // "play another network game?"
 constexpr u32 kAwardFrame = 28204;
 constexpr i32 kBusyCursor = -5, kPointerCursor = 0;
-// The screens a saved game resumes at, and what it opens them with.
-constexpr i32 kResumeLakeConditions = 1, kResumeLakeMap = 2, kResumeNavMap = 3, kResumeFishing = 4,
-              kResumeStandings = 5;
+// What the screens a saved game resumes at are opened with.
 constexpr i32 kTripConditionsContext = 2000, kResumeLakeMapCode = 1000;
 
 // The boat at the lake record's start point and heading, on the water.
@@ -161,7 +160,7 @@ void CareerScreenGame::Resume(i32 screen) {
             case kResumeLakeConditions: gCareerScreens.Game().OpenLakeConditions(kTripConditionsContext); break;
             case kResumeLakeMap: below.OpenLakeMap(kResumeLakeMapCode); break;
             case kResumeNavMap: below.OpenNavigation(); break;
-            case kResumeFishing: below.GoFishing(); break;
+            case kResumeFishing: below.ResumeFishing(); break;
             case kResumeStandings: career::ShowStandings(false); break;
             default: break;
         }

@@ -22,6 +22,7 @@ void GameLowerScreens::CloseWaterDialogs() const { screens::CloseFishingDialogs(
 void GameLowerScreens::OpenLakeMap(i32 returnTarget) const { ::OpenTopoPhoto(returnTarget); }
 void GameLowerScreens::OpenNavigation() const { ::OpenNavMap(); }
 void GameLowerScreens::GoFishing() const { fishing::StartFishing(nullptr, false); }
+void GameLowerScreens::ResumeFishing() const { fishing::ResumeLoadedFishing(); }
 
 bool GameLowerScreens::PlayMovieAt(win::HWND window, const char* path, i32 x, i32 y, u32 flags) const {
     KovraMovie movie;

@@ -24,6 +24,9 @@ public:
     virtual void OpenLakeMap(i32 returnTarget) const = 0;
     virtual void OpenNavigation() const = 0;
     virtual void GoFishing() const = 0;
+    // Fishing at the lake a saved game was just read into (its fishing
+    // objects made and filled by the read).
+    virtual void ResumeFishing() const = 0;
     // A movie in the window at x, y, to its end; whether it played.
     virtual bool PlayMovieAt(win::HWND window, const char* path, i32 x, i32 y, u32 flags) const = 0;
     // The message box with up to two buttons: 1 for the first.
@@ -43,6 +46,7 @@ struct GameLowerScreens {
     void OpenLakeMap(i32 returnTarget) const;
     void OpenNavigation() const;
     void GoFishing() const;
+    void ResumeFishing() const;
     bool PlayMovieAt(win::HWND window, const char* path, i32 x, i32 y, u32 flags) const;
     i32 Ask(const char* text, const char* button1, const char* button2) const;
     void ShowStandings(bool final) const;

@@ -43,6 +43,10 @@ enum SavedGameResult : i32 {
     kSavedGameLakeMissing = 2,  // a lake volume the game needs is missing
 };
 
+// The screens a saved game resumes at.
+inline constexpr i32 kResumeLakeConditions = 1, kResumeLakeMap = 2, kResumeNavMap = 3, kResumeFishing = 4,
+                     kResumeStandings = 5;
+
 // The program-wide values a saved game carries.
 struct SavedGameState {
     i32 kind = 0;              // 0 fishing trip, 1 tournament, 2 career

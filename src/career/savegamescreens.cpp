@@ -87,8 +87,8 @@ void OpenChosenGame() {
         gOpen.opened = true;
         gCareerScreens.Game().Resume(gSavedGame.resumeScreen);
         // The lake-view pop-up goes at its first event on whatever screen the
-        // game resumed (the fishing view arms it itself; the others do not).
-        gameclock::InitVirtualLakeHotspot();
+        // game resumed: the fishing view arms it itself, the others do not.
+        if (gSavedGame.resumeScreen != kResumeFishing) gameclock::InitVirtualLakeHotspot();
         gCareerScreens.Game().StartLakeClock();
         return;
     }

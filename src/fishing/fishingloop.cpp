@@ -185,8 +185,11 @@ bool EnterLakeWith(const char* path, bool rebuild, bool randomizeDate, const Obj
     return true;
 }
 
+// objectsMade: the lake is the current one and entering it has just made
+// its fishing objects (a saved game read into it), so that only the control
+// panel, closed as the game resumed, opens again.
 template <class Objects>
-void StartFishingWith(const char* lakeName, bool rebuild, const Objects& o) {
+void StartFishingWith(const char* lakeName, bool rebuild, const Objects& o, bool objectsMade = false) {
     ShowInterface(nullptr, nullptr, nullptr, nullptr);
     CurrentLoop = &gFishingLoop;
     world::Setup3DView();
@@ -198,6 +201,8 @@ void StartFishingWith(const char* lakeName, bool rebuild, const Objects& o) {
 
     if (world::gLake == nullptr || !SameName(world::gLake->name.c_str(), name.c_str()) || rebuild) {
         o.EnterLake(name.c_str());
+    } else if (objectsMade) {
+        gFishingLoopHooks.OpenSimPanel();
     } else {
         MakeLakeObjects(LakeObjectsWhen::kStarting, o);
     }
@@ -227,6 +232,8 @@ void StartFishing(const char* lakeName, bool rebuild, const GameObjects& o) { St
 void StartFishing(const char* lakeName, bool rebuild, const FishingObjects& o) {
     StartFishingWith(lakeName, rebuild, o);
 }
+void ResumeLoadedFishing(const GameObjects& o) { StartFishingWith(nullptr, false, o, true); }
+void ResumeLoadedFishing(const FishingObjects& o) { StartFishingWith(nullptr, false, o, true); }
 
 void StartFishingDefaultLake() {
     // Without the default lake the quick start goes to the first lake

@@ -189,6 +189,11 @@ void ResetFishingStateForTesting();
 void StartFishing(const char* lakeName, bool rebuild, const GameObjects& objects = GameFishingObjects());
 void StartFishing(const char* lakeName, bool rebuild, const FishingObjects& objects);
 void StartFishingDefaultLake();
+// Fishing on the current lake, into which a saved game has just been read:
+// entering it made the fishing objects and the game's records filled them,
+// so they are not made again; only the control panel opens.
+void ResumeLoadedFishing(const GameObjects& objects = GameFishingObjects());
+void ResumeLoadedFishing(const FishingObjects& objects);
 void StopFishing(i32 mode, const GameObjects& objects = GameFishingObjects());
 void StopFishing(i32 mode, const FishingObjects& objects);
 // The day has ended (tournament or career: past the end of fishing; network

@@ -129,6 +129,10 @@ void FishManager::Update() {
     world::UpdatedObjectCount += world::UpdateObjectList(&world::DuckList);
 
     const Point3F boat = BoatPosition();
+    if (rebuildPending) {
+        RestoreLoadedPopulation();
+        return;
+    }
     if (p.target != 0) {
         if (std::fabs(boat.x - p.centre.x) >= kRefillDistance || std::fabs(boat.y - p.centre.y) >= kRefillDistance) {
             UpdateHotSpotFlag();
@@ -161,11 +165,33 @@ void FishManager::Update() {
     p.centre = boat;
     PickHotSpots();
     Repopulate(0);
+    MakeDucks();
+}
+
+void FishManager::MakeDucks() {
     for (i32 i = 0; i < kDuckCount; ++i) {
         const bool female = Random(2) == 0;
         // The duck joins the duck list, which keeps it until the manager goes.
         new (std::nothrow) Duck(female, female ? "duckf.qvx" : "duck.qvx");
     }
+}
+
+void FishManager::RestoreLoadedPopulation() {
+    rebuildPending = false;
+    FishPopulation& p = gFishPopulation;
+    RemoveAllFishAndDucks();
+    // The whole window around the boat is new ground for the fish and the
+    // cover; the saved centre stays the point the next refill is measured
+    // from, as it was in the saved game.
+    const Point3F saved = p.centre;
+    p.centre = BoatPosition();
+    world::Object* covers[kCoverCandidateMax] = {};
+    const i32 n = CollectCoverCandidates(covers, kCoverCandidateMax);
+    WeighSpecies(covers, n);
+    // A damaged file's count is held to the most a rating gives.
+    PlaceFish(std::clamp(p.target, 0, kMostFish), covers, n);
+    p.centre = saved;
+    MakeDucks();
 }
 
 void FishManager::Render(GS3DBuffer* buffer) {
@@ -198,12 +224,7 @@ i32 FishManager::CollectCoverCandidates(world::Object** out, i32 max) {
     return n;
 }
 
-i32 FishManager::RateActivity(world::Object** covers, i32 n) {
-    world::Object* own[kCoverCandidateMax] = {};
-    if (covers == nullptr) {
-        n = CollectCoverCandidates(own, kCoverCandidateMax);
-        covers = own;
-    }
+i32 FishManager::WeighSpecies(world::Object** covers, i32 n) {
     FishPopulation& p = gFishPopulation;
     const LakeData* record = Record();
     i32 raw = 0;
@@ -212,6 +233,17 @@ i32 FishManager::RateActivity(world::Object** covers, i32 n) {
         raw += p.workWeights[i];
     }
     ApplyHabitatRule(covers, n, p.workWeights);
+    return raw;
+}
+
+i32 FishManager::RateActivity(world::Object** covers, i32 n) {
+    world::Object* own[kCoverCandidateMax] = {};
+    if (covers == nullptr) {
+        n = CollectCoverCandidates(own, kCoverCandidateMax);
+        covers = own;
+    }
+    FishPopulation& p = gFishPopulation;
+    const i32 raw = WeighSpecies(covers, n);
     i32 sum = 0;
     for (i32 w : p.workWeights) sum += w;
     const i32 e = FirstExperience();
@@ -248,10 +280,6 @@ void FishManager::PickSpeciesCounts(i32 n, i32 counts[kPopulationSlots], i32 ord
 
 void FishManager::Repopulate(i32 kept) {
     FishPopulation& p = gFishPopulation;
-    i32 coverCategory[kCoverCandidateMax];
-    i32 coverFish[kCoverCandidateMax];
-    std::fill(coverCategory, coverCategory + kCoverCandidateMax, 7);
-    std::fill(coverFish, coverFish + kCoverCandidateMax, 0);
     world::Object* covers[kCoverCandidateMax] = {};
     const i32 n = CollectCoverCandidates(covers, kCoverCandidateMax);
 
@@ -265,8 +293,15 @@ void FishManager::Repopulate(i32 kept) {
         p.target = RateActivity(covers, n);
         toSpawn = p.target - kept;
     }
-    if (toSpawn <= 0) return;
+    PlaceFish(toSpawn, covers, n);
+}
 
+void FishManager::PlaceFish(i32 toSpawn, world::Object** covers, i32 n) {
+    if (toSpawn <= 0) return;
+    i32 coverCategory[kCoverCandidateMax];
+    i32 coverFish[kCoverCandidateMax];
+    std::fill(coverCategory, coverCategory + kCoverCandidateMax, 7);
+    std::fill(coverFish, coverFish + kCoverCandidateMax, 0);
     i32 counts[kPopulationSlots], order[kPopulationSlots];
     PickSpeciesCounts(toSpawn, counts, order);
     const LakeData* record = Record();
@@ -604,6 +639,9 @@ bool FishManager::Load(StreamIO* stream) {
     p.clarityWidth = width;
     p.target = target;
     p.nearHotSpot = near != 0;
+    // The fish and the ducks are not in the chunk: the next update makes
+    // them again (a population not yet built is built as on any trip).
+    rebuildPending = p.target != 0;
     // A damaged centre would put every fish at a point that is not a number.
     if (std::isfinite(centre[0]) && std::isfinite(centre[1]) && std::isfinite(centre[2]))
         p.centre = Point3F{centre[0], centre[1], centre[2]};

@@ -34,6 +34,7 @@ inline constexpr i32 kHotSpotChoices = 100;     // indices 0..99 of the lake rec
 inline constexpr i32 kPopulationSlots = 18;
 inline constexpr i32 kCoverCandidateMax = 100;
 inline constexpr i32 kDuckCount = 10;
+inline constexpr i32 kMostFish = 100;          // the highest target a rating gives
 inline constexpr u32 kFishManagerVersion = 1;
 inline constexpr u32 kFishManagerChunkBytes = 127;
 inline constexpr f32 kWindowHalf = 45.72f;      // half the window's side, metres
@@ -77,8 +78,19 @@ public:
 
     // Refills the window; kept = fish left in it.
     void Repopulate(i32 kept);
+    // Draws the species of that many fish by the work weights and places
+    // them in open water or at the candidates.
+    void PlaceFish(i32 count, world::Object** covers, i32 n);
+    // The work weights: the slots' abundance under the habitat rule for the
+    // candidates. Returns the abundance's raw sum.
+    i32 WeighSpecies(world::Object** covers, i32 n);
     // The target population for the candidates (null: collects its own).
     i32 RateActivity(world::Object** covers, i32 n);
+    // The ten ducks.
+    void MakeDucks();
+    // After a saved game was read: its number of fish made again in the
+    // window around the boat, and the ducks (the saved state stays).
+    void RestoreLoadedPopulation();
     // Makes up to *count fish of the slot (0..17) in open water (cover null)
     // or at the cover; *count becomes the number made. Returns the last fish
     // handled, null when the last attempt failed.
@@ -106,9 +118,14 @@ public:
     f32 Uniform();
 
     // The saved-game chunk (127 bytes); false for a stream that is not open
-    // or a short one (nothing changes then).
+    // or a short one (nothing changes then). The chunk holds no fish: a
+    // loaded population is made again at the next update.
     bool Save(StreamIO* stream);
     bool Load(StreamIO* stream);
+
+    // A chunk with a built population was read; its fish are made at the
+    // next update.
+    bool rebuildPending = false;
 
     RandomGenerator random;
     // Water depth at a point, metres: the lake's (tests hand in their own water).

@@ -3,6 +3,7 @@
 // tables (WireGame) and hands over to the library's entry point.
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -24,7 +25,10 @@
 #include "applib/menupopup.h"
 #include "base/hooktable.h"
 #include "fishing/boat.h"
+#include "fishing/duck.h"
+#include "fishing/fish.h"
 #include "fishing/fishingloop.h"
+#include "fishing/fishmanager.h"
 #include "fishing/mpboat.h"
 #include "net/netsession.h"
 #include "platform/host/host_headless.h"
@@ -67,7 +71,9 @@ constexpr char kUsage[] =
     "                  at most N times as fast as the real one from then on (so that copies of the\n"
     "                  game playing together on one machine keep step), \"<ms> net\" writes the\n"
     "                  network game's state (the fishing view running, the screen shown), its\n"
-    "                  players and where each one's boat is to stdout, \"<ms> wait\n"
+    "                  players and where each one's boat is to stdout, \"<ms> fish\" writes\n"
+    "                  how many fish and ducks the lake holds and how many lie near the boat\n"
+    "                  to stdout, \"<ms> wait\n"
     "                  PATH\" holds the rest of the script until the file PATH exists (a shot of\n"
     "                  another copy, say; 600 s at most) and moves it on by the time waited,\n"
     "                  \"<ms> until ID\" holds it likewise until the screen ID is shown,\n"
@@ -119,7 +125,8 @@ std::vector<std::string> MissingGameFiles(const std::string& dir) {
 class TimelineScript final : public win::host::Host::InputScript {
 public:
     enum class Kind {
-        Key, Quit, Shot, Sound, Cursor, Haptics, MouseDown, MouseUp, MouseMove, End, Pace, Net, Wait, Until, Stick
+        Key, Quit, Shot, Sound, Cursor, Haptics, MouseDown, MouseUp, MouseMove, End, Pace, Net, Wait, Until, Stick,
+        Fish
     };
     struct Event {
         std::uint32_t time;
@@ -238,6 +245,7 @@ public:
                     break;
                 case Kind::Net: WriteNetPlayers(now); break;
                 case Kind::Cursor: WriteCursor(now); break;
+                case Kind::Fish: WriteFish(now); break;
                 case Kind::Haptics: WriteHaptics(now); break;
                 case Kind::Wait:
                 case Kind::Until: break;
@@ -290,6 +298,25 @@ private:
         } else {
             std::printf("kovra3d: cursor at %u: system %d\n", now, picture.cursor);
         }
+        std::fflush(stdout);
+    }
+
+    // The fish and the ducks the lake holds, and how many of each lie in
+    // the 91.44 m square around the boat (the ducks there that show: a duck
+    // on a spot too shallow is hidden).
+    static void WriteFish(std::uint32_t now) {
+        const Point3F boat = fishing::BoatPosition();
+        const auto near = [&boat](const world::Object* o) {
+            return std::fabs(o->position.x - boat.x) <= fishing::kWindowHalf &&
+                   std::fabs(o->position.y - boat.y) <= fishing::kWindowHalf;
+        };
+        int fish = 0, fishNear = 0, ducks = 0, ducksNear = 0;
+        for (const world::Object* o = world::FishList.next; o != nullptr; o = o->next)
+            if (dynamic_cast<const fishing::Fish*>(o) != nullptr) ++fish, fishNear += near(o) ? 1 : 0;
+        for (const world::Object* o = world::DuckList.next; o != nullptr; o = o->next)
+            if (dynamic_cast<const fishing::Duck*>(o) != nullptr)
+                ++ducks, ducksNear += near(o) && (o->objectFlags & world::ObjectFlag::kNoDraw) == 0 ? 1 : 0;
+        std::printf("kovra3d: fish at %u: fish %d near %d ducks %d near %d\n", now, fish, fishNear, ducks, ducksNear);
         std::fflush(stdout);
     }
 
@@ -474,6 +501,16 @@ bool ReadTimeline(const char* path, std::vector<TimelineScript::Event>* out, boo
         std::istringstream words(line);
         long long time = -1;
         std::string what, key;
+        // "clock real" says how the whole script is timed: it needs no time
+        // of its own (one given is taken and has no meaning).
+        {
+            std::istringstream first(line);
+            std::string a, b, rest;
+            if ((first >> a >> b) && a == "clock" && b == "real" && !(first >> rest)) {
+                *realClock = true;
+                continue;
+            }
+        }
         if (!(words >> time)) {
             if (words.eof() && line.find_first_not_of(" \t\r") == std::string::npos) continue;
             return *error = std::string(path) + ":" + std::to_string(number) + ": no time", false;
@@ -487,6 +524,7 @@ bool ReadTimeline(const char* path, std::vector<TimelineScript::Event>* out, boo
                      : what == "net"     ? Kind::Net
                      : what == "cursor"  ? Kind::Cursor
                      : what == "haptics" ? Kind::Haptics
+                     : what == "fish"    ? Kind::Fish
                                          : Kind::Key;
         bool valid = time >= 0;
         if (what == "wait") {
@@ -520,7 +558,7 @@ bool ReadTimeline(const char* path, std::vector<TimelineScript::Event>* out, boo
                 *realClock = true;
                 continue;
             }
-        } else if (what != "quit" && what != "net" && what != "cursor" && what != "haptics") {
+        } else if (what != "quit" && what != "net" && what != "cursor" && what != "haptics" && what != "fish") {
             valid = valid && what == "key" && (words >> key) && KeyCode(key, &event.vk);
         }
         if (!valid) return *error = std::string(path) + ":" + std::to_string(number) + ": not an event", false;

@@ -16,7 +16,6 @@
 namespace {
 
 constexpr i32 kPressSound = 3001;
-constexpr i32 kRolloverSound = 3006;
 
 struct Detail {
     world::DetailOptions* record = nullptr;
@@ -148,7 +147,9 @@ u32 SliderEvent(GSHotspot* h, u32 flags) {
         return GSEV_CONSUMED | GSEV_NOTIFY;
     }
     if (inside) {
-        if (b->currentFrame != b->firstFrame + 1) PlaySoundEffect(kRolloverSound);
+        // The knob rolls over with the game's rollover sound ("RolloverSound";
+        // 0 is none).
+        if (b->currentFrame != b->firstFrame + 1 && RolloverSoundId != 0) PlaySoundEffect(RolloverSoundId);
         ShowFrame(b, 1);
     } else {
         ShowFrame(b, 0);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "app/commands.h"
@@ -416,24 +417,36 @@ void ColourSkillTexts() {
         if (GSHotspot* h = FindHotspot(id, 0)) SkillTextEvent(h, 0);
 }
 
+// The screen's background painted back over the columns x0 .. x1 - 1 of the
+// drawer's rows.
+void RepaintBesideDrawer(const GSHotspot* drawer, i32 x0, i32 x1) {
+    GSHotspot* back = FindHotspot(kScreenBackground, 0);
+    if (back == nullptr || back->buffer == nullptr) return;
+    x1 = std::min(x1, back->x + back->width);
+    if (x1 <= x0) return;
+    GSBuffer* buffer = back->buffer;
+    GSRect saved{};
+    buffer->GetClipRect(&saved);
+    buffer->SetClipRect(x0, drawer->y, x1 - x0, drawer->height);
+    GSBuffer* previous = GSBuffer::SetCurrent(buffer);
+    back->Draw();
+    GSBuffer::SetCurrent(previous);
+    buffer->SetClipRect(&saved);
+    // The screen's controls there (the drawer's handle) are drawn again
+    // over it.
+    for (GSHotspot* h = gHotspots.head; h != nullptr; h = h->next)
+        if (h->group == kScreenGroup && h != back && h->x < x1 && h->x + h->width > x0 &&
+            h->y < drawer->y + drawer->height && h->y + h->height > drawer->y)
+            AskRedraw(h);
+}
+
 // The pop-out slides in from beyond the drawer's right edge, and what it drew
 // there while moving is no part of the screen: once the drawer stands still
 // the screen's background is painted back right of it.
 bool gRightOfDrawerDirty = false;
 void RepaintRightOfDrawer(const GSHotspot* drawer) {
-    GSHotspot* back = FindHotspot(kScreenBackground, 0);
-    if (back == nullptr || back->buffer == nullptr) return;
     const i32 x = gState.drawer.left + gState.drawer.width;
-    const i32 width = back->x + back->width - x;
-    if (width <= 0) return;
-    GSBuffer* buffer = back->buffer;
-    GSRect saved{};
-    buffer->GetClipRect(&saved);
-    buffer->SetClipRect(x, drawer->y, width, drawer->height);
-    GSBuffer* previous = GSBuffer::SetCurrent(buffer);
-    back->Draw();
-    GSBuffer::SetCurrent(previous);
-    buffer->SetClipRect(&saved);
+    RepaintBesideDrawer(drawer, x, std::numeric_limits<i32>::max());
 }
 
 // The drawer's motion, one step a pass while it opens or closes; its
@@ -447,8 +460,12 @@ u32 DrawerEvent(GSHotspot* drawer, u32) {
     }
     gRightOfDrawerDirty = true;
     const i32 step = d.Step();
+    // Closing, the drawer's left edge moves right: the columns it leaves
+    // behind show the screen again, not what the pop-out drew there.
+    const i32 leftBefore = drawer->x;
     drawer->x = d.left;
     drawer->width = d.width;
+    if (d.left > leftBefore) RepaintBesideDrawer(drawer, leftBefore, d.left);
     if (step != 0 && d.current >= kPopoutInfo && gPopouts.iface[d.current - 1] != nullptr)
         gPopouts.iface[d.current - 1]->Move(step, 0);
     SetHotspotRedraw(1, 0, kPopoutGroup);

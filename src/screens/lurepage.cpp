@@ -415,7 +415,7 @@ void InitLurePage(const LureCommands& lure) {
         if (id == kTrailerSwitchId || id == kTrailerLineId || id == kLureHiddenId || id == 26650 ||
             id == kTrailerPictureId || id == 26621 || id == 26634 || id == 26637 || id == 26641)
             continue;
-        SetHotspotCallbacks(id, nullptr, tackle::LabelEvent, nullptr);
+        tackle::TakeLabelEvents(id);
     }
     SetHotspotCallbacks(kTrailerSwitchId, nullptr, TrailerSwitchEvent, nullptr);
     SetRows();

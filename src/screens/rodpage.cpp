@@ -166,8 +166,8 @@ i32 RodPictureOffset(const RodSelection& s) {
 void InitRodPage() {
     gRod.pageBuilt = true;
     SetRolloverCallbacks(kTypeIds, kRodTypeCount);
-    for (u32 id : kRodIds) SetHotspotCallbacks(id, nullptr, tackle::LabelEvent, nullptr);
-    for (u32 id : kLineIds) SetHotspotCallbacks(id, nullptr, tackle::LabelEvent, nullptr);
+    for (u32 id : kRodIds) tackle::TakeLabelEvents(id);
+    for (u32 id : kLineIds) tackle::TakeLabelEvents(id);
     SetRows();
     LoadText(kRodTextBase, "RodSelect.gst", 0);
     FillRodLabels();

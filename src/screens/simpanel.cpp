@@ -235,7 +235,9 @@ void HandleSimPanelKey(u32 key) { HandleSimPanelKey(key, static_cast<char>(key >
 
 void HandleSimPanelKey(u32 key, char character) {
     const SimPanelGame& game = *gSimPanel.game;
-    if (!gSimPanel.open || (gInput.modifiers & GSMOD_ALT) != 0 || MenuOpen()) return;
+    if (!gSimPanel.open || (gInput.modifiers & GSMOD_ALT) != 0 || MenuOpen() ||
+        FindHotspot(kHallOfFameId, 0) != nullptr)
+        return;
     const bool letters = LettersAllowed(NetworkGameRunning(), (gInput.modifiers & GSMOD_CONTROL) != 0);
     const bool outboardBusy = BoatMotorKind() == 1 && !AnglerIdle();
     if (!outboardBusy) {

@@ -19,6 +19,8 @@ inline constexpr u32 kPanelThrottleId = 22008;
 inline constexpr u32 kPanelCastButtonId = 22010;
 inline constexpr u32 kPanelGaugeId = 22024;
 inline constexpr u32 kPanelNeedleId = 22099;
+// The hall of fame's screen, which takes the keys while it is up.
+inline constexpr u32 kHallOfFameId = 25700;
 
 // The knob offsets of the throttle slider: full ahead, stop, full astern.
 inline constexpr i32 kKnobFullAhead = -10;

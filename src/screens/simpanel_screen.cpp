@@ -62,7 +62,6 @@ constexpr u32 kSpareHoverAreaId = 22018;
 // The latched left-button word after the aim button's click: held, so that
 // the click's release does not drop the marker at once.
 constexpr u32 kAimClickLeftWord = GSBUTTON_HELD;
-constexpr u32 kHallOfFameId = 25700;
 constexpr i32 kCastAimAction = 10;
 constexpr i32 kFightAction = 8;
 constexpr f32 kNeedleStep = 0.034906586f;  // 2 degrees

@@ -163,6 +163,10 @@ bool LabelRow(u32 id, u32* first, u32* last) {
     return false;
 }
 
+void TakeLabelEvents(u32 id) {
+    if (GSHotspot* label = FindButton(id)) label->eventCallback = LabelEvent;
+}
+
 u32 LabelEvent(GSHotspot* hotspot, u32 flags) {
     if (AnglerBusy() || (hotspot->flags & GSHS_BUTTON) == 0) return 0;
     auto* label = static_cast<GSIButton*>(hotspot);

@@ -74,6 +74,9 @@ void TakeLabelColours(u32 fromId);
 // asks for the click notification (0x300); entering a label plays the
 // rollover sound.
 u32 LabelEvent(GSHotspot* label, u32 flags);
+// Gives the label that event routine; its clicks still go to its page's
+// handler.
+void TakeLabelEvents(u32 id);
 // The first and last id of the row a label belongs to (false for none).
 bool LabelRow(u32 id, u32* first, u32* last);
 

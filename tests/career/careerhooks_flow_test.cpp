@@ -63,6 +63,7 @@ public:
     void OpenLakeMap(i32 code) const override { Note("lake map " + std::to_string(code)); }
     void OpenNavigation() const override { Note("navigation"); }
     void GoFishing() const override { Note("fishing"); }
+    void ResumeFishing() const override { Note("fishing resumed"); }
     bool PlayMovieAt(win::HWND, const char* path, i32 x, i32 y, u32 flags) const override {
         gFlowLog.movies.push_back({path, x, y, flags});
         return true;
@@ -280,7 +281,7 @@ TEST_F(CareerHooksFlowTest, AReadGameGoesOnAtItsScreenWithThePanelClosed) {
     const Case cases[] = {{1, {"panel closed"}, {2000}},
                           {2, {"panel closed", "lake map 1000"}, {}},
                           {3, {"panel closed", "navigation"}, {}},
-                          {4, {"panel closed", "fishing"}, {}}};
+                          {4, {"panel closed", "fishing resumed"}, {}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.screen);
         gFlowLog.steps.clear();

@@ -93,6 +93,7 @@ public:
     void OpenLakeMap(i32 target) const override { gOpened->topo.push_back(target); }
     void OpenNavigation() const override { gOpened->navMaps.push_back(1); }
     void GoFishing() const override {}
+    void ResumeFishing() const override {}
     bool PlayMovieAt(win::HWND, const char*, i32, i32, u32) const override { return false; }
     i32 Ask(const char*, const char*, const char*) const override { return -1; }
     void ShowStandings(bool) const override {}

@@ -205,6 +205,15 @@ TEST_F(FishingLoopTest, StartFishingOnTheCurrentLakeMakesTheMissingObjectsInOrde
                                            "line",  "sky",        "water",   "refresh", "load lake sounds",
                                            "screen 4"};
     EXPECT_EQ(gW.log, kept);
+
+    // A saved game read into the lake made and filled every object as it
+    // entered the lake: fishing there makes none again, only the control
+    // panel (closed as the game resumed) opens.
+    gW.log.clear();
+    ResumeLoadedFishing(kLogged);
+    const std::vector<std::string> resumed = {"panel", "refresh", "load lake sounds", "screen 4"};
+    EXPECT_EQ(gW.log, resumed);
+    EXPECT_EQ(CurrentLoop, &gFishingLoop);
 }
 
 // One list makes the objects on entering a lake and on starting to fish on

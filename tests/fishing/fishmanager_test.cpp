@@ -438,5 +438,62 @@ TEST_F(FishManagerTest, SaveAndLoadKeepTheWindowAndMendBadHotSpots) {
     EXPECT_EQ(gFishPopulation.target, 3);
 }
 
+// A saved game keeps the population's state but not its fish or ducks: a
+// game read by a fresh manager (another run of the game) makes the saved
+// number of fish again around the boat at its first update, with the ten
+// ducks, and keeps the saved state (the refill is still measured from the
+// saved centre). A chunk saved before the first population builds it as any
+// trip does; a damaged count makes no more fish than a rating gives.
+TEST_F(FishManagerTest, ALoadedPopulationIsMadeAgainAroundTheBoatWithItsDucks) {
+    SetSlot(0, SpeciesOfCoverKind(0), 100);
+    struct Case {
+        const char* what;
+        i16 target;
+        i32 fish, ducks;  // after the first update
+    };
+    const Case cases[] = {{"a built population", 57, 57, kDuckCount},
+                          {"none built yet", 0, 0, 0},
+                          {"a damaged count", 30000, kMostFish, kDuckCount}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FishManager* saving = Manager();  // a new manager starts its population afresh
+        FishPopulation& p = gFishPopulation;
+        p.target = c.target;
+        p.centre = Point3F{boat_.position.x + 10.0f, boat_.position.y - 5.0f, 0.0f};
+        for (i32 i = 0; i < kHotSpotCount; ++i) p.hotSpots[i] = i;
+        std::vector<u8> bytes(kFishManagerChunkBytes);
+        MemRWStream out(kFishManagerChunkBytes, bytes.data());
+        ASSERT_TRUE(saving->Save(&out));
+        delete manager_;
+        manager_ = nullptr;
+        gFishPopulation = FishPopulation{};
+
+        MemRWStream in(kFishManagerChunkBytes, bytes.data());
+        ASSERT_TRUE(Manager()->Load(&in));
+        EXPECT_TRUE(AllFish().empty());
+        EXPECT_EQ(Ducks(), 0);
+        manager_->Update();
+        const std::vector<Fish*> fish = AllFish();
+        EXPECT_EQ(static_cast<i32>(fish.size()), c.fish);
+        EXPECT_EQ(Ducks(), c.ducks);
+        for (Fish* f : fish) {
+            EXPECT_LE(std::fabs(f->position.x - boat_.position.x), kWindowHalf);
+            EXPECT_LE(std::fabs(f->position.y - boat_.position.y), kWindowHalf);
+        }
+        EXPECT_EQ(p.target, c.target);
+        EXPECT_EQ(p.centre.x, boat_.position.x + 10.0f);
+        EXPECT_EQ(p.centre.y, boat_.position.y - 5.0f);
+        // The next update makes no more of a restored population; one not
+        // yet built is built then.
+        manager_->Update();
+        if (c.target != 0) {
+            EXPECT_EQ(static_cast<i32>(AllFish().size()), c.fish);
+        } else {
+            EXPECT_GT(p.target, 0);
+        }
+        EXPECT_EQ(Ducks(), kDuckCount);
+    }
+}
+
 }  // namespace
 }  // namespace fishing

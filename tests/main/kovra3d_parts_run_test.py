@@ -137,7 +137,10 @@ def run_rollover_sound(exe, work, pristine, env):
     # after that. With the settings' "RolloverSound" at 0 (no sound) the
     # moves are silent; with the default each plays the rollover sound over
     # the menu's music: in the 0.35 s after each move the default run is
-    # much louder, and before the moves the two runs sound the same.
+    # much louder, and before the moves the two runs sound the same. Then
+    # Alt, P, P opens the Detail Levels dialog (Performance Options) and the
+    # pointer moves onto its lower slider's knob, which rolls over with the
+    # same sound: silent at 0 as well.
     captured = []
     for name, setting in (("rollover", None), ("rollover0", b"RolloverSound=0")):
         game, config = own_game(pristine, work, name)
@@ -149,7 +152,9 @@ def run_rollover_sound(exe, work, pristine, env):
                 f.write(text.replace(b"[Kovra3D]\r\n", b"[Kovra3D]\r\n" + setting + b"\r\n", 1))
         wav = os.path.join(work, name + ".wav")
         if not play(exe, env, game, config, ["15000 move 100 440", "16000 move 320 126", "17000 move 100 440",
-                                             "18000 move 320 170", "19000 sound " + wav, "19100 quit"],
+                                             "18000 move 320 170", "20000 key ALT", "20200 key P", "20400 key P",
+                                             "22000 move 100 440", "23000 move 385 322", "24000 sound " + wav,
+                                             "24100 quit"],
                     "rollover sound (%s)" % name):
             return
         read = read_wav16(wav)
@@ -164,11 +169,10 @@ def run_rollover_sound(exe, work, pristine, env):
         end = len(samples) - int(seconds_before_end * rate)
         return max(abs(x) for x in samples[end:end + int(length * rate)])
 
-    for before_end in (3.0, 1.0):
+    for what, before_end in (("Single Player", 8.0), ("Multiplayer", 6.0), ("the slider's knob", 1.0)):
         a, b = peak(loud, before_end, 0.35), peak(silent, before_end, 0.35)
-        check(a > 2 * b, "the move %.0f s before the capture's end plays the rollover sound (peak %d, "
-                         "without it %d)" % (before_end, a, b))
-    check(peak(loud, 4.5, 1.0) == peak(silent, 4.5, 1.0), "before the moves the runs sound the same")
+        check(a > 2 * b, "the move onto %s plays the rollover sound (peak %d, without it %d)" % (what, a, b))
+    check(peak(loud, 9.5, 1.0) == peak(silent, 9.5, 1.0), "before the moves the runs sound the same")
 
 
 def run_program_cursor(exe, work, pristine, env):

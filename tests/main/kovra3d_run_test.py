@@ -375,21 +375,31 @@ def run_lake_drawer_pages(ctx):
     # Single Player, Go Fishing, Choose a Lake (the default lake chosen);
     # Lake Info opens on its About page, then Photos and Map; Skill swaps
     # the drawer's page for the skill settings.
-    names = ("lakes", "about", "photos", "map", "skill")
+    # Skill pressed again closes the drawer: the screen shows again where
+    # the drawer was, halfway through and at the end.
+    names = ("lakes", "about", "photos", "map", "skill", "closing", "closed")
     paths = {name: ctx.path(name + ".bmp") for name in names}
     script = ("15000 click 320 126\n16600 click 320 136\n18100 click 320 227\n19900 shot %(lakes)s\n"
               "20000 click 100 344\n22000 shot %(about)s\n22100 click 480 112\n23100 shot %(photos)s\n"
               "23200 click 575 112\n24200 shot %(map)s\n24300 click 230 344\n27000 shot %(skill)s\n"
-              "27100 quit\n" % paths)
+              "27100 click 230 344\n27500 shot %(closing)s\n29000 shot %(closed)s\n29100 quit\n" % paths)
     r = run(ctx.exe, ["--headless", "--script", ctx.script("drawer.txt", script), ctx.game("game")], ctx.env)
     check(r.returncode == 0, "the drawer's run exits 0 (got %d; stderr %s)" % (r.returncode, r.stderr[-400:]))
     shots = {name: read_bmp_if(path) for name, path in paths.items()}
     if None in shots.values():
         check(False, "the drawer's shots were saved (%s)" % sorted(n for n, s in shots.items() if s is None))
         return
-    lakes, about, photos, maps, skill = (shots[name][3] for name in names)
+    lakes, about, photos, maps, skill, closing, closed = (shots[name][3] for name in names)
+    # The drawer closed leaves the screen as it was before it opened; while
+    # it closes, the columns left of the moving pop-out are the screen's.
+    check(rows(closed, 58, 470, 330, 640) == rows(lakes, 58, 470, 330, 640),
+          "the closed drawer leaves nothing of its pop-out behind")
+    edge = min((x for x in range(330, 640) if rows(closing, 58, 470, x, x + 1) != rows(lakes, 58, 470, x, x + 1)),
+               default=640)
+    check(330 < edge < 640 and rows(closing, 58, 470, 330, edge) == rows(lakes, 58, 470, 330, edge),
+          "the closing drawer leaves the screen whole behind its moving pop-out (its edge at %d)" % edge)
     # The title across the top stays whole with the drawer open.
-    for name in names[1:]:
+    for name in names[1:5]:
         check(rows(shots[name][3], 30, 58, 120, 520) == rows(lakes, 30, 58, 120, 520),
               "the open drawer (%s) leaves the screen's title whole" % name)
     # About: the lake's description, black text in the page's text box.
@@ -450,6 +460,79 @@ def run_save_then_delete(ctx):
         # hold the descriptions, which differ).
         frame = lambda image: rows(image[3], 0, 80) + rows(image[3], 352, 480)
         check(frame(shown[0]) == frame(shown[1]), "the Delete screen opens again where it was drawn the first time")
+
+
+def fish_lines(stdout):
+    """The script's fish lines: (time, fish, fish near the boat, ducks,
+    ducks near the boat showing)."""
+    out = []
+    for line in stdout.splitlines():
+        if line.startswith("kovra3d: fish at "):
+            w = line.split()
+            out.append((int(w[3].rstrip(":")), int(w[5]), int(w[7]), int(w[9]), int(w[11])))
+    return out
+
+
+def run_saved_trip_fish(ctx):
+    """A trip saved on the water and opened by another run of the game has
+    its fish and its ducks around the boat at once, as the new trip had."""
+    # The first run: Quick Fish (Alt, G, Q), the fish and ducks counted a
+    # second later and once more before the save; File, Save, the new
+    # player's name ("sam", OK), Save. The second run, on the same game
+    # directory: Single Player, Go Fishing, Load a Trip, the trip's row,
+    # Open (released at 19200), and the fish and ducks counted every 200 ms
+    # of the first second on the water.
+    game = ctx.game("game")
+    saving = ("15000 key ALT\n15200 key G\n15400 key Q\n16400 fish\n19000 fish\n19500 key ALT\n19700 key F\n"
+              "19900 key S\n20500 key S\n20600 key A\n20700 key M\n21000 click 260 349\n22500 click 430 435\n"
+              "23500 quit\n")
+    opening = ("15200 click 320 126\n16600 click 320 136\n17600 click 320 271\n18600 click 200 104\n"
+               "19100 click 430 435\n" + "".join("%d fish\n" % t for t in range(19400, 20300, 200)) + "20400 quit\n")
+    counts = []
+    for what, text in (("saving", saving), ("opening", opening)):
+        r = run(ctx.exe, ["--headless", "--script", ctx.script(what + ".txt", text), game], ctx.env)
+        check(r.returncode == 0, "the %s run exits 0 (got %d; stderr %s)" % (what, r.returncode, r.stderr[-400:]))
+        counts.append(fish_lines(r.stdout))
+    saved = [n for n in os.listdir(os.path.join(game, "SaveGames")) if n.upper().endswith(".FRE")]
+    check(len(saved) == 1, "the trip was saved (%s)" % saved)
+    new, loaded = counts
+    check(len(new) == 2 and len(loaded) == 5, "every fish line was written (%r, %r)" % (new, loaded))
+    if len(new) != 2 or len(loaded) != 5:
+        return
+    print("new trip a second on the water: %r; the opened trip: %r" % (new[0], loaded))
+    # The new trip: a population of fish near the boat and the ten ducks,
+    # the same at the save.
+    check(new[0][2] > 0 and new[0][4] == 10, "the new trip has fish and ten ducks near the boat (%r)" % (new[0],))
+    check(new[1][1:] == new[0][1:], "the new trip's fish and ducks stay until the save (%r)" % (new,))
+    # The opened trip, from its first count on: as many fish as the trip
+    # held when it was saved, all near the boat, and the ten ducks.
+    for t, fish, fish_near, ducks, ducks_near in loaded:
+        check(fish == new[1][1] and fish_near == fish and ducks == 10 and ducks_near == 10,
+              "%d ms after Open the opened trip has its %d fish and ten ducks near the boat "
+              "(fish %d, near %d, ducks %d, near %d)" % (t - 19200, new[1][1], fish, fish_near, ducks, ducks_near))
+
+
+def run_hall_of_fame_keys(ctx):
+    """The hall of fame opened over the water takes the keys: the control
+    panel's keys do nothing meanwhile."""
+    # Quick Fish, a shot of the water; Go To, Hall of Fame; Up (the
+    # throttle) and M (the motor) while it is up; its Close, and the control
+    # panel shows the trolling motor stopped as before. Then M on the water
+    # switches the motor, as it always does.
+    names = ("before", "closed", "switched")
+    paths = {name: ctx.path(name + ".bmp") for name in names}
+    script = ("15000 key ALT\n15200 key G\n15400 key Q\n17000 shot %(before)s\n17200 key ALT\n17400 key G\n"
+              "17600 key H\n19000 key UP\n19200 key UP\n19400 key M\n21000 click 570 445\n22500 shot %(closed)s\n"
+              "22600 key M\n23500 shot %(switched)s\n23600 quit\n" % paths)
+    images = play_for_shots(ctx.exe, ctx.env, ctx.script("hall.txt", script), ctx.game("game"),
+                            [paths[name] for name in names], "hall of fame keys")
+    if images is None:
+        return
+    before, closed, switched = (image[3] for image in images)
+    # The throttle's knob and the motor's caption on the control panel.
+    panel = lambda image: rows(image, 404, 476, 134, 232)
+    check(panel(closed) == panel(before), "keys pressed with the hall of fame up leave the throttle and the motor")
+    check(panel(switched) != panel(closed), "M on the water switches the motor")
 
 
 def run_help_without_opener(ctx):
@@ -551,9 +634,18 @@ def run_tool_tips(ctx):
         # The tip lies right of and below the mouse, or left of and above it
         # near the screen's edges.
         x0, x1, y0, y1 = max(0, x - 300), min(640, x + 300), max(0, y - 140), min(480, y + 120)
-        new = sum(1 for py in range(y0, y1, 2) for px in range(x0, x1, 2)
-                  if tip_grey(pixel(after[3], px, py)) and not tip_grey(pixel(before[3], px, py)))
-        check(new > 300, "control %d shows its tool tip after the hover delay (%d new grey points)" % (control, new))
+        new = [(px, py) for py in range(y0, y1, 2) for px in range(x0, x1, 2)
+               if tip_grey(pixel(after[3], px, py)) and not tip_grey(pixel(before[3], px, py))]
+        check(len(new) > 300, "control %d shows its tool tip after the hover delay (%d new grey points)"
+              % (control, len(new)))
+        if new:
+            # Its text is black (as near as the screen's palette has it):
+            # the ink among the grey face.
+            left, right = min(p[0] for p in new), max(p[0] for p in new)
+            top, bottom = min(p[1] for p in new), max(p[1] for p in new)
+            ink = sum(1 for py in range(top + 4, bottom - 3) for px in range(left + 4, right - 3)
+                      if max(pixel(after[3], px, py)) < 12)
+            check(ink > 20, "control %d's tool tip is written in black (%d black points)" % (control, ink))
 
 
 def run_lure_camera_keys(exe, work, pristine, env):
@@ -651,6 +743,60 @@ def run_tackle_label_hover(exe, work, pristine, env):
     check(None not in ends[3:6] and ends[4] > ends[3] + 40 and ends[5] > ends[6],
           "\"Silver/Black Chartreuse\" is longer than \"Silver/Black\" and \"Gold/White/Chartreuse\" than "
           "\"Gold/Chartreuse\" (right ends %s)" % ends)
+
+
+# The models clicked on the lure page, with the row of their label and the
+# number of colours the sample catalogue gives them: the Spin tab (Tandem
+# shown at first), then the Crank tab (its first model chosen with it).
+LURE_PAGE_MODELS = (("Tandem", None, 8), ("Willow", 1, 10), ("Double Willow", 3, 10), ("TailSpinner", 5, 8),
+                    ("Shallow Diver", None, 10), ("Medium Diver", 1, 9), ("Stretch Diver", 3, 8))
+
+
+def run_lure_colours(ctx):
+    """Each lure model clicked on the tackle box's lure page offers its own
+    colours; a rod clicked on its page is taken."""
+    # Quick Fish, T opens the tackle box at its lure page (the spinners,
+    # "Tandem" the lure). Each model label is clicked in turn and the colour
+    # column (x 256..381, a label every 16 rows from 139) is shot with the
+    # mouse away; the Crank tab, then two of its models, the same way.
+    game = ctx.game("game")
+    script, at, shots = "15000 key ALT\n15200 key G\n15400 key Q\n17000 key T\n", 18000, []
+    for name, row, _ in LURE_PAGE_MODELS:
+        if name == "Shallow Diver":
+            script += "%d click 175 123\n" % at
+        elif row is not None:
+            script += "%d click 180 %d\n" % (at, 146 + 16 * row)
+        shots.append(ctx.path("lure_%d.bmp" % len(shots)))
+        script += "%d move 600 300\n%d shot %s\n" % (at + 500, at + 1000, shots[-1])
+        at += 1500
+    # The rod page's labels take their clicks the same way: the Rod tab,
+    # then "7.0 ft. Heavy" of the casting rods.
+    rod_shots = [ctx.path("rod_before.bmp"), ctx.path("rod_after.bmp")]
+    script += ("%d click 190 90\n%d move 600 300\n%d shot %s\n%d click 200 188\n%d move 600 300\n%d shot %s\n"
+               "%d quit\n" % (at, at + 500, at + 1000, rod_shots[0], at + 1100, at + 1500, at + 2000, rod_shots[1],
+                              at + 2100))
+    images = play_for_shots(ctx.exe, ctx.env, ctx.script("lure_colours.txt", script), game, shots + rod_shots,
+                            "lure colours")
+    if images is None:
+        return
+    rod_before, rod_after = images[-2][3], images[-1][3]
+    images = images[:-2]
+    # The heavy rod's line tests replace the medium one's, and the control
+    # panel's rod read-out names it.
+    check(rows(rod_after, 145, 235, 300, 420) != rows(rod_before, 145, 235, 300, 420),
+          "a clicked rod shows its own line tests")
+    check(rows(rod_after, 443, 460, 495, 567) != rows(rod_before, 443, 460, 495, 567),
+          "a clicked rod becomes the rod of the control panel's read-out")
+    face = pixel(images[0][3], 380, 150)
+    lists = []
+    for (name, _, colours), image in zip(LURE_PAGE_MODELS, images):
+        shown = [row for row in range(12) if pixel(image[3], 381, 139 + 16 * row + 7) == face]
+        check(shown == list(range(colours)), "%s offers its %d colours (rows shown %s)" % (name, colours, shown))
+        lists.append(rows(image[3], 139, 139 + 16 * 12, 256, 382))
+    for i in range(1, len(lists)):
+        check(lists[i] != lists[i - 1], "%s's colour list is not %s's" % (LURE_PAGE_MODELS[i][0],
+                                                                          LURE_PAGE_MODELS[i - 1][0]))
+    check(len(set(lists)) == len(lists), "every model shows a colour list of its own")
 
 
 def run_live_well(exe, work, pristine, env):
@@ -1194,6 +1340,17 @@ def run_command_line(ctx):
         check(r.returncode == 64 and "bad.txt:2: not an event" in r.stderr,
               "the timeline line %r is refused (%d)" % (line, r.returncode))
 
+    # "clock real" says how the whole script is timed, with or without a
+    # time before it, as the README writes it: the script is taken (the
+    # headless host keeps its virtual clock) and its quit ends the run.
+    for first in ("clock real", "0 clock real"):
+        timed = os.path.join(work, "timed.txt")
+        with open(timed, "w") as f:
+            f.write("%s\n2000 quit\n" % first)
+        r = run(exe, ["--headless", "--script", timed, game], env)
+        check(r.returncode == 0, "a script starting with %r is played (exit %d; stderr %s)"
+              % (first, r.returncode, r.stderr[-300:]))
+
     # No data at all: the run says which of the game's files are missing
     # and ends with the corrupted-data code before anything starts (no
     # window, no SaveGames folder where it was started).
@@ -1321,7 +1478,7 @@ def run_window(ctx):
         fishing = os.path.join(work, "sdl_fishing.bmp")
         windowed = os.path.join(work, "sdl.txt")
         with open(windowed, "w") as f:
-            f.write("0 clock real\n15500 shot %s\n16000 click 247 12\n17000 shot %s\n17200 key ESCAPE\n"
+            f.write("clock real\n15500 shot %s\n16000 click 247 12\n17000 shot %s\n17200 key ESCAPE\n"
                     "17300 key ESCAPE\n"
                     "17500 key ALT\n17700 key G\n17900 key Q\n23000 shot %s\n23500 quit\n" % (before, opened, fishing))
         stick = os.path.join(work, "sdl_stick.txt")
@@ -2160,6 +2317,27 @@ def run_trip(ctx):
                   "the opened trip's live well holds the second trip's bass")
 
 
+def run_demo(ctx):
+    """The headless demo of scripts/run.sh does what it says: a bass landed on
+    each of its two trips."""
+    # Its timeline, taken from the script as it stands, played on the sample
+    # game with the screenshots setting the script adds.
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "run.sh")) as f:
+        text = f.read()
+    start = text.index('cat > "$work/demo.txt" <<EOF\n') + len('cat > "$work/demo.txt" <<EOF\n')
+    timeline = text[start:text.index("\nEOF\n", start) + 1].replace("$shots", ctx.work)
+    game = ctx.game("game", ["ScreenShots=1"])
+    names = ("13-fish-caught", "20-fish-caught-again")
+    images = play_for_shots(ctx.exe, ctx.env, ctx.script("demo.txt", timeline), game,
+                            [ctx.path(name + ".bmp") for name in names], "demo")
+    if images is None:
+        return
+    for name, image in zip(names, images):
+        check(pixel(image[3], 200, 150) == FISH_CAUGHT_FACE,
+              "the demo's shot %s shows a landed bass's fish-caught dialog (%s at (200, 150))"
+              % (name, pixel(image[3], 200, 150),))
+
+
 def run_launcher(ctx):
     """The disc's launcher (-a)."""
     exe, work, env = ctx.exe, ctx.work, ctx.env
@@ -2413,11 +2591,12 @@ GOLDEN_FILE_MENU = 0xa94090b325205c73
 # fog), the bass on under water among the reeds (its body swung and rolled as
 # it fights; the bottom lit from above and tinted by the below-water palette),
 # all in the early morning's light level, the fish-caught dialog with its species and weight (a Largemouth
-# Bass of 1 lbs. 9 oz.), and the live well holding it.
+# Bass of 1 lbs. 9 oz.), and the live well holding it (the cast marker, a red ring round a white post, back on
+# the water where the cast went).
 GOLDEN_CAST = 0xb8c1a6f9ff41e618
 GOLDEN_STRIKE = 0x4c86d520aa158ef6
 GOLDEN_CATCH = 0x6554bd6e0e96409c
-GOLDEN_LIVE_WELL = 0xf61d41fe5c4310b4
+GOLDEN_LIVE_WELL = 0xbce98e729daf9436
 # The second trip's, after the way back to the menus: the fish-caught dialog
 # with a bass of its own (a Largemouth Bass of 2 lbs. 6 oz.), and the live
 # well holding that one fish.
@@ -2613,6 +2792,9 @@ RUNS = [
     Run("reel_casts", run_reel_casts, OPTIMISED, 30),
     Run("lake_drawer_pages", run_lake_drawer_pages, EVERY_BUILD, 40),
     Run("save_then_delete", run_save_then_delete, EVERY_BUILD, 60),
+    Run("saved_trip_fish", run_saved_trip_fish, EVERY_BUILD, 60),
+    Run("lure_colours", run_lure_colours, EVERY_BUILD, 40),
+    Run("hall_of_fame_keys", run_hall_of_fame_keys, EVERY_BUILD, 30),
     Run("help_without_opener", run_help_without_opener, OPTIMISED, 60),
     Run("tool_tips", run_tool_tips, EVERY_BUILD, 40),
     Run("cast_drags", lambda ctx: run_cast_drags(ctx.exe, ctx.work, ctx.pristine, ctx.env), OPTIMISED, 20),
@@ -2624,6 +2806,7 @@ RUNS = [
     Run("holes_day", lambda ctx: run_holes_day(ctx.exe, ctx.pristine, ctx.work, ctx.env), OPTIMISED, 30),
     Run("award", lambda ctx: run_award(ctx.exe, ctx.pristine, ctx.work, ctx.env), OPTIMISED, 30),
     Run("launcher", run_launcher, EVERY_BUILD, 30),
+    Run("demo", run_demo, OPTIMISED, 30),
     # The same scripts headless and in a window: a trip, a save and load, a
     # tournament day, the lake drawer, a device switch.
     Run("replay_trip", run_replay_trip, OPTIMISED, 40),

@@ -1,6 +1,8 @@
-// The cast marker "cursor@.qvx": a flat ring with a cross of upright fins,
-// about 4 ft across, with a looping sequence 0 that turns it once about its
-// vertical axis.
+// The cast marker "cursor@.qvx": a flat ring about 4 ft across with a thin
+// upright post at its middle, with a looping sequence 0 that turns it once
+// about its vertical axis. Its colours are unlit, so that at every hour it
+// shows as a bright target on the water; seen from the boat it never reads
+// as a block floating there.
 #include <cmath>
 
 #include "mkdata/mkdata.h"
@@ -16,9 +18,9 @@ constexpr u16 kVisible = 0x8000;
 
 std::vector<u8> MarkerColours() {
     std::vector<qmt::Record> records;
-    for (u32 rgb : {0x00C0FFu, 0x2020E0u}) {  // 0xBBGGRR: amber ring, red fins
+    for (u32 rgb : {0x2020F0u, 0xF0F0F0u}) {  // 0xBBGGRR: red ring, white post
         qmt::Record r;
-        r.flags = 0x202;
+        r.flags = 0x102;  // unlit
         r.rgb = rgb;
         records.push_back(r);
     }
@@ -37,7 +39,7 @@ qvx::ShapeDesc CastMarker() {
     SolidBuilder ring;
     ring.Disc({0, 0, 0.02f}, 0.6f, 16, 0, 0, 0);
     SolidBuilder fins;
-    fins.CrossedQuads({0, 0, 0}, 1.2f, 0.5f, 2, 1);
+    fins.CrossedQuads({0, 0, 0}, 0.08f, 0.6f, 2, 1);
     qvx::ShapeDesc d = StillShape("CastMarker", {{"Ring", ring.Desc()}, {"Fins", fins.Desc()}}, MarkerColours());
     // Sequence 0: the fins turn once, over five keys, and the turn loops.
     const i16 first = static_cast<i16>(d.transforms.size());

@@ -103,11 +103,11 @@ Picture Arrow(i32 width, i32 height, u8 ink) {
     return arrow;
 }
 
-// A ".gsb" file of the pictures with the sample colours as its palette,
-// each bitmap LZ-packed at the library's row stride.
-Bytes GsbFile(const std::vector<Picture>& pictures) {
+// A ".gsb" file of the pictures with the colours as its palette (the sample
+// colours unless given), each bitmap LZ-packed at the library's row stride.
+Bytes GsbFile(const std::vector<Picture>& pictures, const std::array<Rgb, 256>& colours = SampleColours()) {
     gsb::RawGsb file;
-    for (const Rgb& c : SampleColours()) file.palette.insert(file.palette.end(), {c.red, c.green, c.blue, 0});
+    for (const Rgb& c : colours) file.palette.insert(file.palette.end(), {c.red, c.green, c.blue, 0});
     for (const Picture& p : pictures) {
         const i32 stride = BitmapStride(1, p.width);
         std::vector<u8> rows(static_cast<std::size_t>(stride) * p.height, 0);
@@ -196,7 +196,12 @@ bool MenuBarFiles(Items* out, std::string*) {
     for (const Picture& p : BoxPieces(4, kGreyRamp, 90)) bitmaps.push_back(p);
     bitmaps.push_back(CheckMark(10, grey));
     bitmaps.push_back(Arrow(5, 9, grey));
-    out->push_back({"MenuBar.gsb", GsbFile(bitmaps)});
+    // The tool tips are drawn in this table's colours, their text in the
+    // entry nearest black after the first: its darkest grey is black, so
+    // that the text is (the ramps' darkest greens are otherwise nearer).
+    std::array<Rgb, 256> colours = SampleColours();
+    colours[kGreyRamp.first] = Rgb{0, 0, 0};
+    out->push_back({"MenuBar.gsb", GsbFile(bitmaps, colours)});
     return true;
 }
 
