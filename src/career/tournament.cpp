@@ -49,9 +49,6 @@ namespace {
 
 constexpr u32 kMinimumWeights[7] = {9, 50, 10, 10, 8, 5, 10};
 constexpr i32 kEliminationFields[4][4] = {{100, 0, 0, 0}, {100, 5, 0, 0}, {100, 20, 5, 0}, {100, 100, 20, 5}};
-// Lines of "NPCNames.gst" that open a group begin with '@' (code 64).
-constexpr char kNpcGroupMarker = '@';
-constexpr u32 kMaleGroup = 1, kFemaleGroup = 2;
 // The game's message texts start here; the hole notice is the fifth '#' group.
 constexpr u32 kMessageTextFirst = 1000000;
 constexpr i32 kHoleNoticeGroup = 5;
@@ -122,8 +119,8 @@ bool FinalHolesDay(const Tournament& t) {
     return PlayedFormat() == kFormatHoles && t.day == static_cast<u32>(gTournamentSettings.days);
 }
 
-u32 PairBase(u32 group) {
-    const u32 id = FindTextGroup(kNpcNamesFirstId, kNpcGroupMarker, static_cast<i32>(group));
+u32 PairBase(i32 group) {
+    const u32 id = FindTextGroup(kNpcNamesFirstId, kNpcGroupMarker, group);
     // Without the names table the ids still have to name computer anglers
     // (0 would make them human), so they start at the table's first id.
     return id != 0 ? id : kNpcNamesFirstId;
@@ -216,7 +213,7 @@ void Tournament::Setup(i32 femaleCount) {
     // from the female group.
     const i32 h = static_cast<i32>(humans);
     const i32 lastMale = std::clamp(100 - (femaleCount - h / 2) - 1, h - 1, 99);
-    const u32 maleBase = PairBase(kMaleGroup), femaleBase = PairBase(kFemaleGroup);
+    const u32 maleBase = PairBase(kNpcMaleGroup), femaleBase = PairBase(kNpcFemaleGroup);
     u32 male = 0, female = 0;
     for (i32 i = h; i < static_cast<i32>(kFieldSize); ++i) {
         Competitor& c = competitors[i];

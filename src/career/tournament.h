@@ -31,6 +31,11 @@ inline constexpr u32 kStandingsWords = kFieldSize * kStandingsEntryWords;  // 32
 // The computer anglers' names and homes.
 inline constexpr u32 kNpcNamesFirstId = 225500;
 inline constexpr char kNpcNamesFile[] = "NPCNames.gst";
+inline constexpr char kNpcNamesVolume[] = "LakeInvite.gsv";
+// Lines of "NPCNames.gst" that open a group begin with '@' (code 64); group
+// 1 holds the men's name and town pairs, group 2 the women's.
+inline constexpr char kNpcGroupMarker = '@';
+inline constexpr i32 kNpcMaleGroup = 1, kNpcFemaleGroup = 2;
 // A human angler's name and home texts keep at most this many bytes (NUL included).
 inline constexpr u32 kCompetitorTextBytes = 50;
 // MoveToHole targets besides a hole-point index.
