@@ -285,7 +285,6 @@ i32 Tournament::EndOfDay() {
         return fieldCount;
     }
 
-    bool prizesDue = false;
     if (format == kFormatElimination) {
         const i32 keep = days == 4 && day == 2 ? 1 : 0;
         const i32 field = std::clamp(fieldCount, 0, static_cast<i32>(kFieldSize));
@@ -303,7 +302,6 @@ i32 Tournament::EndOfDay() {
             const i32 next = EliminationFieldSize(static_cast<i32>(days), static_cast<i32>(day) + 1);
             if (next > 0) fieldCount = next;
         }
-        prizesDue = true;
     } else {
         const i32 field = std::clamp(fieldCount, 0, static_cast<i32>(kFieldSize));
         for (i32 i = 0; i < field; ++i) FishDay(competitors[i], i);
@@ -332,16 +330,21 @@ i32 Tournament::EndOfDay() {
                 if (!localMoved) MoveToHole(kNoHole);
             }
             fieldCount = 5;
-            prizesDue = true;
         }
     }
-    if (day == days || prizesDue) AwardPrizes();
+    if (!network && PrizesDue()) AwardPrizes();
     if (network && Host()) {
         std::vector<u32> words(kStandingsWords);
         BuildStandings(words.data());
         gTournamentHooks.BroadcastStandings(words.data(), kStandingsWords * 4);
     }
     return fieldCount;
+}
+
+bool Tournament::PrizesDue() const {
+    const i32 format = PlayedFormat();
+    const u32 days = static_cast<u32>(gTournamentSettings.days);
+    return day == days || format == kFormatElimination || (format == kFormatHoles && day + 1 == days);
 }
 
 void Tournament::CheckEndOfDay() {
@@ -484,7 +487,13 @@ bool Tournament::SetStandings(const u32* words) {
         const u32* e = words + i * kStandingsEntryWords;
         Competitor& c = field[i];
         if (gStandingsReceived != 0) {
-            c = competitors[e[4]];
+            const Competitor* old = &competitors[e[4]];
+            for (const Competitor& o : competitors)
+                if (o.orderNumber == e[4]) {
+                    old = &o;
+                    break;
+                }
+            c = *old;
             c.fishWeighed = e[0];
             c.totalWeight = e[1];
             c.biggestWeight = e[2];

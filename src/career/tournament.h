@@ -203,8 +203,13 @@ public:
     // Final Holes day: deadline := period start + one hole's time; returns
     // the day otherwise (0 when it set the deadline).
     u32 SetHoleDeadline();
-    // Ends the day just fished; returns the field count.
+    // Ends the day just fished; returns the field count. A network game's
+    // prizes are left to its standings screen, which pays them by the
+    // places it shows (the players' copies sort the field alike).
     i32 EndOfDay();
+    // Whether the day being ended (day, not yet moved on) pays prizes: the
+    // last day, every Elimination day, the day before a Holes final.
+    bool PrizesDue() const;
     void CheckEndOfDay();
     // hole: a hole-point index, kNextHole or kNoHole.
     void MoveToHole(i32 hole);
@@ -215,7 +220,9 @@ public:
     bool SetStatus(const TournamentStatus& status);
     // Fills words (kStandingsWords) and renumbers the order numbers 0..99.
     void BuildStandings(u32* words);
-    // False (nothing changed) when an order number is above 99.
+    // False (nothing changed) when an order number is above 99. A later
+    // record's entry carries on the competitor that had its order number,
+    // wherever the standings' sort has moved it since.
     bool SetStandings(const u32* words);
 
     // The saved-game chunk; false when the stream is not open, short, of
