@@ -342,13 +342,33 @@ TEST_F(NetScreensTest, TheSaveScreenTakesThePlayerTheSettingsKeepAndAsksOnlyWith
     career::gSaveScreenHooks = saveHooks;
 }
 
-// Press and release the left button over a toggle in two passes.
-u32 PressAndRelease(GSHotspot* toggle, bool releaseInside) {
+// The ids the toggles' clicks reached their screen's handler with.
+std::vector<u32>& ReportedToggles() {
+    static std::vector<u32> reported;
+    return reported;
+}
+u32 RecordToggle(u32 id, u32 arg) {
+    ReportedToggles().push_back(id);
+    return arg;
+}
+
+// The left button pressed over the toggle, held for a pass and released
+// (inside or, dragged off, outside it), each step a mouse pass over the
+// screen's hotspots as the program loop runs them. The toggle's click, which
+// goes to its screen's handler, goes to a recorder in its place.
+void ClickThroughPasses(GSHotspot* toggle, bool releaseInside) {
+    EXPECT_EQ(toggle->notifyCallback, &NetworkScreenHandler) << "a click goes to the screen's handler";
+    toggle->notifyCallback = RecordToggle;
+    gInput.buffer = toggle->buffer;
+    gInput.mouseX = toggle->x + toggle->width / 2;
+    gInput.mouseY = toggle->y + toggle->height / 2;
     gInput.left = GSBUTTON_DOWN | GSBUTTON_PRESSED;
-    MpToggleEvent(toggle, GSEV_INSIDE);
+    ProcessHotspots(0);
+    gInput.left = GSBUTTON_DOWN | GSBUTTON_HELD;
+    if (!releaseInside) gInput.mouseY = -100;
+    ProcessHotspots(0);
     gInput.left = 0;
-    const u32 r = MpToggleEvent(toggle, releaseInside ? GSEV_INSIDE : 0);
-    return r;
+    ProcessHotspots(0);
 }
 
 TEST_F(NetScreensTest, NetworkTogglesOnlyActWhenTheyWereOffAndTheListShowsTheGames) {
@@ -371,14 +391,18 @@ TEST_F(NetScreensTest, NetworkTogglesOnlyActWhenTheyWereOffAndTheListShowsTheGam
     struct {
         GSIButton* toggle;
         bool inside;
-        u32 notify;
+        bool reported;
         u32 onAfter;
-    } presses[] = {{tournament, true, 0, 1},  // already on: nothing
-                   {trip, false, 0, 0},       // released outside: nothing
-                   {trip, true, GSEV_NOTIFY, 1}};
+    } presses[] = {{tournament, true, false, 1},  // already on: nothing
+                   {trip, false, false, 0},       // released outside: nothing
+                   {trip, true, true, 1}};
     for (const auto& p : presses) {
-        EXPECT_EQ(PressAndRelease(p.toggle, p.inside) & GSEV_NOTIFY, p.notify) << p.toggle->id;
+        ReportedToggles().clear();
+        ClickThroughPasses(p.toggle, p.inside);
+        EXPECT_EQ(ReportedToggles(), p.reported ? std::vector<u32>{p.toggle->id} : std::vector<u32>{})
+            << p.toggle->id;
         EXPECT_EQ(p.toggle->on, p.onAfter) << p.toggle->id;
+        EXPECT_EQ(gHotspots.active, nullptr) << "the toggle lets the mouse go";
     }
     // The handler's answer to the toggle already on: no reconnection.
     const size_t calls = c->calls.size();
