@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/gamehooks.h"
@@ -357,8 +358,11 @@ u32 RecordToggle(u32 id, u32 arg) {
 // screen's hotspots as the program loop runs them. The toggle's click, which
 // goes to its screen's handler, goes to a recorder in its place.
 void ClickThroughPasses(GSHotspot* toggle, bool releaseInside) {
-    EXPECT_EQ(toggle->notifyCallback, &NetworkScreenHandler) << "a click goes to the screen's handler";
-    toggle->notifyCallback = RecordToggle;
+    const GSHotspot* host = FindHotspot(kNetHostId, 0);
+    ASSERT_NE(host, nullptr);
+    EXPECT_TRUE(toggle->notifyCallback != nullptr && toggle->notifyCallback == host->notifyCallback)
+        << "a click goes to the screen's handler, as the Host button's does";
+    const GSHotspotNotify screen = std::exchange(toggle->notifyCallback, RecordToggle);
     gInput.buffer = toggle->buffer;
     gInput.mouseX = toggle->x + toggle->width / 2;
     gInput.mouseY = toggle->y + toggle->height / 2;
@@ -369,6 +373,7 @@ void ClickThroughPasses(GSHotspot* toggle, bool releaseInside) {
     ProcessHotspots(0);
     gInput.left = 0;
     ProcessHotspots(0);
+    toggle->notifyCallback = screen;
 }
 
 TEST_F(NetScreensTest, NetworkTogglesOnlyActWhenTheyWereOffAndTheListShowsTheGames) {
