@@ -396,6 +396,11 @@ TEST_F(StandingsLoop, ANetworkTournamentsFinalStandingsPayEachPlaceItsPrize) {
         bool host;
     } const cases[] = {{"the host", true}, {"a joiner", false}};
     static bool host = false;
+    // The shell's network answers back afterwards, whatever stops a case.
+    struct Restore {
+        AppNetHooks saved = gAppNetHooks;
+        ~Restore() { gAppNetHooks = saved; }
+    } const restore;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.who);
         host = c.host;
