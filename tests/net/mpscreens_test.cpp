@@ -357,11 +357,11 @@ u32 RecordToggle(u32 id, u32 arg) {
 // (inside or, dragged off, outside it), each step a mouse pass over the
 // screen's hotspots as the program loop runs them. The toggle's click, which
 // goes to its screen's handler, goes to a recorder in its place.
-void ClickThroughPasses(GSHotspot* toggle, bool releaseInside) {
-    const GSHotspot* host = FindHotspot(kNetHostId, 0);
-    ASSERT_NE(host, nullptr);
-    EXPECT_TRUE(toggle->notifyCallback != nullptr && toggle->notifyCallback == host->notifyCallback)
-        << "a click goes to the screen's handler, as the Host button's does";
+void ClickThroughPasses(GSHotspot* toggle, bool releaseInside, u32 button = kNetHostId) {
+    const GSHotspot* other = FindHotspot(button, 0);
+    ASSERT_NE(other, nullptr);
+    EXPECT_TRUE(toggle->notifyCallback != nullptr && toggle->notifyCallback == other->notifyCallback)
+        << "a click goes to the screen's handler, as button " << button << "'s does";
     const GSHotspotNotify screen = std::exchange(toggle->notifyCallback, RecordToggle);
     gInput.buffer = toggle->buffer;
     gInput.mouseX = toggle->x + toggle->width / 2;
@@ -427,6 +427,12 @@ TEST_F(NetScreensTest, ModemRowZeroAsksForANumberAndDialsIt) {
     OpenModemScreen();
     ASSERT_TRUE(Shown(kModemWindowId));
     EXPECT_EQ(MultiplayerGameType(), 1);
+    // Its Fishing Trip toggle reports its click as the network screen's does.
+    GSIButton* trip = FindButton(kModemTripId);
+    ASSERT_NE(trip, nullptr);
+    ReportedToggles().clear();
+    ClickThroughPasses(trip, true, kModemDialId);
+    EXPECT_EQ(ReportedToggles(), std::vector<u32>{kModemTripId});
     EXPECT_EQ(MpListRows(), (std::vector<std::string>{"Dial New Number", "555-0101"}));
     auto* list = dynamic_cast<MyStringListBox*>(FindButton(kModemListId));
     ASSERT_NE(list, nullptr);
