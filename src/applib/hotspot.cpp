@@ -113,7 +113,8 @@ i32 AddOne(GSHotspot* h) {
 
 // An event through the callback or HandleEvent, then Notify on GSEV_NOTIFY
 // unless the list changed meanwhile.
-u32 Deliver(GSHotspot* h, u32 flags, bool honourNoEvents) {
+// The event's own answer, before Notify, goes to *answer when given.
+u32 Deliver(GSHotspot* h, u32 flags, bool honourNoEvents, u32* answer = nullptr) {
     const bool outerChanged = gHotspots.changed;
     gHotspots.changed = false;
     const u32 id = h->id;
@@ -122,6 +123,7 @@ u32 Deliver(GSHotspot* h, u32 flags, bool honourNoEvents) {
         result = flags;
     else
         result = h->eventCallback ? h->eventCallback(h, flags) : h->HandleEvent(flags);
+    if (answer) *answer = result;
     if ((result & GSEV_NOTIFY) && !gHotspots.changed)
         result = h->notifyCallback ? h->notifyCallback(id, result) : h->Notify(result);
     gHotspots.changed = gHotspots.changed || outerChanged;
@@ -375,11 +377,25 @@ GSHotspot* FindHotspotUnderMouse(GSHotspot* from) {
     return nullptr;
 }
 
+// A class's HandleEvent makes itself active, and lets go, itself. An event
+// callback says it by its answer: GSEV_CONSUMED to the activation takes the
+// mouse (it gets every pass first, the release included, until it lets go),
+// and an answer without it to the deactivation lets go.
 bool SetActiveHotspot(u32 id, i32) {
-    if (GSHotspot* active = gHotspots.active) Deliver(active, GSEV_DEACTIVATE, false);
+    if (GSHotspot* active = gHotspots.active) {
+        u32 answer = 0;
+        Deliver(active, GSEV_DEACTIVATE, false, &answer);
+        if (gHotspots.active == active && active->eventCallback && !(answer & GSEV_CONSUMED))
+            gHotspots.active = nullptr;
+    }
     if (gHotspots.active) return false;
     if (GSHotspot* h = ById(id))
-        if (!(h->flags & GSHS_NO_EVENTS)) Deliver(h, GSEV_ACTIVATE, false);
+        if (!(h->flags & GSHS_NO_EVENTS)) {
+            u32 answer = 0;
+            Deliver(h, GSEV_ACTIVATE, false, &answer);
+            if (!gHotspots.active && h->eventCallback && (answer & GSEV_CONSUMED) && ById(id) == h)
+                gHotspots.active = h;
+        }
     return gHotspots.active != nullptr;
 }
 

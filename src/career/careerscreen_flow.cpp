@@ -2,6 +2,8 @@
 
 #include "app/gamehooks.h"
 #include "applib/gstext.h"
+#include "base/damage.h"
+#include "base/gsfile.h"
 #include "base/hooktable.h"
 #include "career/careerscreens.h"
 #include "career/circuit.h"
@@ -105,8 +107,22 @@ void ShowCareerStandings(bool flow) {
     gCareerScreens.Game().ShowCareerStandingsScreen();
 }
 
-void LoadNpcNames() {
-    if (GetText(kNpcNamesFirstId) == nullptr) LoadText(kNpcNamesFirstId, kNpcNamesFile, 0);
+bool LoadNpcNames() {
+    if (GetText(kNpcNamesFirstId) != nullptr) return true;
+    // The table is packed with the tournament screens, which not every way
+    // into a tournament passes (an online host goes from the lobby to the
+    // conditions): its volume is opened here, whoever asks.
+    OpenVolume(kNpcNamesVolume, 0);
+    const char* what = nullptr;
+    if (LoadText(kNpcNamesFirstId, kNpcNamesFile, 0) == nullptr)
+        what = "the computer anglers' names cannot be read";
+    else if (FindTextGroup(kNpcNamesFirstId, kNpcGroupMarker, kNpcMaleGroup) == 0 ||
+             FindTextGroup(kNpcNamesFirstId, kNpcGroupMarker, kNpcFemaleGroup) == 0)
+        what = "the computer anglers' names lack a group of men or of women";
+    if (what == nullptr) return true;
+    const char* volume = FindFile(kNpcNamesVolume);
+    ReportDamagedData(volume != nullptr ? volume : kNpcNamesVolume, kNpcNamesFile, what);
+    return false;
 }
 
 void StartNextCareerEvent() {

@@ -176,11 +176,12 @@ void AwardsClosed(i32 kind);
 // The circuit's next event, from the schedule, the career standings or the
 // qualifiers.
 void StartNextCareerEvent();
-// Loads the computer anglers' names "NPCNames.gst" unless they are loaded:
-// a field set up without them would take its name ids from the table's
-// first id, one text off (names where the towns belong and the group's own
-// line as a name).
-void LoadNpcNames();
+// Loads the computer anglers' names "NPCNames.gst" from its volume unless
+// they are loaded: a field set up without them would take its name ids from
+// the table's first id, one text off (names where the towns belong and the
+// group's own line as a name). A table that cannot be read is reported as
+// damaged data (false).
+bool LoadNpcNames();
 
 // The player's hometown for the hall of fame: city, a blank, state.
 std::string HallHometown();

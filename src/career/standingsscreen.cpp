@@ -334,12 +334,8 @@ void InitStandings(ProgInterface* iface, const char*) {
         return;
     }
     ApplyScreenPalette(iface, kLakeInvitePalette);
-    if (st.endOfDay) {
-        st.cut = gTournament.EndOfDay();
-        ++gTournament.day;
-    } else {
-        st.cut = std::clamp(gTournament.fieldCount, 0, static_cast<i32>(kFieldSize));
-    }
+    st.cut = st.endOfDay ? gTournament.EndOfDay()
+                         : std::clamp(gTournament.fieldCount, 0, static_cast<i32>(kFieldSize));
     gTournament.SortDay();
     // The weigh-ins keep the tournament's biggest fish; a view on request,
     // or a network game's (whose weigh-ins are the host's), takes it from
@@ -350,6 +346,11 @@ void InitStandings(ProgInterface* iface, const char*) {
             biggest = std::max(biggest, gTournament.competitors[i].biggestWeight);
         gTournament.bigFishMark = biggest;
     }
+    // A network game's prizes go by the places shown here, on the host and
+    // on every guest alike: the sort above may turn round competitors who
+    // tie, and a guest's field comes from the host without its prizes.
+    if (st.endOfDay && Network() && gTournament.PrizesDue()) gTournament.AwardPrizes();
+    if (st.endOfDay) ++gTournament.day;
     FillColumns();
     st.displayed = st.cut;
     const char* title = GetText(FindTextGroup(kStandingsTextFirstId, '#', st.finalFlag ? 2 : 1));

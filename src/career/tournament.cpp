@@ -49,9 +49,6 @@ namespace {
 
 constexpr u32 kMinimumWeights[7] = {9, 50, 10, 10, 8, 5, 10};
 constexpr i32 kEliminationFields[4][4] = {{100, 0, 0, 0}, {100, 5, 0, 0}, {100, 20, 5, 0}, {100, 100, 20, 5}};
-// Lines of "NPCNames.gst" that open a group begin with '@' (code 64).
-constexpr char kNpcGroupMarker = '@';
-constexpr u32 kMaleGroup = 1, kFemaleGroup = 2;
 // The game's message texts start here; the hole notice is the fifth '#' group.
 constexpr u32 kMessageTextFirst = 1000000;
 constexpr i32 kHoleNoticeGroup = 5;
@@ -122,8 +119,8 @@ bool FinalHolesDay(const Tournament& t) {
     return PlayedFormat() == kFormatHoles && t.day == static_cast<u32>(gTournamentSettings.days);
 }
 
-u32 PairBase(u32 group) {
-    const u32 id = FindTextGroup(kNpcNamesFirstId, kNpcGroupMarker, static_cast<i32>(group));
+u32 PairBase(i32 group) {
+    const u32 id = FindTextGroup(kNpcNamesFirstId, kNpcGroupMarker, group);
     // Without the names table the ids still have to name computer anglers
     // (0 would make them human), so they start at the table's first id.
     return id != 0 ? id : kNpcNamesFirstId;
@@ -216,7 +213,7 @@ void Tournament::Setup(i32 femaleCount) {
     // from the female group.
     const i32 h = static_cast<i32>(humans);
     const i32 lastMale = std::clamp(100 - (femaleCount - h / 2) - 1, h - 1, 99);
-    const u32 maleBase = PairBase(kMaleGroup), femaleBase = PairBase(kFemaleGroup);
+    const u32 maleBase = PairBase(kNpcMaleGroup), femaleBase = PairBase(kNpcFemaleGroup);
     u32 male = 0, female = 0;
     for (i32 i = h; i < static_cast<i32>(kFieldSize); ++i) {
         Competitor& c = competitors[i];
@@ -288,7 +285,6 @@ i32 Tournament::EndOfDay() {
         return fieldCount;
     }
 
-    bool prizesDue = false;
     if (format == kFormatElimination) {
         const i32 keep = days == 4 && day == 2 ? 1 : 0;
         const i32 field = std::clamp(fieldCount, 0, static_cast<i32>(kFieldSize));
@@ -306,7 +302,6 @@ i32 Tournament::EndOfDay() {
             const i32 next = EliminationFieldSize(static_cast<i32>(days), static_cast<i32>(day) + 1);
             if (next > 0) fieldCount = next;
         }
-        prizesDue = true;
     } else {
         const i32 field = std::clamp(fieldCount, 0, static_cast<i32>(kFieldSize));
         for (i32 i = 0; i < field; ++i) FishDay(competitors[i], i);
@@ -335,16 +330,21 @@ i32 Tournament::EndOfDay() {
                 if (!localMoved) MoveToHole(kNoHole);
             }
             fieldCount = 5;
-            prizesDue = true;
         }
     }
-    if (day == days || prizesDue) AwardPrizes();
+    if (!network && PrizesDue()) AwardPrizes();
     if (network && Host()) {
         std::vector<u32> words(kStandingsWords);
         BuildStandings(words.data());
         gTournamentHooks.BroadcastStandings(words.data(), kStandingsWords * 4);
     }
     return fieldCount;
+}
+
+bool Tournament::PrizesDue() const {
+    const i32 format = PlayedFormat();
+    const u32 days = static_cast<u32>(gTournamentSettings.days);
+    return day == days || format == kFormatElimination || (format == kFormatHoles && day + 1 == days);
 }
 
 void Tournament::CheckEndOfDay() {
@@ -487,7 +487,13 @@ bool Tournament::SetStandings(const u32* words) {
         const u32* e = words + i * kStandingsEntryWords;
         Competitor& c = field[i];
         if (gStandingsReceived != 0) {
-            c = competitors[e[4]];
+            const Competitor* old = &competitors[e[4]];
+            for (const Competitor& o : competitors)
+                if (o.orderNumber == e[4]) {
+                    old = &o;
+                    break;
+                }
+            c = *old;
             c.fishWeighed = e[0];
             c.totalWeight = e[1];
             c.biggestWeight = e[2];

@@ -31,6 +31,11 @@ inline constexpr u32 kStandingsWords = kFieldSize * kStandingsEntryWords;  // 32
 // The computer anglers' names and homes.
 inline constexpr u32 kNpcNamesFirstId = 225500;
 inline constexpr char kNpcNamesFile[] = "NPCNames.gst";
+inline constexpr char kNpcNamesVolume[] = "LakeInvite.gsv";
+// Lines of "NPCNames.gst" that open a group begin with '@' (code 64); group
+// 1 holds the men's name and town pairs, group 2 the women's.
+inline constexpr char kNpcGroupMarker = '@';
+inline constexpr i32 kNpcMaleGroup = 1, kNpcFemaleGroup = 2;
 // A human angler's name and home texts keep at most this many bytes (NUL included).
 inline constexpr u32 kCompetitorTextBytes = 50;
 // MoveToHole targets besides a hole-point index.
@@ -198,8 +203,13 @@ public:
     // Final Holes day: deadline := period start + one hole's time; returns
     // the day otherwise (0 when it set the deadline).
     u32 SetHoleDeadline();
-    // Ends the day just fished; returns the field count.
+    // Ends the day just fished; returns the field count. A network game's
+    // prizes are left to its standings screen, which pays them by the
+    // places it shows (the players' copies sort the field alike).
     i32 EndOfDay();
+    // Whether the day being ended (day, not yet moved on) pays prizes: the
+    // last day, every Elimination day, the day before a Holes final.
+    bool PrizesDue() const;
     void CheckEndOfDay();
     // hole: a hole-point index, kNextHole or kNoHole.
     void MoveToHole(i32 hole);
@@ -210,7 +220,9 @@ public:
     bool SetStatus(const TournamentStatus& status);
     // Fills words (kStandingsWords) and renumbers the order numbers 0..99.
     void BuildStandings(u32* words);
-    // False (nothing changed) when an order number is above 99.
+    // False (nothing changed) when an order number is above 99. A later
+    // record's entry carries on the competitor that had its order number,
+    // wherever the standings' sort has moved it since.
     bool SetStandings(const u32* words);
 
     // The saved-game chunk; false when the stream is not open, short, of

@@ -307,7 +307,10 @@ void Tournament::AwardPrizes() {
                 c.points += 100 - i;
                 c.winnings += value;
             }
-            if (c.biggestWeight >= bigFishMark) c.prize += bonus;
+            // No fish weighed, no biggest fish: a mark of 0 (a network
+            // day's standings take it from the rows) pays nobody a bonus,
+            // as their marker shows nobody.
+            if (bigFishMark != 0 && c.biggestWeight >= bigFishMark) c.prize += bonus;
         } else if (lastDay) {
             c.points += 100 - i;
         }

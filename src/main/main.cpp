@@ -22,6 +22,8 @@
 #include "app/screens.h"
 #include "app/startup.h"
 #include "applib/app.h"
+#include "applib/interface.h"
+#include "applib/listbox.h"
 #include "applib/menupopup.h"
 #include "base/hooktable.h"
 #include "fishing/boat.h"
@@ -30,6 +32,7 @@
 #include "fishing/fishingloop.h"
 #include "fishing/fishmanager.h"
 #include "fishing/mpboat.h"
+#include "net/messageswindow.h"
 #include "net/netsession.h"
 #include "platform/host/host_headless.h"
 #include "platform/host/host_start.h"
@@ -71,9 +74,10 @@ constexpr char kUsage[] =
     "                  at most N times as fast as the real one from then on (so that copies of the\n"
     "                  game playing together on one machine keep step), \"<ms> net\" writes the\n"
     "                  network game's state (the fishing view running, the screen shown), its\n"
-    "                  players and where each one's boat is to stdout, \"<ms> fish\" writes\n"
-    "                  how many fish and ducks the lake holds and how many lie near the boat\n"
-    "                  to stdout, \"<ms> wait\n"
+    "                  players and where each one's boat is, and the notices waiting, to stdout,\n"
+    "                  \"<ms> rows ID\" writes the rows of the list control ID as it shows them\n"
+    "                  to stdout, \"<ms> fish\" writes how many fish and ducks the lake holds and\n"
+    "                  how many lie near the boat to stdout, \"<ms> wait\n"
     "                  PATH\" holds the rest of the script until the file PATH exists (a shot of\n"
     "                  another copy, say; 600 s at most) and moves it on by the time waited,\n"
     "                  \"<ms> until ID\" holds it likewise until the screen ID is shown,\n"
@@ -126,7 +130,7 @@ class TimelineScript final : public win::host::Host::InputScript {
 public:
     enum class Kind {
         Key, Quit, Shot, Sound, Cursor, Haptics, MouseDown, MouseUp, MouseMove, End, Pace, Net, Wait, Until, Stick,
-        Fish
+        Fish, Rows
     };
     struct Event {
         std::uint32_t time;
@@ -138,7 +142,7 @@ public:
         unsigned buttons = 0;  // Stick: the joystick's buttons held down
         std::string path;  // Shot, Sound: the host path written; Wait: the file waited for
         double pace = 0;   // Pace: the most virtual milliseconds per real one
-        unsigned screen = 0;  // Until: the screen waited for
+        unsigned screen = 0;  // Until: the screen waited for; Rows: the list control
     };
     // realClock: the script is timed on the real clock where the host has
     // one (RealClock). keepSpacing: on the real clock the game can be late
@@ -244,6 +248,7 @@ public:
                     paceReal_ = std::chrono::steady_clock::now();
                     break;
                 case Kind::Net: WriteNetPlayers(now); break;
+                case Kind::Rows: WriteRows(now, e.screen); break;
                 case Kind::Cursor: WriteCursor(now); break;
                 case Kind::Fish: WriteFish(now); break;
                 case Kind::Haptics: WriteHaptics(now); break;
@@ -421,6 +426,24 @@ private:
                 else
                     std::printf(" no boat\n");
             }
+        // The notices waiting in the "Messages" window, the one shown first.
+        for (const MessageNotice* n = GetFirstMessageNotice(); n != nullptr; n = n->next) {
+            std::string line = n->text;
+            std::replace(line.begin(), line.end(), '\n', ' ');
+            std::printf("kovra3d: net notice %s\n", line.c_str());
+        }
+        std::fflush(stdout);
+    }
+
+    // The rows of a list control as it shows them: a line with their count
+    // (-1 when no list has the id), then "kovra3d: row ID N: TEXT" each.
+    static void WriteRows(std::uint32_t now, unsigned id) {
+        auto* list = dynamic_cast<MyStringListBox*>(FindButton(id));
+        std::printf("kovra3d: rows %u at %u: %d\n", id, now, list != nullptr ? list->rowCount : -1);
+        for (i32 row = 0; list != nullptr && row < list->rowCount; ++row) {
+            const char* text = list->RowText(row);
+            std::printf("kovra3d: row %u %d: %s\n", id, row, text != nullptr ? text : "");
+        }
         std::fflush(stdout);
     }
 
@@ -532,6 +555,9 @@ bool ReadTimeline(const char* path, std::vector<TimelineScript::Event>* out, boo
             valid = valid && static_cast<bool>(words >> event.path);
         } else if (what == "until") {
             event.kind = Kind::Until;
+            valid = valid && static_cast<bool>(words >> event.screen) && event.screen != 0;
+        } else if (what == "rows") {
+            event.kind = Kind::Rows;
             valid = valid && static_cast<bool>(words >> event.screen) && event.screen != 0;
         } else if (what == "pace") {
             event.kind = Kind::Pace;

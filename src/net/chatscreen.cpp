@@ -327,6 +327,9 @@ void ReceiveNetChatLine(const net::NetSession& s, const char* name, const char* 
     char cut[kChatReceivedMax + 1];
     std::snprintf(cut, sizeof cut, "%s", text ? text : "");
     if (!ChatLargeVisible()) {
+        // The history (with the word list) is made before the line is
+        // filtered for its notice: the first line may come before any.
+        InitChatBuffer();
         FilterChatText(cut);
         char notice[kChatReceivedMax + 64];
         std::snprintf(notice, sizeof notice, whispered ? "Whispered From %s: %s" : "%s: %s", name ? name : "", cut);

@@ -116,14 +116,16 @@ bool InitChatBuffer() {
         c.buffer = new (std::nothrow) char[kChatBufferSize]();
         ClearLineTables(c);
         c.scrollToNewest = false;
-        LoadChatWordList();
     }
+    // Tried again with every line until it is in: a list that could not be
+    // read once must not leave the filter off for the rest of the game.
+    if (c.buffer) LoadChatWordList();
     return c.buffer != nullptr;
 }
 
 void ShutdownChat() {
     ChatState& c = Chat();
-    if (c.buffer) UnloadChatWordList();
+    UnloadChatWordList();
     delete[] c.buffer;
     c.buffer = nullptr;
     ClearLineTables(c);

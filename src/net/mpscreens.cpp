@@ -267,30 +267,42 @@ PlayerInfoCopies& PlayerInfoEdits() { return m.edits; }
 
 // ---- toggles ---------------------------------------------------------------------------------
 
+// A press takes the mouse (the toggle shows its last picture), so that the
+// release comes back to it wherever the mouse has gone meanwhile; it acts
+// only when released over the toggle.
 u32 MpToggleEvent(GSHotspot* h, u32 flags) {
     auto* b = dynamic_cast<GSIButton*>(h);
     if (!b) return 0;
+    if (flags & GSEV_ACTIVATE) return GSEV_CONSUMED;
+    if (flags & GSEV_DEACTIVATE) {
+        b->currentFrame = b->on ? b->LastFrame() : b->firstFrame;
+        AskRedraw(b);
+        return 0;
+    }
     const bool inside = (flags & GSEV_INSIDE) != 0;
-    if (m.pressedToggle == 0 && inside && (gInput.left & GSBUTTON_PRESSED)) {
-        m.pressedToggle = h->id;
-        SetActiveHotspot(h->id, 0);
+    if (gHotspots.active != h) {
+        if (!inside || !(gInput.left & GSBUTTON_PRESSED) || !SetActiveHotspot(h->id, 0)) return 0;
         b->currentFrame = b->LastFrame();
         AskRedraw(b);
         return GSEV_CONSUMED;
     }
-    if (m.pressedToggle != h->id) return 0;
     if (gInput.left & GSBUTTON_DOWN) return GSEV_CONSUMED;
-    m.pressedToggle = 0;
     SetActiveHotspot(0, 0);
     if (inside && ToggleReportsClick(b->on != 0)) {
         b->SetState(1);
         AskRedraw(b);
         return GSEV_CONSUMED | GSEV_NOTIFY;
     }
-    b->currentFrame = b->on ? b->LastFrame() : b->firstFrame;
-    AskRedraw(b);
     return 0;
 }
+
+// The toggle's event routine alone: its notify stays the screen's handler,
+// which its click goes to (the screen's window takes no notice of its own).
+namespace {
+void GiveToggleEvents(u32 id) {
+    if (GSHotspot* h = FindHotspot(id, 0)) h->eventCallback = MpToggleEvent;
+}
+}  // namespace
 
 // ---- hub ---------------------------------------------------------------------------------------
 
@@ -466,8 +478,7 @@ void OpenNetworkScreen() {
 }
 
 void InitNetworkScreen(ProgInterface*, const char*) {
-    for (u32 id : {kNetTournamentId, kNetTripId, kNetTcpIpId, kNetIpxId})
-        SetHotspotCallbacks(id, nullptr, MpToggleEvent, nullptr);
+    for (u32 id : {kNetTournamentId, kNetTripId, kNetTcpIpId, kNetIpxId}) GiveToggleEvents(id);
     SetButtonState(kNetTournamentId, m.gameType == 1);
     SetButtonState(kNetTripId, m.gameType == 0);
     SetButtonState(kNetTcpIpId, TransportChoice() == 0);
@@ -550,8 +561,8 @@ void OpenModemScreen() {
 }
 
 void InitModemScreen(ProgInterface*, const char*) {
-    SetHotspotCallbacks(kModemTournamentId, nullptr, MpToggleEvent, nullptr);
-    SetHotspotCallbacks(kModemTripId, nullptr, MpToggleEvent, nullptr);
+    GiveToggleEvents(kModemTournamentId);
+    GiveToggleEvents(kModemTripId);
     SetMultiplayerGameType(1);
     SetButtonState(kModemTournamentId, 1);
     SetButtonState(kModemTripId, 0);

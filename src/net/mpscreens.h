@@ -137,16 +137,15 @@ u32 MpToggleEvent(GSHotspot* toggle, u32 flags);
 
 // What the screens keep between their openings: the game type chosen, the
 // hub's stopwatch, whether the player hosts, the games or numbers listed
-// (the table and the rows the list shows), the toggle pressed, the modem's
-// polling, the player-information dialog's copies and the phone number
-// typed with the dialog's keyboard hook.
+// (the table and the rows the list shows), the modem's polling, the
+// player-information dialog's copies and the phone number typed with the
+// dialog's keyboard hook.
 struct MpScreenState {
     i32 gameType = 1;
     u32 hubStopwatch = 0;
     bool hosting = false;
     std::unique_ptr<SlotTable> table;
     std::vector<std::string> rows;
-    u32 pressedToggle = 0;
     bool modemPolling = false;
     bool infoRequired = false;
     PlayerInfoCopies edits, backup;

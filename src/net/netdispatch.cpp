@@ -34,13 +34,21 @@ void StartDayForEverybody(NetSession& s) {
 }
 
 i32 OnAllReady(NetSession& s, u32 from) {
-    if (IsGuest(s) && from != s.hostId) return 0;
+    const bool guest = IsGuest(s);
+    if (guest && from != s.hostId) return 0;
+    const bool underWay = s.tournamentGame && s.game.TournamentDay() != 0;
     if (s.startState == 0) {
-        if (!(s.tournamentGame && s.game.TournamentDay() == 0)) {
-            s.startState = 1;
+        if (!underWay && s.tournamentGame) {
+            StartDayForEverybody(s);
             return 0;
         }
-    } else if (s.startState == 1 && s.tournamentGame) {
+        s.startState = 1;
+        // A later tournament day starts with the host's one word from its
+        // ready list: a guest, back at 0 since the last day's end, starts
+        // on it rather than wait for a second word that nobody sends.
+        if (!(guest && underWay)) return 0;
+    }
+    if (s.startState == 1 && s.tournamentGame) {
         if (!s.gameRunning || !s.awaitingDayStart)
             s.comm->Send(s.hostId, NetPlayerHello, &s.localId, 4, true);
         s.game.ClearNotices();

@@ -4,12 +4,27 @@
 #include <cstring>
 
 #include "applib/gstext.h"
+#include "base/gsfile.h"
 #include "base/random.h"
 #include "base/strings.h"
 
-bool LoadChatWordList() { return LoadText(kChatWordListId, "BadWords.txt", 0) != nullptr; }
+namespace {
+bool gWordListLoaded = false;
+}  // namespace
 
-void UnloadChatWordList() { UnloadText(kChatWordListId); }
+bool LoadChatWordList() {
+    if (gWordListLoaded) return true;
+    // The list is packed with the chat window's large form; a copy whose
+    // window has not opened yet filters the lines it receives all the same.
+    OpenVolume("Chat.gsv", 1);
+    gWordListLoaded = LoadText(kChatWordListId, "BadWords.txt", 0) != nullptr;
+    return gWordListLoaded;
+}
+
+void UnloadChatWordList() {
+    if (gWordListLoaded) UnloadText(kChatWordListId);
+    gWordListLoaded = false;
+}
 
 void FilterChatText(char* text) {
     if (!text) return;

@@ -7,8 +7,11 @@
 
 inline constexpr u32 kChatWordListId = 27300;
 
-// Loads "BadWords.txt" as the text table at kChatWordListId; false when missing.
+// Loads "BadWords.txt" (from the chat's volume "Chat.gsv", opened here, or
+// any volume open) as the text table at kChatWordListId unless it is loaded;
+// false when it cannot be read.
 bool LoadChatWordList();
+// Unloads the list when it is loaded.
 void UnloadChatWordList();
 
 // Filters the text in place: plain entries match anywhere (ignoring case),

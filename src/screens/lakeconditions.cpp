@@ -114,7 +114,10 @@ View ViewFor(const Game& game) {
         if (game.gameType == 1 && game.tournamentDay != 0) view.back = false;
         if (game.gameType == 2 && game.careerUnderWay) view.back = false;
     }
-    if (game.networked) {
+    // A network tournament or career starts from the host's ready list; a
+    // network fishing trip starts here, for the host and for each guest
+    // (who sees the host's conditions): this is its only way on.
+    if (game.networked && game.gameType != 0) {
         view.start = false;
         if (game.host) view.back = false;
     }

@@ -367,6 +367,76 @@ TEST_F(HotspotTest, ActiveHotspotComesFirstAndKeepsTheMouse) {
     EXPECT_EQ(gHotspots.active, nullptr);
 }
 
+// An event callback (it has no HandleEvent of its own to make itself
+// active) captures the mouse on its press through SetActiveHotspot, as the
+// toggles of the set-up screens do: answering the activation with
+// GSEV_CONSUMED holds the mouse, so the release comes back to it through
+// the mouse pass, wherever the mouse went; answering the deactivation
+// without it lets go.
+TEST_F(HotspotTest, CallbackThatCapturesOnItsPressGetsItsRelease) {
+    static std::vector<Event> seen;
+    static u32 notified = 0;
+    seen.clear();
+    notified = 0;
+    Spot* toggle = Add(5, 10, 0, 0, 10, 10);
+    Spot* under = Add(4, 10, 40, 40, 10, 10);  // where the mouse is let go in one case
+    toggle->eventCallback = [](GSHotspot* h, u32 f) -> u32 {
+        seen.push_back(Event{h->id, f});
+        if (f & GSEV_ACTIVATE) return GSEV_CONSUMED;
+        if (f & GSEV_DEACTIVATE) return 0;
+        if (gHotspots.active != h)
+            return (gInput.left & GSBUTTON_PRESSED) && SetActiveHotspot(h->id, 0) ? GSEV_CONSUMED : 0u;
+        if (gInput.left & GSBUTTON_DOWN) return GSEV_CONSUMED;
+        SetActiveHotspot(0, 0);
+        return (f & GSEV_INSIDE) ? GSEV_CONSUMED | GSEV_NOTIFY : 0;
+    };
+    toggle->notifyCallback = [](u32, u32 f) {
+        ++notified;
+        return f;
+    };
+    struct Case {
+        const char* what;
+        i32 releaseX;  // where the button comes up
+        int heldPasses;
+        u32 notifies;
+    } const cases[] = {
+        {"a click within one frame", 5, 0, 1},
+        {"held over several passes", 5, 3, 1},
+        {"dragged off and let go elsewhere", 45, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        notified = 0;
+        seen.clear();
+        MouseAt(5, 5, c.heldPasses ? GSBUTTON_DOWN | GSBUTTON_PRESSED : GSBUTTON_PRESSED);
+        Pass();
+        EXPECT_EQ(gHotspots.active, toggle) << "the press takes the mouse";
+        for (int i = 0; i < c.heldPasses; ++i) {
+            MouseAt(i + 1 == c.heldPasses ? c.releaseX : 5, 5, GSBUTTON_DOWN | GSBUTTON_HELD);
+            Pass();
+            EXPECT_EQ(gHotspots.active, toggle);
+        }
+        MouseAt(c.releaseX, c.releaseX, 0);
+        Pass();
+        EXPECT_EQ(gHotspots.active, nullptr) << "the release lets go";
+        EXPECT_EQ(notified, c.notifies);
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen.back().flags & GSEV_DEACTIVATE, GSEV_DEACTIVATE);
+    }
+    // Another hotspot taking the mouse from it: a deactivation answered
+    // without GSEV_CONSUMED lets go.
+    under->react = [](Spot* s, u32 f) {
+        if (f & GSEV_ACTIVATE) gHotspots.active = s;
+        return f;
+    };
+    MouseAt(5, 5, GSBUTTON_DOWN | GSBUTTON_PRESSED);
+    Pass();
+    ASSERT_EQ(gHotspots.active, toggle);
+    EXPECT_TRUE(SetActiveHotspot(4, 0));
+    EXPECT_EQ(gHotspots.active, under);
+    gHotspots.active = nullptr;
+}
+
 TEST_F(HotspotTest, CursorRequestsOfThePass) {
     Spot* high = Add(8, 20, 0, 0, 10, 10);
     high->cursor = GSCURSOR_WAIT;

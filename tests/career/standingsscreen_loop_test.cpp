@@ -385,6 +385,62 @@ TEST_F(StandingsLoop, TheWeighInsStandingsKeepTheirRowsUnderTheMouseAndContinueT
     EXPECT_TRUE(opened.topo.empty());
 }
 
+// The last weigh-in of a network tournament whose field weighed nothing:
+// all tie. The host fishes the day, sorts the field and sends it on with
+// new order numbers, which the standings' own sort turns the ties round
+// by; a joiner has the host's field without its prizes. On both the final
+// standings pay each place the prize of that place, and with no fish
+// weighed nobody the biggest fish's bonus.
+TEST_F(StandingsLoop, ANetworkTournamentsFinalStandingsPayEachPlaceItsPrize) {
+    struct Case {
+        const char* who;
+        bool host;
+    } const cases[] = {{"the host", true}, {"a joiner", false}};
+    static bool host = false;
+    // The shell's network answers back afterwards, whatever stops a case.
+    struct Restore {
+        AppNetHooks saved = gAppNetHooks;
+        ~Restore() { gAppNetHooks = saved; }
+    } const restore;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.who);
+        host = c.host;
+        gAppNetHooks.NetworkGameInProgress = [] { return true; };
+        gAppNetHooks.IsGameHost = [] { return host; };
+        lake.species[0] = {4, 300, 150, 80, 40};  // pike only: no bass for anybody
+        gTournamentSettings.days = 2;
+        LoadNpcNames();
+        gTournament = Tournament{tournament};
+        gTournament.Setup(0);
+        gTournament.day = 2;
+        ExecuteCommand(kWeighInCommand);
+        ASSERT_TRUE(StandingsShowFinal());
+        MyStringListBox* prizes = Column(25519);
+        ASSERT_NE(prizes, nullptr);
+        ASSERT_EQ(prizes->rowCount, static_cast<i32>(kFieldSize));
+        // Standard's prizes, halved for a tournament of two days.
+        const u32 top[] = {25000, 15000, 12500, 5000, 3750, 3000, 2500, 2250, 2000, 1750, 1500, 1375, 1250, 1125};
+        std::vector<std::string> wrong;
+        for (i32 i = 0; i < static_cast<i32>(kFieldSize); ++i) {
+            const u32 due = i < 14   ? top[i]
+                            : i < 20 ? 1000
+                            : i < 25 ? 950
+                            : i < 30 ? 900
+                            : i < 35 ? 850
+                            : i < 40 ? 800
+                            : i < 42 ? 750
+                            : i < 50 ? 700
+                            : i < 55 ? 500
+                                     : 0;
+            const std::string shown = prizes->RowText(i);
+            if (shown != "$" + std::to_string(due)) wrong.push_back(std::to_string(i + 1) + " " + shown);
+        }
+        EXPECT_TRUE(wrong.empty()) << wrong.size() << " places, the first " << wrong.front();
+        ShowInterface(nullptr, nullptr, nullptr, nullptr);
+        UnloadText(kNpcNamesFirstId);
+    }
+}
+
 // A weigh-in leaves the fishing view before its standings open, whether it
 // comes from the menu after the trip to the dock or at the day's end: the
 // tackle box, the control panel and the pop-ups of the water go with it and

@@ -314,6 +314,39 @@ TEST_F(TournamentTest, StatusAndStandingsRoundTrip) {
     EXPECT_FALSE(gTournament.SetStandings(words.data()));
 }
 
+// A joiner's standings screen sorts the field it was sent, and two players
+// who tie on every key but the order number come out turned round, as on
+// the host. The host's next record names each entry's competitor by that
+// order number: the joiner carries on the one that has it, not the one that
+// now stands in its old slot.
+TEST_F(TournamentTest, ALaterRecordCarriesEachCompetitorOnByItsOrderNumber) {
+    const auto player = [](career::Competitor& c, const char* name, u32 netId) {
+        c.Clear();
+        c.name = name;
+        c.netId = netId;
+    };
+    gTournament.Setup(0);
+    player(gTournament.competitors[0], "Ann", 11);
+    player(gTournament.competitors[1], "Bo", 12);
+    career::Tournament joiner{tournament};
+    player(joiner.competitors[0], "Ann", 11);
+    player(joiner.competitors[1], "Bo", 12);
+    std::vector<u32> words(career::kStandingsWords);
+    gTournament.BuildStandings(words.data());
+    ASSERT_TRUE(joiner.SetStandings(words.data()));
+    // Each copy's standings after the next day, where nobody weighed a fish.
+    joiner.SortDay();
+    gTournament.SortDay();
+    ASSERT_EQ(gTournament.competitors[0].name, "Bo") << "the tie turned round";
+    gTournament.BuildStandings(words.data());
+    ASSERT_TRUE(joiner.SetStandings(words.data()));
+    for (u32 i = 0; i < career::kFieldSize; ++i) {
+        const career::Competitor& c = joiner.competitors[i];
+        EXPECT_EQ(c.netId, gTournament.competitors[i].netId) << i;
+        if (c.IsHuman()) EXPECT_EQ(c.name, c.netId == 11 ? "Ann" : "Bo") << i;
+    }
+}
+
 TEST_F(TournamentTest, NetworkHoleTimeFollowsTheDayLength) {
     gLog.network = true;
     gTournamentSettings = {0, 2, career::kFormatHoles, 48};

@@ -4,12 +4,16 @@ with a database file and a room set up for a one-day tournament through its
 admin socket (the day's conditions, "mode" 1), and each copy started with
 KV_LOBBY_START written as the README writes it, its user name the player's.
 
-The day: the host (first in the room) and the joiner each choose
-Multiplayer, Online Lobby; the host starts the day from its ready list
-(answering Yes to going ahead without a player it has not heard ready),
-both launch, fish the shortest day to its end and show the final standings;
-afterwards the service's database holds both players' scores under their
-lobby names.
+The tournament, of two days: the host (first in the room) and the joiner
+each choose Multiplayer, Online Lobby; the host starts the day from its
+ready list (answering Yes to going ahead without a player it has not heard
+ready), both launch, fish the shortest day to its end and show the day's
+standings; each goes on through the status screen to the second day's
+conditions, the host starts that day from its ready list as the first, and
+both fish it to its end and show the final standings: the computer anglers
+by their names and home towns, and on both copies the same prize for each
+place, the prize of that place. Afterwards the service's database holds
+both players' scores of both days under their lobby names.
 
 The refusal: a copy whose room is not one the service takes is told it was
 turned away, with the reason, not that the lobby could not be reached (the
@@ -27,17 +31,11 @@ import sys
 import tempfile
 import time
 
-from kovra3d_net_run_test import players
+# One list of failed checks with the standings' checks of the network run.
+from kovra3d_net_run_test import FAILURES, check, check_final_standings, finish, net_states, standings_rows
 from runlib import make_sample_game, read_bmp_if, rows
 
-FAILURES = []
 README = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "README.md")
-
-
-def check(condition, what):
-    if not condition:
-        FAILURES.append(what)
-        print("FAIL:", what)
 
 
 class Lobby:
@@ -87,9 +85,11 @@ def start_copy(exe, pristine, own, script_text, start_text):
     ini = os.path.join(own, "game", "Kovra3D.ini")
     with open(ini) as f:
         text = f.read()
-    check("HideRules=0" in text, "the sample settings have HideRules")
+    # The rules stay hidden only for a tournament of the settings' own
+    # number of days: the room's two.
+    check("HideRules=0" in text and "NumberOfDays=1" in text, "the sample settings have HideRules and NumberOfDays")
     with open(ini, "w") as f:
-        f.write(text.replace("HideRules=0", "HideRules=1"))
+        f.write(text.replace("HideRules=0", "HideRules=1").replace("NumberOfDays=1", "NumberOfDays=2"))
     script = os.path.join(own, "script.txt")
     with open(script, "w") as f:
         f.write(script_text)
@@ -101,58 +101,58 @@ def start_copy(exe, pristine, own, script_text, start_text):
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
 
 
-def finish(runs, limit):
-    """Each run's stdout once it ended (killed past the limit)."""
-    out = {}
-    for who, p in runs.items():
-        try:
-            stdout, stderr = p.communicate(timeout=limit)
-        except subprocess.TimeoutExpired:
-            p.kill()
-            stdout, stderr = p.communicate()
-            check(False, "the %s's run ends" % who)
-        out[who] = stdout
-        check(p.returncode == 0, "the %s's run exits 0 (got %s; stderr %s)" % (who, p.returncode, stderr[-400:]))
-        check("did not come" not in stderr, "the %s's waits were met (%s)" % (who, stderr[-300:]))
-    return out
-
-
-def run_lobby_day(exe, work, pristine, service):
+def run_lobby_days(exe, work, pristine, service):
     lobby = Lobby(service, os.path.join(work, "lobby.db"))
     try:
         check(lobby.port != 0, "the lobby service started")
-        # Room 7: a one-day tournament on Marsh Bay (lake 90105), June 14 2000 at 7:00, the shortest day.
-        record = bytes([0xF9, 0x5F, 0x01, 0x00, 6, 14, 0xD0, 0x07, 7, 0] + [0] * 10 + [0, 1, 0, 0, 0])
-        check(lobby.admin("conditions 7 1 " + record.hex()) == "ok\n", "the room's day is set")
+        # Room 7: a two-day tournament on Marsh Bay (lake 90105), June 14 2000 at 7:00 and June 15 at 8:00, the
+        # shortest day.
+        for day, date, hour in ((1, 14, 7), (2, 15, 8)):
+            record = bytes([0xF9, 0x5F, 0x01, 0x00, 6, date, 0xD0, 0x07, hour, 0] + [0] * 10 + [0, 2, 0, 0, 0])
+            check(lobby.admin("conditions 7 %d %s" % (day, record.hex())) == "ok\n", "the room's day %d is set" % day)
         check(lobby.admin("option 7 mode 1") == "ok\n", "the room holds a tournament")
         sync = os.path.join(work, "sync")
         os.makedirs(sync)
-        at = {n: os.path.join(sync, n + ".bmp") for n in ("hosted", "joined", "started", "host_end", "guest_end")}
+        at = {n: os.path.join(sync, n + ".bmp") for n in ("hosted", "joined", "started", "host_day1", "guest_day1",
+                                                          "guest_ready2", "started2", "host_end", "guest_end")}
         # Main menu: Multiplayer, the hub's Online Lobby. The host goes first
         # (the room's first place); once it is in, the joiner comes. Where a
         # copy waits for the other's answer over the network (the host for
         # the joiner in its ready list, each for the other's start of the
         # day), it goes at the real pace: seconds of the machine's time pass
         # however fast the copy could go.
-        host = ("0 pace 4\n15000 click 320 170\n16500 click 320 280\n20000 shot %s\n20050 pace 1\n20100 wait %s\n"
-                "21000 net\n27900 pace 4\n" % (at["hosted"], at["joined"]))
-        guest = ("0 pace 4\n15000 click 320 170\n15100 wait %s\n16500 click 320 280\n20000 net\n20100 shot %s\n"
-                 % (at["hosted"], at["joined"]))
+        host = ("0 pace 4\n15000 click 320 170\n16500 click 320 280\n20000 shot %(hosted)s\n20050 pace 1\n"
+                "20100 wait %(joined)s\n21000 net\n27900 pace 4\n" % at)
+        guest = ("0 pace 4\n15000 click 320 170\n15100 wait %(hosted)s\n16500 click 320 280\n20000 net\n"
+                 "20100 shot %(joined)s\n" % at)
         # The host starts the day from its ready list (twice, should a notice
         # have taken the first click) and answers the question's Yes; both
         # launch from the day's launch screen (25600: Launch, the photo map's
-        # Done) and fish until the final standings (25500). The day's end is
-        # the host's: it fishes at ten times the real pace (as far as the
-        # machine goes), the joiner at the real pace, so that the joiner's
-        # wait (600 s of its own clock) outlasts the host's day however busy
-        # the machine, and it answers the host's weigh-in at once.
-        host += ("28000 click 68 370\n28500 click 68 370\n30000 click 246 271\n30100 shot %s\n30150 pace 1\n"
-                 "30200 until 25600\n31000 click 320 436\n32500 click 570 454\n39000 net\n40000 pace 10\n"
-                 "40100 until 25500\n42000 net\n42100 shot %s\n42200 wait %s\n43000 quit\n"
-                 % (at["started"], at["host_end"], at["guest_end"]))
-        guest += ("20200 wait %s\n20250 pace 1\n20300 until 25600\n21000 click 320 436\n22500 click 570 454\n"
-                  "29000 net\n30100 until 25500\n32000 net\n32100 shot %s\n33000 quit\n"
-                  % (at["started"], at["guest_end"]))
+        # Done) and fish until the standings (25500). The day's end is the
+        # host's: it fishes at ten times the real pace (as far as the machine
+        # goes), the joiner at the real pace, so that the joiner's wait (600 s
+        # of its own clock) outlasts the host's day however busy the machine,
+        # and it answers the host's weigh-in at once.
+        host += ("28000 click 68 370\n28500 click 68 370\n30000 click 246 271\n30100 shot %(started)s\n"
+                 "30150 pace 1\n30200 until 25600\n31000 click 320 436\n32500 click 570 454\n39000 net\n"
+                 "40000 pace 10\n40100 until 25500\n40200 pace 4\n42000 net\n42100 shot %(host_day1)s\n"
+                 "42200 wait %(guest_day1)s\n" % at)
+        guest += ("20200 wait %(started)s\n20250 pace 1\n20300 until 25600\n21000 click 320 436\n"
+                  "22500 click 570 454\n29000 net\n30100 until 25500\n32000 net\n32100 shot %(guest_day1)s\n"
+                  "32200 wait %(host_day1)s\n" % at)
+        # Between the days: the standings' Continue and the status screen's
+        # Continue; the host, with its ready list over the second day's
+        # conditions, waits for the joiner on its own, then starts the day as
+        # the first and both fish it to the final standings.
+        host += ("43000 click 555 445\n45000 click 550 435\n46000 until 26200\n46100 wait %(guest_ready2)s\n"
+                 "46150 pace 1\n51000 click 68 370\n51500 click 68 370\n53000 click 246 271\n"
+                 "53100 shot %(started2)s\n53200 until 25600\n54000 click 320 436\n55500 click 570 454\n"
+                 "62000 net\n63000 pace 10\n63100 until 25500\n63200 pace 4\n65000 net\n" % at +
+                 standings_rows(65010) + "65100 shot %(host_end)s\n65200 wait %(guest_end)s\n66000 quit\n" % at)
+        guest += ("33000 click 555 445\n35000 click 550 435\n36000 until 26200\n36100 net\n"
+                  "36200 shot %(guest_ready2)s\n36300 wait %(started2)s\n36400 until 25600\n37000 click 320 436\n"
+                  "38500 click 570 454\n45000 net\n46100 until 25500\n48000 net\n" % at + standings_rows(48010) +
+                  "48100 shot %(guest_end)s\n49000 quit\n" % at)
         runs = {}
         for who, script, user in (("host", host, "alice"), ("guest", guest, "bob")):
             runs[who] = start_copy(exe, pristine, os.path.join(work, who), script,
@@ -160,28 +160,40 @@ def run_lobby_day(exe, work, pristine, service):
         began = time.time()
         # A hang guard only: a day that cannot go on ends by the copies' own
         # waits (600 s of their clocks) first.
-        out = finish(runs, 900)
+        out = finish(runs, 1400)
         print("the two runs took %.1f s" % (time.time() - began))
 
-        # In the room: each copy knows itself and the other by the lobby's names.
-        for who, me, other in (("host", "alice", "bob"), ("guest", "bob", "alice")):
-            head, table = players(out[who], 0)
-            names = {r["name"]: r["self"] for r in table.values()}
-            check(names == {me: True, other: False}, "the %s plays as %s beside %s (%s)" % (who, me, other, table))
-        head, _ = players(out["host"], 0)
-        check(head is not None and head.group(1) == head.group(2) == "1", "alice hosts (%s)" % (head and head.group(0)))
-        # On the water, then the final standings on both.
-        for who in ("host", "guest"):
-            head, _ = players(out[who], 1)
-            check(head is not None and head.group(4) == "2" and head.group(7) == "1",
-                  "the %s's day has started and it fishes (%s)" % (who, head and head.group(0)))
-            head, _ = players(out[who], 2)
-            check(head is not None and head.group(5) == "4" and head.group(8) == "25500",
-                  "the %s's day has ended in the final standings (%s)" % (who, head and head.group(0)))
-        # The service stored the day's scores under the players' names.
+        states = {who: net_states(out[who]) for who in out}
+        check(len(states["host"]) == 5 and len(states["guest"]) == 6,
+              "each copy wrote its net lines (%d, %d)" % (len(states["host"]), len(states["guest"])))
+        if len(states["host"]) == 5 and len(states["guest"]) == 6:
+            # In the room: each copy knows itself and the other by the lobby's names.
+            for who, me, other in (("host", "alice", "bob"), ("guest", "bob", "alice")):
+                table = states[who][0][1]
+                names = {r["name"]: r["self"] for r in table.values()}
+                check(names == {me: True, other: False}, "the %s plays as %s beside %s (%s)" % (who, me, other, table))
+            head = states["host"][0][0]
+            check(head is not None and head.group(1) == head.group(2) == "1",
+                  "alice hosts (%s)" % (head and head.group(0)))
+            # The joiner, on its second day's conditions, waits for the host's start.
+            head = states["guest"][3][0]
+            check(head is not None and head.group(4) == "0" and head.group(6) == "1" and head.group(8) == "26200",
+                  "the joiner waits on the second day's conditions (%s)" % (head and head.group(0)))
+            # Each day on the water, then its standings, on both.
+            days = {"host": {1: (1, 2), 2: (3, 4)}, "guest": {1: (1, 2), 2: (4, 5)}}
+            for who, by_day in days.items():
+                for day, (water, end) in by_day.items():
+                    head = states[who][water][0]
+                    check(head is not None and head.group(4) == "2" and head.group(7) == "1",
+                          "day %d has started and the %s fishes (%s)" % (day, who, head and head.group(0)))
+                    head = states[who][end][0]
+                    check(head is not None and head.group(5) == "4" and head.group(8) == "25500",
+                          "day %d: the %s's day has ended in the standings (%s)" % (day, who, head and head.group(0)))
+        check_final_standings(out, ("alice", "bob"))
+        # The service stored each day's scores under the players' names.
         stored = re.findall(r"^\d+ (\d+) (\d+) (\S+) ", lobby.admin("scores 7"), re.M)
-        check(sorted(stored) == [("90105", "1", "alice"), ("90105", "1", "bob")],
-              "the service holds both players' day on Marsh Bay (%s)" % stored)
+        check(sorted(stored) == [("90105", d, p) for d in ("1", "2") for p in ("alice", "bob")],
+              "the service holds both players' days on Marsh Bay (%s)" % stored)
         if FAILURES:
             for who in out:
                 print("--- the %s's net lines:" % who)
@@ -224,7 +236,7 @@ def main():
     try:
         pristine = os.path.join(work, "game")
         make_sample_game(mkdata, pristine)
-        for run in (run_lobby_day, run_lobby_refusal):
+        for run in (run_lobby_days, run_lobby_refusal):
             own = os.path.join(work, run.__name__)
             os.makedirs(own)
             run(exe, own, pristine, service)

@@ -8,6 +8,8 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -20,6 +22,8 @@
 #include "applib/listbox.h"
 #include "applib/textentry.h"
 #include "applib/scrollbar.h"
+#include "base/gsfile.h"
+#include "gsv/gsv_writer.h"
 #include "net/messageswindow_screen.h"
 #include "net/mpscreens_install.h"
 #include "net/netgame.h"
@@ -324,6 +328,28 @@ TEST_F(ReceivedChatTest, LinesCarryTheSenderAndAreNoticedFilteredUnlessIgnoredOr
             EXPECT_TRUE(sounds.empty());
         }
     }
+}
+
+// The word list is packed with the chat window's large form in "Chat.gsv":
+// a copy that has not opened its chat window yet, receiving its first line,
+// filters it all the same, in its notice and in the history.
+TEST_F(ReceivedChatTest, AFirstLineBeforeAnyChatWindowOpenedIsFilteredFromThePackedList) {
+    std::vector<u8> words;
+    {
+        std::ifstream in(dir.Host("BadWords.txt"), std::ios::binary);
+        words.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_FALSE(words.empty());
+    std::filesystem::remove(dir.Host("BadWords.txt"));
+    std::string error;
+    ASSERT_TRUE(gsv::WriteVolume(dir.Host("Chat.gsv"), {{"BadWords.txt", words}}, &error)) << error;
+    ASSERT_EQ(Chat().buffer, nullptr) << "no chat window has opened in this game";
+    Deliver(net::NetChat, 5, "darn it");
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(Masked(notices[0].first), "Bo: #### it");
+    EXPECT_EQ(Masked(ChatHistoryLine(0)), "(Bo(5)): #### it");
+    EXPECT_FALSE(ChatLargeOpen() || ChatSmallOpen());
+    CloseVolume(1);
 }
 
 TEST_F(ReceivedChatTest, TheLargeChatInViewTakesTheLineWithoutANoticeAndTheSmallOneDoesNot) {

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/gamehooks.h"
@@ -342,13 +343,37 @@ TEST_F(NetScreensTest, TheSaveScreenTakesThePlayerTheSettingsKeepAndAsksOnlyWith
     career::gSaveScreenHooks = saveHooks;
 }
 
-// Press and release the left button over a toggle in two passes.
-u32 PressAndRelease(GSHotspot* toggle, bool releaseInside) {
+// The ids the toggles' clicks reached their screen's handler with.
+std::vector<u32>& ReportedToggles() {
+    static std::vector<u32> reported;
+    return reported;
+}
+u32 RecordToggle(u32 id, u32 arg) {
+    ReportedToggles().push_back(id);
+    return arg;
+}
+
+// The left button pressed over the toggle, held for a pass and released
+// (inside or, dragged off, outside it), each step a mouse pass over the
+// screen's hotspots as the program loop runs them. The toggle's click, which
+// goes to its screen's handler, goes to a recorder in its place.
+void ClickThroughPasses(GSHotspot* toggle, bool releaseInside, u32 button = kNetHostId) {
+    const GSHotspot* other = FindHotspot(button, 0);
+    ASSERT_NE(other, nullptr);
+    EXPECT_TRUE(toggle->notifyCallback != nullptr && toggle->notifyCallback == other->notifyCallback)
+        << "a click goes to the screen's handler, as button " << button << "'s does";
+    const GSHotspotNotify screen = std::exchange(toggle->notifyCallback, RecordToggle);
+    gInput.buffer = toggle->buffer;
+    gInput.mouseX = toggle->x + toggle->width / 2;
+    gInput.mouseY = toggle->y + toggle->height / 2;
     gInput.left = GSBUTTON_DOWN | GSBUTTON_PRESSED;
-    MpToggleEvent(toggle, GSEV_INSIDE);
+    ProcessHotspots(0);
+    gInput.left = GSBUTTON_DOWN | GSBUTTON_HELD;
+    if (!releaseInside) gInput.mouseY = -100;
+    ProcessHotspots(0);
     gInput.left = 0;
-    const u32 r = MpToggleEvent(toggle, releaseInside ? GSEV_INSIDE : 0);
-    return r;
+    ProcessHotspots(0);
+    toggle->notifyCallback = screen;
 }
 
 TEST_F(NetScreensTest, NetworkTogglesOnlyActWhenTheyWereOffAndTheListShowsTheGames) {
@@ -371,14 +396,18 @@ TEST_F(NetScreensTest, NetworkTogglesOnlyActWhenTheyWereOffAndTheListShowsTheGam
     struct {
         GSIButton* toggle;
         bool inside;
-        u32 notify;
+        bool reported;
         u32 onAfter;
-    } presses[] = {{tournament, true, 0, 1},  // already on: nothing
-                   {trip, false, 0, 0},       // released outside: nothing
-                   {trip, true, GSEV_NOTIFY, 1}};
+    } presses[] = {{tournament, true, false, 1},  // already on: nothing
+                   {trip, false, false, 0},       // released outside: nothing
+                   {trip, true, true, 1}};
     for (const auto& p : presses) {
-        EXPECT_EQ(PressAndRelease(p.toggle, p.inside) & GSEV_NOTIFY, p.notify) << p.toggle->id;
+        ReportedToggles().clear();
+        ClickThroughPasses(p.toggle, p.inside);
+        EXPECT_EQ(ReportedToggles(), p.reported ? std::vector<u32>{p.toggle->id} : std::vector<u32>{})
+            << p.toggle->id;
         EXPECT_EQ(p.toggle->on, p.onAfter) << p.toggle->id;
+        EXPECT_EQ(gHotspots.active, nullptr) << "the toggle lets the mouse go";
     }
     // The handler's answer to the toggle already on: no reconnection.
     const size_t calls = c->calls.size();
@@ -398,6 +427,12 @@ TEST_F(NetScreensTest, ModemRowZeroAsksForANumberAndDialsIt) {
     OpenModemScreen();
     ASSERT_TRUE(Shown(kModemWindowId));
     EXPECT_EQ(MultiplayerGameType(), 1);
+    // Its Fishing Trip toggle reports its click as the network screen's does.
+    GSIButton* trip = FindButton(kModemTripId);
+    ASSERT_NE(trip, nullptr);
+    ReportedToggles().clear();
+    ClickThroughPasses(trip, true, kModemDialId);
+    EXPECT_EQ(ReportedToggles(), std::vector<u32>{kModemTripId});
     EXPECT_EQ(MpListRows(), (std::vector<std::string>{"Dial New Number", "555-0101"}));
     auto* list = dynamic_cast<MyStringListBox*>(FindButton(kModemListId));
     ASSERT_NE(list, nullptr);

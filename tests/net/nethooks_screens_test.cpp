@@ -193,8 +193,10 @@ TEST_F(ScreenHooksTest, NewHostPressesTheStatusScreensContinue) {
     }
 }
 
-// The host's start of a later tournament day opens the rules on the first
-// day and the day's summary afterwards.
+// The host's start of a tournament day opens the rules on the first day and
+// the day's summary afterwards. The first day's standings exchange has put
+// the joiner at start state 1; a later day finds it where the last day's
+// end left it, at 0, and the host's one word from its ready list starts it.
 TEST_F(ScreenHooksTest, TournamentDayStartsOnTheRulesOrTheSummary) {
     mkdata::Items items;
     std::string error;
@@ -203,13 +205,14 @@ TEST_F(ScreenHooksTest, TournamentDayStartsOnTheRulesOrTheSummary) {
     const FreshState<career::CareerScreenState> fresh(career::gCareerScreens);  // the rules are not hidden
     struct Case {
         u32 day;
+        i32 startState;
         u32 shown, notShown;
-    } const cases[] = {{1, 25303, 25607}, {2, 25607, 25303}};
+    } const cases[] = {{1, 1, 25303, 25607}, {2, 0, 25607, 25303}, {3, 0, 25607, 25303}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.day);
         career::gTournament.day = k.day;
         JoinedGame(true);
-        session.startState = 1;
+        session.startState = k.startState;
         EXPECT_EQ(net::HandleNetMessage(session, net::NetAllReady, kHost, nullptr, 0), 0);
         EXPECT_EQ(session.startState, 2);
         EXPECT_TRUE(Shown(k.shown));

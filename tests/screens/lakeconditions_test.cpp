@@ -130,8 +130,9 @@ TEST(ConditionsScreen, WhoSetsTheConditionsAndWhatShows) {
     };
     const Case cases[] = {
         {"single trip", {0, false, true, 0, false}, {true, false, true, true}},
-        {"network trip host", {0, true, true, 0, false}, {true, false, false, false}},
-        {"network trip guest", {0, true, false, 0, false}, {false, true, true, false}},
+        {"network trip host", {0, true, true, 0, false}, {true, false, true, true}},
+        {"network tournament host", {1, true, true, 0, false}, {false, true, false, false}},
+        {"network trip guest", {0, true, false, 0, false}, {false, true, true, true}},
         {"tournament set-up", {1, false, true, 0, false}, {false, true, true, true}},
         {"tournament day 2", {1, false, true, 2, false}, {false, true, false, true}},
         {"career first event", {2, false, true, 0, false}, {false, true, true, true}},
