@@ -2386,15 +2386,17 @@ def run_replay_lake_drawer(ctx):
 
 def run_replay_device_switch(ctx):
     # Quick Fish; Performance, 3D Hardware Acceleration, the Glide board and
-    # Yes; back to "Off"; then Full Screen ON and the navigation screen.
+    # Yes; back to "Off" (software full screen); then Full Screen OFF (the
+    # window) and ON again, and the navigation screen full screen.
     run_replay(ctx, "device_switch",
                "15000 key ALT\n15200 key G\n15400 key Q\n19000 shot %(software)s\n19050 net\n"
                "19500 click 247 12\n20000 click 300 32\n20500 click 330 80\n21500 click 243 282\n"
                "23000 shot %(glide)s\n23050 net\n23500 click 247 12\n24000 click 300 32\n24500 click 330 53\n"
-               "27000 shot %(off)s\n27050 net\n27500 click 247 12\n28000 click 270 49\n30000 shot %(full)s\n"
-               "30050 net\n30100 click 60 460\n32000 shot %(nav)s\n32050 net\n32500 quit\n32700 key N\n"
-               "32900 key Y\n",
-               ("software", "glide", "off", "full", "nav"))
+               "27000 shot %(off)s\n27050 net\n27500 click 247 12\n28000 click 270 49\n30000 shot %(window)s\n"
+               "30050 net\n30500 click 247 12\n31000 click 270 49\n33000 shot %(full)s\n"
+               "33050 net\n33100 click 60 460\n35000 shot %(nav)s\n35050 net\n35500 quit\n35700 key N\n"
+               "35900 key Y\n",
+               ("software", "glide", "off", "window", "full", "nav"))
 
 # FNV-1a over the 24-bit pixels of the main menu's screenshot: the sample
 # main menu drawn through the 8-bit main buffer and its palette (integer work
