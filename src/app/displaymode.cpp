@@ -118,10 +118,8 @@ void MainWindow::SetDisplayMode(u32 request, bool force) {
         }
 
         deviceSwitching = 0;
-        if (gWorldHooks.LakeName() != nullptr && gWorldHooks.SceneLoopCurrent()) {
-            gWorldHooks.ApplyLakePalette();
-            if (mainBuffer != nullptr) mainBuffer->Clear(0);
-        }
+        const bool onTheLake = gWorldHooks.LakeName() != nullptr && gWorldHooks.SceneLoopCurrent();
+        if (onTheLake && mainBuffer != nullptr) mainBuffer->Clear(0);
         if (mainBuffer != nullptr) {
             if (IsHardwareFullScreen()) {
                 mainBuffer->AllocateTiles(64, 64);
@@ -142,6 +140,10 @@ void MainWindow::SetDisplayMode(u32 request, bool force) {
         gScreenHooks.LayoutControlPanel();
         ShowInterfaceWindows(win::SW_SHOW);
         SetGamma(0);
+        // The lake's palette, lit for the hour and the brightness, comes last:
+        // the windows and the gamma above hand the loop the screens' palette,
+        // which it would put on the new device unlit at its next frame.
+        if (onTheLake) gWorldHooks.ApplyLakePalette();
         if (wasHardwareFullScreen != IsHardwareFullScreen() && GetIniInt(nullptr, "HideMouse", 1, nullptr) != 0)
             win::ShowCursor(IsHardwareFullScreen() ? win::FALSE : win::TRUE);
     }

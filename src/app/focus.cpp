@@ -11,7 +11,6 @@
 #include "applib/input.h"
 #include "applib/interface.h"
 #include "applib/menu.h"
-#include "applib/menupopup.h"
 #include "applib/scrollbar.h"
 #include "applib/textentry.h"
 #include "platform/win/user.h"
@@ -156,16 +155,12 @@ void UpdateInterfaceFrame() {
     gAppNetHooks.UpdateMessagesWindow();
 
     const u32 key = gInput.keyCode;
+    // While the program menu is active its keys are its own, Esc over its
+    // open list too: sent on to the windows, Esc would move the focus and the
+    // pointer (onto the cast marker on the lake) and never reach the menu,
+    // which stayed open.
+    if (gProgramMenu != nullptr && gProgramMenu->IsActive() && DialogDepth == 0) return;
     bool escAllowed = true;
-    if (gProgramMenu != nullptr && gProgramMenu->IsActive() && DialogDepth == 0) {
-        // Only Esc over the open menu pop-up goes on, and then it must not
-        // press anything: the menu takes it.
-        GSMenuPopup* open = gProgramMenu->bar != nullptr ? gProgramMenu->bar->child : nullptr;
-        if (key != kEsc || open == nullptr || open->buffer == nullptr || gInput.buffer != open->buffer ||
-            open->closeTime != 0)
-            return;
-        escAllowed = false;
-    }
 
     // A focusable control holding the mouse keeps the pointer on it; a
     // pointer still over it stays where it is (a press there may be dragged).

@@ -207,6 +207,12 @@ void MainProgramLoop::Present() {
     gWorldHooks.Begin3DFrame(0);
     ProgramLoop::Present();
     gWorldHooks.End3DFrame();
+    // The frame leaves its 3D buffer current. On a hardware device that is
+    // the device's buffer, as large as the window and on it: the mouse would
+    // be found on it first, never on the screen's buffer whose buttons the
+    // player sees, and no button would answer. The screens' buffer is made
+    // current again.
+    if (gMainWindow.mainBuffer != nullptr) GSBuffer::SetCurrent(gMainWindow.mainBuffer);
 }
 
 // ---- DialogProgramLoop --------------------------------------------------------------------

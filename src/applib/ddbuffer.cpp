@@ -98,6 +98,7 @@ HRESULT GSDDBuffer::AllocateImage() {
         }
     } else {
         if (SetDisplayMode(width, height, bytesPerPixel * 8) == 0) return DDERR_GENERIC;
+        gDD.modeWithoutPrimary = false;  // the primary's end gives the mode back
         gDD.primaryMade = true;
         primary = 1;
         gDD.displayBytesPerPixel = bytesPerPixel;
@@ -121,6 +122,7 @@ i32 GSDDBuffer::SetDisplayMode(i32 w, i32 h, i32 bits) {
         FailureReport("GSDDBuffer::SetDisplayMode : DirectDraw has not been initialized!");
     } else if (gDD.object->SetDisplayMode(static_cast<DWORD>(w), static_cast<DWORD>(h), static_cast<DWORD>(bits)) ==
                DD_OK) {
+        if (!gDD.primaryMade) gDD.modeWithoutPrimary = true;
         return 1;
     }
     InitBox("SetDisplayMode failed.\n");
@@ -219,7 +221,11 @@ GSDDBuffer::~GSDDBuffer() {
         }
     }
     surface = nullptr;
-    if (wasPrimary || gDD.releaseOnEveryDestroy) {
+    // A display mode switched for no primary (software full screen over a
+    // window's buffers) goes back with the buffer that held DirectDraw:
+    // otherwise the display would stay in it after full screen is left.
+    if (wasPrimary || gDD.releaseOnEveryDestroy || gDD.modeWithoutPrimary) {
+        gDD.modeWithoutPrimary = false;
         if (gDD.palette != nullptr) gDD.palette->Release();
         gDD.palette = nullptr;
         if (gDD.object != nullptr) gDD.object->Release();

@@ -68,6 +68,10 @@ struct GSDirectDraw {
     win::IDirectDrawPalette* palette = nullptr;  // the primary surface's palette, made by RealizePalette
     win::IDirectDrawSurface* primarySurface = nullptr;  // the primary buffer's surface while it has one
     bool releaseOnEveryDestroy = false;  // every buffer's destruction releases DirectDraw
+    // SetDisplayMode switched the display without a primary surface to own
+    // the mode: the next buffer's destruction releases DirectDraw, which
+    // gives the display its mode back.
+    bool modeWithoutPrimary = false;
     win::DWORD cooperativeLevel = win::DDSCL_FULLSCREEN | win::DDSCL_EXCLUSIVE;
 };
 GSDirectDraw& DirectDrawState();

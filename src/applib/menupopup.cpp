@@ -237,8 +237,12 @@ GSMenuPopup* GSMenu::OpenPopup(const GSRect* rect, i32 orientation, GSMenuItem* 
                 x += from.width - border.width / 2 - subMenuOverlap;
                 if (x + width > limitWidth) {
                     x = from.x + originX + (border.width - border.width / 2) - width;
-                    if (x < 0) x = limitWidth - width;
-                    if (x < 0) x = 0;
+                    if (x < 0) {
+                        // No room on either side: below the item, which
+                        // keeps its name in sight, as far left as needed.
+                        x = std::max(0, std::min(from.x + originX, limitWidth - width));
+                        y = from.y + originY + from.height;
+                    }
                 }
             }
             if (y + height > limitHeight) y = limitHeight - height;
@@ -437,10 +441,12 @@ u32 GSMenuPopup::HandleEvent(u32 eventFlags) {
         ~Pop() { gEventGuards = guard.outer; }
     } pop{guard};
 
-    // 4. The bar: is the mouse over an open pop-up?
-    if (this == owner->bar) {
+    // 4. Is the mouse over an open pop-up? Asked afresh by every pop-up: a
+    // list comes before the bar in the pass, and a press that comes with the
+    // move off the menu would otherwise be taken for a press over it.
+    if (owner->bar) {
         bool over = false;
-        for (GSMenuPopup* p = this; p && !over; p = p->child) over = MouseOver(p);
+        for (GSMenuPopup* p = owner->bar; p && !over; p = p->child) over = MouseOver(p);
         if (over)
             owner->state |= GSMENU_OVER_POPUP;
         else
@@ -776,6 +782,12 @@ void GSMenuPopup::HandleKey(u32 key) {
                     redrawCount = 1;
                 }
                 owner->state = 0;
+            } else if (parent == owner->bar) {
+                // Esc on a drop-down closes the menu, the bar's item too: a
+                // bar left lit in keyboard mode would take the next key, and
+                // the key the player meant for the game would be lost.
+                owner->CloseSubmenus();
+                ClearLatchedKey();
             } else {
                 Unhook();
                 owner->state = (owner->state | GSMENU_KEYBOARD) & ~GSMENU_STICKY;

@@ -187,6 +187,22 @@ TEST_F(DDBufferTest, AFailedModeChangeFailsTheAllocation) {
     }
 }
 
+TEST_F(DDBufferTest, AModeSwitchedWithoutAPrimaryGoesBackWithTheBuffer) {
+    // Software full screen: a 1 x 1 buffer without a surface holds
+    // DirectDraw while the display runs in another mode.
+    auto* holder = new GSDDBuffer(1, 1, 16, false);
+    ASSERT_EQ(GSDDBuffer::SetDisplayMode(800, 600, 16), 1);
+    EXPECT_EQ(host::Headless().CurrentDisplayMode(), (Mode{800, 600, 16}));
+    delete holder;
+    EXPECT_EQ(DirectDrawState().object, nullptr);
+    EXPECT_EQ(host::Headless().CurrentDisplayMode(), (Mode{640, 480, 16}));
+    // The next one switches and gives back the same way.
+    holder = new GSDDBuffer(1, 1, 16, false);
+    ASSERT_EQ(GSDDBuffer::SetDisplayMode(800, 600, 16), 1);
+    delete holder;
+    EXPECT_EQ(host::Headless().CurrentDisplayMode(), (Mode{640, 480, 16}));
+}
+
 TEST_F(DDBufferTest, SetUpFailuresAreBoxedAndLeaveNoDirectDraw) {
     gApp.mainWindow = nullptr;  // exclusive use needs a window
     {

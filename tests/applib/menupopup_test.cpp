@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -458,6 +459,15 @@ TEST_F(MenuPopupTest, AClickOutsideClosesTheMenuAndIsNotSeenBeneath) {
     Click(300, 190);
     EXPECT_EQ(probe_->clicks, 2);
     EXPECT_EQ(Registered(), 1);
+    // A press that comes with the move off the menu (the mouse over the list
+    // in the frame before) closes it the same way.
+    Open(kFile);
+    const GSPoint open = At(DropDown(), Item(102));
+    Frame(open.x, open.y);
+    Frame(300, 190, kPress);
+    EXPECT_EQ(DropDown(), nullptr);
+    EXPECT_EQ(menu_->state, 0u);
+    EXPECT_EQ(probe_->clicks, 2);
 }
 
 TEST_F(MenuPopupTest, AClosingListHasTheHotspotsBeneathItRedrawn) {
@@ -518,6 +528,35 @@ TEST_F(MenuPopupTest, PlacementAtTheEdges) {
     ASSERT_TRUE(view->ItemRect(Item(kZoom), &cell));
     EXPECT_EQ(Rect(cascade).x, cell.x + (4 - 2) - Rect(cascade).width);
     EXPECT_EQ(Rect(cascade).y + Rect(cascade).height, 80);
+}
+
+TEST_F(MenuPopupTest, ACascadeWithRoomOnNeitherSideOpensBelowItsItem) {
+    // File's list starts at the left edge: on a buffer narrower than it and
+    // its Recent cascade side by side, the cascade has room on neither side.
+    MakeMenu();
+    Open(kFile);
+    const GSPoint recent = At(DropDown(), Item(GSMENU_FIRST_SUBMENU_ID + 1));
+    Wait(recent.x, recent.y, 300);
+    ASSERT_NE(DropDown()->child, nullptr);
+    const i32 width = Rect(DropDown()).width + Rect(DropDown()->child).width / 2;
+    menu_.reset();
+    MakeMenu(width, 200);
+    Open(kFile);
+    GSMenuPopup* file = DropDown();
+    ASSERT_EQ(Rect(file).x, 0);
+    Wait(recent.x, recent.y, 300);
+    GSMenuPopup* cascade = file->child;
+    ASSERT_NE(cascade, nullptr);
+    GSRect cell{};
+    ASSERT_TRUE(file->ItemRect(Item(GSMENU_FIRST_SUBMENU_ID + 1), &cell));
+    const GSRect at = Rect(cascade);
+    EXPECT_EQ(at.y, cell.y + cell.height);  // the item's row stays in sight
+    EXPECT_EQ(at.x, std::min(cell.x, width - at.width));
+    EXPECT_GE(at.x, 0);
+    // The mouse goes straight down into it and chooses.
+    const GSPoint in = At(cascade, Item(111));
+    Click(in.x, in.y);
+    EXPECT_EQ(Commands(), std::vector<win::WPARAM>({111u | 0x80000000u}));
 }
 
 TEST_F(MenuPopupTest, TheUpdateCallbackRunsBeforeADropDownOpens) {
@@ -633,13 +672,31 @@ TEST_F(MenuPopupTest, EnterChoosesAndEscapeStepsBack) {
     ASSERT_NE(DropDown(), nullptr);
     Key(40);
     EXPECT_EQ(DropDown()->highlight, Item(102));
-    Key(27);  // Esc: the list goes, the bar keeps its item in keyboard mode
+    Key(27);  // Esc: the list goes and the bar lets go; the menu took the key
     EXPECT_EQ(DropDown(), nullptr);
-    EXPECT_EQ(Bar()->highlight, Item(kFile));
-    EXPECT_EQ(menu_->state, GSMENU_KEYBOARD);
-    Key(27);  // and then the bar lets go
     EXPECT_EQ(Bar()->highlight, nullptr);
     EXPECT_EQ(menu_->state, 0u);
+    EXPECT_EQ(gInput.keyCode, 0u);
+    EXPECT_FALSE(menu_->IsActive());
+    Key('D');  // the next key is the screens'
+    EXPECT_EQ(gInput.keyCode, static_cast<u32>('D'));
+    Frame(300, 190);
+    EXPECT_EQ(Registered(), 1);
+    // Esc in a cascade steps back to its list only.
+    Key(18);
+    Key(39);
+    Key(39);
+    Key(40);  // View
+    ASSERT_NE(DropDown(), nullptr);
+    Key(38);  // up to Zoom, the last item
+    Key(39);  // opens it
+    ASSERT_NE(DropDown()->child, nullptr);
+    Key(27);
+    ASSERT_NE(DropDown(), nullptr);
+    EXPECT_EQ(DropDown()->child, nullptr);
+    EXPECT_TRUE(menu_->IsActive());
+    Key(27);
+    EXPECT_FALSE(menu_->IsActive());
     Frame(300, 190);
     EXPECT_EQ(Registered(), 1);
 

@@ -3,14 +3,22 @@
 sample game with OpenGL allowed, chooses each device from the program menu
 (Performance, 3D Hardware Acceleration; Full Screen ON), as a player does.
 
-- Each device in a window and in full screen shows the whole window as the
-  software device shows it at the same moment on the water: the menu bar,
-  the 3D view, the control panel, and the open Performance drop-down with
-  its 3D Hardware Acceleration list, band by band within a stated tolerance.
+- Each device in a window and in full screen, chosen at the main menu,
+  takes the player to the water with the mouse through the front end
+  (Single Player, Go Fishing, a lake, its day, the photo map, the
+  navigation screen), and shows the whole window as the software device
+  shows it at the same moment on the water: the menu bar, the 3D view, the
+  control panel, and the open Performance drop-down with its 3D Hardware
+  Acceleration list, band by band within a stated tolerance. The game
+  started again on the hardware device it kept (Direct3D in a window, Glide
+  full screen) takes the same way to the water.
 - One run switches software -> OpenGL -> Direct3D -> Glide -> software in a
   window on the water, and back through full screen in the navigation
-  screen: after each switch no band of the window is black, and a key and a
-  click act.
+  screen: after each switch no band of the window is black, the lake is as
+  bright as the software device draws it, and a key and a click act.
+- In a window under a virtual X server, software full screen and Glide full
+  screen are left through the menus: the window comes back at its size with
+  the menu bar's band above the screen, and the front end answers the mouse.
 
 Each run is a CTest test of its own (kovra3d_run.NAME), as those of
 kovra3d_run_test.py.
@@ -20,6 +28,8 @@ Usage: kovra3d_devices_run_test.py KOVRA3D MKDATA --run NAME|all [--optimised]
 """
 
 import os
+import re
+import shutil
 import subprocess
 import sys
 
@@ -27,11 +37,14 @@ from runlib import EVERY_BUILD, HANG_GUARD, OPTIMISED, Run, check, main, read_bm
 from runlib import tan as tan_pixel
 
 # The program menu: Performance on the bar, its items, and the items of the
-# 3D Hardware Acceleration list with OpenGL allowed (the four devices).
+# 3D Hardware Acceleration list with OpenGL allowed (the four devices): the
+# list, too wide to open beside its item, opens below it.
 PERFORMANCE, HARDWARE, FULL_SCREEN = (247, 12), (300, 32), (270, 49)
-OFF, GLIDE, DIRECT3D, OPENGL = (410, 32), (410, 59), (450, 76), (400, 93)
+OFF, GLIDE, DIRECT3D, OPENGL = (330, 53), (330, 80), (330, 97), (330, 114)
 # Glide cannot draw in a window: from one it asks first (Yes takes the screen).
 YES = (243, 282)
+# Options on the bar, its Brightness item and two of its ten steps.
+OPTIONS, BRIGHTNESS, BRIGHTEST, MIDDLE_BRIGHTNESS = (152, 12), (180, 229), (365, 382), (365, 297)
 # The control panel's Nav button on the water; the navigation screen's
 # Fishing button.
 NAV, FISHING = (60, 459), (62, 460)
@@ -104,77 +117,131 @@ def game_with_opengl(ctx, name):
     return game
 
 
-def play(ctx, game, script_text, shots, what):
-    """Plays the script on the game; the shots (name -> path) as pictures,
-    or None when the run failed or a shot is missing."""
+NET_LINE = re.compile(r"kovra3d: net at \d+: .* fishing (\d+) screen (\d+)")
+
+
+def play(ctx, game, script_text, shots, what, command=None, env=None):
+    """Plays the script on the game (headless, or by the command given);
+    the shots (name -> path) as pictures, or None when the run failed or a
+    shot is missing, and the places its "net" lines found: (fishing, screen
+    id) pairs. Every headless shot is the game's 640 x 480 screen."""
     script = ctx.script(os.path.basename(game) + ".txt", script_text)
+    command = command or [ctx.exe, "--headless"]
     try:
-        r = run(ctx.exe, ["--headless", "--script", script, game], ctx.env, timeout=HANG_GUARD)
+        r = subprocess.run(command + ["--script", script, game], env=env or ctx.env, capture_output=True, text=True,
+                           timeout=HANG_GUARD)
     except subprocess.TimeoutExpired:
         check(False, "%s: the run ends" % what)
-        return None
+        return None, []
     check(r.returncode == 0, "%s: the run exits 0 (got %d; stderr %s)" % (what, r.returncode, r.stderr[-400:]))
+    places = [(int(m.group(1)), int(m.group(2))) for m in NET_LINE.finditer(r.stdout)]
     images = {name: read_bmp_if(path) for name, path in shots.items()}
     missing = sorted(name for name, image in images.items() if image is None)
     check(not missing, "%s: the shots were saved (missing %s)" % (what, missing))
-    return None if missing else {name: pixels(image) for name, image in images.items()}
+    if env is None:
+        sizes = sorted(set((image[0], image[1]) for image in images.values() if image is not None))
+        check(sizes in ([], [(640, 480)]), "%s: every shot is the 640 x 480 screen (%s)" % (what, sizes))
+    return (None if missing else {name: pixels(image) for name, image in images.items()}), places
+
+
+# ---- the front end with the mouse -------------------------------------------------------------
+
+# Single Player, Go Fishing, Choose a Lake, Fish (the first lake), the day's
+# Start, the photo map's Done, the navigation screen's Fishing; a "net" line
+# before each step and on the water, and the places they must find: the
+# main menu, Single Player, the lakes, the day's conditions, the navigation
+# screen (no screen id) and the water.
+FRONT_END = ((0, "net"), (100, "click 320 126"), (1500, "net"), (1600, "click 320 136"), (3100, "click 320 227"),
+             (4900, "net"), (5000, "click 100 446"), (10900, "net"), (11000, "click 540 446"),
+             (12500, "click 570 454"), (13900, "net"), (14000, "click 62 460"), (16400, "net"))
+FRONT_END_PLACES = [(0, 10000), (0, 11000), (0, 25800), (0, 26200), (0, 0), (1, 0)]
+FRONT_END_TIME = 16500
+
+
+def front_end(t):
+    return "".join("%d %s\n" % (t + dt, event) for dt, event in FRONT_END)
+
+
+def check_front_end(places, what):
+    check(places == FRONT_END_PLACES, "%s: the mouse takes the player from the main menu through Single Player, "
+          "Go Fishing, a lake and its day to the water (places %s, wanted %s)" % (what, places, FRONT_END_PLACES))
+
+
+def panel_tan(picture):
+    x0, x1, y0, y1 = PANEL
+    tan = sum(1 for y in range(y0, y1) for x in range(x0, x1) if tan_pixel(*picture[y][x]))
+    return tan / float((x1 - x0) * (y1 - y0))
 
 
 # ---- each device against the software device ------------------------------------------------
 
 # Bands of the window, and the two lists of the open menu in front of the
-# view: the Performance drop-down's part left of its list, and the list.
+# view: the Performance drop-down's row above its list, and the list.
 MENU_BAR, VIEW, PANEL = (0, 640, 0, 22), (0, 640, 110, 400), (0, 640, 400, 480)
 SCREEN = (0, 640, 22, 480)  # a 2D screen below the bar
-DROP_DOWN, HARDWARE_LIST = (194, 246, 24, 96), (246, 638, 24, 106)
+DROP_DOWN, HARDWARE_LIST = (194, 418, 25, 41), (198, 588, 45, 125)
 # The 2D parts (bar, main menu, panel, lists) are the same pictures on every
 # device, to its colour depth: a mean difference of at most 6 and at most 2%
 # of pixels off by more than 48. The 3D view is drawn by each device's own
-# renderer: there a mean of at most 32 (OpenGL and Direct3D come within 6,
-# Glide's brighter scene within 26), and no more black than the software
-# view has and 2% more.
-FLAT_MEAN, FLAT_OFF, VIEW_MEAN, VIEW_BLACK = 6.0, 0.02, 32.0, 0.02
+# renderer: there a mean of at most 12 (each comes within 8; a lake drawn
+# unlit, 1.4 times as bright at this hour, is 26 off), and no more black than
+# the software view has and 2% more.
+FLAT_MEAN, FLAT_OFF, VIEW_MEAN, VIEW_BLACK = 6.0, 0.02, 12.0, 0.02
 
 
 def compare_devices(ctx, devices, full):
     # Each device chosen at the main menu (a shot of the main menu just
-    # before the keys), then, half a second after the last click of the
-    # choice, Quick Fish (Alt, Go To, Quick Fish): the keys reach the menu
-    # bar on every device. On the water at 23 s a shot;
+    # before the first click), then, half a second after the last click of
+    # the choice, the front end with the mouse to the water, at the same
+    # times on every device: the trips start together. On the water a shot;
     # Performance opened by its keys (Alt, P; P alone pauses) and its 3D
-    # Hardware Acceleration list by a click, at 24.6 s a shot. The software
-    # device (the first of the list) gives the pictures the others are held
-    # to.
+    # Hardware Acceleration list by a click, a shot. The software device
+    # (the first of the list) gives the pictures the others are held to. A
+    # device given a restart is started again on the settings the run left:
+    # it opens on that device and the mouse takes the player to the water.
     shots = []
-    for name, choice in devices:
+    for name, choice, restart in devices:
         what = "%s %s" % (name, "full screen" if full else "in a window")
         tag = "%s_%s" % (name.lower(), "full" if full else "window")
         game = game_with_opengl(ctx, "devices_" + tag)
         paths = {shot: ctx.path("devices_%s_%s.bmp" % (tag, shot)) for shot in ("main_menu", "water", "menu")}
-        # The choice ends half a second before the keys, which come at the
-        # same time on every device: the trips start together.
-        keys = 18000
+        start = 18000
         took = max([int(line.split()[0]) for line in choice(0).splitlines()] + [0])
-        chosen = choice(keys - 500 - took)
-        script = (chosen + "%d shot %s\n" % (keys - 100, paths["main_menu"]) +
-                  "%d key ALT\n%d key G\n%d key Q\n" % (keys, keys + 200, keys + 400) +
-                  "23000 shot %s\n" % paths["water"] +
-                  "23500 key ALT\n23700 key P\n" + click(24000, HARDWARE) + "24600 shot %s\n" % paths["menu"] +
-                  "24800 key ESCAPE\n25000 key ESCAPE\n25200 key ESCAPE\n26000 quit\n26200 key N\n26400 key Y\n")
-        got = play(ctx, game, script, paths, what)
+        chosen = choice(start - 500 - took)
+        water = start + FRONT_END_TIME
+        script = (chosen + "%d shot %s\n" % (start - 100, paths["main_menu"]) + front_end(start) +
+                  "%d shot %s\n" % (water + 500, paths["water"]) +
+                  "%d key ALT\n%d key P\n" % (water + 1000, water + 1200) + click(water + 1500, HARDWARE) +
+                  "%d shot %s\n" % (water + 2100, paths["menu"]) +
+                  "%d key ESCAPE\n%d key ESCAPE\n%d quit\n%d key N\n%d key Y\n" %
+                  (water + 2300, water + 2500, water + 3500, water + 3700, water + 3900))
+        got, places = play(ctx, game, script, paths, what)
+        check_front_end(places, what)
         if got is not None:
-            # The control panel's tan strip: the keys took the player to the water.
-            x0, x1, y0, y1 = PANEL
-            tan = sum(1 for y in range(y0, y1) for x in range(x0, x1) if tan_pixel(*got["water"][y][x]))
-            tan /= float((x1 - x0) * (y1 - y0))
-            check(tan > 0.3, "%s: Quick Fish half a second after the choice goes to the water (%.2f of the "
-                  "panel's band tan)" % (what, tan))
+            # The control panel's tan strip: the mouse took the player to the water.
+            tan = panel_tan(got["water"])
+            check(tan > 0.3, "%s: the front end's way ends on the water (%.2f of the panel's band tan)" % (what, tan))
             # Alt and P opened Performance (not the panel's pause), whose
             # item then opened the grey list of devices.
             grey = grey_share(got["menu"], HARDWARE_LIST)
             check(grey > 0.8, "%s: Alt and P open Performance, and its item the device list (%.2f of the list's "
                   "box grey)" % (what, grey))
         shots.append((what, got))
+        if restart:
+            with open(os.path.join(game, "Kovra3D.ini"), "rb") as f:
+                ini = f.read().decode("latin-1").split("\r\n")
+            check(all(line in ini for line in restart), "%s: the settings keep the device for the next start (%s)"
+                  % (what, ", ".join(restart)))
+            again = {"water": ctx.path("devices_%s_again.bmp" % tag)}
+            script = front_end(15000) + "%d shot %s\n%d quit\n%d key N\n%d key Y\n" % (
+                15000 + FRONT_END_TIME + 500, again["water"], 15000 + FRONT_END_TIME + 1000,
+                15000 + FRONT_END_TIME + 1200, 15000 + FRONT_END_TIME + 1400)
+            got_again, places = play(ctx, game, script, again, what + ", started again on it")
+            check_front_end(places, what + ", started again on it")
+            if got_again is not None:
+                tan = panel_tan(got_again["water"])
+                check(tan > 0.3, "%s, started again on it: the way ends on the water (%.2f of the panel's band tan)"
+                      % (what, tan))
     reference = shots[0][1]
     if reference is None:
         return
@@ -204,9 +271,10 @@ def compare_devices(ctx, devices, full):
 
 def run_devices_in_a_window(ctx):
     """Software, OpenGL and Direct3D in a window."""
-    compare_devices(ctx, (("software", lambda t: ""),
-                          ("OpenGL", lambda t: choose(t, OPENGL)),
-                          ("Direct3D", lambda t: choose(t, DIRECT3D))), False)
+    compare_devices(ctx, (("software", lambda t: "", None),
+                          ("OpenGL", lambda t: choose(t, OPENGL), None),
+                          ("Direct3D", lambda t: choose(t, DIRECT3D), ("HardwareFullScreen=0", "WindowDevice=2,0"))),
+                    False)
 
 
 def run_devices_full_screen(ctx):
@@ -214,10 +282,12 @@ def run_devices_full_screen(ctx):
     # Full Screen ON goes to the full-screen device (Glide, the first of the
     # table), then the device is chosen; Glide chosen in a window asks
     # first and takes the screen.
-    compare_devices(ctx, (("software", lambda t: full_screen(t) + choose(t + 1000, OFF)),
-                          ("OpenGL", lambda t: full_screen(t) + choose(t + 1000, OPENGL)),
-                          ("Direct3D", lambda t: full_screen(t) + choose(t + 1000, DIRECT3D)),
-                          ("Glide", lambda t: choose(t, GLIDE, question=True))), True)
+    compare_devices(ctx, (("software", lambda t: full_screen(t) + choose(t + 1000, OFF), None),
+                          ("OpenGL", lambda t: full_screen(t) + choose(t + 1000, OPENGL), None),
+                          ("Direct3D", lambda t: full_screen(t) + choose(t + 1000, DIRECT3D), None),
+                          ("Glide", lambda t: choose(t, GLIDE, question=True),
+                           ("HardwareFullScreen=1", "FullScreenDevice=1,0"))),
+                    True)
 
 
 # ---- switching the devices ----------------------------------------------------------------------
@@ -239,6 +309,28 @@ WATER_BANDS = (("menu bar", MENU_BAR), ("3D view", (0, 640, 22, 400)), ("control
 NAV_BANDS = (("menu bar", MENU_BAR), ("depth sounder and map panels", (0, 100, 22, 300)),
              ("throttle panel", (0, 100, 330, 480)), ("3D view", (110, 640, 22, 480)))
 FILE_ITEM = (4, 44, 2, 20)
+# The depth sounder's chart (white) at the top left of the water, and the
+# Performance drop-down's box (70 off the water's picture while it is open).
+SOUNDER_CHART, PERFORMANCE_LIST = (10, 150, 52, 158), (196, 418, 26, 94)
+
+
+def share_of(picture, box, test):
+    x0, x1, y0, y1 = box
+    return sum(1 for y in range(y0, y1) for x in range(x0, x1) if test(*picture[y][x])) / float(
+        (x1 - x0) * (y1 - y0))
+# The lake's brightness: the mean of the 3D view's pixels (the water view
+# down to the control panel, the navigation screen's lake from above) against
+# the software device's shot of the same view before the switches. The
+# devices draw the day's light level alike: a device that drew the lake
+# unlit would be 1.4 times as bright at this hour.
+BRIGHTNESS_BOXES = {"water": (0, 640, 22, 400), "nav": (110, 640, 22, 480)}
+BRIGHTNESS_TOLERANCE = 0.12
+
+
+def brightness(picture, box):
+    x0, x1, y0, y1 = box
+    total = sum(sum(picture[y][x]) for y in range(y0, y1, 2) for x in range(x0, x1, 2))
+    return total / (3.0 * len(range(y0, y1, 2)) * len(range(x0, x1, 2)))
 
 
 def run_device_switches(ctx):
@@ -253,7 +345,10 @@ def run_device_switches(ctx):
     # shot; C shows it again) and the panel's Nav opens the navigation
     # screen (a shot; its Fishing goes back to the water); in the
     # navigation screen Alt highlights the menu bar's File (a shot; Esc lets
-    # it go) and Fishing goes to the water (a shot; Nav goes back).
+    # it go) and Fishing goes to the water (a shot; Nav goes back). A shot
+    # of the water and one of the navigation screen on the software device
+    # before the switches give the lake's brightness. The game's settings
+    # say nothing of the window's state (it starts maximised).
     steps = (
         ("OpenGL in a window", "water", lambda t: choose(t, OPENGL)),
         ("Direct3D in a window", "water", lambda t: choose(t, DIRECT3D)),
@@ -271,14 +366,27 @@ def run_device_switches(ctx):
         ("software in a window, navigating again", "nav", full_screen),
     )
     game = game_with_opengl(ctx, "switches")
+    ini = os.path.join(game, "Kovra3D.ini")
+    with open(ini, "rb") as f:
+        text = f.read()
+    with open(ini, "wb") as f:
+        f.write(text.replace(b"MainFullScreen=0\r\n", b""))
     paths = {}
 
     def shot(t, name):
         paths[name] = ctx.path("switch_%s.bmp" % name)
         return "%d shot %s\n" % (t, paths[name])
 
-    script = "15000 key ALT\n15200 key G\n15400 key Q\n"
-    t = 20000
+    # First, with the software device on the water, the menus and keys: the
+    # 3D Hardware Acceleration list opened by the mouse, Esc closes it, Esc
+    # the drop-down, and the next key, D, opens the depth sounder at once (a
+    # shot; D closes it). Then Performance opened and a click on the water,
+    # the mouse coming straight from the bar, closes it (a shot).
+    script = ("15000 key ALT\n15200 key G\n15400 key Q\n" + shot(19000, "water") + click(19100, PERFORMANCE) +
+              click(19500, HARDWARE) + "20000 key ESCAPE\n20200 key ESCAPE\n20400 key D\n" +
+              shot(21000, "sounder") + "21200 key D\n" + click(21500, PERFORMANCE) + click(21900, (320, 250)) +
+              shot(22500, "menu_closed") + click(23000, NAV) + shot(25500, "nav") + click(25600, FISHING))
+    t = 28000
     for i, (what, where, act) in enumerate(steps):
         if where == "nav" and steps[i - 1][1] == "water":
             script += click(t, NAV)
@@ -290,17 +398,48 @@ def run_device_switches(ctx):
             script += ("%d key C\n" % (t + 200) + shot(t + 800, "%d_key" % i) + "%d key C\n" % (t + 1000) +
                        click(t + 1500, NAV) + shot(t + 4500, "%d_click" % i) + click(t + 4700, FISHING))
             t += 8000
+            if what == "Glide":
+                # Full screen on a hardware device the brightness is the
+                # player's: Options, Brightness, its brightest step (a shot),
+                # and back to the middle one.
+                script += (click(t, OPTIONS) + click(t + 500, BRIGHTNESS) + click(t + 1100, BRIGHTEST) +
+                           shot(t + 2500, "%d_brightest" % i) + click(t + 2700, OPTIONS) +
+                           click(t + 3200, BRIGHTNESS) + click(t + 3800, MIDDLE_BRIGHTNESS))
+                t += 5000
         else:
             script += ("%d key ALT\n" % (t + 200) + shot(t + 800, "%d_key" % i) + "%d key ESCAPE\n" % (t + 900) +
                        click(t + 1000, FISHING) +
                        shot(t + 4000, "%d_click" % i) + click(t + 4200, NAV))
             t += 7500
     script += "%d quit\n%d key N\n%d key Y\n" % (t, t + 200, t + 400)
-    got = play(ctx, game, script, paths, "the run switching devices")
+    got, _ = play(ctx, game, script, paths, "the run switching devices")
     if got is None:
         return
+    sounder = share_of(got["sounder"], SOUNDER_CHART, lambda r, g, b: min(r, g, b) > 200)
+    check(sounder > 0.5, "the key after Esc closed the menu acts: D opens the depth sounder (%.2f of its chart "
+          "white)" % sounder)
+    mean, _ = difference(got["menu_closed"], got["water"], PERFORMANCE_LIST)
+    check(mean < 12, "a click on the water closes the open Performance drop-down (its box %.1f off the water's "
+          "picture)" % mean)
     for i, (what, where, act) in enumerate(steps):
         after, key, clicked = got["%d_after" % i], got["%d_key" % i], got["%d_click" % i]
+        for picture, there in ((after, where), (clicked, "nav" if where == "water" else "water")):
+            if there == "nav" and "Direct3D" in what:
+                # Direct3D draws the lake's water seen from above darker than
+                # the other devices at any time, not only after a switch: it
+                # is not held to the software device's brightness there.
+                continue
+            shown = brightness(picture, BRIGHTNESS_BOXES[there])
+            ratio = shown / brightness(got[there], BRIGHTNESS_BOXES[there])
+            print("after %s, %s: the lake %.2f times as bright as on the software device" % (what, there, ratio))
+            check(abs(ratio - 1) <= BRIGHTNESS_TOLERANCE, "after %s the lake %s is as bright as the software "
+                  "device draws it (%.2f times)" % (what, "in the navigation screen" if there == "nav" else
+                                                     "on the water", ratio))
+        if "%d_brightest" % i in got:
+            ratio = brightness(got["%d_brightest" % i], BRIGHTNESS_BOXES["water"]) / brightness(
+                after, BRIGHTNESS_BOXES["water"])
+            check(ratio > 1.5, "on the water after %s the brightest step of Options, Brightness brightens the lake "
+                  "(%.2f times)" % (what, ratio))
         if where == "water":
             bands_not_black(after, "on the water after %s" % what, WATER_BANDS)
             check(changed(after, key, PANEL), "on the water after %s: C hides the control panel" % what)
@@ -314,11 +453,67 @@ def run_device_switches(ctx):
             check(changed(after, clicked, NAV_BANDS[1][1]), "after %s the Fishing button goes to the water" % what)
 
 
+# ---- leaving full screen in a window ------------------------------------------------------------
+
+def run_leaving_full_screen(ctx):
+    """Software full screen and Glide full screen left in a window."""
+    # In a window on an X server of its own (up to 20 times as fast as the
+    # real clock): Quick Fish (a shot of the window), Full Screen ON (the
+    # Glide board) and "Off" (software full screen, a shot), Full Screen OFF
+    # (a shot); then Glide from the window (Yes to its question, a shot),
+    # "Off" and Full Screen OFF (a shot). Back in the window the game goes to
+    # the main menu (No to saving the trip) and Single Player is clicked.
+    xvfb = shutil.which("xvfb-run")
+    check(xvfb is not None, "xvfb-run is installed (scripts/setup.sh)")
+    if xvfb is None:
+        return
+    env = dict(ctx.env)
+    env.pop("WAYLAND_DISPLAY", None)
+    env["KOVRA3D_HOST"] = "sdl"
+    # The X and GL libraries keep allocations to the end.
+    env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
+    game = game_with_opengl(ctx, "leaving_full_screen")
+    names = ("window", "software_full", "software_left", "glide", "glide_left")
+    paths = {name: ctx.path("leaving_%s.bmp" % name) for name in names}
+    script = ("0 pace 20\n15000 key ALT\n15200 key G\n15400 key Q\n19000 shot %(window)s\n" +
+              full_screen(19500) + choose(21500, OFF) + "24500 shot %(software_full)s\n" + full_screen(25000) +
+              "28000 shot %(software_left)s\n" + choose(28500, GLIDE, question=True) + "31500 shot %(glide)s\n" +
+              choose(32000, OFF) + full_screen(35000) + "38000 shot %(glide_left)s\n" +
+              "38500 key ALT\n38700 key G\n38900 key M\n39500 key N\n42000 net\n" + click(42100, (320, 126)) +
+              "43600 net\n44000 quit\n") % paths
+    command = [xvfb, "-a", "-s", "-screen 0 1024x768x24 -noreset", ctx.exe]
+    got, places = play(ctx, game, script, paths, "leaving full screen in a window", command, env)
+    check(places == [(0, 10000), (0, 11000)], "back in the window from full screen the front end answers the mouse: "
+          "the main menu's Single Player opens (places %s)" % places)
+    if got is None:
+        return
+    size = lambda picture: (len(picture[0]), len(picture))
+    window = size(got["window"])
+    bar = window[1] - 480
+    check(window[0] == 640 and bar > 0, "in a window the menu bar lies above the screen (%d x %d)" % window)
+    for name in ("software_full", "glide"):
+        check(size(got[name]) == (640, 480), "full screen (%s) shows the screen alone (%d x %d)"
+              % (name, size(got[name])[0], size(got[name])[1]))
+    for name in ("software_left", "glide_left"):
+        picture = got[name]
+        what = "after %s full screen was left" % ("software" if name == "software_left" else "Glide")
+        check(size(picture) == window, "%s the window has its size again (%d x %d, wanted %d x %d)"
+              % ((what,) + size(picture) + window))
+        if size(picture) != window:
+            continue
+        mean, off = difference(picture, got["window"], (0, 640, 0, bar))
+        check(mean <= FLAT_MEAN and off <= FLAT_OFF, "%s the menu bar's band lies above the screen as before "
+              "(mean difference %.1f, %.3f off)" % (what, mean, off))
+        bands_not_black(picture, what, (("3D view", (0, 640, bar, bar + 378)),
+                                        ("control panel", (0, 640, bar + 400, bar + 480))))
+
+
 # Every run, where it goes and its rough cost (seconds under the sanitizers).
 RUNS = [
     Run("devices_in_a_window", run_devices_in_a_window, OPTIMISED, 480),
     Run("devices_full_screen", run_devices_full_screen, OPTIMISED, 600),
     Run("device_switches", run_device_switches, OPTIMISED, 300),
+    Run("devices_leaving_full_screen", run_leaving_full_screen, OPTIMISED, 120),
 ]
 
 if __name__ == "__main__":

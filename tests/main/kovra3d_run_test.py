@@ -993,12 +993,12 @@ WALK = [
     ("Take the Tour", "click 320 302", 1400, "key ESCAPE", 1400, "returns"),
     ("Quit", "click 320 346", 800, "key N", 800, "returns"),
     # The program menu bar and its drop-downs: Alt and the title's letter,
-    # Esc (twice) closes.
+    # Esc closes.
     ("Alt", "key ALT", 500, "key ESCAPE", 500, "returns"),
-    ("File", "key ALT\n+200 key F", 500, "key ESCAPE\n+200 key ESCAPE", 500, "returns"),
-    ("Go To", "key ALT\n+200 key G", 500, "key ESCAPE\n+200 key ESCAPE", 500, "returns"),
-    ("Options", "key ALT\n+200 key O", 500, "key ESCAPE\n+200 key ESCAPE", 500, "returns"),
-    ("Information", "key ALT\n+200 key I", 500, "key ESCAPE\n+200 key ESCAPE", 500, "returns"),
+    ("File", "key ALT\n+200 key F", 500, "key ESCAPE", 500, "returns"),
+    ("Go To", "key ALT\n+200 key G", 500, "key ESCAPE", 500, "returns"),
+    ("Options", "key ALT\n+200 key O", 500, "key ESCAPE", 500, "returns"),
+    ("Information", "key ALT\n+200 key I", 500, "key ESCAPE", 500, "returns"),
     # Single Player, its pop-ups and the lists of saved games (none yet).
     ("-> Single Player", "click 320 126", 1400, None, 0, "go"),
     ("Go Fishing, Esc", "click 320 136", 1000, "key ESCAPE", 1000, "returns"),
@@ -1479,7 +1479,6 @@ def run_window(ctx):
         windowed = os.path.join(work, "sdl.txt")
         with open(windowed, "w") as f:
             f.write("clock real\n15500 shot %s\n16000 click 247 12\n17000 shot %s\n17200 key ESCAPE\n"
-                    "17300 key ESCAPE\n"
                     "17500 key ALT\n17700 key G\n17900 key Q\n23000 shot %s\n23500 quit\n" % (before, opened, fishing))
         stick = os.path.join(work, "sdl_stick.txt")
         with open(stick, "w") as f:
@@ -1827,7 +1826,7 @@ def run_menus(ctx):
         # Basin Reservoir (the fourth of the list), Fish, Start: its photo
         # map, and "Done" its navigation screen.
         f.write("15000 key PRINTSCREEN\n15100 shot %s\n15500 key ALT\n15700 key F\n16200 shot %s\n"
-                "16300 key ESCAPE\n16400 key ESCAPE\n16600 key ALT\n16800 key G\n17000 key Q\n"
+                "16300 key ESCAPE\n16600 key ALT\n16800 key G\n17000 key Q\n"
                 "19000 shot %s\n19200 key ALT\n19400 key G\n19600 key M\n20400 key N\n"
                 "21600 click 320 126\n23000 click 320 136\n24500 click 320 227\n26000 click 110 116\n"
                 "26400 click 100 446\n29200 click 540 446\n30700 shot %s\n30800 click 570 454\n"
@@ -1905,10 +1904,10 @@ def run_devices_and_saves(ctx):
     device_script = os.path.join(work, "devices.txt")
     with open(device_script, "w") as f:
         f.write("15000 key ALT\n15200 key G\n15400 key Q\n19000 shot %s\n19500 click 247 12\n"
-                "20000 click 300 32\n20500 click 410 59\n21500 click 243 282\n23000 shot %s\n"
-                "23500 click 247 12\n23800 shot %s\n24000 click 300 32\n24500 click 400 32\n27000 shot %s\n"
-                "27500 click 247 12\n28000 click 300 32\n28500 click 450 76\n30000 shot %s\n"
-                "30500 click 247 12\n31000 click 300 32\n31500 click 400 32\n"
+                "20000 click 300 32\n20500 click 330 80\n21500 click 243 282\n23000 shot %s\n"
+                "23500 click 247 12\n23800 shot %s\n24000 click 300 32\n24500 click 330 53\n27000 shot %s\n"
+                "27500 click 247 12\n28000 click 300 32\n28500 click 330 97\n30000 shot %s\n"
+                "30500 click 247 12\n31000 click 300 32\n31500 click 330 53\n"
                 "32500 key ALT\n32700 key F\n32900 key S\n33200 shot %s\n33300 click 260 349\n33500 shot %s\n"
                 "33600 key RETURN\n33800 shot %s\n"
                 "33900 key S\n34000 key A\n34100 key M\n"
@@ -2065,9 +2064,9 @@ def run_direct3d_modes(ctx):
     d3d_game = ctx.game("d3d_modes", ["FPS=1"])
     d3d_shots = shots_of_run(
         ctx, d3d_game, "d3d_modes",
-        "15000 click 247 12\n15400 click 300 32\n15800 click 450 76\n17500 shot %s\n"
+        "15000 click 247 12\n15400 click 300 32\n15800 click 330 97\n17500 shot %s\n"
         "18000 click 247 12\n18400 click 270 49\n19500 click 247 12\n19900 click 300 32\n"
-        "20300 click 450 76\n22000 key ALT\n22200 key G\n22400 key Q\n33000 shot %s\n"
+        "20300 click 330 97\n22000 key ALT\n22200 key G\n22400 key Q\n33000 shot %s\n"
         "33500 quit\n33700 key N\n33900 key Y\n", ("d3d_window_menu.bmp", "d3d_full.bmp"), "Direct3D")
     if d3d_shots:
         d3d_menu, d3d_full = d3d_shots
@@ -2122,8 +2121,8 @@ def run_opengl_modes(ctx):
     gl_shots = shots_of_run(
         ctx, gl_game, "gl_modes",
         "15000 click 247 12\n15400 click 270 49\n17000 click 247 12\n17500 click 300 32\n"
-        "18000 click 400 93\n20200 click 247 12\n20800 shot %s\n21000 key ESCAPE\n"
-        "21200 key ESCAPE\n21500 key ALT\n21700 key G\n21900 key Q\n32000 shot %s\n"
+        "18000 click 330 114\n20200 click 247 12\n20800 shot %s\n21000 key ESCAPE\n"
+        "21500 key ALT\n21700 key G\n21900 key Q\n32000 shot %s\n"
         "32500 quit\n32700 key N\n32900 key Y\n", ("gl_menu.bmp", "gl_full.bmp"), "OpenGL full-screen")
     if gl_shots:
         gl_menu, gl_full = gl_shots
@@ -2565,15 +2564,17 @@ def run_replay_lake_drawer(ctx):
 
 def run_replay_device_switch(ctx):
     # Quick Fish; Performance, 3D Hardware Acceleration, the Glide board and
-    # Yes; back to "Off"; then Full Screen ON and the navigation screen.
+    # Yes; back to "Off" (software full screen); then Full Screen OFF (the
+    # window) and ON again, and the navigation screen full screen.
     run_replay(ctx, "device_switch",
                "15000 key ALT\n15200 key G\n15400 key Q\n19000 shot %(software)s\n19050 net\n"
-               "19500 click 247 12\n20000 click 300 32\n20500 click 410 59\n21500 click 243 282\n"
-               "23000 shot %(glide)s\n23050 net\n23500 click 247 12\n24000 click 300 32\n24500 click 400 32\n"
-               "27000 shot %(off)s\n27050 net\n27500 click 247 12\n28000 click 270 49\n30000 shot %(full)s\n"
-               "30050 net\n30100 click 60 460\n32000 shot %(nav)s\n32050 net\n32500 quit\n32700 key N\n"
-               "32900 key Y\n",
-               ("software", "glide", "off", "full", "nav"))
+               "19500 click 247 12\n20000 click 300 32\n20500 click 330 80\n21500 click 243 282\n"
+               "23000 shot %(glide)s\n23050 net\n23500 click 247 12\n24000 click 300 32\n24500 click 330 53\n"
+               "27000 shot %(off)s\n27050 net\n27500 click 247 12\n28000 click 270 49\n30000 shot %(window)s\n"
+               "30050 net\n30500 click 247 12\n31000 click 270 49\n33000 shot %(full)s\n"
+               "33050 net\n33100 click 60 460\n35000 shot %(nav)s\n35050 net\n35500 quit\n35700 key N\n"
+               "35900 key Y\n",
+               ("software", "glide", "off", "window", "full", "nav"))
 
 # FNV-1a over the 24-bit pixels of the main menu's screenshot: the sample
 # main menu drawn through the 8-bit main buffer and its palette (integer work

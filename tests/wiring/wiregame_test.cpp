@@ -506,12 +506,12 @@ TEST_F(WireGameTest, EnteringALakeAndSelectingADeviceChangeNoTable) {
                          }});
         click(19500, 247, 12);
         click(20000, 300, 32);
-        click(20500, 410, 59);
+        click(20500, 330, 80);
         click(21500, 243, 282);
         steps.push_back({23000, device("glide")});
         click(23500, 247, 12);
         click(24000, 300, 32);
-        click(24500, 400, 32);
+        click(24500, 330, 53);
         steps.push_back({27000, device("off")});
         steps.push_back({27500, [] {
                              win::layer::RequestEnd();

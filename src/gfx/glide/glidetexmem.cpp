@@ -190,9 +190,14 @@ bool GlideTmuRing::IsResident(const GlideTextureRecord& texture) const {
 
 bool GlideTmuRing::MakeCurrent(GlideTextureRecord* texture, const GFXPalette* palette) {
     if (!IsResident(*texture)) return false;
-    if (texture->generation == sourceGeneration && texture->address == sourceAddress) return true;
+    // The unit holds one palette table for its paletted texels. A bitmap of
+    // the first set (-1) needs that set's table as much as a window's bitmap
+    // needs its own: left to whatever went down last (a window's palette,
+    // the colours of the lake before its light level), the lake would be
+    // drawn in those. The table is looked at before the source: the same
+    // texture may be drawn again after another palette went down.
     const i32 paletteIndex = texture->source != nullptr ? texture->source->paletteIndex : -1;
-    if (paletteIndex != -1 && paletteIndex != downloadedPalette && palette != nullptr) {
+    if (texture->source != nullptr && paletteIndex != downloadedPalette && palette != nullptr) {
         const GFXPaletteSet* set = MatchSet(palette, paletteIndex);
         u32 table[256];
         for (i32 i = 0; i < 256; ++i) {
@@ -203,6 +208,7 @@ bool GlideTmuRing::MakeCurrent(GlideTextureRecord* texture, const GFXPalette* pa
         downloadedPalette = paletteIndex;
         ++gRenderStats.paletteDownloads;
     }
+    if (texture->generation == sourceGeneration && texture->address == sourceAddress) return true;
     win::GrTexInfo info = texture->info;
     Glide::grTexSource(unit, texture->address, win::GR_MIPMAPLEVELMASK_BOTH, &info);
     sourceGeneration = texture->generation;

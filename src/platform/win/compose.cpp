@@ -53,7 +53,18 @@ bool ComposeFrame(host::Frame* frame) {
         if (!main || !ComposeWindow(main, &image)) return false;
         const RECT c = image.client;
         const LONG left = std::max<LONG>(c.left, 0), top = std::max<LONG>(c.top, 0);
-        const LONG right = std::min<LONG>(c.right, image.width), bottom = std::min<LONG>(c.bottom, image.height);
+        LONG right = std::min<LONG>(c.right, image.width), bottom = std::min<LONG>(c.bottom, image.height);
+        // The display shows what lies on it: a maximised window reaches past
+        // the display's bottom by the menu's height, and those rows are not
+        // part of the picture. (A client area's left and top stay where they
+        // are: the picture's points are the client's.)
+        const host::Host::DisplayMode display = host::Current().CurrentDisplayMode();
+        if (display.width > 0 && display.height > 0) {
+            POINT at{0, 0};
+            ClientToScreen(main, &at);  // the client's corner on the display
+            right = std::max(left, std::min<LONG>(right, c.left - at.x + display.width));
+            bottom = std::max(top, std::min<LONG>(bottom, c.top - at.y + display.height));
+        }
         if (right <= left || bottom <= top) return false;
         out.width = right - left;
         out.height = bottom - top;

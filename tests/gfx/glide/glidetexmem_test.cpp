@@ -205,6 +205,13 @@ TEST_F(GlideTexMemTest, MakeCurrentSendsAPaletteOnlyWhenItsIdChanges) {
     EXPECT_TRUE(ring.MakeCurrent(&b, &fixture.palette));  // already the source: nothing sent
     EXPECT_TRUE(ring.MakeCurrent(&c, &fixture.palette));
     EXPECT_EQ(win::layer::GlideTexturePalette(0)[7], (7u << 16) | (1u << 8) | 248u);
+    // A bitmap of the first set (-1) gets that set's table back, not the
+    // last one sent.
+    EXPECT_TRUE(ring.MakeCurrent(&d, &fixture.palette));
+    EXPECT_EQ(win::layer::GlideTexturePalette(0)[7], (7u << 16) | (0u << 8) | 248u);
+    // The source stays, the palette changed meanwhile: the table goes down
+    // again without another grTexSource.
+    ring.ForgetPalettes();
     EXPECT_TRUE(ring.MakeCurrent(&d, &fixture.palette));
     const std::vector<std::string> expected = {
         "grTexDownloadTable(0, 2, ptr)",
@@ -212,11 +219,13 @@ TEST_F(GlideTexMemTest, MakeCurrentSendsAPaletteOnlyWhenItsIdChanges) {
         "grTexSource(0, 65536, 3, {0, 0, 3, 5})",
         "grTexDownloadTable(0, 2, ptr)",
         "grTexSource(0, 131072, 3, {0, 0, 3, 5})",
+        "grTexDownloadTable(0, 2, ptr)",
         "grTexSource(0, 196608, 3, {0, 0, 3, 5})",
+        "grTexDownloadTable(0, 2, ptr)",
     };
     EXPECT_EQ(win::layer::RecordedGlideCalls(), expected);
-    EXPECT_EQ(gRenderStats.paletteDownloads, downloads + 2);
-    EXPECT_EQ(ring.downloadedPalette, 5);
+    EXPECT_EQ(gRenderStats.paletteDownloads, downloads + 4);
+    EXPECT_EQ(ring.downloadedPalette, -1);
     for (GFXBitmap* bitmap : {three, five, none}) GFXBitmap::Destroy(bitmap);
 }
 

@@ -328,6 +328,33 @@ TEST_F(PresentTest, TheHeadlessHostKeepsTheClientAreaAndWritesItAsBmp) {
     ASSERT_TRUE(layer::SaveScreenshot(path));
 }
 
+TEST_F(PresentTest, APartOfTheWindowOffTheDisplayIsNoPartOfThePicture) {
+    // A window as large as the display and 18 rows more, as a maximised
+    // window with the menu lies: the picture is the display's rows alone.
+    const host::Host::DisplayMode display = host::Headless().CurrentDisplayMode();
+    const DWORD style = WS_POPUP | WS_VISIBLE;
+    HWND main = CreateWindowExA(0, "Logging", "Bass Lake", style, 0, 0, display.width, display.height + 18, nullptr,
+                                nullptr, nullptr, nullptr);
+    ASSERT_NE(main, nullptr);
+    RECT client;
+    ASSERT_TRUE(GetClientRect(main, &client));
+    Fill(main, client, RGB(0, 0, 255));
+    Fill(main, RECT{0, display.height, display.width, display.height + 18}, RGB(255, 0, 0));
+    host::Frame frame;
+    ASSERT_TRUE(layer::ComposeFrame(&frame));
+    EXPECT_EQ(frame.width, display.width);
+    EXPECT_EQ(frame.height, display.height);
+    EXPECT_EQ(frame.pixels.back(), 0x0000FFu) << "the rows below the display are cut off";
+    // Moved right by 10, the window loses its last columns to the display's
+    // edge as well.
+    SetWindowPos(main, nullptr, 10, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    ASSERT_TRUE(layer::ComposeFrame(&frame));
+    EXPECT_EQ(frame.width, display.width - 10);
+    EXPECT_EQ(frame.height, display.height);
+    EXPECT_EQ(frame.originX, 10);
+    EXPECT_EQ(frame.originY, 0);
+}
+
 TEST_F(PresentTest, FullScreenTheVisibleDirectDrawSurfaceIsThePicture) {
     HWND main = MainWindow();
     Fill(main, RECT{0, 0, 200, 150}, RGB(0, 0, 255));
