@@ -225,8 +225,13 @@ class Source:
                 break
         ns = [s for s in scope if s]
         if paren is None:
-            names = [w for w in plain[:plain.index("=")] if NAME.match(w)] if "=" in plain else \
-                [w for w in plain if NAME.match(w)]
+            declarator, depth = [], 0
+            for w in plain[:plain.index("=")] if "=" in plain else plain:
+                depth += w in "[{"
+                depth -= w in "]}"
+                if depth == 0 and w not in "]}":
+                    declarator.append(w)
+            names = [w for w in declarator if NAME.match(w)]
             if names:
                 self.variables.append(("::".join(ns + [names[-1]]), " ".join(words),
                                        self.line_of(toks[stmt[0]][1])))
