@@ -533,9 +533,9 @@ def forwards_to(func, name):
 
 
 def command_figure(tree, one_line, calls):
-    """Calls of the command dispatcher from the layers above app below its own:
+    """Calls of the command dispatcher from the layers above app but its own:
     directly, through a method that only forwards to it, or through an entry
-    answered by a function that only forwards to it."""
+    answered by it or by a function that only forwards to it."""
     dispatcher = next((f for f in tree.by_qual.get("ExecuteCommand", []) if f.body is not None), None)
     home = tree.layer(dispatcher.path) if dispatcher else None
     app = tree.rank("app")
@@ -552,6 +552,7 @@ def command_figure(tree, one_line, calls):
             parts = f.qual.split("::")
             if id(f) in forwarders and len(parts) >= 2 and parts[-2] in tree.classes:
                 methods[parts[-1]] = parts[-2]
+    tables = "|".join(sorted({re.escape(c.table.global_) for c in calls})) or "$^"
     items = []
     for path, source in tree.files.items():
         if not counted(path):
@@ -563,6 +564,8 @@ def command_figure(tree, one_line, calls):
                 owner = methods.get(name)
                 if owner is None or not (owner in source.text or (header and owner in header.text)):
                     continue
+                if re.search(r"\b(" + tables + r")\s*$", source.text[max(0, m.start() - 40):m.start()]):
+                    continue  # an entry of a table, counted below
             elif re.search(r"(\b(void|bool|i32|virtual)|\(\s*\*)\s*$", source.text[max(0, m.start() - 24):m.start()]):
                 continue  # a declaration
             inside = source.enclosing(m.start())
@@ -571,11 +574,13 @@ def command_figure(tree, one_line, calls):
             items.append(f"src/{path}:{source.line_of(m.start())}  {' '.join(m.group(0).split())}")
     for c in calls:
         w = one_line.get(c.key)
-        if w is not None and forwards_to(w.answer, "ExecuteCommand") and counted(c.path):
+        reaches = w is not None and w.answer is not None and \
+            ((dispatcher is not None and w.answer.qual == dispatcher.qual) or forwards_to(w.answer, "ExecuteCommand"))
+        if reaches and counted(c.path):
             items.append(f"src/{c.path}:{c.line}  {c.table.global_}.{c.entry}(")
     return ("ExecuteCommand calls from layers above app", len(items),
-            "calls of the command dispatcher from a layer above app (not its own): direct, or through a method "
-            "or an entry that only forwards to it", sorted(items))
+            "calls of the command dispatcher from a layer above app (not its own): direct, or through an entry "
+            "it answers, or a method or entry that only forwards to it", sorted(items))
 
 
 def data_members(body):

@@ -21,13 +21,14 @@ TREE = {
             void (*Close)() = KV_HOOK_REQUIRED(AppHooks, Close);
             const char* (*PlayerName)() = KV_HOOK_REQUIRED(AppHooks, PlayerName);
             void (*Unused)() = KV_HOOK_REQUIRED(AppHooks, Unused);
+            void (*Command)(CommandId command) = KV_HOOK_REQUIRED(AppHooks, Command);
         };
         extern AppHooks gAppHooks;
         """,
     "app/hooks.cpp": """
         #include "app/hooks.h"
         AppHooks gAppHooks;
-        KV_HOOK_TABLE(AppHooks, gAppHooks, LakeName, Open, Close, PlayerName, Unused);
+        KV_HOOK_TABLE(AppHooks, gAppHooks, LakeName, Open, Close, PlayerName, Unused, Command);
         """,
     # The dispatcher, and the shell's own calls up (not counted: app is no
     # layer above app).
@@ -128,6 +129,7 @@ TREE = {
             WithScreens(nullptr, [](const auto& s) { s.Open(); });
             ExecuteCommand(CommandId::kWeighIn);
             game_->Command(CommandId::kPause);
+            gAppHooks.Command(CommandId::kLiveWell);
         }
         const char* PlayerName() { return gPlayer.name; }
         }
@@ -148,30 +150,32 @@ TREE = {
             gAppHooks.Close = world::app_hooks::Close;
             gAppHooks.PlayerName = world::PlayerName;
             gAppHooks.Unused = world::app_hooks::Close;
+            gAppHooks.Command = ExecuteCommand;
         }
         }
         """,
 }
 
 EXPECTED = {
-    "entries": 5,
-    "registered entries": 5,
+    "entries": 6,
+    "registered entries": 6,
     "entries written outside src/wiring": 0,
-    "entries of the shell's tables": 5,
-    # world's gAppHooks.LakeName() answered in world; the game's Close(),
-    # answered in world below it.
-    "table calls within a layer or downward": 2,
+    "entries of the shell's tables": 6,
+    # world's gAppHooks.LakeName() answered in world and its Command()
+    # answered in app; the game's Close(), answered in world below it.
+    "table calls within a layer or downward": 3,
     "entries no code calls": 2,  # PlayerName, Unused
-    # world's direct call and its call through Game::Command, and the game's
-    # (the dispatcher is app's); not app's own.
-    "ExecuteCommand calls from layers above app": 3,
+    # world's direct call, its calls through Game::Command and through the
+    # entry the dispatcher answers, and the game's (the dispatcher is app's);
+    # not app's own.
+    "ExecuteCommand calls from layers above app": 4,
     "idiom 1 (a virtual base handed in by reference)": 1,  # Water
     "idiom 2 (final Game... subclasses, paired overloads, templates)": 3,  # class, overload, template
     "idiom 3 (With...(standIn, f) dispatchers and their calls)": 2,
     "idiom 4 (With...(f) dispatchers over a stand-in kept in a global, and their calls)": 3,
     "idiom 5 (global seam pointers)": 1,
     "stand-in idioms": 5,
-    "wiring lines": 5,
+    "wiring lines": 6,
     "one-line adapters in the wiring": 2,  # LakeName and Open; Close has two statements
     "adapters that only pass on": 2,
     "*_install files": 1,
@@ -229,6 +233,7 @@ class CountSeamsTest(unittest.TestCase):
             for site in (f"AppHooks.LakeName  src/world/lake.cpp:{line_of(lake, 'gAppHooks.LakeName')}, answered in world",
                          f"src/world/lake.cpp:{line_of(lake, 'ExecuteCommand(CommandId::kWeighIn')}  ExecuteCommand(",
                          f"src/world/lake.cpp:{line_of(lake, 'game_->Command')}  ->Command(",
+                         f"src/world/lake.cpp:{line_of(lake, 'gAppHooks.Command')}  gAppHooks.Command(",
                          "AppHooks.Open = world::app_hooks::Open  -> could name world::OpenScreen",
                          "AppHooks.LakeName = world::app_hooks::LakeName  -> could name world::LakeName",
                          "world::app_hooks::Close: AppHooks.Close, AppHooks.Unused",
@@ -241,10 +246,11 @@ class CountSeamsTest(unittest.TestCase):
         dispatcher = "void ExecuteCommand(CommandId id) { Execute(id, false); }"
         cases = [
             ("the world's table call made plain", "world/lake.cpp", "gAppHooks.LakeName()", "LakeName()",
-             {"table calls within a layer or downward": 1, "entries no code calls": 3}),
-            # Above the world's calls, the dispatcher's own layer no longer counts.
+             {"table calls within a layer or downward": 2, "entries no code calls": 3}),
+            # Above the world's calls, the dispatcher's own layer no longer
+            # counts, and the world's entry of it calls up.
             ("the dispatcher moved to the game", "app/commands.cpp", dispatcher, "",
-             {"ExecuteCommand calls from layers above app": 2}),
+             {"ExecuteCommand calls from layers above app": 3, "table calls within a layer or downward": 2}),
             ("the stand-in pointer handed in as a reference", "world/lake.cpp", "Maker* gMaker = &gPlainMaker;", "",
              {"idiom 5 (global seam pointers)": 0, "stand-in idioms": 4}),
         ]
