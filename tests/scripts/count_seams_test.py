@@ -1,0 +1,276 @@
+#!/usr/bin/env python3
+"""Tests of scripts/count_seams.py on a small tree: three layers (app, world,
+game), a hook table of the shell filled by the wiring, the command dispatcher
+and its callers, one site of each way of handing in a stand-in."""
+
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "count_seams.py")
+
+CHECKER = 'LAYERS = ["app", "world", "game"]\nTOP_FOLDERS = ["wiring"]\n'
+
+TREE = {
+    "app/hooks.h": """
+        struct AppHooks {
+            const char* (*LakeName)() = KV_HOOK_REQUIRED(AppHooks, LakeName);
+            void (*Open)(int screen) = KV_HOOK_REQUIRED(AppHooks, Open);
+            void (*Close)() = KV_HOOK_REQUIRED(AppHooks, Close);
+            const char* (*PlayerName)() = KV_HOOK_REQUIRED(AppHooks, PlayerName);
+            void (*Unused)() = KV_HOOK_REQUIRED(AppHooks, Unused);
+            void (*Command)(CommandId command) = KV_HOOK_REQUIRED(AppHooks, Command);
+        };
+        extern AppHooks gAppHooks;
+        """,
+    "app/hooks.cpp": """
+        #include "app/hooks.h"
+        AppHooks gAppHooks;
+        KV_HOOK_TABLE(AppHooks, gAppHooks, LakeName, Open, Close, PlayerName, Unused, Command);
+        """,
+    # The dispatcher, and the shell's own calls up (not counted: app is no
+    # layer above app).
+    "app/commands.cpp": """
+        void Execute(CommandId id, bool menu) {}
+        void ExecuteCommand(CommandId id) { Execute(id, false); }
+        void Step() { gAppHooks.Open(1); ExecuteCommand(CommandId::kPause); }
+        """,
+    "world/lake.h": """
+        namespace world {
+        const char* LakeName();
+        void OpenScreen(int screen);
+        namespace app_hooks {
+        const char* LakeName();
+        void Open(int screen);
+        void Close();
+        }
+        class LakeParts {
+        public:
+            virtual ~LakeParts() = default;
+            virtual void Draw() const;
+        };
+        class GameParts final : public LakeParts {};
+        bool Enter(const char* path, const GameParts& parts);
+        bool Enter(const char* path, const LakeParts& parts);
+        class Screens {
+        public:
+            virtual void Open() const = 0;
+        };
+        template <class F>
+        decltype(auto) WithScreens(const Screens* standIn, F&& f) { return f(*standIn); }
+        template <class F>
+        decltype(auto) WithLakeParts(F&& f) { return f(GameParts()); }
+        class Maker {
+        public:
+            virtual void Make() = 0;
+        };
+        class Game {
+        public:
+            virtual void Command(CommandId command);
+        };
+        // A stand-in's base: the game's answer, handed in by reference.
+        class Water {
+        public:
+            virtual ~Water() = default;
+            virtual int Depth() const;
+        };
+        int DepthAt(const Water& water);
+        // Not stand-ins: a class no test derives from, one with state of its
+        // own, one derived from another, and a pointer to a class without
+        // virtual members.
+        class Shape {
+        public:
+            virtual void Draw() const;
+        };
+        void Paint(const Shape& shape);
+        class Fish {
+        public:
+            virtual void Swim();
+            int weight = 0;
+        };
+        void Land(Fish& fish);
+        class Bass : public Shape {
+        public:
+            virtual void Draw() const override;
+        };
+        void Cook(const Bass& bass);
+        struct Config { int depth = 0; };
+        Config* gConfig = &gDefaultConfig;
+        }
+        """,
+    "world/lake.cpp": """
+        namespace world {
+        const char* LakeName() { return "Sample"; }
+        void OpenScreen(int screen) {}
+        namespace app_hooks {
+        // One statement passing on what it is given: the wiring could name OpenScreen.
+        void Open(int screen) { OpenScreen(screen); }
+        const char* LakeName() { return ::world::LakeName(); }
+        void Close() {
+            OpenScreen(0);
+            OpenScreen(1);
+        }
+        }
+        template <class Parts>
+        bool EnterWith(const char* path, const Parts& parts) { return true; }
+        bool Enter(const char* path, const GameParts& parts) { return EnterWith(path, parts); }
+        bool Enter(const char* path, const LakeParts& parts) { return EnterWith(path, parts); }
+        void Game::Command(CommandId command) { ExecuteCommand(command); }
+        Maker* gMaker = &gPlainMaker;
+        // The program's state, which other files set: no seam.
+        Game* gCurrentGame = &gTheGame;
+        void Frame(Game* game_) {
+            // A call of the world's own answer through the shell's table.
+            const char* name = gAppHooks.LakeName();
+            WithLakeParts([](const auto& parts) { parts.Draw(); });
+            if (name) WithLakeParts([](const auto& parts) { parts.Draw(); });
+            WithScreens(nullptr, [](const auto& s) { s.Open(); });
+            ExecuteCommand(CommandId::kWeighIn);
+            game_->Command(CommandId::kPause);
+            gAppHooks.Command(CommandId::kLiveWell);
+        }
+        const char* PlayerName() { return gPlayer.name; }
+        }
+        """,
+    "game/top.cpp": """
+        // The game's top: its calls of the dispatcher are its own.
+        void Main() { ExecuteCommand(CommandId::kQuickFish); gAppHooks.Close(); world::gCurrentGame = nullptr; }
+        """,
+    "world/worldhooks_install.h": "",
+    "../tests/world/fakes.h": "struct FakeWater : world::Water { int Depth() const override; };\n"
+                              "struct TestFish : public world::Fish {};\n"
+                              "struct TestBass : world::Bass {};\n",
+    "wiring/wire.cpp": """
+        namespace wiring {
+        void Wire() {
+            gAppHooks.LakeName = world::app_hooks::LakeName;
+            gAppHooks.Open = world::app_hooks::Open;
+            gAppHooks.Close = world::app_hooks::Close;
+            gAppHooks.PlayerName = world::PlayerName;
+            gAppHooks.Unused = world::app_hooks::Close;
+            gAppHooks.Command = ExecuteCommand;
+        }
+        }
+        """,
+}
+
+EXPECTED = {
+    "entries": 6,
+    "registered entries": 6,
+    "entries written outside src/wiring": 0,
+    "entries of the shell's tables": 6,
+    # world's gAppHooks.LakeName() answered in world and its Command()
+    # answered in app; the game's Close(), answered in world below it.
+    "table calls within a layer or downward": 3,
+    "entries no code calls": 2,  # PlayerName, Unused
+    # world's direct call, its calls through Game::Command and through the
+    # entry the dispatcher answers, and the game's (the dispatcher is app's);
+    # not app's own.
+    "ExecuteCommand calls from layers above app": 4,
+    "idiom 1 (a virtual base handed in by reference)": 1,  # Water
+    "idiom 2 (final Game... subclasses, paired overloads, templates)": 3,  # class, overload, template
+    "idiom 3 (With...(standIn, f) dispatchers and their calls)": 2,
+    "idiom 4 (With...(f) dispatchers over a stand-in kept in a global, and their calls)": 3,
+    "idiom 5 (global seam pointers)": 1,
+    "stand-in idioms": 5,
+    "wiring lines": 6,
+    "one-line adapters in the wiring": 2,  # LakeName and Open; Close has two statements
+    "adapters that only pass on": 2,
+    "*_install files": 1,
+    "questions asked by more than one entry": 1,  # Close answers Close and Unused
+}
+
+
+def line_of(text, needle):
+    """The line number of the needle in the fixture's text."""
+    return text[:text.index(needle)].count("\n") + 1
+
+
+def write_tree(root, files):
+    for name, text in files.items():
+        path = os.path.join(root, "src", name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w") as f:
+            f.write(text)
+    os.makedirs(os.path.join(root, "scripts"), exist_ok=True)
+    with open(os.path.join(root, "scripts", "check_layers.py"), "w") as f:
+        f.write(CHECKER)
+    os.makedirs(os.path.join(root, "tests"), exist_ok=True)
+
+
+def run(root, *flags):
+    return subprocess.run([sys.executable, SCRIPT, root, *flags], capture_output=True, text=True)
+
+
+def figures(output):
+    found = {}
+    for line in output.splitlines():
+        if line.startswith("            "):
+            continue
+        value, rest = line.split(None, 1)
+        found[rest.split(": ", 1)[0]] = int(value)
+    return found
+
+
+class CountSeamsTest(unittest.TestCase):
+    def test_each_figure_counts_its_sites_in_the_small_tree(self):
+        with tempfile.TemporaryDirectory() as root:
+            write_tree(root, TREE)
+            result = run(root)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            got = figures(result.stdout)
+            for name, value in EXPECTED.items():
+                with self.subTest(figure=name):
+                    self.assertEqual(got.get(name), value)
+
+    def test_the_list_names_the_sites_counted(self):
+        lake = TREE["world/lake.cpp"]
+        with tempfile.TemporaryDirectory() as root:
+            write_tree(root, TREE)
+            out = run(root, "--list").stdout
+            for site in (f"AppHooks.LakeName  src/world/lake.cpp:{line_of(lake, 'gAppHooks.LakeName')}, answered in world",
+                         f"src/world/lake.cpp:{line_of(lake, 'ExecuteCommand(CommandId::kWeighIn')}  ExecuteCommand(",
+                         f"src/world/lake.cpp:{line_of(lake, 'game_->Command')}  ->Command(",
+                         f"src/world/lake.cpp:{line_of(lake, 'gAppHooks.Command')}  gAppHooks.Command(",
+                         "AppHooks.Open = world::app_hooks::Open  -> could name world::OpenScreen",
+                         "AppHooks.LakeName = world::app_hooks::LakeName  -> could name world::LakeName",
+                         "world::app_hooks::Close: AppHooks.Close, AppHooks.Unused",
+                         "world::Water  [src/world/lake.h:"):
+                with self.subTest(site=site):
+                    self.assertIn(site, out)
+
+    def test_a_changed_tree_changes_only_its_figures(self):
+        # (file, text replaced, its replacement, the figures that change).
+        dispatcher = "void ExecuteCommand(CommandId id) { Execute(id, false); }"
+        cases = [
+            ("the world's table call made plain", "world/lake.cpp", "gAppHooks.LakeName()", "LakeName()",
+             {"table calls within a layer or downward": 2, "entries no code calls": 3}),
+            # Above the world's calls, the dispatcher's own layer no longer
+            # counts, and the world's entry of it calls up.
+            ("the dispatcher moved to the game", "app/commands.cpp", dispatcher, "",
+             {"ExecuteCommand calls from layers above app": 3, "table calls within a layer or downward": 2}),
+            ("the stand-in pointer handed in as a reference", "world/lake.cpp", "Maker* gMaker = &gPlainMaker;", "",
+             {"idiom 5 (global seam pointers)": 0, "stand-in idioms": 4}),
+        ]
+        for what, name, old, new, changed in cases:
+            with self.subTest(what), tempfile.TemporaryDirectory() as root:
+                files = dict(TREE)
+                self.assertIn(old, files[name])
+                files[name] = files[name].replace(old, new)
+                if old == dispatcher:
+                    files["game/top.cpp"] += dispatcher + "\n"
+                write_tree(root, files)
+                got = figures(run(root).stdout)
+                for figure, value in {**EXPECTED, **changed}.items():
+                    self.assertEqual(got.get(figure), value, figure)
+
+    def test_a_bad_command_line_is_refused(self):
+        for args in (["--nonsense"], ["a", "b"], ["/nonexistent-root"]):
+            with self.subTest(args=args):
+                self.assertEqual(run(*args).returncode, 2)
+
+
+if __name__ == "__main__":
+    unittest.main()
