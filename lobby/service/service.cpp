@@ -472,11 +472,16 @@ void Service::HandleHello(Conn& c, const Message& m) {
     c.name = m.user;
     room.slots[slot] = &c;
     Send(c, w);
+    // A welcome that could not go dropped the newcomer, which may have
+    // emptied the room and forgotten it.
+    if (c.dead) return;
     Message j;
     j.kind = kJoined;
     j.number = slot;
     j.name = m.user;
-    for (Conn* o : room.slots)
+    Conn* others[kMaxPlayers];
+    std::copy(std::begin(room.slots), std::end(room.slots), others);
+    for (Conn* o : others)
         if (o && o != &c) Send(*o, j);
 }
 

@@ -96,6 +96,20 @@ TEST_F(LobbyHostileTest, EmptyRoomsAreForgotten) {
     EXPECT_EQ(bo.Hello(7, "Bo"), lobby::kWelcome);
 }
 
+// A newcomer whose welcome cannot go (here: more than a connection may have
+// queued) is dropped; the room it was alone in goes with it, and the service
+// goes on serving.
+TEST_F(LobbyHostileTest, ANewcomerWhoseWelcomeCannotGoLeavesNothingBehind) {
+    lobby::ServiceConfig config;
+    config.maxQueuedBytes = 8;
+    Restart(config);
+    for (uint32_t room : {7u, 7u, 8u}) {
+        RawClient c(service_->Port());
+        EXPECT_EQ(c.Hello(room, "Mal"), 0) << room;
+    }
+    EXPECT_TRUE(WaitFor([&] { return service_->RoomCount() == 0; })) << service_->RoomCount();
+}
+
 // Only the owner (the first slot) closes or reopens its room.
 TEST_F(LobbyHostileTest, OnlyTheOwnerClosesAndReopensTheRoom) {
     RawClient owner(service_->Port()), guest(service_->Port());
