@@ -3,13 +3,15 @@
 // give the defaults while no lake is loaded).
 #include <gtest/gtest.h>
 
-#include "world/worldhooks_install.h"
-#include "world/real_answers.h"
+#include "wiring/answers.h"
 
 namespace {
 
 class LakeAnswersListener : public testing::EmptyTestEventListener {
-    void OnTestStart(const testing::TestInfo&) override { world::FillRealLakeAnswers(); }
+    void OnTestStart(const testing::TestInfo&) override {
+        wiring::WireAppFromWorld();
+        wiring::WireEngine3dFromWorld();
+    }
 };
 
 [[maybe_unused]] const bool kListening = [] {
