@@ -2,15 +2,18 @@
 // fresh process started by exec (GoogleTest's "threadsafe" style): the test
 // binaries start threads (sound mixers, rasterisers, network services), and a
 // forked copy of a process that has threads may hang or crash in the locks
-// and exit handlers those threads held.
+// and exit handlers those threads held. The timer thread a test started ends
+// with the test (the next timer event starts it again).
 #include <gtest/gtest.h>
 
+#include "platform/mm/mmtimer_layer.h"
 #include "support/test_dirs.h"
 
 namespace {
 
 class EachTest : public testing::EmptyTestEventListener {
     void OnTestStart(const testing::TestInfo&) override { testdirs::StartTest(); }
+    void OnTestEnd(const testing::TestInfo&) override { win::layer::StopTimerThread(); }
 };
 
 }  // namespace
