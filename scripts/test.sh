@@ -67,6 +67,9 @@ for preset in dev release; do
   # rasteriser threads (two cores, as CI has; LP_NUM_THREADS=2 keeps every
   # machine there) platform_tests' heap put a block there every time. The
   # blocks are still found through each thread's DTV, a heap block itself.
+  # The Release test preset runs llvmpipe on two threads as well: by itself
+  # it starts one per processor of the machine, whatever cores the run may
+  # use, and its threads then crowd the run's other jobs.
   shuffled=OFF
   [ "$preset" = release ] && shuffled=ON
   phase "${what}: configure" cmake --preset "$preset" "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1" "-DCMAKE_C_FLAGS_DEBUG=-g1 -O1" \
