@@ -150,6 +150,11 @@ void CALLBACK_Hold(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
 // The thread ends only once the callback it runs has returned; the event
 // stays, and the next event started brings the thread back.
 TEST_F(TimerTest, TheTimerThreadEndsAfterItsCallbackAndComesBackWithTheNextEvent) {
+    {
+        std::lock_guard<std::mutex> lock(gHolding.mutex);
+        gHolding.inside = gHolding.letGo = false;
+        gHolding.order = gHolding.returnedAt = gHolding.stoppedAt = 0;
+    }
     layer::UseVirtualClock(false);
     const UINT held = timeSetEvent(2, 1, &CALLBACK_Hold, 0, TIME_PERIODIC);
     ASSERT_NE(held, 0u);
