@@ -11,7 +11,7 @@
 #include "engine3d/vertexbatch.h"
 #include "fuzz_util.h"
 #include "gfx/rendercontext.h"
-#include "../tests/engine3d/real_answers.h"
+#include "wiring/answers.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ void EmitThroughBatch(MeshMaterial*, const MeshFace* face) {
 // A camera at the origin looking along +y, begun once for the whole run.
 struct Scene {
     Scene() {
-        FillRealEngineHooks(nullptr);
+        wiring::WireGfxFromEngine3d();
         camera.Apply();
         context.camera = camera.Camera();
         context.lights = &lights;

@@ -8,6 +8,8 @@
 
 #include <unistd.h>
 
+#include "base/resource.h"
+
 namespace fuzz {
 
 namespace {
@@ -35,6 +37,11 @@ void EnterWorkDir() {
 }
 
 void WriteFile(const char* name, const std::uint8_t* data, std::size_t size) {
+    if (FindResource(name) != nullptr) {
+        std::fprintf(stderr, "fuzz: %s, loaded from an earlier input, is still loaded: this input would not be read\n",
+                     name);
+        std::abort();
+    }
     std::FILE* f = std::fopen(name, "wb");
     if (f == nullptr || (size > 0 && std::fwrite(data, 1, size, f) != size) || std::fclose(f) != 0) {
         std::perror("fuzz: input file");

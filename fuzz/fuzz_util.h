@@ -17,8 +17,10 @@ namespace fuzz {
 void EnterWorkDir();
 
 // Writes the bytes to `name` (relative to the working directory), replacing
-// any file of that name; aborts when it cannot be written (a harness fault,
-// not a finding).
+// any file of that name; aborts when it cannot be written, and when a
+// resource loaded from that name for an earlier input is still loaded (a
+// loader would hand that one back instead of reading these bytes): harness
+// faults, not findings.
 void WriteFile(const char* name, const std::uint8_t* data, std::size_t size);
 
 // A copy of the input (a memory stream needs writable bytes).

@@ -17,7 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             volatile char first = text != nullptr ? text[0] : 0;
             (void)first;
         }
-        UnloadText(5000);
+        // Released by its own pointer: an empty table holds no id, so
+        // UnloadText(5000) would leave it loaded for the next input.
+        table->Remove();
     }
     return 0;
 }

@@ -11,7 +11,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::EnterWorkDir();
     fuzz::WriteFile("LureSelect.gst", data, size);
-    if (LoadText(kLureTextBase, "LureSelect.gst", 0) == nullptr) return 0;
+    GSText* table = LoadText(kLureTextBase, "LureSelect.gst", 0);
+    if (table == nullptr) return 0;
     LureCatalogue c;
     ReadLureCatalogue(c, kLureTextBase);
     i32 total = 0;
@@ -28,6 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (t.colourCount < 0 || t.colourCount > kTrailerColourLabelCount ||
             t.colours.size() != static_cast<std::size_t>(t.colourCount))
             __builtin_trap();
-    UnloadText(kLureTextBase);
+    // Released by its own pointer: a table without strings holds no id, and
+    // UnloadText would leave it loaded for the next input.
+    table->Remove();
     return 0;
 }

@@ -20,6 +20,11 @@ LAYERS = ["platform", "base", "core", "applib", "gfx", "engine3d", "sound", "app
 # Folders above every layer: they may include any of them.
 TOP_FOLDERS = ["main", "wiring"]
 
+# The wiring's pieces of one answering layer (wiring/<layer>_answers.cpp) are
+# a library over that layer alone, which the layer's test binary links: they
+# may include that layer and the layers before it (and the wiring's headers).
+WIRING_PIECE = re.compile(r"wiring/([a-z0-9]+)_answers\.cpp")
+
 # Sibling folders inside one layer. A file in a listed folder may include a
 # listed sibling only through the paths given for it (a path ending in '/'
 # is a whole folder). Folders not listed here are not constrained.
@@ -130,6 +135,10 @@ def faults_of_include(name, target):
     faults = []
     if layer_rank(theirs[0]) is not None and layer_rank(mine[0]) < layer_rank(theirs[0]):
         faults.append(f"layer {mine[0]} must not include the higher layer {theirs[0]}")
+    piece = WIRING_PIECE.fullmatch(name)
+    if (piece and piece.group(1) in LAYERS and theirs[0] in LAYERS
+            and LAYERS.index(piece.group(1)) < LAYERS.index(theirs[0])):
+        faults.append(f"the wiring's piece of layer {piece.group(1)} must not include the higher layer {theirs[0]}")
     if mine[0] != theirs[0]:
         return faults
     layer = mine[0]

@@ -3,18 +3,34 @@
 # test twice, warnings as errors: Debug with AddressSanitizer and UBSan under
 # clang (preset "dev", in build-dev/) and Release -O2, also under clang, which
 # builds it in four fifths of the system compiler's time (preset "release", in
-# build-release/), the quick test binaries of the Release
-# build once more, twice each in shuffled order (repeat_shuffled below),
-# then a short fuzz run of every reader
-# (scripts/fuzz.sh smoke, libFuzzer, on the fuzz targets the Debug build made).
+# build-release/), where the quick test binaries run twice each in shuffled
+# order (KV_TESTS_SHUFFLED, tests/CMakeLists.txt); then a short fuzz run of
+# every reader (scripts/fuzz.sh smoke, libFuzzer, on the fuzz targets the
+# Debug build made).
 # Every phase runs even when one fails; the exit status is
 # non-zero when any phase failed, and the phases that failed are named.
 # KV_JOBS sets the parallel jobs (default: the processors this process may use).
+# The compiler cache (ccache, which CMakeLists.txt puts in front of the
+# compiler) is kept between runs in KV_CCACHE_DIR (default
+# ~/.cache/kovra3d-ccache): a build finds there what an earlier run compiled,
+# from a clone in any folder, and compiles only what changed; each build says
+# how many of its compiles the cache answered.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 jobs=${KV_JOBS:-$(nproc)}
 
 bash scripts/setup.sh || exit 1
+
+export CCACHE_DIR=${KV_CCACHE_DIR:-${XDG_CACHE_HOME:-${HOME:-/tmp}/.cache}/kovra3d-ccache}
+mkdir -p "$CCACHE_DIR" && ccache --max-size=12G > /dev/null 2>&1 || true
+
+# build_with_cache PRESET: builds the preset, then says how many compiles the
+# cache answered.
+build_with_cache() {
+  ccache --zero-stats > /dev/null 2>&1 || true
+  cmake --build --preset "$1" -j "$jobs" || return 1
+  ccache --show-stats 2>/dev/null | grep -E '^ *(Hits|Misses):' | sed 's/^ */   ccache: /' || true
+}
 
 failed=()
 # phase NAME COMMAND...: runs the command; on failure records NAME.
@@ -29,44 +45,6 @@ phase() {
     return 1
   fi
   echo "== test.sh: done: ${name} ($((SECONDS - start)) s)"
-}
-
-# repeat_shuffled BUILD_DIR: runs the quick test binaries twice over,
-# each pass in a new random order, $jobs at a time; a test that depends on what
-# another left behind fails here. net_tests and tools_tests take too long to
-# repeat (the ordered run above covers them). Prints each failed binary's seed
-# and failures; returns non-zero when any failed.
-repeat_shuffled() {
-  local bin_dir=$PWD/$1/bin run_dir=$1/tests logs status=0 name running=0
-  logs=$(mktemp -d "${TMPDIR:-/tmp}/kv_shuffle.XXXXXX")
-  local names=()
-  for b in "$bin_dir"/*_tests; do
-    name=$(basename "$b")
-    case $name in net_tests | tools_tests) continue ;; esac
-    names+=("$name")
-  done
-  declare -A pids=() seeds=()
-  for name in "${names[@]}"; do
-    # The seed is chosen here so that a failure can be replayed (the brief
-    # output does not name it).
-    seeds[$name]=$((RANDOM % 99999 + 1))
-    (cd "$run_dir" && "$bin_dir/$name" --gtest_repeat=2 --gtest_shuffle --gtest_random_seed="${seeds[$name]}" \
-      --gtest_brief=1) > "$logs/$name.log" 2>&1 &
-    pids[$name]=$!
-    running=$((running + 1))
-    if [ "$running" -ge "$jobs" ]; then wait -n || true; running=$((running - 1)); fi
-  done
-  for name in "${names[@]}"; do
-    if wait "${pids[$name]}"; then
-      echo "shuffled: $name ok"
-    else
-      status=1
-      echo "shuffled: $name FAILED (seed ${seeds[$name]}, two passes from it; log $logs/$name.log)"
-      grep -E 'Randomizing|\[  FAILED  \]|Failure|ERROR' "$logs/$name.log" | head -n 20 | sed 's/^/    /'
-    fi
-  done
-  [ $status -eq 0 ] && rm -rf "$logs"
-  return $status
 }
 
 phase "layer check (scripts/check_layers.py)" python3 scripts/check_layers.py
@@ -89,12 +67,15 @@ for preset in dev release; do
   # rasteriser threads (two cores, as CI has; LP_NUM_THREADS=2 keeps every
   # machine there) platform_tests' heap put a block there every time. The
   # blocks are still found through each thread's DTV, a heap block itself.
-  phase "${what}: configure" cmake --preset "$preset" "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1" "-DCMAKE_C_FLAGS_DEBUG=-g1 -O1" &&
-    phase "${what}: build" cmake --build --preset "$preset" -j "$jobs" &&
+  # The Release test preset runs llvmpipe on two threads as well: by itself
+  # it starts one per processor of the machine, whatever cores the run may
+  # use, and its threads then crowd the run's other jobs.
+  shuffled=OFF
+  [ "$preset" = release ] && shuffled=ON
+  phase "${what}: configure" cmake --preset "$preset" "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1" "-DCMAKE_C_FLAGS_DEBUG=-g1 -O1" \
+    "-DKV_TESTS_SHUFFLED=${shuffled}" &&
+    phase "${what}: build" build_with_cache "$preset" &&
     phase "${what}: tests" ctest --preset "$preset" -j "$jobs"
-  if [ "$preset" = release ]; then
-    phase "${what}: test binaries repeated and shuffled" repeat_shuffled build-release
-  fi
 done
 
 # The Debug build is compiled with clang and libFuzzer's coverage, so the fuzz

@@ -1,4 +1,5 @@
-// The hook tables of the subsystems above the shell, all no-ops at start.
+// The hook tables of the subsystems above the shell. Every entry starts as a
+// default that reports itself when called; the program's wiring fills them.
 #include "app/gamehooks.h"
 
 #include "base/hooktable.h"

@@ -1,7 +1,7 @@
 // What the game shell calls of the subsystems built on it (lake world,
 // fishing, sound and controllers, screens, careers, network): one struct of
-// function pointers per subsystem, installed by those layers at start-up;
-// tests install fakes. Entries are named after the routine they stand for.
+// function pointers per subsystem, filled by the program's wiring before the
+// game starts. Entries are named after the routine they stand for.
 #pragma once
 
 #include "applib/commandids.h"

@@ -23,6 +23,7 @@
 #include "gfx/devicemanager.h"
 #include "gfx/direct3d/d3dsurface.h"
 #include "platform/win/gdi.h"
+#include "platform/win/kernel.h"
 #include "sound/sound.h"
 
 MainWindow gMainWindow;
@@ -224,7 +225,7 @@ void CreateMainWindow(i32 bits) {
         CloseSoundDevices();
         // A run that could not show anything must not report success.
         gApp.exitCode = kExitDisplayFailed;
-        std::exit(gApp.exitCode);
+        win::ExitProcess(static_cast<win::UINT>(gApp.exitCode));
     }
 
     const i32 storedW = GetIniInt(kWinInfo, "ChildW", 640, nullptr);

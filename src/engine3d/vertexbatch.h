@@ -43,8 +43,8 @@ struct LineFlushRoutines {
     LineFlush opengl;    // kind 7
     LineFlush software;  // any other kind
 };
-// Installs the routines (null: the built-in ones: Direct3D, OpenGL and
-// software; the Glide back end has none yet).
+// Installs the routines (null: the built-in ones, one for each of the
+// Direct3D, Glide, OpenGL and software back ends).
 void SetLineFlushRoutines(const LineFlushRoutines* routines);
 
 class VertexBatch {

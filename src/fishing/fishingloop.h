@@ -107,8 +107,8 @@ bool EnterLake(const char* path, bool rebuild, bool randomizeDate,
 bool EnterLake(const char* path, bool rebuild, bool randomizeDate, const FishingObjects& objects);
 
 // What the loop asks of the screens, panels, tournament and network that
-// the shell's hooks do not carry. Every default does nothing and answers
-// 0 or false.
+// the shell's hooks do not carry, filled by the program's wiring. Until then
+// each entry reports itself by name when called and answers 0 or false.
 struct FishingLoopHooks {
     void (*OpenSimPanel)() = KV_HOOK_REQUIRED(FishingLoopHooks, OpenSimPanel);
     void (*CloseSimPanel)() = KV_HOOK_REQUIRED(FishingLoopHooks, CloseSimPanel);

@@ -78,8 +78,8 @@ f32 GetLineStrength();
 // table and, while the rod exists, its length; then tells the tackle box.
 void SelectRod(i32 rodId);
 
-// What the rod asks of the screens above it; harmless defaults until the
-// screens install theirs.
+// What the rod asks of the screens above it, filled by the program's wiring;
+// an entry called before that reports itself by name.
 struct PoleHooks {
     // The tackle box's rod page follows a selected rod id.
     void (*TackleBoxSelectRod)(i32 rodId) = KV_HOOK_REQUIRED(PoleHooks, TackleBoxSelectRod);

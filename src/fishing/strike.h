@@ -41,7 +41,8 @@ inline constexpr i32 kSlackHookMs = 10000;
 inline constexpr f32 kCatchSpeed = 2.03125f;
 
 // What the catch asks of the player record, the tournament, the live well,
-// the dialogs and the chat; harmless defaults until those are installed.
+// the dialogs and the chat, filled by the program's wiring; an entry called
+// before that reports itself by name and gives the neutral answer below.
 struct FightHooks {
     // The player's name for the catch message: "".
     const char* (*PlayerName)() = KV_HOOK_REQUIRED(FightHooks, PlayerName, [] { return ""; });

@@ -154,6 +154,8 @@ void SetMeshDrawHooks(const MeshDrawHooks* newHooks) {
     hooks = newHooks != nullptr ? *newHooks : MeshDrawHooks{};
 }
 
+const MeshDrawHooks& InstalledMeshDrawHooks() { return hooks; }
+
 LightingInput MakeLightingInput(const u8 colour[4], const f32 scale[3], const f32 bias[3]) {
     LightingInput input;
     input.red = static_cast<f32>(colour[0]) * scale[0] + bias[0];

@@ -127,6 +127,8 @@ struct MeshDrawHooks {
 // Installs the hooks (null: none). A missing hook is skipped; without a
 // normal table normals are zero.
 void SetMeshDrawHooks(const MeshDrawHooks* hooks);
+// The hooks installed now.
+const MeshDrawHooks& InstalledMeshDrawHooks();
 
 // Set only while a keyed-texture face is drawn with its haze turned into
 // translucency on an OpenGL surface; the OpenGL back end reads it (the 3D

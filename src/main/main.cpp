@@ -714,6 +714,8 @@ int main(int argc, char** argv) {
     win::AtProcessExit(ReportLateHookUse);
 
     const int code = WinMain(win::GetModuleHandleA(nullptr), nullptr, gameArgs.c_str(), win::SW_SHOWNORMAL);
+    // The timer thread ends before the host and anything that runs at exit.
+    win::layer::StopThreads();
     win::host::Current().SetInputScript(nullptr);
     win::host::StopHost();
     return code;

@@ -13,8 +13,8 @@
 class GenericMessages;
 const GenericMessages& GameGenericMessages();
 
-// What the two screens call of other screens and of higher layers; every
-// entry does nothing until installed.
+// What the two screens call of other screens and of higher layers, filled by
+// the program's wiring; an entry called before that reports itself by name.
 struct LakeScreenHooks {
     // The tournament options screen (context 3000 or 4000).
     void (*OpenTournamentOptions)(i32 context) = KV_HOOK_REQUIRED(LakeScreenHooks, OpenTournamentOptions);

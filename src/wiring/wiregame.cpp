@@ -5,22 +5,20 @@
 #include <vector>
 
 #include "app/commands.h"
-#include "app/gamehooks.h"
 #include "app/programmenu.h"
-#include "app/screens.h"
+#include "app/startup.h"
+#include "applib/app.h"
 #include "base/hooktable.h"
 #include "engine3d/celanimmesh.h"
 #include "engine3d/shape.h"
-#include "fishing/species.h"
 #include "gfx/restypes.h"
 #include "media/movie.h"
 #include "platform/cards/present_cards.h"
 #include "platform/ddraw/ddraw_layer.h"
 #include "platform/dsound/dsound_layer.h"
+#include "wiring/answers.h"
 #include "world/kovracamera.h"
-#include "world/lakedata.h"
 #include "world/view3d.h"
-#include "world/waveywater.h"
 
 namespace wiring {
 
@@ -62,6 +60,57 @@ void StopAllMovies() { GSAvi::StopAll(); }
 
 const std::vector<WiringStep>& WiringSteps() { return Steps(); }
 
+// Each table layer's pieces (src/wiring/answers.h), from the lowest answering
+// layer up.
+void WireApplib() {
+    // The library's calls into the game: its main, shutdown, fatal error box,
+    // commands and movies.
+    GSGameHooks game;
+    game.gameMain = GameMain;
+    game.shutdownGame = ShutdownGame;
+    game.fatalErrorBox = FatalErrorBox;
+    game.executeCommand = library_game_hooks::ExecuteCommand;
+    game.stopAllMovies = library_game_hooks::StopAllMovies;
+    SetGameHooks(game);
+    WireApplibFromApp();
+    WireApplibFromMedia();
+}
+
+void WireGfx() { WireGfxFromEngine3d(); }
+
+void WireEngine3d() { WireEngine3dFromWorld(); }
+
+void WireApp() {
+    WireAppFromApp();
+    WireAppFromWorld();
+    WireAppFromFishing();
+    WireAppFromMedia();
+    WireAppFromScreens();
+    WireAppFromCareer();
+    WireAppFromNet();
+}
+
+void WireWorld() {
+    WireWorldFromFishing();
+    WireWorldFromScreens();
+    WireWorldFromCareer();
+    WireWorldFromNet();
+}
+
+void WireFishing() {
+    WireFishingFromScreens();
+    WireFishingFromCareer();
+    WireFishingFromNet();
+}
+
+void WireScreens() {
+    WireScreensFromScreens();
+    WireScreensFromCareer();
+    WireScreensFromNet();
+}
+
+void WireCareer() { WireCareerFromNet(); }
+
 namespace {
 
 // The tables as the wiring left them.
@@ -87,16 +136,14 @@ bool WireGame() {
     // Each layer's tables, filled with the answers of the layers above it.
     KV_WIRE_STEP(WireApplib());
     KV_WIRE_STEP(WireGfx());
+    KV_WIRE_STEP(WireEngine3d());
     KV_WIRE_STEP(WireApp());
     KV_WIRE_STEP(WireWorld());
     KV_WIRE_STEP(WireFishing());
     KV_WIRE_STEP(WireScreens());
     KV_WIRE_STEP(WireCareer());
-    // Old lake records take their species weights from the species table.
-    KV_WIRE_STEP(SetLakeSpeciesLookup(fishing::LookUpLakeSpecies));
     // The view is seen through the game camera.
     KV_WIRE_STEP(world::SetViewCameraMaker(world::GameCameraMaker()));
-    KV_WIRE_STEP(world::ConnectWaterEdgeToTerrain());
     // The machine's DirectDraw driver, through which the 2D screens and the
     // software device present (OpenGL registers itself).
     KV_WIRE_STEP(win::layer::RegisterDirectDrawModule());

@@ -23,10 +23,11 @@ struct WiringStep {
 };
 const std::vector<WiringStep>& WiringSteps();
 
-// Each layer's hook tables, filled with the answers of the layers above it:
-// one line per entry, in src/wiring/wire_<layer>.cpp.
+// Each layer's hook tables, filled with the answers of the layers above it,
+// piece by answering layer (src/wiring/answers.h).
 void WireApplib();
 void WireGfx();
+void WireEngine3d();
 void WireApp();
 void WireWorld();
 void WireFishing();

@@ -595,7 +595,6 @@ TEST_F(Loops, AltEnterIsConsumedByTheDialogLoopOnly) {
 // ---- the corrupted-data watch and the quit message ------------------------------------------
 
 TEST_F(Loops, ACorruptedLakeRecordEndsTheRunOnTheSeventhFrameWithoutADialog) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto run = [] {
         // Another value is no marker: these frames count for nothing.
         g_lakeIntegrity = LAKEDATA_CORRUPTED + 1;
@@ -614,7 +613,6 @@ TEST_F(Loops, ACorruptedLakeRecordEndsTheRunOnTheSeventhFrameWithoutADialog) {
 }
 
 TEST_F(Loops, TheQuitMessageAsksToQuit) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto run = [] {
         gMainProgramLoop.RunFrame(0);
         win::PostQuitMessage(0);

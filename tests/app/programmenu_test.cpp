@@ -26,7 +26,7 @@
 #include "gsv/gsv_writer.h"
 #include "mkdata/mkdata.h"
 #include "platform/win/user_menu.h"
-#include "app/real_answers.h"
+#include "wiring/answers.h"
 
 namespace {
 
@@ -349,7 +349,7 @@ TEST_F(ProgramMenuTest, TheHighlightedItemIsBrightenedOnThePopUpsOwnBuffer) {
     MakeMenuBarVolume();
     MakeMenuOn({{kSoftware, 0, kWin, 0}});
     const GSMenuGameHooks saved = MenuGameHooks();
-    FillRealMenuGameHooks();
+    wiring::WireApplibFromApp();
     GSPalette palette;
     ASSERT_TRUE(palette.Load("MenuBar.pal"));
     gProgramMenu->SetWindow(gMainWindow.parentWindow);

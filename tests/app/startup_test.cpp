@@ -27,7 +27,7 @@
 #include "platform/win/win_layer.h"
 #include "sound/sound.h"
 #include "support/shell_media.h"
-#include "app/real_answers.h"
+#include "wiring/answers.h"
 
 namespace {
 
@@ -158,7 +158,7 @@ TEST_F(GameStartUp, WithoutDataStartUpReachesTheMainLoopInOrderAndRunsItsFrames)
 // The menu pop-ups' hooks (installed by the program's wiring) make a buffer on
 // the pop-up window and read the running dialogs.
 TEST_F(GameStartUp, MenuHooksMakeThePopUpsBufferAndReadTheDialogDepth) {
-    FillRealMenuGameHooks();
+    wiring::WireApplibFromApp();
     const GSMenuGameHooks& hooks = MenuGameHooks();
     ASSERT_NE(hooks.createMenuBuffer, nullptr);
     ASSERT_NE(hooks.modalDialogDepth, nullptr);
@@ -406,7 +406,7 @@ TEST_F(GameStartUp, TheMenuCallbackGreysItemsFromTheGameState) {
 TEST_F(GameStartUp, TheMenuCallbackFindsTheNavigationScreenAmongTheRegisteredControls) {
     InstallMenuStateHooks();
     g_menuState = MenuState{};
-    FillRealControlLookup();
+    wiring::WireAppFromApp();
     GSHotspot mapPanel;
     mapPanel.id = 15000;
     mapPanel.group = 15000;

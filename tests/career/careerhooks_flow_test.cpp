@@ -31,7 +31,7 @@
 #include "support/sound_recorder.h"
 #include "tournament_fixture.h"
 #include "world/lake.h"
-#include "career/real_answers.h"
+#include "wiring/answers.h"
 
 namespace {
 
@@ -97,7 +97,10 @@ protected:
         // The program's own hooks and answers over witnesses of the screens
         // beneath them.
         gTournament = Tournament{tournamentGame};
-        FillRealCareerHooks();
+        wiring::WireScreensFromCareer();
+        wiring::WireFishingFromCareer();
+        wiring::WireAppFromCareer();
+        wiring::WireAppFromScreens();
         freshScreens.screens.others = &game;
         freshScreens.screens.openLakeConditions = [](i32 context) { gFlowLog.conditions.push_back(context); };
     }

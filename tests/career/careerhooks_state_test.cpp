@@ -21,7 +21,7 @@
 #include "screens/lakeselect_screen.h"
 #include "screens/livewell.h"
 #include "screens/messagebox.h"
-#include "career/real_answers.h"
+#include "wiring/answers.h"
 
 namespace {
 
@@ -45,7 +45,10 @@ protected:
         CareerTest::SetUp();
         loopHooks = fishing::gFishingLoopHooks;
         lakeHooks = gLakeScreenHooks;
-        FillRealCareerHooks();
+        wiring::WireScreensFromCareer();
+        wiring::WireFishingFromCareer();
+        wiring::WireAppFromCareer();
+        wiring::WireAppFromScreens();
         ClearGameChanged();
         gMessages.clear();
     }
@@ -153,7 +156,8 @@ TEST_F(CareerStateHooksTest, TheFinalHolesDayWeighsInAtTheDeadlineSavedTheDayBef
 }
 
 TEST_F(CareerStateHooksTest, TheSlidersValuesBecomeThePlayersAndTheMenuLevelReachesTheScreen) {
-    FillRealPlayerHooks();
+    wiring::WireAppFromCareer();
+    wiring::WireWorldFromCareer();
     const i32 values[9] = {5, 15, 25, 35, 45, 55, 65, 75, 85};
     gLakeScreenHooks.SetPlayerSkillValues(values);
     for (u32 i = 0; i < kExperienceValues; ++i) EXPECT_EQ(gPlayer.experience[i], values[i]) << i;

@@ -14,7 +14,7 @@
 #include "fishing/fishingloop.h"
 #include "fishing/fishmanager.h"
 #include "screens/lakeselect_screen.h"
-#include "career/real_answers.h"
+#include "wiring/answers.h"
 
 namespace {
 
@@ -25,7 +25,10 @@ protected:
         lakeHooks = gLakeScreenHooks;
         shellHooks = gCareerHooks;
         settings = career::gTournamentSettings;
-        career::FillRealCareerHooks();
+        wiring::WireScreensFromCareer();
+        wiring::WireFishingFromCareer();
+        wiring::WireAppFromCareer();
+        wiring::WireAppFromScreens();
     }
     void TearDown() override {
         fishing::gFishingLoopHooks = loopHooks;

@@ -24,7 +24,7 @@
 #include "gst/gst_writer.h"
 #include "screens/lakeselect_screen.h"
 #include "support/fresh_career_screens.h"
-#include "career/real_answers.h"
+#include "wiring/answers.h"
 
 namespace {
 
@@ -62,7 +62,10 @@ protected:
         gRun = RunLog{};
         loopHooks = fishing::gFishingLoopHooks;
         lakeHooks = gLakeScreenHooks;
-        FillRealCareerHooks();
+        wiring::WireScreensFromCareer();
+        wiring::WireFishingFromCareer();
+        wiring::WireAppFromCareer();
+        wiring::WireAppFromScreens();
         gCircuit = Circuit{keptLake};
         gCareerHooks.GameMode = [] { return 2; };
         InstallRunHooks();

@@ -18,7 +18,7 @@
 #include "support/fresh_career_screens.h"
 #include "support/sound_recorder.h"
 #include "support/shell_media.h"
-#include "career/real_answers.h"
+#include "wiring/answers.h"
 
 namespace {
 
@@ -262,7 +262,8 @@ TEST_F(CareerFlowTest, AwardsPlayTheMovieThenSpellTheNameAndMoveOnTenSecondsLate
 }
 
 TEST_F(CareerFlowTest, TheShellsTournamentSettingsReachTheScreens) {
-    FillRealCareerScreenHooks();
+    wiring::WireAppFromCareer();
+    wiring::WireScreensFromCareer();
     TournamentDefaults d;
     d.format = 1;
     d.numberOfDays = 3;
@@ -286,7 +287,8 @@ TEST_F(CareerFlowTest, TheShellsTournamentSettingsReachTheScreens) {
 // choice, the tournament and the circuit (a career's conditions then lead on
 // to the rules and the day launch instead of straight to the water).
 TEST_F(CareerFlowTest, TheShellAsksTheGamesKindDayAndEventOfTheScreens) {
-    FillRealCareerScreenHooks();
+    wiring::WireAppFromCareer();
+    wiring::WireScreensFromCareer();
     struct Case {
         u32 day;
         i32 event;

@@ -16,7 +16,7 @@
 #include "fishing/strike.h"
 #include "world/lake.h"
 #include "world/lakedata.h"
-#include "career/real_answers.h"
+#include "wiring/answers.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ protected:
         gTournament = Tournament{};
         gTournamentSettings = TournamentSettings{};
         gPlayer = Player{};
-        FillRealFishingCareerHooks();
+        wiring::WireFishingFromCareer();
     }
     void TearDown() override {
         world::gLake = nullptr;

@@ -15,14 +15,21 @@
 #include "screens/travel.h"
 #include "world/scenery.h"
 #include "world/view3d.h"
-#include "career/real_answers.h"
+#include "wiring/answers.h"
 
 namespace {
 
 // Every hook table the installer writes, kept and put back.
 class NavigationInstall : public ::testing::Test {
 protected:
-    void SetUp() override { career::FillRealNavigationScreens(); }
+    void SetUp() override {
+        wiring::WireFishingFromScreens();
+        wiring::WireFishingFromCareer();
+        wiring::WireAppFromScreens();
+        wiring::WireScreensFromCareer();
+        wiring::WireWorldFromCareer();
+        wiring::WireWorldFromScreens();
+    }
     void TearDown() override {
         DestroyWeighIn();
         gScreenHooks = screens;

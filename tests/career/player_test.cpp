@@ -20,7 +20,7 @@
 #include "core/stream.h"
 #include "fishing/fish.h"
 #include "world/lake.h"
-#include "career/real_answers.h"
+#include "wiring/answers.h"
 
 namespace {
 
@@ -545,7 +545,8 @@ TEST_F(CareerTest, SkillLevelResetsExperienceAndPicksTheLureCamera) {
 }
 
 TEST_F(CareerTest, InstalledHooksAnswerFromThePlayerRecord) {
-    career::FillRealPlayerHooks();
+    wiring::WireAppFromCareer();
+    wiring::WireWorldFromCareer();
     gCareerHooks.SetPlayerSkillLevel(1);
     EXPECT_EQ(gPlayer.skillLevel, 1u);
     EXPECT_EQ(gCareerHooks.PlayerSkillLevel(), 1);

@@ -58,8 +58,7 @@
 #include "support/sound_recorder.h"
 #include "world/lakedata.h"
 #include "support/shell_media.h"
-#include "career/real_answers.h"
-#include "screens/real_answers.h"
+#include "wiring/answers.h"
 
 using namespace mainwintest;
 using namespace career;
@@ -121,7 +120,7 @@ public:
             ASSERT_NE(LoadText(kGameTextFirstId, "Kovra3D.gst", 0), nullptr);
         }
         ResetGenericMessageForTesting();
-        FillRealGenericMessageHooks();
+        wiring::WireAppFromScreens();
         reader = this;
         RunTestMediaLoop().onJoystickPoll = [] {
             if (reader != nullptr && GenericMessageOpen()) reader->Read();
@@ -221,7 +220,8 @@ protected:
         SetCurrentLakeData(&lake);
         InitRandom();
         SeedRandom(41);
-        FillRealCareerScreenHooks();
+        wiring::WireAppFromCareer();
+        wiring::WireScreensFromCareer();
         freshScreens.screens.UseGameScreens(answers);
         gOpened = &opened;
     }

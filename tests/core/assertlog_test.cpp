@@ -184,8 +184,6 @@ TEST_F(AssertLogTest, FatalRetryBreaksAndReturns) {
 // Cancel, or no box at all, ends the process with exit code 1 once the entry
 // is in the log.
 TEST_F(AssertLogTest, FatalCancelEndsTheProcess) {
-    // The child is forked, so it logs into this test's directory.
-    GTEST_FLAG_SET(death_test_style, "fast");
     EXPECT_EXIT(
         {
             win::layer::SetMessageBoxHook(AnswerCancel);

@@ -87,7 +87,6 @@ i32 Live3DBuffers() {
 // (A process of its own, started afresh, so that the first buffer is its.)
 FakeManager* gExitingManager = nullptr;
 TEST_F(BufferTest, TheBuffersStillAliveWhenTheProcessEndsAreDeleted) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     gExitingManager = &manager;
     EXPECT_EXIT(
         {

@@ -3,14 +3,12 @@
 // program's wiring installs them before any device is chosen.
 #include <gtest/gtest.h>
 
-#include "engine3d/enginehooks.h"
-#include "engine3d/normaltable.h"
-#include "engine3d/real_answers.h"
+#include "wiring/answers.h"
 
 namespace {
 
 class EngineHooksListener : public testing::EmptyTestEventListener {
-    void OnTestStart(const testing::TestInfo&) override { FillRealEngineHooks(VX::kNormalTable); }
+    void OnTestStart(const testing::TestInfo&) override { wiring::WireGfxFromEngine3d(); }
 };
 
 [[maybe_unused]] const bool kListening = [] {

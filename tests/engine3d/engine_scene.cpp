@@ -3,7 +3,7 @@
 
 #include "engine3d/enginehooks.h"
 #include "gfx/matfill.h"
-#include "engine3d/real_answers.h"
+#include "wiring/answers.h"
 
 namespace enginetest {
 
@@ -67,7 +67,12 @@ GFXRasterTable MakeRecordingTable() {
 }
 
 void Scene::Start() {
-    FillRealEngineHooks(nullptr);
+    // The engine's answers; the scene's faces are lit without the normal
+    // table (every normal zero).
+    wiring::WireGfxFromEngine3d();
+    MeshDrawHooks mesh = InstalledMeshDrawHooks();
+    mesh.normalTable = nullptr;
+    SetMeshDrawHooks(&mesh);
     camera.Apply();
     context.surface = &surface;
     context.camera = camera.Camera();

@@ -15,7 +15,7 @@
 #include "gfx/software/swdevice.h"
 #include "gfx/software/swraster.h"
 #include "gfx/software/texcache.h"
-#include "engine3d/real_answers.h"
+#include "wiring/answers.h"
 
 namespace softwareonly {
 
@@ -57,7 +57,7 @@ inline void StartDevices() {
     GS3DBufferManager::ResetForTesting();
     GS3DBufferManager::SetManagerSource(&kSource);
     // The engine's scene and mesh answers, as the program's wiring installs them.
-    FillRealEngineHooks(VX::kNormalTable);
+    wiring::WireGfxFromEngine3d();
 }
 
 // Undoes StartDevices and what the buffers' devices installed (call after

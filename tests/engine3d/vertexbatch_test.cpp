@@ -11,7 +11,7 @@
 #include "engine3d/enginehooks.h"
 #include "engine_fixture.h"
 #include "gfx/matfill.h"
-#include "engine3d/real_answers.h"
+#include "wiring/answers.h"
 
 namespace {
 
@@ -456,7 +456,10 @@ TEST_F(BatchTest, RenderContextBindsTheBatchAndRunsTheCameraAndLights) {
 TEST_F(BatchTest, FaceDrawersLightBatchVerticesAtTheirPointsThroughTheHooks) {
     static Point3F normals[256];
     for (Point3F& n : normals) n = Point3F{0, 0, 1};
-    FillRealEngineHooks(normals);
+    wiring::WireGfxFromEngine3d();
+    MeshDrawHooks mesh = InstalledMeshDrawHooks();
+    mesh.normalTable = normals;
+    SetMeshDrawHooks(&mesh);
 
     Light bulb;
     bulb.SetType(Light::kPoint);

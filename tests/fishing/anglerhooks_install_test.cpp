@@ -12,7 +12,7 @@
 #include "fishing/marker.h"
 #include "fishing/strike.h"
 #include "world/kovracamera.h"
-#include "fishing/real_answers.h"
+#include "wiring/answers.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ class AnglerHooksTest : public castertest::CasterTest {
 protected:
     void SetUp() override {
         CasterTest::SetUp();
-        fishing::FillRealFishingWorldHooks();
+        wiring::WireWorldFromFishing();
     }
     void TearDown() override {
         fishing::DestroyMarker();
@@ -46,7 +46,8 @@ private:
 // then drawn only under Caps Lock; the follow view brings it back. Near fish
 // draw in full while the camera shows them.
 TEST_F(AnglerHooksTest, TheCamerasSpecialViewsAreTheFreeLookAndTheFishView) {
-    fishing::FillRealCasterHooks();
+    wiring::WireAppFromFishing();
+    wiring::WireWorldFromFishing();
     ASSERT_TRUE(world::CreateGameCamera(nullptr));
     world::KovraCamera* camera = world::gKovraCamera;
     Point3F at{0, 0, 0};

@@ -10,7 +10,7 @@
 #include "fishing/fishingloop.h"
 #include "world/collision.h"
 #include "world/kovracamera.h"
-#include "fishing/real_answers.h"
+#include "wiring/answers.h"
 
 namespace {
 
@@ -685,7 +685,7 @@ TEST_F(BoatTest, CreateBoatSeesOnlyTheCollisionPartAndJoinsTheGameObjects) {
 }
 
 TEST_F(BoatTest, InstalledHooksAnswerWithTheBoat) {
-    fishing::FillRealBoatHooks();
+    wiring::WireWorldFromFishing();
     EXPECT_EQ(world::gCollisionHooks.PlayerBoat(), boat);
     Point3F at{}, turn{};
     ASSERT_TRUE(world::gCameraHooks.Boat(&at, &turn));

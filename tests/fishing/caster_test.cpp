@@ -25,7 +25,7 @@
 #include "gst/gst_writer.h"
 #include "platform/win/user.h"
 #include "world/kovracamera.h"
-#include "fishing/real_answers.h"
+#include "wiring/answers.h"
 
 namespace {
 
@@ -519,7 +519,8 @@ TEST_F(CasterTest, TheRodShapeFollowsTheAction) {
 }
 
 TEST_F(CasterTest, TheShellAndCameraReadTheAnglerThroughItsHooks) {
-    fishing::FillRealCasterHooks();
+    wiring::WireAppFromFishing();
+    wiring::WireWorldFromFishing();
     EXPECT_FALSE(gFishingHooks.CasterExists());
     Caster* c = MakeCaster(1, 0);
     EXPECT_TRUE(gFishingHooks.CasterExists());

@@ -30,7 +30,7 @@
 #include "support/sound_recorder.h"
 #include "world/kovracamera.h"
 #include "world/lake.h"
-#include "fishing/real_answers.h"
+#include "wiring/answers.h"
 
 namespace fishing {
 namespace {
@@ -68,7 +68,7 @@ protected:
         };
         sound_->onStop = [](i32 id) { gSeen.calls.push_back("stop " + std::to_string(id)); };
         sound_->playing = [](u32 id) { return id == 3186; };
-        FillRealFishingWorldHooks();
+        wiring::WireWorldFromFishing();
     }
     void TearDown() override {
         RemoveHotspots(sounderControl_.id, 0);

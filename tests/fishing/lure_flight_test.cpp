@@ -16,7 +16,7 @@
 #include "world/kovracamera.h"
 #include "lure_fixture.h"
 #include "mkdata/mkdata.h"
-#include "fishing/real_answers.h"
+#include "wiring/answers.h"
 
 namespace {
 
@@ -76,7 +76,7 @@ TEST_F(LureFlightTest, TheFishSeeTheSplashDownOnceAndLeaveAHeldLureAlone) {
     const fishing::LureHooks lureHooks = fishing::gLureHooks;
     const world::CameraHooks cameraHooks = world::gCameraHooks;
     const world::CollisionHooks collisionHooks = world::gCollisionHooks;
-    fishing::FillRealLureHooks();
+    wiring::WireWorldFromFishing();
 
     CastAt(16.002f * 0.6f, 16.002f * 0.8f, 5, 20.0f);
     i32 frames = 0;

@@ -13,7 +13,7 @@
 #include "fishing/caster.h"
 #include "mkdata/mkdata.h"
 #include "reel_fixture.h"
-#include "fishing/real_answers.h"
+#include "wiring/answers.h"
 
 namespace {
 
@@ -305,7 +305,7 @@ TEST_F(MarkerTest, ALeftClickOnTheWaterWithoutAMarkerCasts) {
 }
 
 TEST_F(MarkerTest, CreateMakesOneMarkerAndTheShellSeesIt) {
-    fishing::FillRealPoleHooks();
+    wiring::WireAppFromFishing();
     EXPECT_FALSE(gFishingHooks.CastMarkerExists());
     fishing::CreateMarker();
     Marker* first = fishing::gMarker;

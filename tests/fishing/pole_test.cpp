@@ -19,7 +19,7 @@
 #include "fishing/fishing_fixture.h"
 #include "mkdata/mkdata.h"
 #include "support/comma_locale.h"
-#include "fishing/real_answers.h"
+#include "wiring/answers.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ protected:
         gPoleSettings = fishing::PoleSettings{};
         gFishingHooks = AppFishingHooks{};
         fishing::gPoleHooks = fishing::PoleHooks{};
-        fishing::FillRealPoleHooks();
+        wiring::WireAppFromFishing();
         ResetCommandState();
         ResetInputState();
         tackleBox.clear();

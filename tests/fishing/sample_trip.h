@@ -48,8 +48,7 @@
 #include "world/view3d.h"
 #include "world/walls.h"
 #include "world/worldhooks_install.h"
-#include "fishing/real_answers.h"
-#include "world/real_answers.h"
+#include "wiring/answers.h"
 
 namespace sampletrip {
 
@@ -104,18 +103,11 @@ struct SavedHooks {
 
 // The installers the game's start-up runs for the lake and the fishing.
 inline void InstallGameHooks() {
-    FillRealLakeDataHooks();
-    fishing::FillRealLakeSpeciesLookup();
-    fishing::FillRealPoleHooks();
-    fishing::FillRealCasterHooks();
-    fishing::FillRealBoatHooks();
-    fishing::FillRealLureHooks();
-    world::FillRealView3DHooks();
-    world::FillRealCameraHooks();
+    wiring::WireAppFromWorld();
+    wiring::WireEngine3dFromWorld();
+    wiring::WireAppFromFishing();
+    wiring::WireWorldFromFishing();
     world::SetViewCameraMaker(world::GameCameraMaker());
-    world::FillRealLakeAnswers();
-    fishing::FillRealFishManagerHooks();
-    fishing::FillRealFishingLoopHooks();
 }
 
 // What the trip's entry makes of the fishing objects: the boat on the water,

@@ -1804,6 +1804,103 @@ def run_endings(ctx):
     check(b"[Preferences]" in text and b"MusicVolume=7" in text, "the quit saved the preferences")
 
 
+def game_pid_under(ancestor):
+    """The process id of the game that xvfb-run (process ancestor) runs, at
+    any depth below it, or None while there is none."""
+    parents, names = {}, {}
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % pid) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            with open("/proc/%s/comm" % pid) as f:
+                names[int(pid)] = f.read().strip()
+            parents[int(pid)] = int(fields[1])
+        except (OSError, IndexError, ValueError):
+            continue
+    for pid, name in names.items():
+        if name != "kovra3d":
+            continue
+        up = parents.get(pid)
+        while up is not None and up > 1 and up != ancestor and names.get(up) != "kovra3d":
+            up = parents.get(up)
+        if up == ancestor:
+            return pid
+    return None
+
+
+def run_ends_while_busy(ctx):
+    """The game ended again and again while its other threads run the game's
+    code: in a window on the real clock the timer thread drives the sound
+    timer and the intro movie, and the audio thread mixes (SDL's dummy audio
+    driver: the machine has no sound card). Each end (SIGTERM, SIGINT, the
+    script's quit) comes at
+    another moment of the intro; each is orderly: exit 0, nothing reported,
+    the settings file whole, no half-written one left."""
+    exe, env = ctx.exe, ctx.env
+    xvfb = shutil.which("xvfb-run")
+    check(xvfb is not None, "xvfb-run is installed (scripts/setup.sh)")
+    if not xvfb:
+        return
+    busy_env = dict(env)
+    busy_env.pop("WAYLAND_DISPLAY", None)
+    busy_env["KOVRA3D_HOST"] = "sdl"
+    busy_env["SDL_AUDIODRIVER"] = "dummy"
+    # The X and GL libraries keep allocations to the end; leaks are looked for
+    # in the headless runs.
+    busy_env["ASAN_OPTIONS"] = (busy_env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
+    game = ctx.game("game")
+    with open(os.path.join(game, "Kovra3D.ini"), "rb") as f:
+        settings_before = f.read()
+    # (how, seconds after the game is up): every way of ending, at moments
+    # spread over the intro's first seconds.
+    ends = [("SIGTERM", 0.2), ("SIGINT", 0.7), ("quit", 1.2), ("SIGTERM", 1.9), ("SIGINT", 2.6), ("quit", 3.3),
+            ("SIGTERM", 4.1), ("SIGINT", 5.0), ("quit", 6.0)]
+    if not ctx.optimised:
+        # Under the sanitizers every way of ending once: what they would find
+        # at an end lies on each way's path, the moments matter for the races.
+        ends = ends[3:6]
+    for i, (how, after) in enumerate(ends):
+        what = "end %d (%s %.1f s after the start)" % (i + 1, how, after)
+        up = ctx.path("up%d.bmp" % i)
+        # A signal's run has a quit a minute on: a signal that went astray
+        # fails the check below without holding the run up.
+        quit_at = 200 + int(after * 1000) if how == "quit" else 60000
+        script = ctx.script("busy%d.txt" % i, "0 clock real\n200 shot %s\n%d quit\n" % (up, quit_at))
+        p = subprocess.Popen([xvfb, "-a", "-s", "-screen 0 800x600x24 -noreset", exe, "--script", script, game],
+                             env=busy_env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        try:
+            if how != "quit":
+                deadline = time.monotonic() + HANG_GUARD
+                while not os.path.exists(up) and p.poll() is None and time.monotonic() < deadline:
+                    time.sleep(0.05)
+                time.sleep(after)
+                pid = game_pid_under(p.pid)
+                while pid is None and p.poll() is None and time.monotonic() < deadline:
+                    time.sleep(0.05)
+                    pid = game_pid_under(p.pid)
+                check(pid is not None, "%s: the game runs under xvfb-run" % what)
+                if pid is not None:
+                    os.kill(pid, getattr(signal, how))
+            _, err = p.communicate(timeout=HANG_GUARD)
+        except subprocess.TimeoutExpired:
+            p.kill()
+            _, err = p.communicate()
+            check(False, "%s: the game ends" % what)
+            continue
+        reported = [line for line in err.splitlines()
+                    if "Sanitizer" in line or "runtime error" in line or "terminate" in line]
+        check(p.returncode == 0 and not reported, "%s: the game ends with 0, nothing reported (got %d; %s)"
+              % (what, p.returncode, (reported or err.splitlines()[-5:])[:5]))
+        with open(os.path.join(game, "Kovra3D.ini"), "rb") as f:
+            settings = f.read()
+        check(settings.startswith(settings_before.split(b"\r\n", 1)[0]) and b"[Kovra3D]" in settings,
+              "%s: the settings file is whole" % what)
+        left = [n for n in os.listdir(game) if n.lower().startswith("kovra3d.ini") and n != "Kovra3D.ini"]
+        check(not left, "%s: no half-written settings file is left (%s)" % (what, left))
+
+
 def run_menus(ctx):
     """The program menu bar drawn over the main menu, Quick Fish, another lake's maps."""
     exe, work, env = ctx.exe, ctx.work, ctx.env
@@ -2781,6 +2878,7 @@ RUNS = [
     Run("damaged", run_damaged, EVERY_BUILD, 60),
     Run("damaged_lake", run_damaged_lake, EVERY_BUILD, 90),
     Run("endings", run_endings, EVERY_BUILD, 90),
+    Run("ends_while_busy", run_ends_while_busy, EVERY_BUILD, 90),
     Run("second_copy", run_second_copy, EVERY_BUILD, 60),
     Run("settings_kept", run_settings_kept, EVERY_BUILD, 60),
     Run("menus", run_menus, EVERY_BUILD, 90),

@@ -41,7 +41,7 @@
 #include "support/tempdir.h"
 #include "wave/wave_writer.h"
 #include "support/shell_media.h"
-#include "media/real_answers.h"
+#include "wiring/answers.h"
 
 namespace {
 
@@ -632,7 +632,9 @@ TEST_F(GameSoundTest, OptionsLoadFromAndSaveToThePreferences) {
         StartWithFakes();
         // The defaults of a fresh start: every option on.
         for (u32 bit : {1u, 4u, 8u, 16u, 32u}) SetSoundOption(bit, true);
-        FillRealSoundHooks();
+        wiring::WireApplibFromMedia();
+        wiring::WireAppFromMedia();
+        wiring::WireAppFromFishing();
         CurrentLoop = &gMainProgramLoop;  // the game's sound set-up, as the program's loop plays through it
         for (const auto& [key, value] : c.stored) PutIniString("Preferences", key, value, nullptr);
         GSMenu* menu = gProgramMenu;

@@ -29,7 +29,7 @@
 #include "platform/win/win_layer.h"
 #include "support/tempdir.h"
 #include "support/shell_media.h"
-#include "media/real_answers.h"
+#include "wiring/answers.h"
 
 namespace {
 
@@ -425,7 +425,8 @@ TEST_F(JoystickTest, ActionsRunOnlyWhenTheirGuardsHold) {
 
 // Installed as the program installs it, the Cast button starts the angler's cast.
 TEST_F(JoystickTest, TheCastButtonStartsTheAnglersCast) {
-    FillRealControllerHooks();
+    wiring::WireApplibFromMedia();
+    wiring::WireAppFromMedia();
     fishing::Caster caster;
     fishing::gCaster = &caster;
     JoystickController joystick = Enabled();
@@ -501,7 +502,8 @@ TEST_F(JoystickTest, ResetTellsThePlayerAndKeepsTheMenuItem) {
 }
 
 TEST_F(JoystickTest, PreferenceFollowsTheControllerThroughTheShellHooks) {
-    FillRealControllerHooks();
+    wiring::WireApplibFromMedia();
+    wiring::WireAppFromMedia();
     gShellSettings.joystickEnabled = true;
     GameShellMedia().JoystickReset();
     EXPECT_TRUE(gShellSettings.joystickEnabled) << "found and centred";

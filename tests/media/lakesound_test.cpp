@@ -38,7 +38,7 @@
 #include "support/tempdir.h"
 #include "world/kovracamera.h"
 #include "world/lake.h"
-#include "media/real_answers.h"
+#include "wiring/answers.h"
 
 namespace {
 
@@ -242,7 +242,9 @@ TEST_F(LakeSoundTest, SettingUpSoundWithALakeLoadsItsSounds) {
     // The shell's set-up reaches the lake's sounds as the program wires it.
     const AppMediaHooks savedMedia = gMediaHooks;
     GSSoundHooks* const savedSound = GetSoundHooks();
-    FillRealSoundHooks();
+    wiring::WireApplibFromMedia();
+    wiring::WireAppFromMedia();
+    wiring::WireAppFromFishing();
     MakeLake(12.0f, 50, 0.0f);
     InitSoundSystem();
     EXPECT_TRUE(LakeSound().loaded);

@@ -9,7 +9,7 @@
 
 #include "applib/soundhooks.h"
 #include "sound/sound.h"
-#include "media/real_answers.h"
+#include "wiring/answers.h"
 
 namespace {
 
@@ -41,7 +41,9 @@ TEST(SoundHooksInstall, TheLibrarysCallsReachTheDeviceOfTheirId) {
     LogDevice music(&log, 1000);
     LogDevice effects(&log, 3000);
     GSSoundHooks* const previous = GetSoundHooks();
-    FillRealSoundHooks();
+    wiring::WireApplibFromMedia();
+    wiring::WireAppFromMedia();
+    wiring::WireAppFromFishing();
     EXPECT_NE(SoundPlay(3001, 0, 0, 0, -1, 0), nullptr);
     EXPECT_EQ(SoundPlay(2000, 0, 0, 0, -1, 0), nullptr);  // nobody serves it
     SoundLoad(1005);

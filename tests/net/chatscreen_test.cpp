@@ -36,7 +36,7 @@
 #include "platform/win/user.h"
 #include "support/action_script.h"
 #include "support/sound_recorder.h"
-#include "screens/real_answers.h"
+#include "wiring/answers.h"
 
 namespace {
 
@@ -176,7 +176,7 @@ TEST_F(ChatScreenTest, LettersOpenTheChatOnlyDuringANetworkGameAndTheSmallFormCl
 // closed; with no box up the same key starts a chat line.
 TEST_F(ChatScreenTest, ALetterAnswersTheOpenQuestionAndOnlyThenStartsAChatLine) {
     const AppScreenHooks saved = gScreenHooks;
-    FillRealGenericMessageHooks();
+    wiring::WireAppFromScreens();
     ArmChatKeyHook();
     struct Case {
         win::UINT key;

@@ -26,6 +26,7 @@
 #include "platform/dplay/dplay.h"
 #include "loopback_session.h"
 #include "support/cost.h"
+#include "support/lone_fork.h"
 
 namespace {
 
@@ -341,7 +342,7 @@ TEST(DPlayHostile, SeatsHeldWithoutAPlayerAreFreed) {
 // loop rests instead of spinning on it. Run in a child whose descriptor limit
 // is lowered.
 TEST(DPlayHostile, OutOfDescriptorsTheServiceLoopSleeps) {
-    const pid_t child = fork();
+    const pid_t child = testsupport::ForkAlone();
     ASSERT_GE(child, 0);
     if (child == 0) {
         dplay::Object host(TestConfig());

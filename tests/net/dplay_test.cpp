@@ -23,6 +23,7 @@
 #include "platform/win/profile.h"
 #include "loopback_session.h"
 #include "support/cost.h"
+#include "support/lone_fork.h"
 
 namespace {
 
@@ -291,7 +292,7 @@ TEST(DPlayLoopback, KilledHostGivesDestroyPlayerAndOneNewHost) {
     const dplay::Config config = TestConfig();
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
-    const pid_t child = fork();
+    const pid_t child = testsupport::ForkAlone();
     ASSERT_GE(child, 0);
     if (child == 0) {
         dplay::Object host(config);

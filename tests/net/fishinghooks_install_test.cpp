@@ -16,7 +16,7 @@
 #include "net/netmessages.h"
 #include "net/netsession.h"
 #include "world/lake.h"
-#include "net/real_answers.h"
+#include "wiring/answers.h"
 
 namespace net {
 namespace {
@@ -37,7 +37,8 @@ protected:
         career::gTournament = career::Tournament{};
         ShutdownChat();
         Chat().line[0] = 0;
-        FillRealFishingNetHooks();
+        wiring::WireFishingFromNet();
+        wiring::WireWorldFromNet();
     }
     void TearDown() override {
         ShutdownChat();

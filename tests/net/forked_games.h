@@ -20,6 +20,7 @@
 #include "net/gsdplay.h"
 #include "net/netsession.h"
 #include "platform/basetypes.h"
+#include "support/lone_fork.h"
 
 namespace netforks {
 
@@ -107,7 +108,7 @@ std::vector<Outcome> ForkGames(int count, bool ordered, useconds_t staggerUs, Ru
     std::fflush(nullptr);
     std::vector<pid_t> children;
     for (int i = 0; i < count; ++i) {
-        const pid_t c = fork();
+        const pid_t c = testsupport::ForkAlone();
         if (c < 0) {
             ADD_FAILURE() << "no process for game " << i;
             break;

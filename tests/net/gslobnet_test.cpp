@@ -30,6 +30,7 @@
 #include "net/netsession.h"
 #include "scriptedgame.h"
 #include "lobnet_service.h"
+#include "support/lone_fork.h"
 
 namespace net {
 namespace {
@@ -440,7 +441,7 @@ TEST_F(LobnetTest, AStoppedServiceNeverFreezesTheGame) {
 TEST(LobnetGame, TwoPlayersExchangeAMessageAndTheScoreIsStored) {
     ServiceProcess service;
     ASSERT_NE(service.port, 0);
-    const pid_t child = fork();
+    const pid_t child = testsupport::ForkAlone();
     ASSERT_GE(child, 0);
     if (child == 0) {
         // Bob answers the first game message from whoever sent it.

@@ -35,9 +35,9 @@
 #include "net/slottable.h"
 #include "platform/win/user.h"
 #include "platform/win/user_layer.h"
+#include "support/lone_fork.h"
 #include "support/shell_media.h"
-#include "net/real_answers.h"
-#include "screens/real_answers.h"
+#include "wiring/answers.h"
 
 namespace {
 
@@ -179,7 +179,7 @@ TEST_F(NetScreensTest, AfterTheNoNameWarningTheNameFieldTakesTheKeysAgain) {
     career::gPlayer.name[0] = 0;
     PutIniString("PlayerInfo", "Name", "", nullptr);
     // The game's own message box, with the game's texts.
-    FillRealGenericMessageHooks();
+    wiring::WireAppFromScreens();
     ASSERT_NE(LoadText(kGameTextFirstId, "Kovra3D.gst", 0), nullptr);
     // OK clicked with no name, the warning's OK clicked, then "ro" typed and
     // OK clicked again: all through the window's own input.
@@ -295,7 +295,8 @@ TEST_F(NetScreensTest, TheSaveScreenTakesThePlayerTheSettingsKeepAndAsksOnlyWith
     const AppNetHooks shellNet = ::gAppNetHooks;
     const AppScreenHooks shellScreens = ::gScreenHooks;
     const career::SaveScreenHooks saveHooks = career::gSaveScreenHooks;
-    FillRealMultiplayerScreens();
+    wiring::WireCareerFromNet();
+    wiring::WireAppFromNet();
     // A new run's record is empty. A player named in an earlier run is
     // taken from the settings without the dialog; with none kept (or the
     // default "Guest") the information screen asks, and its Cancel refuses
@@ -575,7 +576,7 @@ TEST_F(NetScreensTest, OnlineLobbyWithoutALobbySaysHowToStartOne) {
         unsetenv("KV_LOBBY_START");
     // The tests run from the folder the client library is built into; the
     // registration is the process's, so it is made in a child of its own.
-    const pid_t child = fork();
+    const pid_t child = testsupport::ForkAlone();
     ASSERT_GE(child, 0);
     if (child == 0) _exit(FindLobbyClientLibrary() ? 0 : 1);
     int status = -1;

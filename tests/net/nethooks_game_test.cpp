@@ -22,7 +22,7 @@
 #include "support/sound_recorder.h"
 #include "world/lake.h"
 #include "world/lakedata.h"
-#include "net/real_answers.h"
+#include "wiring/answers.h"
 
 namespace net {
 namespace {
@@ -44,7 +44,8 @@ struct GameHooks : testing::Test {
         savedSettings_ = career::gTournamentSettings;
         savedNetworkFlag_ = career::gTournament.networkFlag;
         test::Renew(session);
-        FillRealNetHooks();
+        wiring::WireCareerFromNet();
+        wiring::WireAppFromNet();
         test::UseScriptedGame(false);
         test::Game().answers.OpenLakeSelect = [](u32 context) { self->lakeSelects.push_back(context); };
         test::Game().answers.CreateOpponentBoat = [](u32) -> void* { return nullptr; };
@@ -185,7 +186,8 @@ TEST_F(GameHooks, OpponentMarkerIsTheOtherAnglersAction) {
         SCOPED_TRACE(k.action);
         fishing::MPBoat boat;
         boat.markerKind = 5;
-        FillRealNetHooks();
+        wiring::WireCareerFromNet();
+        wiring::WireAppFromNet();
         TheNetGame()->SetOpponentBoat(&boat, BoatStateMsg{1.0f, 2.0f, 0, 0, k.action, 0x1200});
         EXPECT_EQ(boat.markerKind, k.markerKind);
     }

@@ -20,7 +20,7 @@
 #include "net/netsession.h"
 #include "world/lake.h"
 #include "world/lakedata.h"
-#include "net/real_answers.h"
+#include "wiring/answers.h"
 
 namespace net {
 namespace {
@@ -29,7 +29,8 @@ struct GameAnswers : testing::Test {
     void SetUp() override {
         savedApp_ = ::gAppNetHooks;
         savedTournament_ = career::gTournamentHooks;
-        FillRealNetHooks();
+        wiring::WireCareerFromNet();
+        wiring::WireAppFromNet();
     }
     void TearDown() override {
         world::gLake = nullptr;

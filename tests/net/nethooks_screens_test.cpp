@@ -28,8 +28,9 @@
 #include "screens/simpanel_screen.h"
 #include "support/career_doubles.h"
 #include "support/fresh_state.h"
-#include "net/real_answers.h"
-#include "screens/real_answers.h"
+#include "session_hooks.h"
+#include "wiring/answers.h"
+#include "screens/screen_doubles.h"
 
 namespace netscreentest {
 namespace {
@@ -255,7 +256,9 @@ TEST_F(ScreenHooksTest, LineBarHoldingTheMouseUpdatesTheChatHover) {
         ASSERT_NE(item, nullptr) << name;
         dir.MakeFile(name, std::string(item->data.begin(), item->data.end()));
     }
-    screens::FillRealSimPanelHooks();
+    wiring::WireFishingFromScreens();
+    wiring::WireAppFromScreens();
+    testdoubles::CloseWaterScreensOnly();
     ::gAppNetHooks.ChatUpdateHover = [] { ++self->hovers; };
     fishing::Boat boat;
     fishing::gBoat = &boat;

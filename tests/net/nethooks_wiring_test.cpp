@@ -19,7 +19,7 @@
 #include "scriptedgame.h"
 #include "platform/win/user_layer.h"
 #include "support/career_doubles.h"
-#include "net/real_answers.h"
+#include "session_hooks.h"
 
 namespace net {
 namespace {

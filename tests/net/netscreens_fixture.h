@@ -29,7 +29,7 @@
 #include "net/netsession.h"
 #include "platform/host/host_headless.h"
 #include "screens/messagebox.h"
-#include "screens/real_answers.h"
+#include "wiring/answers.h"
 #include "scriptedgame.h"
 #include "support/buffer_hash.h"
 #include "support/fresh_state.h"
@@ -89,7 +89,7 @@ private:
 class BoxAnswers final : public win::host::HeadlessHost::InputScript {
 public:
     explicit BoxAnswers(std::vector<int> answers = {}) : answers_(std::move(answers)) {
-        FillRealGenericMessageHooks();
+        wiring::WireAppFromScreens();
         win::host::Headless().SetInputScript(this);
     }
     ~BoxAnswers() override { win::host::Headless().SetInputScript(nullptr); }

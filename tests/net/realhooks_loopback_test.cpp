@@ -31,7 +31,7 @@
 #include "world/lake.h"
 #include "world/lakeconditions_state.h"
 #include "world/lakedata.h"
-#include "net/real_answers.h"
+#include "session_hooks.h"
 
 namespace net {
 namespace {

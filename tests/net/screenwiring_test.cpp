@@ -8,7 +8,7 @@
 #include "net/screenwiring_install.h"
 #include "screens/frontend.h"
 #include "screens/lakeselect_screen.h"
-#include "net/real_answers.h"
+#include "wiring/answers.h"
 
 namespace net {
 namespace {
@@ -19,7 +19,9 @@ TEST(ScreenWiringTest, TheGameKindFollowsTheNetworkGameWhileOneRuns) {
     const career::CareerScreenHooks savedScreens = career::gCareerScreenHooks;
     const bool wasNetwork = gNet.networkGame;
     const u32 wasTournament = gNet.tournamentGame;
-    FillRealScreenWiring();
+    wiring::WireCareerFromNet();
+    wiring::WireAppFromNet();
+    wiring::WireScreensFromNet();
     SetFrontEndGameType(2);  // a career chosen before
     struct Case {
         bool network;

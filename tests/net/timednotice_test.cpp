@@ -28,7 +28,7 @@
 #include "platform/win/compose.h"
 #include "platform/win/kernel.h"
 #include "platform/win/user.h"
-#include "net/real_answers.h"
+#include "wiring/answers.h"
 
 namespace {
 
@@ -53,7 +53,8 @@ protected:
             ASSERT_TRUE(mkdata::MenuBarFiles(&items, &error)) << error;
         }
         for (const mkdata::Item& item : items) dir.MakeFile(item.name, item.data);
-        net::FillRealTimedNotices();
+        wiring::WireFishingFromNet();
+        wiring::WireCareerFromNet();
     }
     void TearDown() override {
         ClearMessagesWindow();

@@ -2,7 +2,8 @@
 // that is the game directory and the current directory for the test; the
 // current directory, game directory and drive table are restored afterwards.
 // ConfigDirTest: a fresh temporary directory whose "config" subdirectory is
-// the user's configuration directory for the test.
+// the user's configuration directory for the test (the parent's in a death
+// test's child).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "platform/win/kernel.h"
 #include "platform/win/win_layer.h"
 #include "platform/win/userdirs.h"
+#include "support/test_dirs.h"
 
 // An absolute host path as the program sees it with the default drive table,
 // where every letter stands for "/" and C: is the one handed back.
@@ -44,17 +46,17 @@ inline void WriteAll(const std::string& path, const std::string& text) {
 class ConfigDirTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/kv-config-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        dir_ = testdirs::Make("/tmp/kv-config-XXXXXX", &borrowed_);
+        ASSERT_NE(dir_, "");
         win::layer::SetConfigDirectory(dir_ + "/config");
     }
     void TearDown() override {
         win::layer::SetConfigDirectory("");
-        std::filesystem::remove_all(dir_);
+        if (!borrowed_) std::filesystem::remove_all(dir_);
     }
 
     std::string dir_;
+    bool borrowed_ = false;
 };
 
 class PlatformDirTest : public ::testing::Test {

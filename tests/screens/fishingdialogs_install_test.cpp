@@ -18,7 +18,8 @@
 #include "screens/frontend.h"
 #include "screens/messagebox.h"
 #include "screens/messagebox_fixture.h"
-#include "screens/real_answers.h"
+#include "wiring/answers.h"
+#include "screens/screen_doubles.h"
 
 using namespace mainwintest;
 
@@ -27,7 +28,8 @@ namespace {
 
 TEST(FishingDialogHooks, TheQuickStartsGameModeIsTheGameTypeTheScreensKeep) {
     const fishing::FishingLoopHooks saved = fishing::gFishingLoopHooks;
-    FillRealFishingDialogHooks();
+    wiring::WireFishingFromScreens();
+    testdoubles::CloseWaterScreensOnly();
     for (i32 mode : {2, 1, 0}) {
         fishing::gFishingLoopHooks.SetGameMode(mode);
         EXPECT_EQ(FrontEndGameType(), mode);
@@ -44,7 +46,8 @@ protected:
         savedLoop = fishing::gFishingLoopHooks;
         savedMedia = gMediaHooks;
         GenericBox::SetUp();
-        FillRealFishingDialogHooks();
+        wiring::WireFishingFromScreens();
+        testdoubles::CloseWaterScreensOnly();
         frames.runawayAfter = 8;  // the box left open ends soon
         WriteGenericFiles();
     }

@@ -26,7 +26,7 @@
 #include "screens/tour.h"
 #include "support/buffer_hash.h"
 #include "support/sound_recorder.h"
-#include "screens/real_answers.h"
+#include "wiring/answers.h"
 
 namespace frontendtest {
 
@@ -78,7 +78,7 @@ protected:
         ASSERT_NE(gMainWindow.mainBuffer, nullptr);
         gSeen = &seen;
         WriteSampleFiles();
-        FillRealGenericMessageHooks();
+        wiring::WireAppFromScreens();
         gFrontEndHooks.OpenLakeSelect = [](i32 c) { gSeen->calls.push_back("lake select " + std::to_string(c)); };
         gFrontEndHooks.ShowCareerOptions = [] { gSeen->calls.push_back("career options"); };
         gCareerHooks.OpenPlayerInfoScreen = [](i32) { gSeen->calls.push_back("player info"); };

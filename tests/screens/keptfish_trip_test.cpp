@@ -30,7 +30,8 @@
 #include "support/buffer_hash.h"
 #include "support/sound_recorder.h"
 #include "support/shell_media.h"
-#include "screens/real_answers.h"
+#include "wiring/answers.h"
+#include "screens/screen_doubles.h"
 
 using namespace mainwintest;
 using namespace screens;
@@ -69,7 +70,9 @@ protected:
         }
         savedCaught = gFishCaughtEnv;
         LiveWellClear();
-        FillRealSimPanelHooks();
+        wiring::WireFishingFromScreens();
+        wiring::WireAppFromScreens();
+        testdoubles::CloseWaterScreensOnly();
         gTrip = &trip;
         gCareerHooks.GameMode = [] { return gTrip->mode; };
         savedFight = fishing::gFightHooks;

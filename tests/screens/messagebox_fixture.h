@@ -23,7 +23,7 @@
 #include "screens/messagebox.h"
 #include "support/sound_recorder.h"
 #include "support/shell_media.h"
-#include "screens/real_answers.h"
+#include "wiring/answers.h"
 
 namespace messageboxtest {
 
@@ -48,7 +48,7 @@ protected:
         ResetGenericMessageForTesting();
         StartUp({mainwintest::Listed{0, 0, mainwintest::kWin, 0}});
         ASSERT_NE(gMainWindow.mainBuffer, nullptr);
-        FillRealGenericMessageHooks();
+        wiring::WireAppFromScreens();
         gFrames = &frames;
         RunTestMediaLoop().onJoystickPoll = [] {  // once at each frame's start
             ++gFrames->count;

@@ -20,7 +20,7 @@
 #include "screens/navscreen.h"
 #include "screens/simpanel.h"
 #include "world/sceneframe.h"
-#include "screens/real_answers.h"
+#include "wiring/answers.h"
 
 namespace screens {
 namespace {
@@ -46,7 +46,8 @@ protected:
 
 TEST_F(SceneHooksTest, TheBoatsStopIsThePanelsStopKeyWithBothThrottleKeysFree) {
     const SimPanelState panel = gSimPanel;
-    FillRealSceneControlHooks();
+    wiring::WireFishingFromScreens();
+    wiring::WireAppFromScreens();
     fishing::Boat playerBoat;
     playerBoat.SetThrottle(0.6f, 0);
     fishing::gBoat = &playerBoat;
@@ -66,7 +67,8 @@ TEST_F(SceneHooksTest, TheBoatsStopIsThePanelsStopKeyWithBothThrottleKeysFree) {
 }
 
 TEST_F(SceneHooksTest, TheJoystickAimsTheAnglerAndMovesTheRodOnlyWhileEnabled) {
-    FillRealSceneControlHooks();
+    wiring::WireFishingFromScreens();
+    wiring::WireAppFromScreens();
     JoystickController& stick = TheJoystick();
     const u8 enabled = stick.enabled;
     const u32 x = stick.x, y = stick.y;
@@ -162,7 +164,7 @@ TEST_F(WakeFrameTest, TheWakesOfThePlayersAndTheOtherPlayersBoatsAreDrawn) {
     const world::SceneFrameHooks plain;
     OnTheCrest(fishing::gBoat);
     const size_t without = Foam(Frame());
-    FillRealSceneControlHooks();
+    wiring::WireWorldFromScreens();
     const size_t with = Foam(Frame());
     world::gSceneFrame.DrawWakes = plain.DrawWakes;
     const size_t again = Foam(Frame());
@@ -180,7 +182,7 @@ TEST_F(WakeFrameTest, TheWakesOfThePlayersAndTheOtherPlayersBoatsAreDrawn) {
                        fishing::gBoat->position.y + std::cos(h) * 15.0f, 0.0f};
     other->rotation = fishing::gBoat->rotation;
     OnTheCrest(other);
-    FillRealSceneControlHooks();
+    wiring::WireWorldFromScreens();
     const size_t alone = Foam(Frame());
     gOther = other;
     gNavScreenHooks.OtherBoats = [](fishing::Boat** boats, i32 max) {

@@ -27,7 +27,8 @@
 #include "screens/simpanel_screen.h"
 #include "support/sound_recorder.h"
 #include "world/lake.h"
-#include "screens/real_answers.h"
+#include "wiring/answers.h"
+#include "screens/screen_doubles.h"
 
 namespace simpaneltest {
 
@@ -85,7 +86,9 @@ protected:
             ASSERT_NE(item, nullptr) << name;
             dir.MakeFile(name, std::string(item->data.begin(), item->data.end()));
         }
-        screens::FillRealSimPanelHooks();
+        wiring::WireFishingFromScreens();
+        wiring::WireAppFromScreens();
+        testdoubles::CloseWaterScreensOnly();
         sound.emplace();
         sound->onPlay = [this](const SoundRecorder::Played& p) { sounds.push_back(static_cast<i32>(p.id)); };
         gNetworkGame = false;

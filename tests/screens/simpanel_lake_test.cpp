@@ -35,7 +35,8 @@
 #include "screens/simpanel.h"
 #include "screens/simpanel_install.h"
 #include "screens/simpanel_screen.h"
-#include "screens/real_answers.h"
+#include "wiring/answers.h"
+#include "screens/screen_doubles.h"
 
 namespace {
 
@@ -157,7 +158,9 @@ protected:
 
 TEST_F(SimPanelLakeTest, EnteringTheLakeOpensTheStripUnderTheView) {
     sampletrip::InstallGameHooks();
-    FillRealSimPanelHooks();
+    wiring::WireFishingFromScreens();
+    wiring::WireAppFromScreens();
+    testdoubles::CloseWaterScreensOnly();
     ASSERT_TRUE(MountVolume("Shapes.vol"));
     ASSERT_TRUE(lakeframe::EnterSampleLake(view, {}, sampletrip::MakeEntryObjects));
     entered = true;
@@ -232,7 +235,9 @@ TEST_F(SimPanelLakeTest, EnteringTheLakeOpensTheStripUnderTheView) {
 // that apply.
 TEST_F(SimPanelLakeTest, TheProTipSituationComesFromTheWater) {
     sampletrip::InstallGameHooks();
-    FillRealSimPanelHooks();
+    wiring::WireFishingFromScreens();
+    wiring::WireAppFromScreens();
+    testdoubles::CloseWaterScreensOnly();
     ASSERT_TRUE(MountVolume("Shapes.vol"));
     ASSERT_TRUE(lakeframe::EnterSampleLake(view, {}, sampletrip::MakeEntryObjects));
     entered = true;

@@ -39,7 +39,7 @@
 #include "support/buffer_hash.h"
 #include "support/fresh_state.h"
 #include "support/sample_game.h"
-#include "screens/real_answers.h"
+#include "wiring/answers.h"
 
 using namespace mainwintest;
 
@@ -65,7 +65,8 @@ protected:
         StartUp({{0, 0, kWin, 0}});
         ASSERT_NE(gMainWindow.mainBuffer, nullptr);
         ASSERT_TRUE(win::SetCurrentDirectoryA(game->Program("game").c_str()));
-        FillRealTackleBoxHooks();
+        wiring::WireFishingFromScreens();
+        wiring::WireAppFromScreens();
         ASSERT_GE(menu.AppendMenu(CommandNumber(CommandId::kTackleBox), "Tackle Box", 0, 0), 0);
         gProgramMenu = &menu;
     }

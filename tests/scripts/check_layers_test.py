@@ -39,6 +39,9 @@ CLEAN_TREE = {
     "gfx/devicemanager.cpp": '#include "gfx/opengl/ogldevice.h"\n#include "software/swraster.h"\n',
     "main/main.h": "",
     "main/main.cpp": '#include "main.h"\n#include "gfx/device.h"\n',
+    "wiring/answers.h": "",
+    "wiring/gfx_answers.cpp": '#include "wiring/answers.h"\n#include "gfx/device.h"\n#include "applib/app.h"\n',
+    "wiring/wiregame.cpp": '#include "wiring/answers.h"\n#include "main/main.h"\n',
 }
 
 # (what is planted, file, its text, where the fault is reported, the rule it names).
@@ -82,6 +85,9 @@ FAULTS = [
      "src/base/strings.cpp:1:", "higher layer core"),
     ("quoted include from outside src", "applib/font.cpp", '#include "font/gsf_writer.h"\n',
      "src/applib/font.cpp:1:", "must name a file under src/"),
+    ("a wiring piece includes a layer above its own", "wiring/applib_answers.cpp",
+     '#include "wiring/answers.h"\n#include "core/stream.h"\n#include "gfx/device.h"\n',
+     "src/wiring/applib_answers.cpp:3:", "the wiring's piece of layer applib must not include the higher layer gfx"),
     ("folder that is not a layer", "tools/writer.cpp", "",
      "src/tools/writer.cpp:0:", "tools is not a layer"),
 ]

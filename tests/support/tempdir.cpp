@@ -7,6 +7,7 @@
 
 #include "common/cli.h"
 #include "platform/win/win_layer.h"
+#include "support/test_dirs.h"
 
 namespace {
 
@@ -21,12 +22,13 @@ std::string CurrentHostDirectory() {
 TempDir::TempDir(bool enter) : previous_(CurrentHostDirectory()) {
     std::error_code ec;
     std::string pattern = (std::filesystem::temp_directory_path(ec) / "kv_test_XXXXXX").string();
-    if (!ec && ::mkdtemp(pattern.data()) != nullptr) {
+    if (!ec) pattern = testdirs::Make(pattern, &borrowed_);
+    if (!ec && !pattern.empty()) {
         // Links resolved, as the layer resolves the names it is handed.
         host_ = std::filesystem::canonical(pattern, ec).string();
         if (ec) {
             host_.clear();
-            std::filesystem::remove(pattern, ec);
+            if (!borrowed_) std::filesystem::remove(pattern, ec);
         }
     }
     if (host_.empty()) {
@@ -42,7 +44,7 @@ TempDir::~TempDir() {
     // as they would at the program's next frame.
     win::layer::WriteEditedProfiles();
     std::error_code ec;
-    if (!host_.empty()) std::filesystem::remove_all(host_, ec);
+    if (!host_.empty() && !borrowed_) std::filesystem::remove_all(host_, ec);
 }
 
 std::string TempDir::Host(const std::string& relative) const {

@@ -1,6 +1,8 @@
 // A fresh directory under the system's temporary directory for one test,
 // removed with everything in it at the end; the current directory the test
 // started in is restored then (whether the fixture or the test moved away).
+// In a death test's child it is the directory the parent made (its parent
+// removes it).
 //
 // It has two spellings: the host path, for the test's own file I/O through
 // the C++ library, and the program path ("C:\tmp\kv_test_..."), the form in
@@ -42,6 +44,7 @@ public:
 private:
     std::string host_;      // canonical host path; empty when not made
     std::string previous_;  // the current directory at construction
+    bool borrowed_ = false;  // the parent's, in a death test's child
 };
 
 // Whole files by host path, for tests: a file that cannot be read reads as

@@ -18,6 +18,7 @@
 #include "platform/win/modules.h"
 #include "platform/win/user.h"
 #include "platform/win/win_layer.h"
+#include "support/lone_fork.h"
 #include "support/sample_game.h"
 
 namespace wiredrun {
@@ -120,7 +121,7 @@ Outcome RunWiredGame(const std::vector<Step>& steps, std::function<void()> atEnd
         return outcome;
     }
     std::fflush(nullptr);
-    const pid_t child = fork();
+    const pid_t child = testsupport::ForkAlone();
     if (child < 0) {
         *error = "no child process";
         close(p[0]);

@@ -13,7 +13,7 @@
 #include "app/shellsettings.h"
 #include "world/lake.h"
 #include "world/view3d.h"
-#include "world/real_answers.h"
+#include "wiring/answers.h"
 
 namespace {
 
@@ -493,7 +493,7 @@ TEST_F(CameraTest, CoincidingPositionsStayFinite) {
 
 TEST(CameraInstall, TheMakerMakesTheGameCameraAndTheLakeUpdatesIt) {
     const auto savedExists = gWorldHooks.GameCameraExists;
-    world::FillRealCameraHooks();
+    wiring::WireAppFromWorld();
     EXPECT_FALSE(gWorldHooks.GameCameraExists());
     GS3DCamera* made = world::GameCameraMaker().MakeCamera(nullptr);
     ASSERT_NE(made, nullptr);

@@ -12,7 +12,7 @@
 #include "base/volume_fixture.h"
 #include "core/assertlog.h"
 #include "world/lakedata.h"
-#include "world/real_answers.h"
+#include "wiring/answers.h"
 
 namespace {
 
@@ -282,7 +282,7 @@ TEST_F(LakeDataTest, CheckWordMismatchMarksTheRecordAndLogsTheFile) {
     EXPECT_NE(dir.Read("assert.log").find("Spoilt.LAK"), std::string::npos);
 
     EXPECT_EQ(gWorldHooks.LakeDataIntegrity(), 0);
-    FillRealLakeDataHooks();
+    wiring::WireAppFromWorld();
     EXPECT_EQ(gWorldHooks.LakeDataIntegrity(), 0);  // no current record
     SetCurrentLakeData(&d);
     EXPECT_EQ(gWorldHooks.LakeDataIntegrity(), i32(kLakeCorruptedId));

@@ -27,7 +27,7 @@
 #include "world/sceneframe.h"
 #include "world/view3d.h"
 #include "world/worldconstants.h"
-#include "world/real_answers.h"
+#include "wiring/answers.h"
 
 namespace world {
 namespace {
@@ -51,7 +51,7 @@ protected:
         gViewHost.NavigationLoopCurrent = [] { return gFlags.navigation; };
         gAppNetHooks.NetworkGameInProgress = [] { return gFlags.network; };
         gCareerHooks.GameMode = [] { return gFlags.mode; };
-        FillRealWorldShellHooks();
+        wiring::WireAppFromWorld();
     }
     void TearDown() override {
         gFishingTimer.Reset();
@@ -157,7 +157,8 @@ protected:
     void SetUp() override {
         WorldHooksInstallTest::SetUp();
         // The lake's answers as a fresh process has them from the program's wiring.
-        FillRealLakeAnswers();
+        wiring::WireAppFromWorld();
+        wiring::WireEngine3dFromWorld();
         std::string error;
         ASSERT_TRUE(game.Build(&error)) << error;
         softwareonly::StartDevices();
@@ -305,7 +306,7 @@ TEST_F(LakeLightTest, TheLakePaletteBringsItsHazeColour) {
 // after the other side's view: the colours of every pixel, read through the
 // buffer's palette, are the ones drawn with.
 TEST_F(LakeLightTest, TheLoopsFrameShowsTheLakesColoursOnEitherSide) {
-    FillRealView3DHooks();
+    wiring::WireAppFromWorld();
     constexpr lakeframe::View kBottom{{512.0f, 420.0f, 28.0f}, -2.0f, -0.5f};
     struct Case {
         const char* name;

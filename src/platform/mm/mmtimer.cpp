@@ -13,6 +13,8 @@
 #include "platform/host/host.h"
 #include "platform/host/host_headless.h"
 #include "platform/mm/mmtimer_layer.h"
+#include "platform/win/kernel.h"
+#include "platform/win/win_layer.h"
 
 namespace win {
 namespace {
@@ -44,6 +46,8 @@ struct Timers : host::HeadlessHost::ClockWork {
     bool failSet = false;
     int started = 0;
     bool threadStarted = false;
+    bool stopping = false;  // the timer thread is asked to end
+    std::thread thread;     // the timer thread of the real clock, once started
 
     // The earliest event; null when none. Under the lock.
     Event* Earliest() {
@@ -57,8 +61,9 @@ struct Timers : host::HeadlessHost::ClockWork {
     // held (a callback may set or kill events).
     void FireDue(std::uint32_t now) {
         std::unique_lock<std::mutex> lock(mutex);
+        const bool onTimerThread = std::this_thread::get_id() == thread.get_id();
         for (;;) {
-            if (hold) return;
+            if (hold || (stopping && onTimerThread)) return;
             Event* e = Earliest();
             if (e == nullptr || !Reached(e->due, now)) return;
             const Event fire = *e;
@@ -87,7 +92,7 @@ struct Timers : host::HeadlessHost::ClockWork {
     void Run(std::uint32_t now) override { FireDue(now); }
 
     // The timer thread of the real clock; idle while the virtual clock runs
-    // the events.
+    // the events. It ends when asked (StopThread).
     void ThreadLoop() {
         for (;;) {
             std::optional<std::uint32_t> wait;
@@ -98,8 +103,29 @@ struct Timers : host::HeadlessHost::ClockWork {
                     wait = Reached(*due, now) ? 0u : *due - now;
             }
             std::unique_lock<std::mutex> lock(mutex);
-            changed.wait_for(lock, std::chrono::milliseconds(wait ? std::min<std::uint32_t>(*wait, 50) : 50));
+            if (stopping) return;
+            changed.wait_for(lock, std::chrono::milliseconds(wait ? std::min<std::uint32_t>(*wait, 50) : 50),
+                             [this] { return stopping; });
+            if (stopping) return;
         }
+    }
+
+    // Ends the timer thread once a callback it runs has returned; the events
+    // stay, and the next timeSetEvent starts the thread again. Not from a
+    // callback (the thread cannot wait for itself).
+    void StopThread() {
+        std::thread ending;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!thread.joinable() || thread.get_id() == std::this_thread::get_id()) return;
+            stopping = true;
+            changed.notify_all();
+            ending = std::move(thread);
+        }
+        ending.join();
+        std::lock_guard<std::mutex> lock(mutex);
+        stopping = false;
+        threadStarted = false;
     }
 };
 
@@ -144,7 +170,11 @@ MMRESULT timeSetEvent(UINT delay, UINT resolution, LPTIMECALLBACK callback, DWOR
     ++t.started;
     if (!t.threadStarted) {
         t.threadStarted = true;
-        std::thread([&t] { t.ThreadLoop(); }).detach();
+        t.thread = std::thread([&t] { t.ThreadLoop(); });
+        // The thread runs the game's callbacks: it ends before anything else
+        // that runs when the process ends.
+        static const bool stopsAtEnd = (layer::StopAtProcessEnd(layer::StopTimerThread), true);
+        (void)stopsAtEnd;
     }
     t.changed.notify_all();
     return e.id;
@@ -194,6 +224,13 @@ int OpenTimerPeriods() {
 int TimerEventsStarted() {
     std::lock_guard<std::mutex> lock(T().mutex);
     return T().started;
+}
+
+void StopTimerThread() { T().StopThread(); }
+
+bool TimerThreadRunning() {
+    std::lock_guard<std::mutex> lock(T().mutex);
+    return T().thread.joinable();
 }
 
 }  // namespace layer

@@ -17,5 +17,12 @@ int ActiveTimerEvents();
 int OpenTimerPeriods();
 // Every timeSetEvent that succeeded since the process started.
 int TimerEventsStarted();
+// Ends the timer thread once the callback it runs (if any) has returned;
+// the events stay, and the next timeSetEvent starts it again. It also ends
+// first thing when the process ends (StopAtProcessEnd). Not from a timer
+// callback.
+void StopTimerThread();
+// The timer thread runs.
+bool TimerThreadRunning();
 
 }  // namespace win::layer

@@ -189,10 +189,13 @@ void LeaveCriticalSection(CRITICAL_SECTION* section);
 void DeleteCriticalSection(CRITICAL_SECTION* section);
 
 // ---- process -----------------------------------------------------------------
-// Ends the process: the functions registered with AtProcessExit run first.
+// Ends the process: the layer's threads that run the game's code stop
+// (layer::StopThreads), then the functions registered with AtProcessExit run
+// and the settings files are written; no static object is destroyed.
 [[noreturn]] void ExitProcess(UINT exitCode);
 // Registers a function to run once when the process ends, by ExitProcess or
-// by the return from main; the last registered runs first.
+// by the return from main (after the layer's threads stopped); the last
+// registered runs first.
 void AtProcessExit(void (*function)());
 void DebugBreak();
 

@@ -99,7 +99,18 @@ std::vector<void (*)()>& ExitFunctions() {
     return *functions;
 }
 
+std::mutex& StoppersLock() {
+    static auto* lock = new std::mutex;
+    return *lock;
+}
+
+std::vector<void (*)()>& Stoppers() {
+    static auto* stoppers = new std::vector<void (*)()>;
+    return *stoppers;
+}
+
 void RunExitFunctions() {
+    layer::StopThreads();
     std::vector<void (*)()>& functions = ExitFunctions();
     while (!functions.empty()) {
         void (*function)() = functions.back();
@@ -119,6 +130,25 @@ void AtProcessExit(void (*function)()) {
     ExitFunctions().push_back(function);
 }
 
+void layer::StopAtProcessEnd(void (*stop)()) {
+    if (stop == nullptr) return;
+    std::lock_guard<std::mutex> lock(StoppersLock());
+    Stoppers().push_back(stop);
+}
+
+void layer::StopThreads() {
+    std::vector<void (*)()> stoppers;
+    {
+        std::lock_guard<std::mutex> lock(StoppersLock());
+        stoppers = Stoppers();
+    }
+    for (void (*stop)() : stoppers) stop();
+}
+
+// The end's order: the threads that run the game's code stop (each after the
+// call it runs has returned), then what the program registered runs, then the
+// settings files are written and the output flushed; no static object is
+// destroyed, so nothing another thread might still reach goes away.
 void ExitProcess(UINT exitCode) {
     RunExitFunctions();
     std::cout.flush();

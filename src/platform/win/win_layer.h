@@ -95,6 +95,12 @@ bool EndRequested();
 // SIGTERM and SIGINT call RequestEnd (a second one while the first is
 // pending ends the process at once, with the signal's usual code).
 void CatchEndSignals();
+// Registers a function that stops one of the layer's own threads that run the
+// game's code (the timer thread): ExitProcess and the return from main call
+// StopThreads before anything else runs at the end. A stopper may run more
+// than once.
+void StopAtProcessEnd(void (*stop)());
+void StopThreads();
 
 // ---- settings files ------------------------------------------------------------
 // Writes the private-profile files that hold edits not yet written. The

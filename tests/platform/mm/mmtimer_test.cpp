@@ -1,6 +1,7 @@
 // Multimedia timers: periodic and one-shot events at their exact times on the
 // virtual clock, killing (also from the callback), timer periods, held
-// events, and the timer thread on the real clock.
+// events, the timer thread on the real clock and its end (also when the
+// process ends while a callback runs).
 #include "platform/mm/mmtimer.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/mm/mmtimer_layer.h"
@@ -125,6 +128,94 @@ TEST_F(TimerTest, TheTimerThreadRunsEventsOnTheRealClock) {
     layer::UseVirtualClock(true);
     std::unique_lock<std::mutex> lock(gRealMutex);
     EXPECT_FALSE(gRealTicked.wait_for(lock, std::chrono::milliseconds(30), [&] { return gRealTicks != seen; }));
+}
+
+// A callback that holds the timer thread until let go.
+struct Holding {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool inside = false, letGo = false;
+    int order = 0, returnedAt = 0, stoppedAt = 0;
+} gHolding;
+
+void CALLBACK_Hold(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
+    std::unique_lock<std::mutex> lock(gHolding.mutex);
+    if (gHolding.returnedAt != 0) return;  // held once
+    gHolding.inside = true;
+    gHolding.changed.notify_all();
+    gHolding.changed.wait(lock, [] { return gHolding.letGo; });
+    gHolding.returnedAt = ++gHolding.order;
+}
+
+// The thread ends only once the callback it runs has returned; the event
+// stays, and the next event started brings the thread back.
+TEST_F(TimerTest, TheTimerThreadEndsAfterItsCallbackAndComesBackWithTheNextEvent) {
+    {
+        std::lock_guard<std::mutex> lock(gHolding.mutex);
+        gHolding.inside = gHolding.letGo = false;
+        gHolding.order = gHolding.returnedAt = gHolding.stoppedAt = 0;
+    }
+    layer::UseVirtualClock(false);
+    const UINT held = timeSetEvent(2, 1, &CALLBACK_Hold, 0, TIME_PERIODIC);
+    ASSERT_NE(held, 0u);
+    {
+        std::unique_lock<std::mutex> lock(gHolding.mutex);
+        ASSERT_TRUE(gHolding.changed.wait_for(lock, kvtest::kHangGuard, [] { return gHolding.inside; }));
+    }
+    std::thread stopper([] {
+        layer::StopTimerThread();
+        std::lock_guard<std::mutex> lock(gHolding.mutex);
+        gHolding.stoppedAt = ++gHolding.order;
+    });
+    {
+        std::lock_guard<std::mutex> lock(gHolding.mutex);
+        gHolding.letGo = true;
+        gHolding.changed.notify_all();
+    }
+    stopper.join();
+    EXPECT_EQ(gHolding.returnedAt, 1) << "the callback returned first";
+    EXPECT_EQ(gHolding.stoppedAt, 2);
+    EXPECT_FALSE(layer::TimerThreadRunning());
+    EXPECT_EQ(layer::ActiveTimerEvents(), 1) << "the event stays";
+
+    const UINT ticking = timeSetEvent(2, 1, &CountTick, 0, TIME_PERIODIC);
+    ASSERT_NE(ticking, 0u);
+    EXPECT_TRUE(layer::TimerThreadRunning());
+    {
+        std::unique_lock<std::mutex> lock(gRealMutex);
+        const int before = gRealTicks;
+        EXPECT_TRUE(gRealTicked.wait_for(lock, kvtest::kHangGuard, [&] { return gRealTicks >= before + 2; }));
+    }
+    EXPECT_EQ(timeKillEvent(ticking), TIMERR_NOERROR);
+    EXPECT_EQ(timeKillEvent(held), TIMERR_NOERROR);
+    layer::StopTimerThread();
+    layer::UseVirtualClock(true);
+}
+
+// The process's end stops the timer thread first, while a callback runs on
+// it: what runs at exit finds the thread gone and no callback running, and
+// the process ends with its code.
+std::atomic<int> gBusyCalls{0};
+std::atomic<bool> gInBusyCallback{false};
+
+void CALLBACK_Busy(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
+    gInBusyCallback = true;
+    ++gBusyCalls;
+    volatile unsigned spin = 0;
+    for (unsigned i = 0; i < 200000; ++i) spin = spin + i;
+    gInBusyCallback = false;
+}
+
+TEST_F(TimerTest, TheProcessEndStopsTheTimerThreadBeforeWhatRunsAtExit) {
+    EXPECT_EXIT(
+        {
+            layer::UseVirtualClock(false);
+            AtProcessExit([] { std::_Exit(layer::TimerThreadRunning() || gInBusyCallback ? 3 : 0); });
+            if (timeSetEvent(1, 1, &CALLBACK_Busy, 0, TIME_PERIODIC) == 0) std::_Exit(4);
+            while (gBusyCalls < 5) std::this_thread::yield();
+            ExitProcess(7);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -1,14 +1,16 @@
-// The graphics layer's tables: the 3D engine answers the render context's
-// camera, light-set and batch calls and the mesh face drawers' questions.
+// The 3D engine's answers: the render context's camera, light-set and batch
+// calls, and the mesh face drawers' questions, which look packed normals up
+// in the engine's normal table.
+#include "wiring/answers.h"
+
 #include "engine3d/enginehooks.h"
 #include "engine3d/normaltable.h"
 #include "gfx/matfill.h"
 #include "gfx/rendercontext.h"
-#include "wiring/wiregame.h"
 
 namespace wiring {
 
-void WireGfx() {
+void WireGfxFromEngine3d() {
     RenderContextHooks context;
     context.beginScene = render_context_hooks::BeginScene;
     context.endScene = render_context_hooks::EndScene;
@@ -19,7 +21,6 @@ void WireGfx() {
     context.deleteBatch = render_context_hooks::DeleteBatch;
     SetRenderContextHooks(&context);
 
-    // The face drawers look packed normals up in the engine's normal table.
     MeshDrawHooks mesh;
     mesh.batchFlags = mesh_draw_hooks::BatchFlags;
     mesh.vertexFlags = mesh_draw_hooks::VertexFlags;

@@ -1,0 +1,30 @@
+// The shell's answers: its menu pop-ups' questions and its controls' cursor
+// in the library's tables, and its own control lookup.
+#include "wiring/answers.h"
+
+#include "app/gameinterface.h"
+#include "app/gamehooks.h"
+#include "app/menuhooks_install.h"
+#include "app/screens.h"
+#include "applib/menupopup.h"
+#include "applib/textentry.h"
+
+namespace wiring {
+
+void WireApplibFromApp() {
+    GSMenuGameHooks menu = MenuGameHooks();
+    menu.modalDialogDepth = menu_game_hooks::ModalDialogDepth;
+    menu.casterAction = menu_game_hooks::CasterAction;
+    menu.playSoundEffect = menu_game_hooks::PlaySound;
+    menu.isHardwareFullScreen = menu_game_hooks::IsHardwareFullScreen;
+    menu.drawInterfaceOn3DView = menu_game_hooks::DrawInterfaceOn3DView;
+    menu.createMenuBuffer = menu_game_hooks::CreateMenuBuffer;
+    SetMenuGameHooks(menu);
+
+    // The controls' cursor requests make the game's cursor.
+    SetGameCursorHook(ForwardGameCursor);
+}
+
+void WireAppFromApp() { gScreenHooks.ControlExists = app_screen_hooks::ControlExists; }
+
+}  // namespace wiring

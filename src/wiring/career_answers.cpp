@@ -1,0 +1,149 @@
+// The careers' and tournaments' answers: the shell's career calls, the lake
+// world's navigation loop and waypoints, the fishing objects' tournament
+// questions, and the navigation, waypoint, map and lake screens.
+#include "wiring/answers.h"
+
+#include "app/gamehooks.h"
+#include "app/joystick.h"
+#include "app/screens.h"
+#include "career/careerhooks_install.h"
+#include "career/careerscreen_flow.h"
+#include "career/careerscreens.h"
+#include "career/fishinghooks_install.h"
+#include "career/frontwiring_install.h"
+#include "career/halloffamescreen.h"
+#include "career/player.h"
+#include "career/savegamescreens.h"
+#include "career/waypointhooks_install.h"
+#include "fishing/boat.h"
+#include "fishing/caster.h"
+#include "fishing/fish.h"
+#include "fishing/fishingloop.h"
+#include "fishing/fishmanager.h"
+#include "fishing/lakesound.h"
+#include "fishing/loophooks_install.h"
+#include "fishing/lure.h"
+#include "fishing/lurecatalog.h"
+#include "fishing/marker.h"
+#include "fishing/pole.h"
+#include "fishing/strike.h"
+#include "media/controllerhooks_install.h"
+#include "media/movie.h"
+#include "media/soundhooks_install.h"
+#include "screens/castpage.h"
+#include "screens/conditionspopup_screen.h"
+#include "screens/credits.h"
+#include "screens/depthsounder.h"
+#include "screens/detaillevels.h"
+#include "screens/fishcaught.h"
+#include "screens/fishingdialogs_install.h"
+#include "screens/frontend.h"
+#include "screens/lakeselect_screen.h"
+#include "screens/livewell.h"
+#include "screens/lurepage.h"
+#include "screens/messagebox.h"
+#include "screens/navscreen.h"
+#include "screens/navscreen_screen.h"
+#include "screens/photomap.h"
+#include "screens/rodpage.h"
+#include "screens/scenehooks_install.h"
+#include "screens/simpanel_install.h"
+#include "screens/tacklebox.h"
+#include "screens/waypoint.h"
+#include "world/collision.h"
+#include "world/kovracamera.h"
+#include "world/lake.h"
+#include "world/lakedata.h"
+#include "world/sceneframe.h"
+#include "world/scenery.h"
+#include "world/view3d.h"
+#include "world/worldhooks_install.h"
+
+namespace wiring {
+
+void WireAppFromCareer() {
+    gCareerHooks.ShowSaveGame = career::ShowSaveGame;
+    gCareerHooks.StoreTournamentDefaults = career::app_career_hooks::StoreTournamentDefaults;
+    gCareerHooks.TournamentSettings = career::app_career_hooks::TournamentSettings;
+    gCareerHooks.TournamentDay = career::app_career_hooks::TournamentDay;
+    gCareerHooks.TournamentHole = career::app_career_hooks::TournamentHole;
+    gCareerHooks.CareerEventIndex = career::app_career_hooks::CareerEventIndex;
+    gCareerHooks.PlayerSkillLevel = career::app_career_hooks::PlayerSkillLevel;
+    gCareerHooks.CloseHallOfFame = career::CloseHallOfFame;
+    gCareerHooks.PlayerGender = career::app_career_hooks::PlayerGender;
+    gCareerHooks.StandingsFinal = career::StandingsShowFinal;
+    gCareerHooks.TournamentActive = career::app_career_hooks::TournamentActive;
+    gCareerHooks.MarkGameChanged = career::MarkGameChanged;
+    gCareerHooks.SetCurrentScreen = career::SetCurrentScreen;
+    gCareerHooks.ShowOpenGameForMode = career::app_career_hooks::ShowOpenGameForMode;
+    gCareerHooks.ShowOpenGame = career::ShowOpenGame;
+    gCareerHooks.ShowStandings = career::ShowStandings;
+    gCareerHooks.ShowCareerStandings = career::app_career_hooks::ShowCareerStandings;
+    gCareerHooks.ShowHallOfFame = career::ShowHallOfFame;
+    gCareerHooks.SetPlayerSkillLevel = career::app_career_hooks::SetPlayerSkillLevel;
+    gCareerHooks.SetPlayerGender = career::app_career_hooks::SetPlayerGender;
+    gCareerHooks.TournamentExists = career::app_career_hooks::TournamentExists;
+    gCareerHooks.ClearTournamentActive = career::app_career_hooks::ClearTournamentActive;
+    gCareerHooks.MoveToHole = career::app_career_hooks::MoveToHole;
+}
+
+void WireWorldFromCareer() {
+    world::gViewHost.NavigationLoopCurrent = career::view_host_hooks::NavigationLoopCurrent;
+    world::gLakeHooks.LoadWaypoints = career::lake_hooks::LoadWaypoints;
+}
+
+void WireFishingFromCareer() {
+    fishing::gFightHooks.PlayerName = career::PlayerName;
+    fishing::gFightHooks.TournamentSpecies = career::fight_hooks::TournamentSpecies;
+    fishing::gFightHooks.TournamentMinWeight = career::fight_hooks::TournamentMinWeight;
+    fishing::gBoatHooks.TournamentGame = career::boat_hooks::TournamentGame;
+    fishing::gBoatHooks.TournamentBoundary = career::boat_hooks::TournamentBoundary;
+    fishing::gBoatHooks.HolesFormat = career::boat_hooks::HolesFormat;
+    fishing::gBoatHooks.CurrentHole = career::boat_hooks::CurrentHole;
+    fishing::gBoatHooks.ResetThrottleLever = career::boat_hooks::ResetThrottleLever;
+    fishing::gFishHooks.Experience = career::ExperienceFor;
+    fishing::gFishHooks.PlayerName = career::PlayerName;
+    fishing::gFishingLoopHooks.OpenDepthSounder = career::fishing_loop_hooks::OpenDepthSounder;
+    fishing::gFishingLoopHooks.TournamentFormat = career::fishing_loop_hooks::TournamentFormat;
+    fishing::gFishingLoopHooks.TournamentDays = career::fishing_loop_hooks::TournamentDays;
+    fishing::gFishingLoopHooks.DayLengthDivisor = career::fishing_loop_hooks::DayLengthDivisor;
+    fishing::gFishingLoopHooks.CheckEndOfDay = career::fishing_loop_hooks::CheckEndOfDay;
+}
+
+void WireScreensFromCareer() {
+    gWaypointHooks.Count = career::waypoint_hooks::Count;
+    gWaypointHooks.Get = career::waypoint_hooks::Get;
+    gWaypointHooks.IsNear = career::waypoint_hooks::IsNear;
+    gWaypointHooks.IsNameUnique = career::waypoint_hooks::IsNameUnique;
+    gWaypointHooks.Add = career::waypoint_hooks::Add;
+    gWaypointHooks.Remove = career::waypoint_hooks::Remove;
+    gWaypointHooks.PlayerName = career::waypoint_hooks::PlayerName;
+    gWaypointHooks.PlayerNamed = career::waypoint_hooks::PlayerNamed;
+    gWaypointHooks.WaypointsInFile = career::waypoint_hooks::WaypointsInFile;
+    gWaypointHooks.SaveWaypoints = career::waypoint_hooks::SaveWaypoints;
+    gWaypointHooks.BoatAtHole = career::waypoint_hooks::BoatAtHole;
+    gWaypointHooks.HasUnsaved = career::waypoint_hooks::HasUnsaved;
+    gWaypointHooks.Merge = career::waypoint_hooks::Merge;
+    gWaypointHooks.Reload = career::waypoint_hooks::Reload;
+    gNavScreenHooks.ExecuteCommand = career::nav_screen_hooks::ExecuteCommand;
+    gNavScreenHooks.ReturnToFishing = career::nav_screen_hooks::ReturnToFishing;
+    gNavScreenHooks.SetCurrentScreen = career::SetCurrentScreen;
+    gNavScreenHooks.StopMotorSound = career::nav_screen_hooks::StopMotorSound;
+    gNavScreenHooks.JoystickAxes = career::nav_screen_hooks::JoystickAxes;
+    gFrontEndHooks.ShowCareerOptions = career::ShowCareerOptions;
+    gFrontEndHooks.ClearUnsavedWaypoints = career::front_end_hooks::ClearUnsavedWaypoints;
+    gFrontEndHooks.ShowOpenGame = career::front_end_hooks::ShowOpenGame;
+    screens::gFishCaughtEnv.PlayerEliminated = career::fish_caught_env::PlayerEliminated;
+    gSounderHooks.PlayRangeSound = career::sounder_hooks::PlayRangeSound;
+    gTopoHooks.ReturnToFishing = career::topo_hooks::ReturnToFishing;
+    gTopoHooks.OpenGotoWaypoint = career::topo_hooks::OpenGotoWaypoint;
+    gTopoHooks.WeighIn = career::topo_hooks::WeighIn;
+    gLakeScreenHooks.OpenTournamentOptions = career::ShowTournamentOptions;
+    gLakeScreenHooks.SetPlayerSkillValues = career::lake_screen_hooks::SetPlayerSkillValues;
+    gLakeScreenHooks.SetupTournament = career::lake_screen_hooks::SetupTournament;
+    gLakeScreenHooks.ShowTournamentRules = career::ShowTournamentRules;
+    gLakeScreenHooks.SetTournamentSpecies = career::lake_screen_hooks::SetTournamentSpecies;
+    gLakeScreenHooks.FinalDayWeighIn = career::lake_screen_hooks::FinalDayWeighIn;
+}
+
+}  // namespace wiring

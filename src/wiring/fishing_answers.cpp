@@ -1,0 +1,68 @@
+// Fishing's answers: the shell's caster, rod, marker and fishing calls and
+// its ambient sound, the lake world's camera, collision, scenery, view host
+// and species questions.
+#include "wiring/answers.h"
+
+#include "app/gamehooks.h"
+#include "fishing/boat.h"
+#include "fishing/caster.h"
+#include "fishing/fishingloop.h"
+#include "fishing/fishmanager.h"
+#include "fishing/lakesound.h"
+#include "fishing/loophooks_install.h"
+#include "fishing/lure.h"
+#include "fishing/marker.h"
+#include "fishing/pole.h"
+#include "fishing/species.h"
+#include "world/collision.h"
+#include "world/kovracamera.h"
+#include "world/lake.h"
+#include "world/lakedata.h"
+#include "world/sceneframe.h"
+#include "world/scenery.h"
+#include "world/view3d.h"
+#include "world/worldhooks_install.h"
+
+namespace wiring {
+
+void WireAppFromFishing() {
+    gFishingHooks.CasterActionState = fishing::app_fishing_hooks::CasterActionState;
+    gFishingHooks.CastMarkerExists = fishing::app_fishing_hooks::CastMarkerExists;
+    gFishingHooks.PlaceCursorOnMarker = fishing::PlaceCursorOnMarker;
+    gFishingHooks.CasterExists = fishing::app_fishing_hooks::CasterExists;
+    gFishingHooks.CasterGender = fishing::app_fishing_hooks::CasterGender;
+    gFishingHooks.CasterCastType = fishing::app_fishing_hooks::CasterCastType;
+    gFishingHooks.GetCameraView = fishing::GetCameraView;
+    gFishingHooks.CreateCaster = fishing::app_fishing_hooks::CreateCaster;
+    gFishingHooks.SetCastType = fishing::SetCastType;
+    gFishingHooks.RodExists = fishing::app_fishing_hooks::RodExists;
+    gFishingHooks.SetReelSpeed = fishing::app_fishing_hooks::SetReelSpeed;
+    gFishingHooks.OnLineTestCommand = fishing::OnLineTestCommand;
+    gFishingHooks.StartFishing = fishing::app_fishing_hooks::StartFishing;
+    gFishingHooks.StartFishingDefaultLake = fishing::StartFishingDefaultLake;
+    gFishingHooks.StopFishing = fishing::app_fishing_hooks::StopFishing;
+    gMediaHooks.PickAmbientSound = PickAmbientSound;
+}
+
+void WireWorldFromFishing() {
+    // Old lake records take their species weights from the species table.
+    SetLakeSpeciesLookup(fishing::LookUpLakeSpecies);
+    world::gViewHost.FishingLoopCurrent = fishing::view_host_hooks::FishingLoopCurrent;
+    world::gSceneryHooks.ForgetFishCover = fishing::ForgetFishCover;
+    world::gCameraHooks.Angler = fishing::camera_hooks::Angler;
+    world::gCameraHooks.Boat = fishing::camera_hooks::Boat;
+    world::gCameraHooks.CameraView = fishing::GetCameraView;
+    world::gCameraHooks.SetCameraAway = fishing::camera_hooks::SetCameraAway;
+    world::gCameraHooks.LureLanded = fishing::camera_hooks::LureLanded;
+    world::gCameraHooks.LureCastFlag = fishing::camera_hooks::LureCastFlag;
+    world::gCameraHooks.ClearLureCastFlag = fishing::camera_hooks::ClearLureCastFlag;
+    world::gCameraHooks.LureEventBits = fishing::camera_hooks::LureEventBits;
+    world::gCameraHooks.LureTouchedSolid = fishing::camera_hooks::LureTouchedSolid;
+    world::gCameraHooks.LurePosition = fishing::camera_hooks::LurePosition;
+    world::gCameraHooks.HookedFish = fishing::camera_hooks::HookedFish;
+    world::gCameraHooks.Rod = fishing::camera_hooks::Rod;
+    world::gCollisionHooks.PlayerBoat = fishing::collision_hooks::PlayerBoat;
+    world::gCollisionHooks.SetLureTouchedSolid = fishing::collision_hooks::SetLureTouchedSolid;
+}
+
+}  // namespace wiring

@@ -1,0 +1,29 @@
+// The sound and controller answers: the library's sound calls and the menu
+// pop-ups' joystick cursor, the shell's lake sounds, movies and caster action.
+#include "wiring/answers.h"
+
+#include "app/gamehooks.h"
+#include "app/joystick.h"
+#include "applib/menupopup.h"
+#include "applib/soundhooks.h"
+#include "media/controllerhooks_install.h"
+#include "media/movie.h"
+#include "media/soundhooks_install.h"
+
+namespace wiring {
+
+void WireApplibFromMedia() {
+    // The library's sound calls reach the sound manager.
+    SetSoundHooks(&SoundManagerHooks());
+    GSMenuGameHooks menu = MenuGameHooks();
+    menu.joystickMoveCursor = menu_game_hooks::JoystickMoveCursor;
+    SetMenuGameHooks(menu);
+}
+
+void WireAppFromMedia() {
+    gJoystickGameHooks.SetCasterAction = joystick_game_hooks::SetCasterAction;
+    gMediaHooks.ReloadLakeSounds = app_media_hooks::ReloadLakeSounds;
+    gMediaHooks.StopMovies = app_media_hooks::StopMovies;
+}
+
+}  // namespace wiring

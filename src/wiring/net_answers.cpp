@@ -1,0 +1,122 @@
+// The network game's answers: the shell's network calls and screens, the
+// lake world's free-fishing question, the fishing objects' notices and chat,
+// the lake screens' readiness and conditions, and the tournament's players.
+#include "wiring/answers.h"
+
+#include "app/gamehooks.h"
+#include "app/joystick.h"
+#include "app/screens.h"
+#include "career/careerhooks_install.h"
+#include "career/careerscreen_flow.h"
+#include "career/careerscreens.h"
+#include "career/fishinghooks_install.h"
+#include "career/frontwiring_install.h"
+#include "career/halloffamescreen.h"
+#include "career/player.h"
+#include "career/savegamescreens.h"
+#include "career/tournament.h"
+#include "career/waypointhooks_install.h"
+#include "fishing/boat.h"
+#include "fishing/caster.h"
+#include "fishing/fish.h"
+#include "fishing/fishingloop.h"
+#include "fishing/fishmanager.h"
+#include "fishing/lakesound.h"
+#include "fishing/loophooks_install.h"
+#include "fishing/lure.h"
+#include "fishing/lurecatalog.h"
+#include "fishing/marker.h"
+#include "fishing/pole.h"
+#include "fishing/strike.h"
+#include "media/controllerhooks_install.h"
+#include "media/movie.h"
+#include "media/soundhooks_install.h"
+#include "net/chatscreen.h"
+#include "net/chatwindow.h"
+#include "net/fishinghooks_install.h"
+#include "net/mpscreens.h"
+#include "net/mpscreens_install.h"
+#include "net/navboats_install.h"
+#include "net/nethooks_install.h"
+#include "net/screenwiring_install.h"
+#include "net/timednotice_install.h"
+#include "screens/castpage.h"
+#include "screens/conditionspopup_screen.h"
+#include "screens/credits.h"
+#include "screens/depthsounder.h"
+#include "screens/detaillevels.h"
+#include "screens/fishcaught.h"
+#include "screens/fishingdialogs_install.h"
+#include "screens/frontend.h"
+#include "screens/lakeselect_screen.h"
+#include "screens/livewell.h"
+#include "screens/lurepage.h"
+#include "screens/messagebox.h"
+#include "screens/navscreen.h"
+#include "screens/navscreen_screen.h"
+#include "screens/photomap.h"
+#include "screens/rodpage.h"
+#include "screens/scenehooks_install.h"
+#include "screens/simpanel_install.h"
+#include "screens/tacklebox.h"
+#include "screens/waypoint.h"
+#include "world/collision.h"
+#include "world/kovracamera.h"
+#include "world/lake.h"
+#include "world/lakedata.h"
+#include "world/sceneframe.h"
+#include "world/scenery.h"
+#include "world/view3d.h"
+#include "world/worldhooks_install.h"
+
+namespace wiring {
+
+void WireAppFromNet() {
+    gCareerHooks.GameMode = net::app_career_hooks::GameMode;
+    gCareerHooks.OpenPlayerInfoScreen = net::app_career_hooks::OpenPlayerInfoScreen;
+    gAppNetHooks.NetworkGameInProgress = net::app_net_hooks::NetworkGameInProgress;
+    gAppNetHooks.NetworkGameStarted = net::app_net_hooks::NetworkGameStarted;
+    gAppNetHooks.IsGameHost = net::app_net_hooks::IsGameHost;
+    gAppNetHooks.LeaveNetworkGame = net::app_net_hooks::LeaveNetworkGame;
+    gAppNetHooks.PumpNetworkGame = net::app_net_hooks::PumpNetworkGame;
+    gAppNetHooks.UpdateMessagesWindow = net::app_net_hooks::UpdateMessagesWindow;
+    gAppNetHooks.NetworkScreenApplyChoice = net::NetworkScreenApplyChoice;
+    gAppNetHooks.OpenMultiPlayerScreen = net::OpenMultiPlayerScreen;
+    gAppNetHooks.OpenChat = OpenChat;
+    gAppNetHooks.SendPlayerProfile = net::app_net_hooks::SendPlayerProfile;
+    gAppNetHooks.ChatUpdateHover = net::app_net_hooks::ChatUpdateHover;
+}
+
+void WireWorldFromNet() {
+    world::gLakeHooks.NetworkFreeFishing = net::lake_hooks::NetworkFreeFishing;
+}
+
+void WireFishingFromNet() {
+    fishing::gFightHooks.NetworkTournamentRunning = net::fight_hooks::NetworkTournamentRunning;
+    fishing::gFightHooks.SendChatText = net::SendToPlayers;
+    fishing::gBoatHooks.ShowTimedText = net::boat_hooks::ShowTimedText;
+    fishing::gFishHooks.SendChatText = net::SendToPlayers;
+    fishing::gRodHooks.ShowTimedText = net::rod_hooks::ShowTimedText;
+    fishing::gFishingLoopHooks.CloseFishingScreens = net::fishing_loop_hooks::CloseFishingScreens;
+    fishing::gCasterHooks.ShowTimedText = net::caster_hooks::ShowTimedText;
+}
+
+void WireScreensFromNet() {
+    gNavScreenHooks.OtherBoats = net::nav_screen_hooks::OtherBoats;
+    gLakeScreenHooks.MarkPlayerReady = net::lake_screen_hooks::MarkPlayerReady;
+    gLakeScreenHooks.BroadcastLakeConditions = net::lake_screen_hooks::BroadcastLakeConditions;
+}
+
+void WireCareerFromNet() {
+    career::gCareerScreenHooks.MarkPlayerReady = net::career_screen_hooks::MarkPlayerReady;
+    career::gTournamentHooks.ShowNotice = net::tournament_hooks::ShowNotice;
+    career::gTournamentHooks.NetPlayers = net::TournamentNetPlayers;
+    career::gTournamentHooks.LocalNetId = net::tournament_hooks::LocalNetId;
+    career::gTournamentHooks.BroadcastStandings = net::tournament_hooks::BroadcastStandings;
+    career::gTournamentHooks.SendHoleSignal = net::tournament_hooks::SendHoleSignal;
+    career::gTournamentHooks.QueryLiveWell = net::RemoteLiveWell;
+    career::gTournamentHooks.UploadOwnScore = net::tournament_hooks::UploadOwnScore;
+    career::gSaveScreenHooks.NamePlayer = net::save_screen_hooks::NamePlayer;
+}
+
+}  // namespace wiring

@@ -1,0 +1,135 @@
+// The screens' answers: the shell's screen calls, the lake world's wakes and
+// weigh-in station, the fishing objects' panel, tackle box and dialogs, and
+// the front end's lake select screen and lake.
+#include "wiring/answers.h"
+
+#include "app/gamehooks.h"
+#include "app/joystick.h"
+#include "app/screens.h"
+#include "fishing/boat.h"
+#include "fishing/caster.h"
+#include "fishing/fish.h"
+#include "fishing/fishingloop.h"
+#include "fishing/fishmanager.h"
+#include "fishing/lakesound.h"
+#include "fishing/loophooks_install.h"
+#include "fishing/lure.h"
+#include "fishing/lurecatalog.h"
+#include "fishing/marker.h"
+#include "fishing/pole.h"
+#include "fishing/strike.h"
+#include "media/controllerhooks_install.h"
+#include "media/movie.h"
+#include "media/soundhooks_install.h"
+#include "screens/castpage.h"
+#include "screens/conditionspopup_screen.h"
+#include "screens/credits.h"
+#include "screens/depthsounder.h"
+#include "screens/detaillevels.h"
+#include "screens/fishcaught.h"
+#include "screens/fishingdialogs_install.h"
+#include "screens/frontend.h"
+#include "screens/lakeselect_screen.h"
+#include "screens/livewell.h"
+#include "screens/lurepage.h"
+#include "screens/messagebox.h"
+#include "screens/navscreen.h"
+#include "screens/navscreen_screen.h"
+#include "screens/photomap.h"
+#include "screens/rodpage.h"
+#include "screens/scenehooks_install.h"
+#include "screens/simpanel_install.h"
+#include "screens/tacklebox.h"
+#include "screens/waypoint.h"
+#include "world/collision.h"
+#include "world/kovracamera.h"
+#include "world/lake.h"
+#include "world/lakedata.h"
+#include "world/sceneframe.h"
+#include "world/scenery.h"
+#include "world/view3d.h"
+#include "world/worldhooks_install.h"
+
+namespace wiring {
+
+void WireAppFromScreens() {
+    gJoystickGameHooks.MarkerPicking = screens::joystick_game_hooks::MarkerPicking;
+    gScreenHooks.SimPanelUpdate = screens::app_screen_hooks::SimPanelUpdate;
+    gScreenHooks.ShowGenericMessage = ShowGenericMessage;
+    gScreenHooks.ShowGenericMessageText = app_screen_hooks::ShowGenericMessageText;
+    gScreenHooks.LayoutControlPanel = screens::app_screen_hooks::LayoutControlPanel;
+    gScreenHooks.ControlPanelHeight = screens::app_screen_hooks::ControlPanelHeight;
+    gScreenHooks.LoadGenericResources = app_screen_hooks::LoadGenericResources;
+    gScreenHooks.OpenPalmekScreen = OpenPalmekScreen;
+    gScreenHooks.OpenMainMenu = OpenMainMenu;
+    gScreenHooks.ControlPanelLoaded = screens::app_screen_hooks::ControlPanelLoaded;
+    gScreenHooks.ControlPanelInterface = screens::app_screen_hooks::ControlPanelInterface;
+    gScreenHooks.BuildGenericMessageInterface = BuildGenericMessageInterface;
+    gScreenHooks.GenericPalette = GenericPalette;
+    gScreenHooks.ShowHelpTopic = ShowHelpTopic;
+    gScreenHooks.SimPanelShowMode = screens::app_screen_hooks::SimPanelShowMode;
+    gScreenHooks.SimPanelSetShowMode = screens::app_screen_hooks::SimPanelSetShowMode;
+    gScreenHooks.OpenCredits = OpenCredits;
+    gScreenHooks.OpenNavMap = OpenNavMap;
+    gScreenHooks.CloseNavMap = CloseNavMap;
+    gScreenHooks.FreeTopoPicture = FreeTopoPicture;
+    gScreenHooks.OpenTopoPhoto = OpenTopoPhoto;
+    gScreenHooks.OpenGamePaused = OpenGamePaused;
+    gScreenHooks.OpenVirtualLake = gameclock::OpenVirtualLake;
+    gScreenHooks.OpenDetailLevels = OpenDetailLevels;
+    gScreenHooks.OpenPreview = app_screen_hooks::OpenPreview;
+    gScreenHooks.PlayProTip = screens::app_screen_hooks::PlayProTip;
+    gScreenHooks.PlayLessonMovie = app_screen_hooks::PlayLessonMovie;
+    gScreenHooks.SelectBoatMotor = screens::app_screen_hooks::SelectBoatMotor;
+    gScreenHooks.SelectLure = SelectLure;
+    gScreenHooks.SelectSkillLevel = lakeselect::SelectSkillButton;
+    gScreenHooks.ApplySkillPreset = lakeselect::ApplySkillPreset;
+    gScreenHooks.ToggleGameClock = gameclock::ToggleGameClock;
+    gScreenHooks.ToggleLakeConditionsPopup = conditionspopup::ToggleLakeConditionsPopup;
+    gScreenHooks.ToggleLiveWell = screens::app_screen_hooks::ToggleLiveWell;
+    gScreenHooks.ToggleSimDepthSounder = ToggleSimDepthSounder;
+    gScreenHooks.ToggleTackleBox = ToggleTackleBox;
+    gCareerHooks.OfferTravelToWeighIn = gameclock::OfferTravelToWeighIn;
+}
+
+void WireWorldFromScreens() {
+    world::gSceneFrame.DrawWakes = screens::DrawWakes;
+    world::gSceneryHooks.CreateWeighStation = CreateWeighInAtMarker;
+    world::gSceneryHooks.DestroyWeighStation = DestroyWeighIn;
+}
+
+void WireFishingFromScreens() {
+    fishing::gFightHooks.LiveWellAddFish = screens::fight_hooks::LiveWellAddFish;
+    fishing::gFightHooks.OpenFishCaught = screens::fight_hooks::OpenFishCaught;
+    fishing::gFightHooks.ShowPendingLiveWellMessage = screens::fight_hooks::ShowPendingLiveWellMessage;
+    fishing::gLureHooks.SyncLureSelect = SyncLureSelect;
+    fishing::gBoatHooks.PanelStop = screens::PanelStop;
+    fishing::gRodHooks.UpdateSimPanelControls = screens::rod_hooks::UpdateSimPanelControls;
+    fishing::gRodHooks.GenericText = screens::rod_hooks::GenericText;
+    fishing::gFishingLoopHooks.OpenSimPanel = screens::fishing_loop_hooks::OpenSimPanel;
+    fishing::gFishingLoopHooks.CloseSimPanel = screens::fishing_loop_hooks::CloseSimPanel;
+    fishing::gFishingLoopHooks.RefreshSimPanelControls = screens::fishing_loop_hooks::RefreshSimPanelControls;
+    fishing::gFishingLoopHooks.HandleSimPanelKey = screens::fishing_loop_hooks::HandleSimPanelKey;
+    fishing::gFishingLoopHooks.ArmLakeViewHotspot = gameclock::InitVirtualLakeHotspot;
+    fishing::gFishingLoopHooks.DepthSounderStep = UpdateDepthSounderDisplay;
+    fishing::gFishingLoopHooks.CloseFishingDialogs = screens::CloseFishingDialogs;
+    fishing::gFishingLoopHooks.LiveWellTick = screens::fishing_loop_hooks::LiveWellTick;
+    fishing::gFishingLoopHooks.SetGameMode = screens::fishing_loop_hooks::SetGameMode;
+    fishing::gPoleHooks.TackleBoxSelectRod = SelectRod;
+    fishing::gCasterHooks.ControlPanelExists = screens::caster_hooks::ControlPanelExists;
+    fishing::gCasterHooks.SetLineReadout = screens::caster_hooks::SetLineReadout;
+    fishing::gCasterHooks.SetReelHandler = screens::caster_hooks::SetReelHandler;
+    fishing::gCasterHooks.SwapSimPanelControls = screens::caster_hooks::SwapSimPanelControls;
+    fishing::gCasterHooks.CatchPanelOpen = screens::caster_hooks::CatchPanelOpen;
+    fishing::gCasterHooks.SelectCastType = SelectCastType;
+    fishing::gCasterHooks.JoystickAxes = screens::caster_hooks::JoystickAxes;
+}
+
+// The front end's table, answered by the lake select screen and the lake
+// world (which knows nothing of the screens).
+void WireScreensFromScreens() {
+    gFrontEndHooks.OpenLakeSelect = lakeselect::OpenLakeSelect;
+    gFrontEndHooks.FreeCurrentLake = world::FreeCurrentLake;
+}
+
+}  // namespace wiring
