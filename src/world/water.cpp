@@ -572,9 +572,12 @@ void Water::Render(GS3DBuffer* buffer) {
     // perspective-correct faces, unlit (the day's light lies in the lake's
     // palette) and hazed by each corner's distance. Nothing the passes before
     // left behind (a light level, one haze amount for all) reaches them, or
-    // the water's shade would change with whatever was drawn last.
+    // the water's shade would change with whatever was drawn last. A resend
+    // a shape left pending stays: its faces set the device's shade and light
+    // behind the flags (a lit shade at the day's light), and the water drawn
+    // through that lit shade would be lit twice, its palette already lit.
     const u32 saved = buffer->renderFlags;
-    buffer->ClearRenderFlags(RenderFlag::kAll & ~RenderFlag::kFrameMarker, false);
+    buffer->ClearRenderFlags(RenderFlag::kAll & ~(RenderFlag::kFrameMarker | RenderFlag::kResend), false);
     u32 passFlags = RenderFlag::kTextured | RenderFlag::kPerspective | RenderFlag::kHazeVertex;
     if (IsWaterTransparencyOn() && !below) passFlags |= RenderFlag::kTranslucent;
     buffer->SetRenderFlags(passFlags, true);

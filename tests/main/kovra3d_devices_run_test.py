@@ -424,11 +424,6 @@ def run_device_switches(ctx):
     for i, (what, where, act) in enumerate(steps):
         after, key, clicked = got["%d_after" % i], got["%d_key" % i], got["%d_click" % i]
         for picture, there in ((after, where), (clicked, "nav" if where == "water" else "water")):
-            if there == "nav" and "Direct3D" in what:
-                # Direct3D draws the lake's water seen from above darker than
-                # the other devices at any time, not only after a switch: it
-                # is not held to the software device's brightness there.
-                continue
             shown = brightness(picture, BRIGHTNESS_BOXES[there])
             ratio = shown / brightness(got[there], BRIGHTNESS_BOXES[there])
             print("after %s, %s: the lake %.2f times as bright as on the software device" % (what, there, ratio))

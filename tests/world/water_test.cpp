@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/mainwindow.h"
 #include "base/random.h"
@@ -265,6 +268,60 @@ TEST_F(WaterFilesTest, RenderTurnsTheGridWithTheWindOnlyForFrames) {
     water->driftAngle = -5.0f;
     water->Render(&target.buffer);
     EXPECT_EQ(water->driftAngle, -5.0f);
+}
+
+// A shape's faces set the device's shade and light themselves, behind the
+// buffer's flags (a lit shade at the day's light), and leave a resend of
+// every state pending. The water's cells are unlit (the day's light lies in
+// the lake's palette): its pass sends the plain shade and full light before
+// its first cell, whether it is drawn above or below the surface, or from the
+// navigation map; drawn through the shape's lit shade it came out lit twice.
+TEST_F(WaterFilesTest, ThePassUndoesTheShadeAShapeLeftBehindTheFlags) {
+    static std::vector<std::string> calls;
+    scenetest::RecordingBuffer target;
+    target.table = enginetest::MakeQuietTable();
+    target.table.SetTextureRepeat = [](GFXSurface*, u32) {};
+    target.table.RefreshBitmapTexture = [](GFXSurface*, GFXBitmap*, u8) {};
+    target.table.SetShadeMode = [](GFXSurface*, u32 mode) { calls.push_back("shade " + std::to_string(mode)); };
+    target.table.SetLightIntensity = [](GFXSurface*, f32 level) {
+        calls.push_back("light " + std::to_string(static_cast<i32>(level * 100.0f)));
+    };
+    // Each cell hands the device its texture first.
+    target.table.SetTexture = [](GFXSurface*, GFXBitmap*) { calls.push_back("face"); };
+    scenetest::gLake.water = 30.0f;
+    Water* water = world::CreateWater(scenetest::gLake);
+    ASSERT_NE(water->StillPicture(), nullptr);
+    GS3DBuffer& buffer = target.buffer;
+    GFXSurface* s = buffer.Surface();
+    struct Case {
+        bool navigationMap;
+        f32 cameraZ;
+    };
+    for (const Case c : {Case{false, 32.0f}, Case{true, 280.0f}, Case{false, 20.0f}}) {
+        SCOPED_TRACE(testing::Message() << "navigation map " << c.navigationMap << ", camera at " << c.cameraZ);
+        scenetest::gLake.navigationMap = c.navigationMap;
+        scenetest::gLake.camera.position = Point3F{100.0f, -40.0f, c.cameraZ};
+        // A shape's pass: its flags applied, then a lit face's own state.
+        buffer.ClearRenderFlags(RenderFlag::kAll & ~RenderFlag::kFrameMarker, false);
+        buffer.SetRenderFlags(RenderFlag::kTextured | RenderFlag::kResend, true);
+        buffer.ClearRenderFlags(RenderFlag::kResend, false);
+        target.table.SetShadeMode(s, 2);
+        target.table.SetLightIntensity(s, 0.6f);
+        buffer.SetRenderFlags(RenderFlag::kResend, false);
+        calls.clear();
+        water->Render(&buffer);
+        const auto face = std::find(calls.begin(), calls.end(), "face");
+        ASSERT_NE(face, calls.end());
+        const std::vector<std::string> before(calls.begin(), face);
+        // The last shade and light the device was given before the cell.
+        const auto last = [&before](const char* what) {
+            const auto at = std::find_if(before.rbegin(), before.rend(),
+                                         [what](const std::string& call) { return call.rfind(what, 0) == 0; });
+            return at == before.rend() ? std::string("none") : *at;
+        };
+        EXPECT_EQ(last("shade "), "shade 1");
+        EXPECT_EQ(last("light "), "light 100");
+    }
 }
 
 // The hardware devices' grid, drawn here through the software device: the
