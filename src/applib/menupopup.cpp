@@ -471,7 +471,12 @@ u32 GSMenuPopup::HandleEvent(u32 eventFlags) {
             GSMenuItem* const kept = highlight;
             owner->CloseSubmenus();
             highlight = kept;
-        } else if (child && !(gInput.left & GSBUTTON_DOWN)) {
+        } else if (child && gInput.left == 0) {
+            // Sticky once the button is up. A quick click (pressed and
+            // released within one frame) opened the list with its word still
+            // saying pressed: it turns sticky at the frame after, as a slower
+            // click does at its release; sticky at once, that frame's word
+            // of 0 would be taken for a release on the bar and close it.
             owner->state |= GSMENU_STICKY;
         }
     } else if (!child) {

@@ -61,6 +61,9 @@ constexpr win::DWORD kFrame = 20;  // ms per frame
 
 constexpr u32 kPress = GSBUTTON_DOWN | GSBUTTON_PRESSED;  // the frame the button goes down
 constexpr u32 kHeld = GSBUTTON_DOWN | GSBUTTON_HELD;
+// A press and its release within one frame (a quick click, a tap): the
+// button word of that frame says pressed, no longer down.
+constexpr u32 kQuickClick = GSBUTTON_PRESSED;
 
 // What the program's hooks saw.
 struct GameLog {
@@ -265,6 +268,38 @@ TEST_F(MenuPopupTest, ABarClickOpensTheDropDownAtOnceAndAReleaseOnAnItemChoosesI
     Frame(300, 190);
     EXPECT_EQ(Registered(), 1);
     EXPECT_FALSE(menu_->IsActive());
+}
+
+// A quick click acts as a slower one: on a bar item it opens the drop-down
+// and leaves it open and sticky (the word of 0 the frame after is its
+// release, not a second one), a quick click on the item again closes it, and
+// on a plain item of the list it chooses it.
+TEST_F(MenuPopupTest, AQuickClickOpensADropDownThatStaysAndClosesItAgain) {
+    MakeMenu();
+    Frame(10, 5);
+    Frame(10, 5, kQuickClick);
+    GSMenuPopup* file = DropDown();
+    ASSERT_NE(file, nullptr);
+    Frame(10, 5);
+    Wait(10, 5, 200);
+    EXPECT_EQ(DropDown(), file);
+    EXPECT_TRUE(menu_->state & GSMENU_STICKY);
+
+    Frame(10, 5, kQuickClick);
+    Frame(10, 5);
+    EXPECT_EQ(DropDown(), nullptr);
+    EXPECT_EQ(Bar()->highlight, Item(kFile));
+    EXPECT_TRUE(Commands().empty());
+
+    Frame(10, 5, kQuickClick);
+    Frame(10, 5);
+    ASSERT_NE(DropDown(), nullptr);
+    const GSPoint exit = At(DropDown(), Item(103));
+    Frame(exit.x, exit.y);
+    Frame(exit.x, exit.y, kQuickClick);
+    Frame(exit.x, exit.y);
+    EXPECT_EQ(Commands(), std::vector<win::WPARAM>({103u | 0x80000000u}));
+    EXPECT_EQ(DropDown(), nullptr);
 }
 
 TEST_F(MenuPopupTest, PressDragAndReleaseChoosesWithoutStickiness) {
