@@ -29,11 +29,10 @@ Usage: kovra3d_devices_run_test.py KOVRA3D MKDATA --run NAME|all [--optimised]
 
 import os
 import re
-import shutil
 import subprocess
 import sys
 
-from runlib import EVERY_BUILD, HANG_GUARD, OPTIMISED, Run, check, main, read_bmp_if, run
+from runlib import EVERY_BUILD, HANG_GUARD, OPTIMISED, Run, check, main, read_bmp_if, run, run_in_window
 from runlib import tan as tan_pixel
 
 # The program menu: Performance on the bar, its items, and the items of the
@@ -120,25 +119,30 @@ def game_with_opengl(ctx, name):
 NET_LINE = re.compile(r"kovra3d: net at \d+: .* fishing (\d+) screen (\d+)")
 
 
-def play(ctx, game, script_text, shots, what, command=None, env=None):
-    """Plays the script on the game (headless, or by the command given);
-    the shots (name -> path) as pictures, or None when the run failed or a
-    shot is missing, and the places its "net" lines found: (fishing, screen
-    id) pairs. Every headless shot is the game's 640 x 480 screen."""
+def play(ctx, game, script_text, shots, what, window=False):
+    """Plays the script on the game (headless, or in a window on a virtual
+    X server); the shots (name -> path) as pictures, or None when the run
+    failed or a shot is missing, and the places its "net" lines found:
+    (fishing, screen id) pairs. Every headless shot is the game's 640 x 480
+    screen."""
     script = ctx.script(os.path.basename(game) + ".txt", script_text)
-    command = command or [ctx.exe, "--headless"]
-    try:
-        r = subprocess.run(command + ["--script", script, game], env=env or ctx.env, capture_output=True, text=True,
-                           timeout=HANG_GUARD)
-    except subprocess.TimeoutExpired:
-        check(False, "%s: the run ends" % what)
-        return None, []
+    if window:
+        r = run_in_window([ctx.exe, "--script", script, game], ctx.env, what)
+        if r is None:
+            return None, []
+    else:
+        try:
+            r = subprocess.run([ctx.exe, "--headless", "--script", script, game], env=ctx.env, capture_output=True,
+                               text=True, timeout=HANG_GUARD)
+        except subprocess.TimeoutExpired:
+            check(False, "%s: the run ends" % what)
+            return None, []
     check(r.returncode == 0, "%s: the run exits 0 (got %d; stderr %s)" % (what, r.returncode, r.stderr[-400:]))
     places = [(int(m.group(1)), int(m.group(2))) for m in NET_LINE.finditer(r.stdout)]
     images = {name: read_bmp_if(path) for name, path in shots.items()}
     missing = sorted(name for name, image in images.items() if image is None)
     check(not missing, "%s: the shots were saved (missing %s)" % (what, missing))
-    if env is None:
+    if not window:
         sizes = sorted(set((image[0], image[1]) for image in images.values() if image is not None))
         check(sizes in ([], [(640, 480)]), "%s: every shot is the 640 x 480 screen (%s)" % (what, sizes))
     return (None if missing else {name: pixels(image) for name, image in images.items()}), places
@@ -458,15 +462,6 @@ def run_leaving_full_screen(ctx):
     # (a shot); then Glide from the window (Yes to its question, a shot),
     # "Off" and Full Screen OFF (a shot). Back in the window the game goes to
     # the main menu (No to saving the trip) and Single Player is clicked.
-    xvfb = shutil.which("xvfb-run")
-    check(xvfb is not None, "xvfb-run is installed (scripts/setup.sh)")
-    if xvfb is None:
-        return
-    env = dict(ctx.env)
-    env.pop("WAYLAND_DISPLAY", None)
-    env["KOVRA3D_HOST"] = "sdl"
-    # The X and GL libraries keep allocations to the end.
-    env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
     game = game_with_opengl(ctx, "leaving_full_screen")
     names = ("window", "software_full", "software_left", "glide", "glide_left")
     paths = {name: ctx.path("leaving_%s.bmp" % name) for name in names}
@@ -476,8 +471,7 @@ def run_leaving_full_screen(ctx):
               choose(32000, OFF) + full_screen(35000) + "38000 shot %(glide_left)s\n" +
               "38500 key ALT\n38700 key G\n38900 key M\n39500 key N\n42000 net\n" + click(42100, (320, 126)) +
               "43600 net\n44000 quit\n") % paths
-    command = [xvfb, "-a", "-s", "-screen 0 1024x768x24 -noreset", ctx.exe]
-    got, places = play(ctx, game, script, paths, "leaving full screen in a window", command, env)
+    got, places = play(ctx, game, script, paths, "leaving full screen in a window", window=True)
     check(places == [(0, 10000), (0, 11000)], "back in the window from full screen the front end answers the mouse: "
           "the main menu's Single Player opens (places %s)" % places)
     if got is None:

@@ -541,10 +541,6 @@ def run_help_without_opener(ctx):
     # The main menu in a window (the SDL host on an X server of its own)
     # whose PATH holds no opener: On the Web, a shot, OK; Help, a shot, OK;
     # F1, a shot, OK. Each says so in a message box; the game stays.
-    xvfb = shutil.which("xvfb-run")
-    check(xvfb is not None, "xvfb-run is installed (scripts/setup.sh)")
-    if xvfb is None:
-        return
     names = ("menu", "web", "help", "key", "back")
     paths = {name: ctx.path(name + ".bmp") for name in names}
     script = ctx.script("help.txt", "0 pace 20\n15000 shot %(menu)s\n15100 click 320 258\n17000 shot %(web)s\n"
@@ -553,13 +549,18 @@ def run_help_without_opener(ctx):
                                     "24000 shot %(back)s\n24100 quit\n" % paths)
     empty = ctx.path("no-opener")
     os.mkdir(empty)
-    command = [xvfb, "-a", "-s", "-screen 0 1024x768x24 -noreset", "env", "PATH=" + empty, ctx.exe, "--script", script,
-               ctx.game("game")]
-    try:
-        r = subprocess.run(command, env=window_env(ctx.env), capture_output=True, text=True, timeout=HANG_GUARD)
-    except subprocess.TimeoutExpired:
-        check(False, "the run without an opener ends")
-        return
+    game = ctx.game("game")
+    with XServer() as x:
+        if not check_x_server(x, "the run without an opener"):
+            return
+        env = window_env(ctx.env, x.display)
+        env["PATH"] = empty
+        try:
+            r = subprocess.run([ctx.exe, "--script", script, game], env=env, capture_output=True, text=True,
+                               timeout=HANG_GUARD)
+        except subprocess.TimeoutExpired:
+            check(False, "the run without an opener ends")
+            return
     check(r.returncode == 0, "the run without an opener exits 0 (got %d; stderr %s)" % (r.returncode, r.stderr[-400:]))
     shots = {name: read_bmp_if(path) for name, path in paths.items()}
     if None in shots.values():
@@ -1465,15 +1466,10 @@ def run_window(ctx):
     # now). A stick line needs the headless host's joystick: refused with
     # 64. In optimised builds: on the real clock a sanitized build would
     # only wait as long.
-    xvfb = shutil.which("xvfb-run")
-    check(xvfb is not None, "xvfb-run is installed (scripts/setup.sh)")
-    if xvfb:
-        sdl_env = dict(env)
-        sdl_env.pop("WAYLAND_DISPLAY", None)
-        sdl_env["KOVRA3D_HOST"] = "sdl"
-        # The X and GL libraries keep allocations to the end; leaks are
-        # looked for in the headless runs.
-        sdl_env["ASAN_OPTIONS"] = (sdl_env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
+    with XServer("800x600x24") as x:
+        if not check_x_server(x, "the SDL host in Xvfb"):
+            return
+        sdl_env = window_env(env, x.display)
         before, opened = os.path.join(work, "sdl_menu.bmp"), os.path.join(work, "sdl_performance.bmp")
         fishing = os.path.join(work, "sdl_fishing.bmp")
         windowed = os.path.join(work, "sdl.txt")
@@ -1488,8 +1484,8 @@ def run_window(ctx):
                 os.remove(p)
         for what, script, code in (("the Performance menu", windowed, 0), ("a stick line", stick, 64)):
             try:
-                r = subprocess.run([xvfb, "-a", "-s", "-screen 0 800x600x24 -noreset", exe, "--script", script, game],
-                                   env=sdl_env, capture_output=True, text=True, timeout=HANG_GUARD)
+                r = subprocess.run([exe, "--script", script, game], env=sdl_env, capture_output=True, text=True,
+                                   timeout=HANG_GUARD)
                 check(r.returncode == code, "the SDL host in Xvfb, %s: exits %d (got %d; stderr %s)"
                       % (what, code, r.returncode, r.stderr[-300:]))
                 # The machine has no sound card: the sound library's search
@@ -1804,32 +1800,6 @@ def run_endings(ctx):
     check(b"[Preferences]" in text and b"MusicVolume=7" in text, "the quit saved the preferences")
 
 
-def game_pid_under(ancestor):
-    """The process id of the game that xvfb-run (process ancestor) runs, at
-    any depth below it, or None while there is none."""
-    parents, names = {}, {}
-    for pid in os.listdir("/proc"):
-        if not pid.isdigit():
-            continue
-        try:
-            with open("/proc/%s/stat" % pid) as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-            with open("/proc/%s/comm" % pid) as f:
-                names[int(pid)] = f.read().strip()
-            parents[int(pid)] = int(fields[1])
-        except (OSError, IndexError, ValueError):
-            continue
-    for pid, name in names.items():
-        if name != "kovra3d":
-            continue
-        up = parents.get(pid)
-        while up is not None and up > 1 and up != ancestor and names.get(up) != "kovra3d":
-            up = parents.get(up)
-        if up == ancestor:
-            return pid
-    return None
-
-
 def run_ends_while_busy(ctx):
     """The game ended again and again while its other threads run the game's
     code: in a window on the real clock the timer thread drives the sound
@@ -1838,18 +1808,16 @@ def run_ends_while_busy(ctx):
     script's quit) comes at
     another moment of the intro; each is orderly: exit 0, nothing reported,
     the settings file whole, no half-written one left."""
-    exe, env = ctx.exe, ctx.env
-    xvfb = shutil.which("xvfb-run")
-    check(xvfb is not None, "xvfb-run is installed (scripts/setup.sh)")
-    if not xvfb:
-        return
-    busy_env = dict(env)
-    busy_env.pop("WAYLAND_DISPLAY", None)
-    busy_env["KOVRA3D_HOST"] = "sdl"
-    busy_env["SDL_AUDIODRIVER"] = "dummy"
-    # The X and GL libraries keep allocations to the end; leaks are looked for
-    # in the headless runs.
-    busy_env["ASAN_OPTIONS"] = (busy_env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
+    with XServer("800x600x24") as x:
+        if check_x_server(x, "the runs ended while busy"):
+            busy_env = window_env(ctx.env, x.display)
+            busy_env["SDL_AUDIODRIVER"] = "dummy"
+            end_while_busy(ctx, busy_env)
+
+
+def end_while_busy(ctx, busy_env):
+    # The game started in the window again and again, and ended each time.
+    exe = ctx.exe
     game = ctx.game("game")
     with open(os.path.join(game, "Kovra3D.ini"), "rb") as f:
         settings_before = f.read()
@@ -1868,21 +1836,18 @@ def run_ends_while_busy(ctx):
         # fails the check below without holding the run up.
         quit_at = 200 + int(after * 1000) if how == "quit" else 60000
         script = ctx.script("busy%d.txt" % i, "0 clock real\n200 shot %s\n%d quit\n" % (up, quit_at))
-        p = subprocess.Popen([xvfb, "-a", "-s", "-screen 0 800x600x24 -noreset", exe, "--script", script, game],
-                             env=busy_env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        p = subprocess.Popen([exe, "--script", script, game], env=busy_env, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, text=True)
         try:
             if how != "quit":
                 deadline = time.monotonic() + HANG_GUARD
                 while not os.path.exists(up) and p.poll() is None and time.monotonic() < deadline:
                     time.sleep(0.05)
                 time.sleep(after)
-                pid = game_pid_under(p.pid)
-                while pid is None and p.poll() is None and time.monotonic() < deadline:
-                    time.sleep(0.05)
-                    pid = game_pid_under(p.pid)
-                check(pid is not None, "%s: the game runs under xvfb-run" % what)
-                if pid is not None:
-                    os.kill(pid, getattr(signal, how))
+                running = p.poll() is None
+                check(running, "%s: the game still runs when its end comes" % what)
+                if running:
+                    p.send_signal(getattr(signal, how))
             _, err = p.communicate(timeout=HANG_GUARD)
         except subprocess.TimeoutExpired:
             p.kill()
@@ -2523,18 +2488,6 @@ def shots_of_run(ctx, game, name, script_text, shot_names, what):
 
 # ---- the same script headless and in a window ------------------------------------------------
 
-def window_env(env):
-    """The environment of a copy of the game in a window (the SDL host) on
-    an X server of xvfb-run's."""
-    sdl_env = dict(env)
-    sdl_env.pop("WAYLAND_DISPLAY", None)
-    sdl_env["KOVRA3D_HOST"] = "sdl"
-    # The X and GL libraries keep allocations to the end; leaks are looked
-    # for in the headless runs.
-    sdl_env["ASAN_OPTIONS"] = (sdl_env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
-    return sdl_env
-
-
 NET_LINE = re.compile(r"kovra3d: net at \d+: .* screen (\d+)")
 
 
@@ -2556,15 +2509,11 @@ REPLAY_TOLERANCE = 0.02
 
 
 def run_replay(ctx, name, script_text, shots):
-    """Plays a script headless and in a window (under xvfb-run, up to 20
+    """Plays a script headless and in a window (on a virtual X server, up to 20
     times as fast as the real clock): the screens shown at its "net" lines are the
     same, and each shot agrees band by band (the menu bar, the view, the
     control panel's strip) within REPLAY_TOLERANCE. The script's "%(NAME)s"
     are its shots' paths."""
-    xvfb = shutil.which("xvfb-run")
-    check(xvfb is not None, "xvfb-run is installed (scripts/setup.sh)")
-    if xvfb is None:
-        return
     screens, images = {}, {}
     for where in ("headless", "window"):
         folder = ctx.path("%s_%s" % (name, where))
@@ -2574,15 +2523,16 @@ def run_replay(ctx, name, script_text, shots):
         script = ctx.script("%s_%s.txt" % (name, where), text)
         game = ctx.game("%s_%s_game" % (name, where))
         if where == "headless":
-            command, env = [ctx.exe, "--headless", "--script", script, game], ctx.env
+            try:
+                r = subprocess.run([ctx.exe, "--headless", "--script", script, game], env=ctx.env,
+                                   capture_output=True, text=True, timeout=HANG_GUARD)
+            except subprocess.TimeoutExpired:
+                check(False, "replay %s %s: the run ends" % (name, where))
+                return
         else:
-            command = [xvfb, "-a", "-s", "-screen 0 1024x768x24 -noreset", ctx.exe, "--script", script, game]
-            env = window_env(ctx.env)
-        try:
-            r = subprocess.run(command, env=env, capture_output=True, text=True, timeout=HANG_GUARD)
-        except subprocess.TimeoutExpired:
-            check(False, "replay %s %s: the run ends" % (name, where))
-            return
+            r = run_in_window([ctx.exe, "--script", script, game], ctx.env, "replay %s %s" % (name, where))
+            if r is None:
+                return
         check(r.returncode == 0, "replay %s %s: exits 0 (got %d; stderr %s)" % (name, where, r.returncode,
                                                                               r.stderr[-400:]))
         screens[where] = [int(m.group(1)) for m in NET_LINE.finditer(r.stdout)]

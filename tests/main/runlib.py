@@ -5,6 +5,7 @@ names its run), the list of failed checks, and readers of the window's shots
 (640 x 480 BMPs, 24 bits, bottom-up)."""
 
 import os
+import select
 import shutil
 import struct
 import subprocess
@@ -241,6 +242,98 @@ def tan(r, g, b):
 def tan_share(image, x0, x1, y0, y1):
     return share(image, x0, x1, y0, y1, tan)
 
+
+
+# ---- a window on a virtual X server ----------------------------------------------------------
+
+def x_server_installed():
+    """Whether the virtual X server (Xvfb, which scripts/setup.sh installs) is here."""
+    return shutil.which("Xvfb") is not None
+
+
+class XServer:
+    """A virtual X server of the run's own, on a display the server chooses
+    (-displayfd): runs going side by side each get a free one, never one
+    another run holds. Use it in a with statement; `display` is its name
+    (":N") once it is up, None when it did not start. Its access is the
+    local machine's (no authority file): the runs are on one machine."""
+
+    def __init__(self, screen="1024x768x24"):
+        self.screen, self.process, self.display = screen, None, None
+
+    def __enter__(self):
+        read, write = os.pipe()
+        try:
+            self.process = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write), "-screen", "0", self.screen, "-noreset", "-nolisten", "tcp"],
+                pass_fds=(write,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        except OSError:
+            os.close(read)
+            os.close(write)
+            return self
+        os.close(write)
+        # The server writes its display's number and a newline once it
+        # takes connections (nothing when it gives up).
+        number = b""
+        with os.fdopen(read, "rb", buffering=0) as pipe:
+            while not number.endswith(b"\n"):
+                ready, _, _ = select.select([pipe], [], [], HANG_GUARD)
+                chunk = pipe.read(16) if ready else b""
+                if not chunk:
+                    break
+                number += chunk
+        if number.strip().isdigit():
+            self.display = ":" + number.strip().decode()
+        return self
+
+    def __exit__(self, *_):
+        if self.process is not None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        return False
+
+
+def window_env(env, display):
+    """The environment of a copy of the game in a window (the SDL host) on
+    the X server of the display given."""
+    window = dict(env)
+    window.pop("WAYLAND_DISPLAY", None)
+    window.pop("XAUTHORITY", None)
+    window["DISPLAY"] = display
+    window["KOVRA3D_HOST"] = "sdl"
+    # The X and GL libraries keep allocations to the end; leaks are looked
+    # for in the headless runs.
+    window["ASAN_OPTIONS"] = (window.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
+    return window
+
+
+def check_x_server(server, what):
+    """Checks that the X server of a window run is installed and came up;
+    False when the run cannot go on."""
+    if not x_server_installed():
+        check(False, "%s: Xvfb is installed (scripts/setup.sh)" % what)
+        return False
+    check(server.display is not None, "%s: the virtual X server starts" % what)
+    return server.display is not None
+
+
+def run_in_window(args, env, what, screen="1024x768x24", timeout=HANG_GUARD):
+    """Runs the game (args: the executable and its arguments) in a window
+    on a virtual X server of its own; the ended process, or None when the
+    server did not start or the run did not end (each a failed check)."""
+    with XServer(screen) as x:
+        if not check_x_server(x, what):
+            return None
+        try:
+            return subprocess.run(args, env=window_env(env, x.display), capture_output=True, text=True,
+                                  timeout=timeout)
+        except subprocess.TimeoutExpired:
+            check(False, "%s: the run ends" % what)
+            return None
 
 
 class Context:
