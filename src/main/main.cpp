@@ -2,6 +2,7 @@
 // test timeline from the command line, starts the host, wires the game's hook
 // tables (WireGame) and hands over to the library's entry point.
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <chrono>
@@ -130,7 +131,7 @@ class TimelineScript final : public win::host::Host::InputScript {
 public:
     enum class Kind {
         Key, Quit, Shot, Sound, Cursor, Haptics, MouseDown, MouseUp, MouseMove, End, Pace, Net, Wait, Until, Stick,
-        Fish, Rows
+        Fish, Rows, Machine
     };
     struct Event {
         std::uint32_t time;
@@ -158,6 +159,7 @@ public:
         for (Event& e : events_) e.time += start;
     }
     double Pace() const override { return pace_ > 0 ? pace_ : 1.0; }
+    bool MachineInput() const override { return machineInput_.load(); }
     std::optional<std::uint32_t> NextDue() override {
         if (next_ >= events_.size()) return std::nullopt;
         // Waiting for a file: look again a little later.
@@ -252,6 +254,7 @@ public:
                 case Kind::Cursor: WriteCursor(now); break;
                 case Kind::Fish: WriteFish(now); break;
                 case Kind::Haptics: WriteHaptics(now); break;
+                case Kind::Machine: machineInput_.store(true); break;
                 case Kind::Wait:
                 case Kind::Until: break;
             }
@@ -462,6 +465,9 @@ private:
     double pace_ = 0;
     std::uint32_t paceVirtual_ = 0;
     std::chrono::steady_clock::time_point paceReal_;
+    // From an "input machine" line on, the machine's keys and pointer reach
+    // the game beside the script's (read by the host's event handling).
+    std::atomic<bool> machineInput_{false};
 };
 
 bool KeyCode(const std::string& name, win::UINT* vk) {
@@ -559,6 +565,10 @@ bool ReadTimeline(const char* path, std::vector<TimelineScript::Event>* out, boo
         } else if (what == "rows") {
             event.kind = Kind::Rows;
             valid = valid && static_cast<bool>(words >> event.screen) && event.screen != 0;
+        } else if (what == "input") {
+            event.kind = Kind::Machine;
+            std::string whose;
+            valid = valid && (words >> whose) && whose == "machine";
         } else if (what == "pace") {
             event.kind = Kind::Pace;
             valid = valid && static_cast<bool>(words >> event.pace) && event.pace > 0;

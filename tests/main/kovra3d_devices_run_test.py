@@ -19,6 +19,10 @@ sample game with OpenGL allowed, chooses each device from the program menu
 - In a window under a virtual X server, software full screen and Glide full
   screen are left through the menus: the window comes back at its size with
   the menu bar's band above the screen, and the front end answers the mouse.
+- In a window, by the machine's own keys and pointer (xdotool): Esc closes
+  an open menu and the next key acts, on the main menu and on the water; a
+  quick click opens a drop-down of the bar and a click on the water closes
+  it; the device list opens below its item; Y answers the quit question.
 
 Each run is a CTest test of its own (kovra3d_run.NAME), as those of
 kovra3d_run_test.py.
@@ -29,10 +33,13 @@ Usage: kovra3d_devices_run_test.py KOVRA3D MKDATA --run NAME|all [--optimised]
 
 import os
 import re
+import shutil
 import subprocess
 import sys
+import time
 
 from runlib import EVERY_BUILD, HANG_GUARD, OPTIMISED, Run, check, main, read_bmp_if, run, run_in_window
+import runlib
 from runlib import tan as tan_pixel
 
 # The program menu: Performance on the bar, its items, and the items of the
@@ -452,6 +459,124 @@ def run_device_switches(ctx):
             check(changed(after, clicked, NAV_BANDS[1][1]), "after %s the Fishing button goes to the water" % what)
 
 
+# ---- the window's own keys and pointer ----------------------------------------------------------
+
+def play_by_hand(ctx, game, steps, what):
+    """Plays the game in a window on a virtual X server of its own, the
+    machine's keys and pointer let in: each step (script time, xdotool
+    commands, "WINDOW" standing for the game's window) waits in the script
+    until the commands were given. The script takes a shot and waits before
+    each step, so the shot of a step shows what the step before did; a last
+    shot ("end") and a quit follow 1.5 s after the last step. The shots
+    (step index or "end" -> picture, None when not written), the screens
+    its "net" line before each step found, and the run's exit code (None
+    when it did not run)."""
+    if not runlib.x_server_installed() or shutil.which("xdotool") is None:
+        check(False, "%s: Xvfb and xdotool are installed (scripts/setup.sh)" % what)
+        return {}, [], None
+    lines = ["0 pace 20", "0 input machine"]
+    for i, (t, _) in enumerate(steps):
+        lines += ["%d net" % t, "%d shot %s" % (t, ctx.path("hand_%d.bmp" % i)),
+                  "%d wait %s" % (t + 100, ctx.path("hand_go_%d" % i))]
+    last = steps[-1][0]
+    lines += ["%d shot %s" % (last + 1500, ctx.path("hand_end.bmp")), "%d quit" % (last + 2000)]
+    script = ctx.script("hand.txt", "\n".join(lines) + "\n")
+    code, out = None, ""
+    with runlib.XServer() as x:
+        if not runlib.check_x_server(x, what):
+            return {}, [], None
+        env = runlib.window_env(ctx.env, x.display)
+        game_process = subprocess.Popen([ctx.exe, "--script", script, game], env=env, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, text=True)
+        window = None
+        try:
+            for i, (_, commands) in enumerate(steps):
+                # The game is at the step once its shot is written (or it ended).
+                while not os.path.exists(ctx.path("hand_%d.bmp" % i)) and game_process.poll() is None:
+                    time.sleep(0.05)
+                if game_process.poll() is not None:
+                    break
+                if window is None:
+                    found = subprocess.run(["xdotool", "search", "--pid", str(game_process.pid)], env=env,
+                                           capture_output=True, text=True, timeout=60).stdout.split()
+                    check(len(found) == 1, "%s: the game has one window (%s)" % (what, found))
+                    window = found[0] if found else "0"
+                for command in commands:
+                    given = subprocess.run(["xdotool"] + [window if a == "WINDOW" else a for a in command], env=env,
+                                           capture_output=True, text=True, timeout=60)
+                    check(given.returncode == 0, "%s: xdotool %s (%s)" % (what, " ".join(command), given.stderr))
+                open(ctx.path("hand_go_%d" % i), "w").close()
+            out, err = game_process.communicate(timeout=HANG_GUARD)
+            code = game_process.returncode
+            reported = [line for line in err.splitlines() if "Sanitizer" in line or "runtime error" in line]
+            check(not reported, "%s: nothing reported (%s)" % (what, reported[:3]))
+        except subprocess.TimeoutExpired:
+            game_process.kill()
+            game_process.communicate()
+            check(False, "%s: the run ends" % what)
+    shots = {i: read_bmp_if(ctx.path("hand_%d.bmp" % i)) for i in range(len(steps))}
+    shots["end"] = read_bmp_if(ctx.path("hand_end.bmp"))
+    screens = [int(m.group(2)) for m in NET_LINE.finditer(out)]
+    return {k: (pixels(v) if v is not None else None) for k, v in shots.items()}, screens, code
+
+
+def run_keys_in_a_window(ctx):
+    """The machine's own keys and pointer in a window: the menus, Esc and the
+    key after it, a click on the water, the device list, a Yes/No box."""
+    # In a window on an X server of its own, by xdotool's key presses and
+    # pointer clicks (never the script's): on the main menu Alt, F opens
+    # File, Esc closes it and the next key, Return, acts (Single Player
+    # opens). Alt, G, Q go fishing; on the water Alt, P opens Performance,
+    # Esc closes it and the next key, D, opens the depth sounder (D closes
+    # it). The pointer opens Performance on the bar and a click on the water
+    # closes it. Performance by the pointer again, Down to 3D Hardware
+    # Acceleration and Right opens its list below the item, whose name stays
+    # whole. Esc, Esc; Alt, F, X (File, Exit) asks to save the trip, N, and
+    # asks whether to quit: Y ends the game.
+    game = ctx.game("by_hand")
+    # The pointer rests on what it clicks a step before the click, as a
+    # person's hand does.
+    to_performance = [["mousemove", "--window", "WINDOW", str(PERFORMANCE[0]), "9"]]
+    steps = [(15000, [["key", "alt", "f"]]), (15500, [["key", "Escape"]]), (16000, [["key", "Return"]]),
+             (17500, [["key", "alt", "g", "q"]]), (21500, [["key", "alt", "p"]]), (22000, [["key", "Escape"]]),
+             (22500, [["key", "d"]]), (23500, [["key", "d"]] + to_performance), (24500, [["click", "1"]]),
+             (25000, [["mousemove", "--window", "WINDOW", "320", "268"]]), (25500, [["click", "1"]]),
+             (26000, to_performance), (26500, [["click", "1"], ["key", "Down"]]), (27000, [["key", "Right"]]),
+             (27500, [["key", "Escape", "Escape"]]), (28000, [["key", "alt", "f", "x"]]), (29000, [["key", "n"]]),
+             (30000, [["key", "y"]])]
+    what = "the keys and pointer in a window"
+    shots, screens, code = play_by_hand(ctx, game, steps, what)
+    check(code == 0, "%s: the run exits 0 (got %s)" % (what, code))
+    check(screens[:4] == [10000, 10000, 10000, 11000], "%s: on the main menu Alt, F and Esc leave it up, and the "
+          "next key, Return, opens Single Player (screens %s)" % (what, screens[:4]))
+    check(shots["end"] is None and len(screens) == len(steps), "%s: Y answers the question whether to quit, and the "
+          "game ends before the script does (the last shot %s)" % (what, "missing" if shots["end"] is None else
+                                                                     "written"))
+    if any(shots[i] is None for i in range(len(steps))):
+        check(False, "%s: every step's shot was written" % what)
+        return
+    bar = len(shots[0]) - 480
+    check(bar > 0, "%s: the menu bar lies above the screen (%d rows)" % (what, bar))
+    file_list = (0, 200, 26, 120)
+    opened, closed = difference(shots[1], shots[0], file_list)[0], difference(shots[2], shots[0], file_list)[0]
+    check(opened > 12 and closed < 4, "%s: Alt, F opens File and Esc closes it (its box %.1f off the main menu, "
+          "then %.1f)" % (what, opened, closed))
+    chart = (SOUNDER_CHART[0], SOUNDER_CHART[1], SOUNDER_CHART[2] + bar, SOUNDER_CHART[3] + bar)
+    sounder = share_of(shots[7], chart, lambda r, g, b: min(r, g, b) > 200)
+    check(sounder > 0.5, "%s: on the water the key after Esc closed Performance acts: D opens the depth sounder "
+          "(%.2f of its chart white)" % (what, sounder))
+    water, pointed, clicked = shots[8], shots[9], shots[11]
+    opened, closed = difference(pointed, water, PERFORMANCE_LIST)[0], difference(clicked, water, PERFORMANCE_LIST)[0]
+    check(opened > 30 and closed < 12, "%s: the pointer opens Performance and a click on the water closes it (its "
+          "box %.1f off the water's picture, then %.1f)" % (what, opened, closed))
+    item = (DROP_DOWN[0] + 4, DROP_DOWN[1] - 4, DROP_DOWN[2], DROP_DOWN[3])
+    mean, _ = difference(shots[14], shots[13], item)
+    check(mean < 2, "%s: the 3D Hardware Acceleration list opens below its item, whose name stays whole (the item's "
+          "row %.1f off)" % (what, mean))
+    listed = grey_share(shots[14], (200, 470, 48, 108))
+    check(listed > 0.7, "%s: Right opens the device list (%.2f of its box grey)" % (what, listed))
+
+
 # ---- leaving full screen in a window ------------------------------------------------------------
 
 def run_leaving_full_screen(ctx):
@@ -503,6 +628,7 @@ RUNS = [
     Run("devices_full_screen", run_devices_full_screen, OPTIMISED, 600),
     Run("device_switches", run_device_switches, OPTIMISED, 300),
     Run("devices_leaving_full_screen", run_leaving_full_screen, OPTIMISED, 120),
+    Run("keys_in_a_window", run_keys_in_a_window, OPTIMISED, 90),
 ]
 
 if __name__ == "__main__":

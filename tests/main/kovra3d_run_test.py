@@ -1329,12 +1329,13 @@ def run_command_line(ctx):
 
     # A timeline that cannot be read is refused before anything starts:
     # an unknown key, a press or release without its point, or off the screen,
-    # a stick without its second axis or beyond the axes' range.
+    # a stick without its second axis or beyond the axes' range, an input
+    # line that does not say the machine's.
     bad = os.path.join(work, "bad.txt")
     for line in ("100 key NOSUCHKEY", "100 down 5", "100 up", "100 down -1 3", "100 up 4 x", "100 click 1",
                  "100 move 7", "100 stick 3", "100 stick 70000 5", "100 stick 5 -1", "100 rclick 4",
                  "100 rdown 4 -2", "100 key 9x", "100 key 256", "100 key F25", "100 key F0", "100 key NUMPAD10",
-                 "100 key f1", "100 clock", "100 clock fast"):
+                 "100 key f1", "100 clock", "100 clock fast", "100 input", "100 input script"):
         with open(bad, "w") as f:
             f.write("50 key ESCAPE\n%s\n" % line)
         r = run(exe, ["--headless", "--script", bad, work], env)

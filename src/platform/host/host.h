@@ -218,6 +218,9 @@ public:
         // How many times as fast as the real clock such a clock of the
         // host's may run (1: as a person would see it).
         virtual double Pace() const { return 1.0; }
+        // Whether the machine's own keys and pointer reach the program too
+        // (false: while a script plays, its input is the only input).
+        virtual bool MachineInput() const { return false; }
     };
     // The script in use (the caller keeps it alive); null for none. A host
     // may start a clock of its own for it (RealClock).

@@ -814,8 +814,9 @@ bool SdlHost::Handle(const SDL_Event& event) {
     // While a script plays, its input is the only input, as headless: the
     // machine's pointer (wherever it rests, or a window opened under it) and
     // keys would steer the game apart from the script, and the window stays
-    // active. Closing the window still ends the run.
-    if (Script() != nullptr) {
+    // active. Closing the window still ends the run. A script may let the
+    // machine's input in (a test of the window's own keys and pointer).
+    if (Script() != nullptr && !Script()->MachineInput()) {
         switch (event.type) {
             case SDL_KEYDOWN:
             case SDL_KEYUP:
