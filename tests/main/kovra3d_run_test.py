@@ -1867,6 +1867,24 @@ def end_while_busy(ctx, busy_env):
         check(not left, "%s: no half-written settings file is left (%s)" % (what, left))
 
 
+def run_menu_escape_keys(ctx):
+    """On the main menu Esc closes an open menu without acting beneath, and
+    the key after it acts on the screen."""
+    # Alt, F opens File and Esc closes it: the main menu stays (Esc on its
+    # own would open Single Player); Return then opens Single Player. Its
+    # Main Menu button goes back; Alt, P opens Performance, Esc closes it
+    # and Return, at once, opens Single Player again.
+    script = ctx.script("escape.txt", "15000 net\n15100 key ALT\n15300 key F\n15500 key ESCAPE\n16000 net\n"
+                        "16100 key RETURN\n17500 net\n17600 click 320 311\n19000 net\n19100 key ALT\n"
+                        "19300 key P\n19500 key ESCAPE\n19700 key RETURN\n21000 net\n21100 quit\n")
+    r = run(ctx.exe, ["--headless", "--script", script, ctx.game("game")], ctx.env)
+    check(r.returncode == 0, "the run closing menus by Esc exits 0 (got %d; stderr %s)" % (r.returncode,
+                                                                                          r.stderr[-300:]))
+    screens = [int(m.group(1)) for m in NET_LINE.finditer(r.stdout)]
+    check(screens == [10000, 10000, 11000, 10000, 11000], "on the main menu Esc closes File and Performance "
+          "without acting beneath, and the next key, Return, opens Single Player (screens %s)" % screens)
+
+
 def run_menus(ctx):
     """The program menu bar drawn over the main menu, Quick Fish, another lake's maps."""
     exe, work, env = ctx.exe, ctx.work, ctx.env
@@ -2833,6 +2851,7 @@ RUNS = [
     Run("second_copy", run_second_copy, EVERY_BUILD, 60),
     Run("settings_kept", run_settings_kept, EVERY_BUILD, 60),
     Run("menus", run_menus, EVERY_BUILD, 90),
+    Run("menu_escape_keys", run_menu_escape_keys, EVERY_BUILD, 20),
     Run("devices_and_saves", run_devices_and_saves, EVERY_BUILD, 200),
     Run("direct3d_modes", run_direct3d_modes, EVERY_BUILD, 90),
     Run("opengl_modes", run_opengl_modes, EVERY_BUILD, 90),
