@@ -489,12 +489,15 @@ def play_by_hand(ctx, game, steps, what):
         game_process = subprocess.Popen([ctx.exe, "--script", script, game], env=env, stdout=subprocess.PIPE,
                                         stderr=subprocess.PIPE, text=True)
         window = None
+        # A guard against a hang only: each step's shot comes in seconds.
+        deadline = time.monotonic() + HANG_GUARD
         try:
             for i, (_, commands) in enumerate(steps):
                 # The game is at the step once its shot is written (or it ended).
-                while not os.path.exists(ctx.path("hand_%d.bmp" % i)) and game_process.poll() is None:
+                while (not os.path.exists(ctx.path("hand_%d.bmp" % i)) and game_process.poll() is None and
+                       time.monotonic() < deadline):
                     time.sleep(0.05)
-                if game_process.poll() is not None:
+                if game_process.poll() is not None or time.monotonic() >= deadline:
                     break
                 if window is None:
                     found = subprocess.run(["xdotool", "search", "--pid", str(game_process.pid)], env=env,
