@@ -49,7 +49,9 @@ bool ComposeFrame(host::Frame* frame) {
         out.height = static_cast<int>(primary.height);
         out.pixels = std::move(primary.pixels);
     } else {
-        ComposedImage image;
+        // The window's picture is composed into memory kept for the thread's
+        // next frame, and the client area is cut into the frame's own.
+        thread_local ComposedImage image;
         if (!main || !ComposeWindow(main, &image)) return false;
         const RECT c = image.client;
         const LONG left = std::max<LONG>(c.left, 0), top = std::max<LONG>(c.top, 0);
@@ -68,6 +70,8 @@ bool ComposeFrame(host::Frame* frame) {
         if (right <= left || bottom <= top) return false;
         out.width = right - left;
         out.height = bottom - top;
+        out.pixels = std::move(frame->pixels);
+        out.pixels.clear();
         out.pixels.reserve(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
         for (LONG y = top; y < bottom; ++y) {
             const auto row = image.pixels.begin() + static_cast<std::ptrdiff_t>(y) * image.width;
@@ -95,7 +99,7 @@ bool ComposeFrame(host::Frame* frame) {
 bool PresentToHost() {
     // The settings written during the frame reach the disk once it is done.
     WriteEditedProfiles();
-    host::Frame frame;
+    thread_local host::Frame frame;  // its pixels' memory serves every frame
     if (!ComposeFrame(&frame)) return false;
     host::Current().Present(frame);
     return true;

@@ -252,7 +252,12 @@ bool OwnedBy(HWND window, HWND owner) {
 
 bool ComposeWindow(HWND window, ComposedImage* image) {
     if (!image) return false;
+    // The pixels' memory is kept from the image's last use: the pump composes
+    // a frame-sized picture every frame.
+    std::vector<std::uint32_t> kept = std::move(image->pixels);
     *image = ComposedImage{};
+    image->pixels = std::move(kept);
+    image->pixels.clear();
     std::lock_guard guard(Lock());
     user::Window* top = user::Find(window);
     if (!top || !user::IsTopLevel(top)) return false;
@@ -373,7 +378,12 @@ bool WriteBmp(const std::string& hostPath, const ComposedImage& image) {
 
 bool DecodeBmp(const std::vector<std::uint8_t>& bytes, ComposedImage* image) {
     if (!image) return false;
+    // The pixels' memory is kept from the image's last use: the pump composes
+    // a frame-sized picture every frame.
+    std::vector<std::uint32_t> kept = std::move(image->pixels);
     *image = ComposedImage{};
+    image->pixels = std::move(kept);
+    image->pixels.clear();
     auto u16 = [&](std::size_t at) { return static_cast<std::uint32_t>(bytes[at] | (bytes[at + 1] << 8)); };
     auto u32 = [&](std::size_t at) { return u16(at) | (u16(at + 2) << 16); };
     if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M' || u32(14) < 40) return false;
