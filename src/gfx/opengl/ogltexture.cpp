@@ -166,14 +166,19 @@ void GLState::Touch(const i32* tag) {
     std::rotate(c.order, end, end + 1);
 }
 
+bool GLState::NameOf(const i32* tag, GLuint* name) const {
+    if (IsPooledKind(tag[0])) {
+        if (!IsResident(tag)) return false;
+        *name = pool[(tag[1] >> 16) & 0xFF].entries[tag[1] & 0xFFFF].name;
+    } else {
+        *name = static_cast<GLuint>(tag[2]);
+    }
+    return true;
+}
+
 void GLState::Bind(const i32* tag, i32 unit) {
     GLuint name = 0;
-    if (IsPooledKind(tag[0])) {
-        if (!IsResident(tag)) return;
-        name = pool[(tag[1] >> 16) & 0xFF].entries[tag[1] & 0xFFFF].name;
-    } else {
-        name = static_cast<GLuint>(tag[2]);
-    }
+    if (!NameOf(tag, &name)) return;
     BindName(unit, name);
     // What follows a bind (an image, filters, wrapping) goes to this unit.
     SendUnit();
@@ -181,13 +186,7 @@ void GLState::Bind(const i32* tag, i32 unit) {
 
 void GLState::BindToDraw(const i32* tag, i32 unit) {
     GLuint name = 0;
-    if (IsPooledKind(tag[0])) {
-        if (!IsResident(tag)) return;
-        name = pool[(tag[1] >> 16) & 0xFF].entries[tag[1] & 0xFFFF].name;
-    } else {
-        name = static_cast<GLuint>(tag[2]);
-    }
-    BindName(unit, name);
+    if (NameOf(tag, &name)) BindName(unit, name);
 }
 
 void GLState::Release(i32* tag) {

@@ -94,6 +94,8 @@ public:
     // unit holds it already (a selection makes OpenGL draw the vertices
     // gathered so far).
     void BindToDraw(const i32* tag, i32 unit);
+    // The GL name of the tag's texture; false for a pooled tag not resident.
+    bool NameOf(const i32* tag, GLuint* name) const;
     // Forgets a resident pooled tag (words 1-3 become -1, 0, 0).
     void Release(i32* tag);
     // Rebuilds the converted palette slots.
