@@ -907,12 +907,16 @@ bool CapturePrimarySurface(PrimaryImage* image) {
     ddraw::State& state = ddraw::TheState();
     ddraw::Surface* primary = state.primary;
     if (!primary || primary->Orphaned() || primary->Lost()) return false;
-    primary->FetchPixels();
     const DWORD width = primary->Width();
     const DWORD height = primary->Height();
     image->width = width;
     image->height = height;
     image->exclusive = primary->Owner() && primary->Owner() == state.exclusiveOwner;
+    if (image->exclusiveOnly && !image->exclusive) {
+        image->pixels.clear();
+        return true;
+    }
+    primary->FetchPixels();
     image->pixels.assign(static_cast<std::size_t>(width) * height, 0);
     const ddraw::RgbRows rows(*primary);
     for (DWORD y = 0; y < height; ++y)
