@@ -16,8 +16,11 @@
 // tolerance of the software device's. A device that fails reports an error
 // and the program exits 1.
 //
-// Run with LP_NUM_THREADS=1 and with llvmpipe's own thread count, and under
-// taskset, to compare.
+// Each benchmark's CPU time is the whole process's (llvmpipe's threads
+// included) per frame, beside the wall time; its counters "draws" and
+// "triangles" are the polygon draws and their triangles the device was
+// handed for the checked frame. Run with LP_NUM_THREADS=1 and with
+// llvmpipe's own thread count, and under taskset, to compare.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -135,6 +138,8 @@ void Dump(const std::string& name, const lakeframe::Colours& picture) {
 bool Check(benchmark::State& state, const Checked& drawn, const Checked* reference) {
     std::set<std::array<int, 3>> colours(drawn.picture.begin(), drawn.picture.end());
     state.counters["colours"] = static_cast<double>(colours.size());
+    state.counters["draws"] = drawn.stats.primitiveDraws;
+    state.counters["triangles"] = drawn.stats.primitiveTriangles;
     if (drawn.picture.size() != static_cast<std::size_t>(kWidth * kHeight)) {
         Fail(state, "no picture was read back");
         return false;
@@ -300,10 +305,10 @@ void OpenGLFrames(benchmark::State& state) { DeviceFrames(state, "opengl", GFXDe
 void Direct3DFrames(benchmark::State& state) { DeviceFrames(state, "direct3d", GFXDevice::kTypeDirect3D, false); }
 void GlideFrames(benchmark::State& state) { DeviceFrames(state, "glide", GFXDevice::kTypeGlide, true); }
 
-BENCHMARK(SoftwareFrames)->Name("LakeFrame/Software/640x480")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(OpenGLFrames)->Name("LakeFrame/OpenGL/640x480")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(Direct3DFrames)->Name("LakeFrame/Direct3D/640x480")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(GlideFrames)->Name("LakeFrame/Glide/640x480")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SoftwareFrames)->Name("LakeFrame/Software/640x480")->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(OpenGLFrames)->Name("LakeFrame/OpenGL/640x480")->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(Direct3DFrames)->Name("LakeFrame/Direct3D/640x480")->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(GlideFrames)->Name("LakeFrame/Glide/640x480")->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 }  // namespace
 

@@ -11,4 +11,6 @@ void GFXRenderStats::BeginFrame() {
     drawCalls = 0;
     paletteChanges = 0;
     paletteDownloads = 0;
+    primitiveDraws = 0;
+    primitiveTriangles = 0;
 }

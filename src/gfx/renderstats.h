@@ -14,6 +14,10 @@ struct GFXRenderStats {
     u32 drawCalls;          // polygon draws sent (Glide)
     u32 paletteChanges;     // palettes set on the surface (Glide)
     u32 paletteDownloads;   // palettes downloaded to a texture unit (Glide)
+    // Every device: the polygon draws handed to its rasteriser or API (a
+    // fan, a polygon, a triangle list) and the triangles they hold.
+    u32 primitiveDraws;
+    u32 primitiveTriangles;
 
     // Running counters, kept across frames.
     u32 lightMapBlocksMade;   // blocks the light-map pool has made (20 per growth)
@@ -22,6 +26,11 @@ struct GFXRenderStats {
 
     // Zeroes the counters of the current frame; the running ones stay.
     void BeginFrame();
+    // One polygon draw of `triangles` triangles.
+    void CountDraw(u32 triangles) {
+        ++primitiveDraws;
+        primitiveTriangles += triangles;
+    }
 };
 
 extern GFXRenderStats gRenderStats;

@@ -13,6 +13,7 @@
 #include "base/hooktable.h"
 #include "base/random.h"
 #include "core/resmanager.h"
+#include "engine3d/buffer3d.h"
 #include "engine3d/gridfile.h"
 #include "platform/win/kernel.h"
 #include "world/lakedata.h"
@@ -309,6 +310,11 @@ f32 LakeView::TerrainHeight(f32 x, f32 y, bool) const {
 f32 LakeView::FogFactor(f32 distance) const { return gLake ? GetFogFactor(distance) : 0.0f; }
 f32 LakeView::VisibleDistance() const { return gLake ? gVisibleDistance : 250.0f; }
 bool LakeView::WaterTransparent() const { return gLake && IsWaterTransparencyOn(); }
+bool LakeView::WaterSeeThrough() const {
+    if (!WaterTransparent()) return false;
+    GS3DBuffer* buffer = Main3DBuffer();
+    return gWater == nullptr || gWater->SeeThrough(buffer != nullptr ? buffer->Surface() : nullptr);
+}
 f32 LakeView::WaterPhase() const { return gLake ? WaterWavePhase() : 0.0f; }
 void LakeView::WaterHeightRange(f32* lowest, f32* highest) const {
     if (gLake) Water::GetHeightRange(lowest, highest);

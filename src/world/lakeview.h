@@ -43,6 +43,9 @@ public:
     virtual f32 FogFactor(f32 distance) const;
     // The water is drawn translucent (the device blends and the setting is on).
     virtual bool WaterTransparent() const;
+    // What lies below the water shows through it from above: the water is
+    // drawn translucent and its picture has colours that are not opaque.
+    virtual bool WaterSeeThrough() const;
     // The water's global animation angle, radians.
     virtual f32 WaterPhase() const;
     // The game camera; false when there is none.

@@ -84,6 +84,10 @@ struct PassFacts {
     CameraFrame camera{};
     bool aboveWater = false;
     bool translucent = false;
+    // What lies on the water's other side from the camera can show: from
+    // above, when the water's picture lets it through; from below, whenever
+    // the water is translucent.
+    bool otherSideShows = false;
     bool chatOpen = false;
     f32 waterLevel = 0;
     bool fadeBuilt = false;
@@ -96,6 +100,7 @@ PassFacts BeginPass(GS3DBuffer* buffer, const LakeView& view) {
     f.waterLevel = view.WaterLevel();
     f.aboveWater = f.camera.position.z > f.waterLevel;
     f.translucent = view.WaterTransparent();
+    f.otherSideShows = f.translucent && (!f.aboveWater || view.WaterSeeThrough());
     f.chatOpen = FindButton(kChatLineControlId) != nullptr;
     SetHazeMode(buffer, kObjectHazeMode);
     return f;
@@ -168,7 +173,7 @@ i32 DrawObjectList(Object* head, GS3DBuffer* buffer, const LakeView& view) {
         if ((flags & (kNoDraw | kHidden)) != 0) continue;
         // The radius and transform follow a changed scale or placement from here on.
         o->UpdateTransform();
-        if (!f.translucent) {
+        if (!f.otherSideShows) {
             if ((flags & kUnderwaterOnly) != 0 && f.aboveWater) continue;
             if ((flags & kAboveWaterOnly) != 0 && !f.aboveWater) continue;
             if (!scenery) {

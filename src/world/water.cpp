@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "app/mainwindow.h"
 #include "base/random.h"
@@ -330,6 +331,28 @@ void Water::RemapFrames() {
     Unlock(animation);
     Unlock(reference);
     Unlock(referencePalette);
+}
+
+bool PaletteSetSeeThrough(const GFXPalette* palette, i32 paletteIndex) {
+    if (palette == nullptr || palette->setCount == 0) return true;
+    const GFXPaletteSet* set = &palette->sets[0];
+    for (u32 i = 0; i < palette->setCount && i < static_cast<u32>(GFXPalette::kMaxSets); ++i) {
+        if (paletteIndex != -1 && palette->sets[i].id == paletteIndex) {
+            set = &palette->sets[i];
+            break;
+        }
+    }
+    if (set->type != GFXPAL_TYPE_TRANSLUCENT && set->type != GFXPAL_TYPE_TRANSLUCENT_6 &&
+        set->type != GFXPAL_TYPE_TRANSLUCENT_8)
+        return false;
+    return std::any_of(std::begin(set->colors), std::end(set->colors),
+                       [](const GFXPaletteEntry& e) { return e.flags != 0xFF; });
+}
+
+bool Water::SeeThrough(const GFXSurface* surface) {
+    const GFXBitmap* picture = CurrentTexture();
+    if (picture == nullptr || surface == nullptr || surface->palette == nullptr) return true;
+    return PaletteSetSeeThrough(surface->palette, picture->paletteIndex);
 }
 
 GFXBitmap* Water::CurrentTexture() {

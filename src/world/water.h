@@ -13,6 +13,7 @@
 class GS3DBuffer;
 struct GFXBitmap;
 struct GFXPalette;
+class GFXSurface;
 struct ResourceObject;
 
 namespace world {
@@ -71,6 +72,10 @@ public:
                                 const u8* refIndices, const u8* stillPixels, i32 count, u8 table[256]);
 
     GFXBitmap* StillPicture() const;
+    // Whether the current picture, drawn translucent on the surface, lets
+    // what lies below show (PaletteSetSeeThrough with the surface's
+    // palette); true when there is no picture or palette to tell by.
+    bool SeeThrough(const GFXSurface* surface);
     i32 FrameCount() const { return static_cast<i32>(frames.size()); }
 
     // Fields, in order.
@@ -101,6 +106,13 @@ private:
     bool stepped_ = false;
     u32 lastStepTime_ = 0;
 };
+
+// Whether pixels of the palette's set `paletteIndex` (the first set when
+// none has that id) can be drawn other than opaque: the set has a
+// translucency table and a colour whose alpha is below 255. The 3D
+// devices draw every colour of any other set opaque. True without a
+// palette.
+bool PaletteSetSeeThrough(const GFXPalette* palette, i32 paletteIndex);
 
 // The one water object, or null; CreateWater makes it (asking lakeView) or
 // refreshes it.

@@ -16,6 +16,7 @@ public:
     // Unset: both the water level.
     std::optional<f32> lowestWater, highestWater;
     bool translucent = false;
+    bool seeThrough = true;  // with translucent: what lies below the water shows
     f32 fog = 0.0f;
     bool fogByDistance = false;  // fog = distance / 1000
     f32 phase = 0.0f;
@@ -45,6 +46,7 @@ public:
     f32 TerrainViewTestLimit() const override { return viewTestLimit; }
     f32 FogFactor(f32 distance) const override { return fogByDistance ? distance / 1000.0f : fog; }
     bool WaterTransparent() const override { return translucent; }
+    bool WaterSeeThrough() const override { return translucent && seeThrough; }
     f32 WaterPhase() const override { return phase; }
     bool GetCameraFrame(world::CameraFrame* out) const override {
         if (hasCamera) *out = camera;

@@ -60,6 +60,7 @@ TEST_F(DrawPass, SkipRulesByFlagsWaterSideFogAndDistance) {
         bool translucent;
         f32 fog;
         bool drawn;
+        bool seeThrough = true;  // the translucent water's picture lets what is below show
     } const cases[] = {
         {"plain, across the surface, from above", &GameObjectList, 0, {0, 10, 0}, kAbove, false, 0, true},
         {"plain, across the surface, from below", &GameObjectList, 0, {0, 10, 0}, kBelow, false, 0, true},
@@ -70,12 +71,22 @@ TEST_F(DrawPass, SkipRulesByFlagsWaterSideFogAndDistance) {
         {"underwater only, translucent, near", &GameObjectList, kUnderwaterOnly, {0, 40, 0}, kAbove, true, 0, true},
         {"underwater only, translucent, past 45 m", &GameObjectList, kUnderwaterOnly, {0, 50, 0}, kAbove, true, 0,
          false},
+        {"underwater only, translucent, near, the picture opaque", &GameObjectList, kUnderwaterOnly, {0, 40, 0},
+         kAbove, true, 0, false, false},
         {"above water only, from below", &GameObjectList, kAboveWaterOnly, {0, 10, 0}, kBelow, false, 0, false},
         {"above water only, from above", &GameObjectList, kAboveWaterOnly, {0, 10, 0}, kAbove, false, 0, true},
         {"above water only, translucent, from below", &GameObjectList, kAboveWaterOnly, {0, 10, 0}, kBelow, true,
          0, true},
+        {"above water only, translucent, from below, the picture opaque", &GameObjectList, kAboveWaterOnly,
+         {0, 10, 0}, kBelow, true, 0, true, false},
+        {"wholly above water, translucent, from below, the picture opaque", &GameObjectList, 0, {0, 10, 5}, kBelow,
+         true, 0, true, false},
         {"wholly under water, from above", &GameObjectList, 0, {0, 10, -5}, kAbove, false, 0, false},
         {"wholly under water, translucent, from above", &GameObjectList, 0, {0, 10, -5}, kAbove, true, 0, true},
+        {"wholly under water, translucent, from above, the picture opaque", &GameObjectList, 0, {0, 10, -5}, kAbove,
+         true, 0, false, false},
+        {"across the surface, translucent, from above, the picture opaque", &GameObjectList, 0, {0, 10, 0}, kAbove,
+         true, 0, true, false},
         {"wholly under water scenery, from above", &WetSceneryList, 0, {0, 10, -5}, kAbove, false, 0, true},
         {"wholly above water, from below", &GameObjectList, 0, {0, 10, 5}, kBelow, false, 0, false},
         {"wholly above water dry scenery, from below", &DrySceneryList, 0, {0, 10, 5}, kBelow, false, 0, true},
@@ -89,6 +100,7 @@ TEST_F(DrawPass, SkipRulesByFlagsWaterSideFogAndDistance) {
         gDrawn.clear();
         CameraAt(c.cameraZ);
         gLake.translucent = c.translucent;
+        gLake.seeThrough = c.seeThrough;
         gLake.fog = c.fog;
         Recorder o("o");
         o.objectFlags |= c.flags;

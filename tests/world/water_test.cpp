@@ -53,6 +53,37 @@ TEST(WaterNames, FrameSetByWeatherAndWind) {
     for (const Case& c : cases) EXPECT_EQ(Water::ChooseFrameSet(c.type, c.wind), c.set) << c.type << "," << c.wind;
 }
 
+// The devices draw a colour translucent only from a set with a translucency
+// table, and then by its alpha: a picture of any other set hides what lies
+// below the water.
+TEST(WaterSeeThrough, OnlyATranslucentSetWithAColourBelowFullAlphaLetsThrough) {
+    GFXPalette palette;
+    palette.setCount = 5;
+    const auto set = [&](u32 i, i32 id, u32 type, u8 alpha) {
+        palette.sets[i].id = id;
+        palette.sets[i].type = type;
+        for (GFXPaletteEntry& e : palette.sets[i].colors) e = GFXPaletteEntry{10, 20, 30, 0xFF};
+        palette.sets[i].colors[200].flags = alpha;
+    };
+    set(0, 0, GFXPAL_TYPE_SHADED, 0x40);  // a low alpha, but no translucency table
+    set(1, 7, GFXPAL_TYPE_TRANSLUCENT, 0x80);
+    set(2, 9, GFXPAL_TYPE_TRANSLUCENT, 0xFF);  // translucent in name only
+    set(3, 11, GFXPAL_TYPE_TRANSLUCENT_6, 0);
+    set(4, 12, GFXPAL_TYPE_TRANSLUCENT_8, 0xFE);
+    struct Case {
+        i32 paletteIndex;
+        bool seeThrough;
+    } const cases[] = {{-1, false}, {0, false}, {7, true}, {9, false}, {11, true}, {12, true}, {42, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(world::PaletteSetSeeThrough(&palette, c.paletteIndex), c.seeThrough) << c.paletteIndex;
+
+    // An index no set has, or none, takes the first set.
+    set(0, 0, GFXPAL_TYPE_TRANSLUCENT, 0x40);
+    EXPECT_TRUE(world::PaletteSetSeeThrough(&palette, 42));
+    EXPECT_TRUE(world::PaletteSetSeeThrough(&palette, -1));
+    EXPECT_TRUE(world::PaletteSetSeeThrough(nullptr, 7)) << "without a palette nothing can be told";
+}
+
 TEST(WaterRemap, FrameColoursFollowTheReferenceOntoTheStillPicture) {
     // Reference colours 10 red, 20 blue and 30 green; the still picture has
     // 1..5 where the reference has 10, 20, 10, 20, 30, so the last red pixel

@@ -63,6 +63,8 @@ void RunDraw(Surface* s, Surface::DrawRoutine draw, D3DPRIMITIVETYPE type, i32 f
 }
 
 void Send(Surface* s, D3DPRIMITIVETYPE type, DWORD format, void* vertices, i32 count) {
+    if (type == D3DPT_TRIANGLELIST) gRenderStats.CountDraw(static_cast<u32>(count / 3));
+    if (type == D3DPT_TRIANGLEFAN && count >= 3) gRenderStats.CountDraw(static_cast<u32>(count - 2));
     s->device->DrawPrimitive(type, format, vertices, static_cast<DWORD>(count), Surface::kDrawFlags);
 }
 

@@ -50,6 +50,7 @@ void BlendFunction(GrAlphaBlendFnc_t rs, GrAlphaBlendFnc_t rd, GrAlphaBlendFnc_t
     GLIDE(kGrAlphaBlendFunction, grAlphaBlendFunction)(rs, rd, as, ad);
 }
 void DrawList(i32 count, const GrVertex* vertices) {
+    if (count >= 3) gRenderStats.CountDraw(static_cast<u32>(count - 2));
     GLIDE(kGrDrawPolygonVertexList, grDrawPolygonVertexList)(count, vertices);
 }
 void ClampMode(GrChipID_t tmu, GrTextureClampMode_t mode) {

@@ -306,6 +306,7 @@ void DrawColouredFan(Surface* s, Coords how, bool scaleVertexColours) {
         c.green *= s->lightColour.green;
         c.blue *= s->lightColour.blue;
     }
+    gRenderStats.CountDraw(static_cast<u32>(s->vertexCount - 2));
     glBegin(GL_TRIANGLE_FAN);
     if (!s->perVertexColour) glColor4f(c.red, c.green, c.blue, s->constantAlpha);
     for (i32 i = 0; i < s->vertexCount; ++i) {
@@ -324,6 +325,7 @@ void DrawColouredFan(Surface* s, Coords how, bool scaleVertexColours) {
 }
 
 void DrawTexturedFan(Surface* s, const TextureRecord* r, Coords how) {
+    gRenderStats.CountDraw(static_cast<u32>(s->vertexCount - 2));
     glBegin(GL_TRIANGLE_FAN);
     for (i32 i = 0; i < s->vertexCount; ++i) {
         f32 uv[2];
@@ -345,6 +347,7 @@ void DrawLightMapped(Surface* s, TextureRecord* r) {
         st.SetTexEnv(1, GL_MODULATE);
         st.SetBlend(GL_ONE, GL_ZERO);
         glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+        gRenderStats.CountDraw(static_cast<u32>(s->vertexCount - 2));
         glBegin(GL_TRIANGLE_FAN);
         for (i32 i = 0; i < s->vertexCount; ++i) {
             f32 uv[2], lm[2];
@@ -604,6 +607,7 @@ void Surface::FlushTranslucentPolys() {
     glState->SetTexturing(1, false);
     glState->SetBlend(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     if (q.triangleVertices > 0) {
+        gRenderStats.CountDraw(q.triangleVertices / 3);
         glBegin(GL_TRIANGLES);
         for (u32 i = 0; i < q.triangleVertices; ++i) {
             const GLfloat c[4] = {r, g, b, q.triangleHaze[i]};
@@ -615,6 +619,7 @@ void Surface::FlushTranslucentPolys() {
     u32 start = 0;
     for (u32 f = 0; f < q.fanCount; ++f) {
         const u32 end = static_cast<u32>(q.fanEnds[f]);
+        gRenderStats.CountDraw(end - start - 2);
         glBegin(GL_POLYGON);
         for (u32 i = start; i < end; ++i) {
             const GLfloat c[4] = {r, g, b, q.fanHaze[i]};

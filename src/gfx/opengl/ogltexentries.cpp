@@ -81,7 +81,7 @@ void MakeRecordTexture(Surface* s, TextureRecord* r, i32 unit) {
     GLState& st = *s->glState;
     if (r->fillRoutine != nullptr) {
         if (st.IsResident(r->textureTag)) {
-            st.Bind(r->textureTag, unit);
+            st.BindToDraw(r->textureTag, unit);
             st.Touch(r->textureTag);
         } else {
             BuildFillTexture(s, r, unit);

@@ -166,15 +166,27 @@ void GLState::Touch(const i32* tag) {
     std::rotate(c.order, end, end + 1);
 }
 
+bool GLState::NameOf(const i32* tag, GLuint* name) const {
+    if (IsPooledKind(tag[0])) {
+        if (!IsResident(tag)) return false;
+        *name = pool[(tag[1] >> 16) & 0xFF].entries[tag[1] & 0xFFFF].name;
+    } else {
+        *name = static_cast<GLuint>(tag[2]);
+    }
+    return true;
+}
+
 void GLState::Bind(const i32* tag, i32 unit) {
     GLuint name = 0;
-    if (IsPooledKind(tag[0])) {
-        if (!IsResident(tag)) return;
-        name = pool[(tag[1] >> 16) & 0xFF].entries[tag[1] & 0xFFFF].name;
-    } else {
-        name = static_cast<GLuint>(tag[2]);
-    }
+    if (!NameOf(tag, &name)) return;
     BindName(unit, name);
+    // What follows a bind (an image, filters, wrapping) goes to this unit.
+    SendUnit();
+}
+
+void GLState::BindToDraw(const i32* tag, i32 unit) {
+    GLuint name = 0;
+    if (NameOf(tag, &name)) BindName(unit, name);
 }
 
 void GLState::Release(i32* tag) {
@@ -208,6 +220,7 @@ i32 GLState::TakeEntry(i32 sizeClass, i32* tag) {
 }
 
 void GLState::SetWrap(bool clamp) {
+    SendUnit();
     const GLint mode = static_cast<GLint>(clamp ? (edgeClamp ? GL_CLAMP_TO_EDGE : GL_CLAMP) : GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, mode);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, mode);
@@ -216,7 +229,7 @@ void GLState::SetWrap(bool clamp) {
 void GLState::MakeResident(GFXBitmap* bitmap, i32* tag, i32 unit, bool clamp) {
     if (bitmap == nullptr) return;
     if (IsResident(tag)) {
-        Bind(tag, unit);
+        BindToDraw(tag, unit);
         Touch(tag);
         return;
     }
@@ -337,7 +350,7 @@ void GLState::SendLevels(GFXBitmap* bitmap, bool sub) {
 void GLState::MakeLightMapResident(const LightMapRecord* lightMap, i32* tag, i32 unit) {
     if (lightMap == nullptr) return;
     if (IsResident(tag)) {
-        Bind(tag, unit);
+        BindToDraw(tag, unit);
         Touch(tag);
         return;
     }
@@ -457,20 +470,29 @@ void GLState::Unset() {
     depthWrite = 2;
     depthFunc = -1;
     fog = 2;
-    activeUnit = -2;
+    activeUnit = selectedUnit = -2;
     bound[0] = bound[1] = -1;
 }
 
+// The unit is selected in OpenGL only when something is sent to it:
+// selecting a unit makes OpenGL draw the vertices gathered so far, and a
+// polygon that changes nothing would otherwise be drawn on its own.
 void GLState::SelectUnit(i32 unit) {
-    if (selectTexture == nullptr || unit == activeUnit) return;
-    selectTexture(win::GL_TEXTURE0_SGIS + static_cast<GLenum>(unit));
-    activeUnit = unit;
+    if (selectTexture == nullptr) return;
+    selectedUnit = unit;
+}
+
+void GLState::SendUnit() {
+    if (selectTexture == nullptr || selectedUnit < 0 || selectedUnit == activeUnit) return;
+    selectTexture(win::GL_TEXTURE0_SGIS + static_cast<GLenum>(selectedUnit));
+    activeUnit = selectedUnit;
 }
 
 void GLState::SetTexturing(i32 unit, bool on) {
     if (unit != 0 && !Multitexture()) return;
     SelectUnit(unit);
     if (texEnabled[unit] == (on ? 1 : 0)) return;
+    SendUnit();
     texEnabled[unit] = on ? 1 : 0;
     if (on) {
         glEnable(GL_TEXTURE_2D);
@@ -483,6 +505,7 @@ void GLState::SetTexEnv(i32 unit, GLenum mode) {
     if (unit != 0 && !Multitexture()) return;
     SelectUnit(unit);
     if (texEnv[unit] == static_cast<i32>(mode)) return;
+    SendUnit();
     texEnv[unit] = static_cast<i32>(mode);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, static_cast<GLint>(mode));
 }
@@ -535,6 +558,7 @@ void GLState::BindName(i32 unit, GLuint name) {
     if (unit != 0 && !Multitexture()) return;
     SelectUnit(unit);
     if (bound[unit] == static_cast<i32>(name)) return;
+    SendUnit();
     bound[unit] = static_cast<i32>(name);
     glBindTexture(GL_TEXTURE_2D, name);
 }

@@ -90,6 +90,12 @@ public:
     void Touch(const i32* tag);
     // Binds the tag's texture on the unit (selecting the unit first).
     void Bind(const i32* tag, i32 unit);
+    // Binds it for drawing: nothing is sent, and no unit selected, when the
+    // unit holds it already (a selection makes OpenGL draw the vertices
+    // gathered so far).
+    void BindToDraw(const i32* tag, i32 unit);
+    // The GL name of the tag's texture; false for a pooled tag not resident.
+    bool NameOf(const i32* tag, GLuint* name) const;
     // Forgets a resident pooled tag (words 1-3 become -1, 0, 0).
     void Release(i32* tag);
     // Rebuilds the converted palette slots.
@@ -110,7 +116,10 @@ public:
 
     // ---- render state cache: each call sends only a change ----------------
     void Unset();
+    // Makes the unit the one later texture calls address; OpenGL is told
+    // (SendUnit) only before a call that sends something to it.
     void SelectUnit(i32 unit);
+    void SendUnit();
     // Unit 1 without multitexture is ignored.
     void SetTexturing(i32 unit, bool on);
     void SetTexEnv(i32 unit, GLenum mode);
@@ -138,7 +147,8 @@ public:
     i32 alphaTest;
     i32 depthTest, depthWrite, depthFunc;
     i32 fog;
-    i32 activeUnit;
+    i32 activeUnit;    // the unit OpenGL has selected
+    i32 selectedUnit;  // the unit texture calls address, told to OpenGL before one is sent
     i32 bound[2];
     u8 keyedFadeApplied = 0;
 

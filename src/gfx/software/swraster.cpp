@@ -482,6 +482,7 @@ void SoftAddVertexTexColour(GFXSurface* s, const ProjectedVertex* v, const Textu
 void SoftEmitPolygonNow(GFXSurface* s) {
     SoftRasterState& r = R();
     ++gRenderStats.polygonsSubmitted;
+    if (gPolygonVertices.count >= 3) gRenderStats.CountDraw(static_cast<u32>(gPolygonVertices.count - 2));
     if (r.reject) {
         ClearPolygon();
         return;
@@ -517,6 +518,7 @@ void SoftEmitPolygonNow(GFXSurface* s) {
 void SoftEmitPolygonSpan(GFXSurface* s) {
     SoftRasterState& r = R();
     ++gRenderStats.polygonsSubmitted;
+    if (gPolygonVertices.count >= 3) gRenderStats.CountDraw(static_cast<u32>(gPolygonVertices.count - 2));
     if (r.reject) {
         ClearPolygon();
         return;

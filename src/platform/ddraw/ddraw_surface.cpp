@@ -727,24 +727,30 @@ HRESULT Surface::DoBlt(RECT* destRect, Surface* source, RECT* sourceRect, DWORD 
         key = source->sourceKey_;
     }
 
-    // The source rectangle is copied first, so that a blit within one surface
-    // reads what was there before.
+    // A blit within one surface copies the source rectangle first, so that it
+    // reads what was there before; from another surface the rows are read
+    // where they are.
     const LONG srcWidth = src.right - src.left;
     const LONG srcHeight = src.bottom - src.top;
     const std::size_t row = static_cast<std::size_t>(srcWidth) * bytes;
-    std::vector<u8> copy(row * static_cast<std::size_t>(srcHeight));
-    for (LONG y = 0; y < srcHeight; ++y) {
-        const u8* from = source->memory_.data() +
-                         static_cast<std::size_t>(src.top + y) * static_cast<std::size_t>(source->pitch_) +
-                         static_cast<std::size_t>(src.left) * bytes;
-        std::memcpy(copy.data() + static_cast<std::size_t>(y) * row, from, row);
+    const auto sourceRowOf = [&](LONG y) {
+        return source->memory_.data() +
+               static_cast<std::size_t>(src.top + y) * static_cast<std::size_t>(source->pitch_) +
+               static_cast<std::size_t>(src.left) * bytes;
+    };
+    std::vector<u8> copy;
+    if (source == this) {
+        copy.resize(row * static_cast<std::size_t>(srcHeight));
+        for (LONG y = 0; y < srcHeight; ++y)
+            std::memcpy(copy.data() + static_cast<std::size_t>(y) * row, sourceRowOf(y), row);
     }
     const LONG destWidth = dest.right - dest.left;
     const LONG destHeight = dest.bottom - dest.top;
     const DWORD mask = PixelMask(format_.bits);
     for (LONG y = clipped.top; y < clipped.bottom; ++y) {
         const LONG sy = static_cast<LONG>(static_cast<long long>(y - dest.top) * srcHeight / destHeight);
-        const u8* sourceRow = copy.data() + static_cast<std::size_t>(sy) * row;
+        const u8* sourceRow =
+            copy.empty() ? sourceRowOf(sy) : copy.data() + static_cast<std::size_t>(sy) * row;
         if (!key && destWidth == srcWidth) {
             std::memcpy(at(clipped.left, y), sourceRow + static_cast<std::size_t>(clipped.left - dest.left) * bytes,
                         static_cast<std::size_t>(clipped.right - clipped.left) * bytes);
@@ -901,12 +907,16 @@ bool CapturePrimarySurface(PrimaryImage* image) {
     ddraw::State& state = ddraw::TheState();
     ddraw::Surface* primary = state.primary;
     if (!primary || primary->Orphaned() || primary->Lost()) return false;
-    primary->FetchPixels();
     const DWORD width = primary->Width();
     const DWORD height = primary->Height();
     image->width = width;
     image->height = height;
     image->exclusive = primary->Owner() && primary->Owner() == state.exclusiveOwner;
+    if (image->exclusiveOnly && !image->exclusive) {
+        image->pixels.clear();
+        return true;
+    }
+    primary->FetchPixels();
     image->pixels.assign(static_cast<std::size_t>(width) * height, 0);
     const ddraw::RgbRows rows(*primary);
     for (DWORD y = 0; y < height; ++y)

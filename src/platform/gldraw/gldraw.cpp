@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <tuple>
 #include <unordered_set>
@@ -57,6 +58,8 @@ constexpr GLenum kRgba = 0x1908;
 constexpr GLenum kRgba8 = 0x8058;
 constexpr GLenum kUnsignedByte = 0x1401;
 constexpr GLenum kFloat = 0x1406;
+constexpr GLenum kArrayBuffer = 0x8892;
+constexpr GLenum kStreamDraw = 0x88E0;
 constexpr GLenum kFragmentShader = 0x8B30;
 constexpr GLenum kVertexShader = 0x8B31;
 constexpr GLenum kCompileStatus = 0x8B81;
@@ -122,6 +125,10 @@ struct Gl {
     void (*enableVertexAttribArray)(GLuint) = nullptr;
     void (*vertexAttribPointer)(GLuint, GLint, GLenum, GLboolean, GLsizei, const void*) = nullptr;
     void (*drawArrays)(GLenum, GLint, GLsizei) = nullptr;
+    void (*genBuffers)(GLsizei, GLuint*) = nullptr;
+    void (*bindBuffer)(GLenum, GLuint) = nullptr;
+    void (*bufferData)(GLenum, std::ptrdiff_t, const void*, GLenum) = nullptr;
+    void (*bufferSubData)(GLenum, std::ptrdiff_t, std::ptrdiff_t, const void*) = nullptr;
 };
 
 template <typename F>
@@ -161,7 +168,9 @@ bool ResolveAll(host::Host& h, Gl& g) {
            Resolve(h, "glGetUniformLocation", &g.getUniformLocation) && Resolve(h, "glUniform1i", &g.uniform1i) &&
            Resolve(h, "glUniform1f", &g.uniform1f) && Resolve(h, "glUniform4f", &g.uniform4f) &&
            Resolve(h, "glEnableVertexAttribArray", &g.enableVertexAttribArray) &&
-           Resolve(h, "glVertexAttribPointer", &g.vertexAttribPointer) && Resolve(h, "glDrawArrays", &g.drawArrays);
+           Resolve(h, "glVertexAttribPointer", &g.vertexAttribPointer) && Resolve(h, "glDrawArrays", &g.drawArrays) &&
+           Resolve(h, "glGenBuffers", &g.genBuffers) && Resolve(h, "glBindBuffer", &g.bindBuffer) &&
+           Resolve(h, "glBufferData", &g.bufferData) && Resolve(h, "glBufferSubData", &g.bufferSubData);
 }
 
 // The vertex as the shaders take it: clip position, colours 0..1, coordinates.
@@ -336,6 +345,9 @@ bool SameState(const DrawState& a, const DrawState& b) {
 
 }  // namespace
 
+// The vertices the stream buffer first holds (64 bytes each).
+constexpr std::size_t kFirstVertexCapacity = 16384;
+
 struct Drawer::Impl {
     host::Host* host = nullptr;
     host::GlContext* context = nullptr;
@@ -351,11 +363,15 @@ struct Drawer::Impl {
     struct Program {
         GLuint name = 0;
         GLint texture0 = -1, texture1 = -1, factor = -1, fogColour = -1, alphaReference = -1;
+        // The uniform values last set (a program keeps them).
+        bool uniformsSet = false;
+        std::uint32_t factorValue = 0, fogValue = 0;
+        int alphaValue = 0;
     };
     using ProgramKey = std::tuple<ProgramShape, std::string, std::string>;  // shape, combine, discard text
     std::map<ProgramKey, Program> programs;
     const ProgramKey* lastKey = nullptr;  // the key of the last program looked up
-    const Program* lastProgram = nullptr;
+    Program* lastProgram = nullptr;
     std::unordered_set<GLuint> textures;     // live texture names handed out
     std::vector<std::uint8_t> rgba;          // the colour buffer's pixels on their way in or out
     // Draws not yet handed to GL: primitives of one mode under one state,
@@ -364,6 +380,31 @@ struct Drawer::Impl {
     std::vector<GpuVertex> pending;
     GLenum pendingMode = 0;
     DrawState pendingState;
+    // The buffer object the draws' vertices stream through: each batch goes
+    // after the one before, and a batch that does not fit starts the buffer
+    // anew (its old storage orphaned, so no draw waits for another).
+    GLuint vertexBuffer = 0;
+    std::size_t vertexCapacity = 0;  // in vertices
+    std::size_t vertexUsed = 0;
+    // The GL state the last batch left, so that a batch sets only what
+    // differs. A call that changes the state by other ways forgets it.
+    struct Applied {
+        bool known = false;
+        bool scissor = false;
+        Rect clip;
+        bool colourWrite = true;
+        bool blend = false;
+        Blend source = Blend::One;
+        Blend dest = Blend::Zero;
+        bool depth = false;
+        GLenum depthFunction = 0;
+        bool depthWrite = false;
+        GLuint program = 0;
+        GLuint bound[2] = {0, 0};  // each unit's texture
+    } applied;
+    // Each texture's filters and addressing as last set (they belong to
+    // the texture, whichever unit it is bound to).
+    std::map<GLuint, Sampler> textureParameters;
 
     // Makes the context current for the scope. Another context current
     // before is put back afterwards; with none, ours stays current, so that
@@ -404,6 +445,7 @@ struct Drawer::Impl {
         gl.clearColor(0, 0, 0, 1);
         gl.clearDepth(1.0);
         gl.clear(kColourBufferBit | kDepthBufferBit);
+        Forget();
     }
 
     // The unit holds a texture the drawer made (else it samples white).
@@ -422,7 +464,7 @@ struct Drawer::Impl {
 
     // The program for the state, made on first use; a text that does not
     // compile is remembered as 0 and draws nothing.
-    const Program& ProgramFor(const DrawState& state) {
+    Program& ProgramFor(const DrawState& state) {
         const ProgramShape shape = ShapeOf(state);
         if (lastKey != nullptr && std::get<0>(*lastKey) == shape && std::get<1>(*lastKey) == state.combine &&
             std::get<2>(*lastKey) == state.discardWhen)
@@ -463,6 +505,7 @@ struct Drawer::Impl {
         out.alphaReference = gl.getUniformLocation(program, "uAlphaReference");
         // The samplers read units 0 and 1 for good.
         gl.useProgram(program);
+        applied.program = program;
         gl.uniform1i(out.texture0, 0);
         gl.uniform1i(out.texture1, 1);
         return out;
@@ -483,24 +526,136 @@ struct Drawer::Impl {
 
     bool Known(unsigned texture) const { return textures.count(texture) != 0; }
 
-    // Binds a unit's texture (one the drawer made) with its filters and addressing.
+    // Binds a unit's texture (one the drawer made) with its filters and
+    // addressing, each call made only when it changes something.
     void BindUnit(int unit, const Sampler& s) {
+        const auto known = textureParameters.find(s.texture);
+        const bool bind = applied.bound[unit] != s.texture;
+        const bool parameters = known == textureParameters.end() || known->second.magnify != s.magnify ||
+                                known->second.minify != s.minify || known->second.mip != s.mip ||
+                                known->second.addressU != s.addressU || known->second.addressV != s.addressV;
+        if (!bind && !parameters) return;
         gl.activeTexture(kTexture0 + static_cast<GLenum>(unit));
-        gl.bindTexture(kTexture2D, s.texture);
+        if (bind) gl.bindTexture(kTexture2D, s.texture);
+        applied.bound[unit] = s.texture;
+        if (!parameters) return;
         gl.texParameteri(kTexture2D, kMagFilter, s.magnify == Filter::Linear ? kLinear : kNearest);
         gl.texParameteri(kTexture2D, kMinFilter, MinifyOf(s));
         gl.texParameteri(kTexture2D, kWrapS, WrapOf(s.addressU));
         gl.texParameteri(kTexture2D, kWrapT, WrapOf(s.addressV));
+        textureParameters[s.texture] = s;
     }
 
     void ApplyClip(const Rect& clip) {
-        if (clip.right <= clip.left || clip.bottom <= clip.top) {
+        const bool on = clip.right > clip.left && clip.bottom > clip.top;
+        if (applied.known && applied.scissor == on &&
+            (!on || (applied.clip.left == clip.left && applied.clip.top == clip.top &&
+                     applied.clip.right == clip.right && applied.clip.bottom == clip.bottom)))
+            return;
+        applied.scissor = on;
+        applied.clip = clip;
+        if (!on) {
             gl.disable(kScissorTest);
             return;
         }
         gl.enable(kScissorTest);
         // Rows are stored top down (row 0 at GL's y 0), so no flip.
         gl.scissor(clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top);
+    }
+
+    // Sets the framebuffer, blending, depth and colour writes for the
+    // state, where they differ from what the context has.
+    void ApplyFixedState(const DrawState& state) {
+        const bool known = applied.known;
+        if (!known) {
+            gl.bindFramebuffer(kFramebuffer, framebuffer);
+            gl.viewport(0, 0, width, height);
+        }
+        ApplyClip(state.clip);
+        if (!known || applied.colourWrite != state.colourWrite) {
+            const GLboolean colour = state.colourWrite ? 1 : 0;
+            gl.colorMask(colour, colour, colour, colour);
+            applied.colourWrite = state.colourWrite;
+        }
+        if (!known || applied.blend != state.blend) {
+            if (state.blend) {
+                gl.enable(kBlend);
+            } else {
+                gl.disable(kBlend);
+            }
+            applied.blend = state.blend;
+        }
+        if (state.blend && (!known || applied.source != state.source || applied.dest != state.dest)) {
+            gl.blendFunc(BlendFactor(state.source), BlendFactor(state.dest));
+            applied.source = state.source;
+            applied.dest = state.dest;
+        }
+        // Depth writes need the test on in GL; "always" stands for no test.
+        const bool depth = state.depthTest || state.depthWrite;
+        if (!known || applied.depth != depth) {
+            if (depth) {
+                gl.enable(kDepthTest);
+            } else {
+                gl.disable(kDepthTest);
+            }
+            applied.depth = depth;
+        }
+        if (depth) {
+            const GLenum function = state.depthTest ? kNever + static_cast<GLenum>(state.depthFunction) : kNever + 7;
+            if (!known || applied.depthFunction != function) {
+                gl.depthFunc(function);
+                applied.depthFunction = function;
+            }
+            if (!known || applied.depthWrite != state.depthWrite) {
+                gl.depthMask(state.depthWrite ? 1 : 0);
+                applied.depthWrite = state.depthWrite;
+            }
+        }
+        applied.known = true;
+    }
+
+    // Forgets what the last batch set: a call that sets GL state of its own
+    // makes the next batch set everything (no program or texture is named 0).
+    void Forget() {
+        applied.known = false;
+        applied.program = 0;
+        applied.bound[0] = applied.bound[1] = 0;
+    }
+
+    // Makes the vertex buffer, its storage and the attribute pointers into it.
+    void MakeVertexBuffer() {
+        gl.genBuffers(1, &vertexBuffer);
+        gl.bindBuffer(kArrayBuffer, vertexBuffer);
+        Orphan(kFirstVertexCapacity);
+        const auto stride = static_cast<GLsizei>(sizeof(GpuVertex));
+        for (GLuint attribute = 0; attribute < 4; ++attribute) {
+            gl.enableVertexAttribArray(attribute);
+            gl.vertexAttribPointer(attribute, 4, kFloat, 0, stride,
+                                   reinterpret_cast<const void*>(std::uintptr_t{attribute} * 4 * sizeof(float)));
+        }
+    }
+
+    // Fresh storage of `capacity` vertices for the buffer; draws made from
+    // the old storage keep it until they are done.
+    void Orphan(std::size_t capacity) {
+        vertexCapacity = capacity;
+        vertexUsed = 0;
+        gl.bufferData(kArrayBuffer, static_cast<std::ptrdiff_t>(capacity * sizeof(GpuVertex)), nullptr, kStreamDraw);
+    }
+
+    // Puts the vertices into the buffer; returns the index of the first.
+    GLint Stream(const std::vector<GpuVertex>& vertices) {
+        const std::size_t n = vertices.size();
+        if (vertexUsed + n > vertexCapacity) {
+            std::size_t capacity = std::max(vertexCapacity, kFirstVertexCapacity);
+            while (capacity < n) capacity *= 2;
+            Orphan(capacity);
+        }
+        const std::size_t first = vertexUsed;
+        gl.bufferSubData(kArrayBuffer, static_cast<std::ptrdiff_t>(first * sizeof(GpuVertex)),
+                         static_cast<std::ptrdiff_t>(n * sizeof(GpuVertex)), vertices.data());
+        vertexUsed += n;
+        return static_cast<GLint>(first);
     }
 
     // Hands the pending draws to GL.
@@ -511,51 +666,38 @@ struct Drawer::Impl {
     }
 
     void DrawPending() {
-        const std::vector<GpuVertex>& out = pending;
-        const GLenum mode = pendingMode;
         const DrawState& state = pendingState;
-        Impl& d = *this;
-        Current current(d);
+        Current current(*this);
         if (!current.Made()) return;
-        const Program& program = d.ProgramFor(state);
+        Program& program = ProgramFor(state);
         if (!program.name) return;
-        Gl& gl = d.gl;
-        gl.bindFramebuffer(kFramebuffer, d.framebuffer);
-        gl.viewport(0, 0, d.width, d.height);
-        d.ApplyClip(state.clip);
-        const GLboolean colour = state.colourWrite ? 1 : 0;
-        gl.colorMask(colour, colour, colour, colour);
-        if (state.blend) {
-            gl.enable(kBlend);
-            gl.blendFunc(BlendFactor(state.source), BlendFactor(state.dest));
-        } else {
-            gl.disable(kBlend);
+        ApplyFixedState(state);
+        if (applied.program != program.name) {
+            gl.useProgram(program.name);
+            applied.program = program.name;
         }
-        if (state.depthTest || state.depthWrite) {
-            // Depth writes need the test on in GL; "always" stands for no test.
-            gl.enable(kDepthTest);
-            gl.depthFunc(state.depthTest ? kNever + static_cast<GLenum>(state.depthFunction) : kNever + 7);
-            gl.depthMask(state.depthWrite ? 1 : 0);
-        } else {
-            gl.disable(kDepthTest);
-        }
-        gl.useProgram(program.name);
         for (int unit = 0; unit < 2; ++unit) {
-            if (d.Textured(state.units[unit])) d.BindUnit(unit, state.units[unit]);
+            if (Textured(state.units[unit])) BindUnit(unit, state.units[unit]);
         }
         float f[4];
-        Unpack(state.factor, f);
-        gl.uniform4f(program.factor, f[0], f[1], f[2], f[3]);
-        Unpack(state.fogColour, f);
-        gl.uniform4f(program.fogColour, f[0], f[1], f[2], f[3]);
-        gl.uniform1f(program.alphaReference, static_cast<float>(std::clamp(state.alphaReference, 0, 255)));
-        const auto stride = static_cast<GLsizei>(sizeof(GpuVertex));
-        for (GLuint attribute = 0; attribute < 4; ++attribute) {
-            gl.enableVertexAttribArray(attribute);
-            gl.vertexAttribPointer(attribute, 4, kFloat, 0, stride, &out[0].position[0] + attribute * 4);
+        if (!program.uniformsSet || program.factorValue != state.factor) {
+            Unpack(state.factor, f);
+            gl.uniform4f(program.factor, f[0], f[1], f[2], f[3]);
+            program.factorValue = state.factor;
         }
-        // Client arrays are read by the time the call returns.
-        gl.drawArrays(mode, 0, static_cast<GLsizei>(out.size()));
+        if (!program.uniformsSet || program.fogValue != state.fogColour) {
+            Unpack(state.fogColour, f);
+            gl.uniform4f(program.fogColour, f[0], f[1], f[2], f[3]);
+            program.fogValue = state.fogColour;
+        }
+        const int reference = std::clamp(state.alphaReference, 0, 255);
+        if (!program.uniformsSet || program.alphaValue != reference) {
+            gl.uniform1f(program.alphaReference, static_cast<float>(reference));
+            program.alphaValue = reference;
+        }
+        program.uniformsSet = true;
+        const GLint first = Stream(pending);
+        gl.drawArrays(pendingMode, first, static_cast<GLsizei>(pending.size()));
     }
 
     GpuVertex ToGpu(const Vertex& v, const DrawState& state) const {
@@ -599,6 +741,7 @@ Drawer::Drawer() : impl_(std::make_unique<Impl>()) {
     d.Resize(1, 1);
     if (gl.checkFramebufferStatus(kFramebuffer) != kFramebufferComplete) return;
     d.vertexShader = d.Compile(kVertexShader, kVertexShaderText);
+    d.MakeVertexBuffer();
     gl.disable(kDither);
     gl.pixelStorei(kPackAlignment, 1);
     gl.pixelStorei(kUnpackAlignment, 1);
@@ -652,6 +795,7 @@ void Drawer::Upload(const MemoryImage& image) {
             out[3] = 0xFF;
         }
     }
+    d.Forget();
     d.gl.bindTexture(kTexture2D, d.colour);
     d.gl.texSubImage2D(kTexture2D, 0, 0, 0, image.width, image.height, kRgba, kUnsignedByte, rgba.data());
 }
@@ -692,6 +836,7 @@ void Drawer::Clear(const std::vector<Rect>& rects, bool colour, std::uint32_t ar
     Impl::Current current(d);
     if (!current.Made()) return;
     Gl& gl = d.gl;
+    d.Forget();
     gl.bindFramebuffer(kFramebuffer, d.framebuffer);
     float c[4];
     Unpack(argb, c);
@@ -730,6 +875,7 @@ void Drawer::SetTextureImage(unsigned texture, const std::vector<TextureLevel>& 
     Impl::Current current(d);
     if (!current.Made()) return;
     Gl& gl = d.gl;
+    d.Forget();
     gl.activeTexture(kTexture0);
     gl.bindTexture(kTexture2D, texture);
     int count = 0;
@@ -759,8 +905,10 @@ void Drawer::DeleteTexture(unsigned texture) {
     if (!d.ready || !d.Known(texture)) return;
     Impl::Current current(d);
     if (!current.Made()) return;
+    d.Forget();
     d.gl.deleteTextures(1, &texture);
     d.textures.erase(texture);
+    d.textureParameters.erase(texture);
 }
 
 void Drawer::Draw(Primitive primitive, const Vertex* vertices, std::size_t count, const DrawState& state) {

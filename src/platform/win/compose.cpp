@@ -41,6 +41,7 @@ bool ComposeFrame(host::Frame* frame) {
     const HWND main = HostWindow();
     host::Frame out;
     PrimaryImage primary;
+    primary.exclusiveOnly = true;
     const auto shown = [&primary](PrimaryImageSource source) {
         return source && source(&primary) && primary.exclusive && primary.width > 0 && primary.height > 0;
     };

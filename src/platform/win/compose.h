@@ -27,6 +27,9 @@ HWND HostWindow();
 // source of it: the DirectDraw stand-in (above this layer) installs its
 // capture of the primary surface when a DirectDraw object is first created.
 struct PrimaryImage {
+    // Asked by the caller: the pixels only of an exclusive image (a windowed
+    // primary is shown through its windows, and converting it is wasted).
+    bool exclusiveOnly = false;
     DWORD width = 0;
     DWORD height = 0;
     bool exclusive = false;  // the full-screen exclusive level is held

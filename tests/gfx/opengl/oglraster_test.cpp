@@ -1,5 +1,6 @@
 // The OpenGL raster routines over the recording proxy: the render state
-// cache (each state sent once per frame), the mode tables, vertex positions,
+// cache (each state sent once per frame, texture units selected only to
+// send them something), the mode tables, vertex positions,
 // line clipping and the haze queue.
 #include <gtest/gtest.h>
 
@@ -76,6 +77,30 @@ TEST_F(GLRasterTest, EachCachedStateIsSentOncePerFrame) {
         EXPECT_EQ(Calls(), first);
     }
     GFXBitmap::Destroy(bitmap);
+}
+
+// A texture unit is selected in OpenGL only to send it something (each
+// selection makes OpenGL draw the vertices gathered so far): polygons that
+// change no texture state select none, and the texture repeat still goes
+// to the unit the state last addressed.
+TEST_F(GLRasterTest, UnitsAreSelectedOnlyToSendThemSomething) {
+    gProxy.extensions += " GL_SGIS_multitexture";
+    ASSERT_NE(Make(), nullptr);
+    ASSERT_TRUE(surface->glState->Multitexture());
+    Polygon(3);
+    ClearCalls();
+    Polygon(3);
+    Polygon(3);
+    for (const std::string& call : Calls()) EXPECT_NE(call.rfind("glSelectTextureSGIS", 0), 0u) << call;
+
+    ClearCalls();
+    surface->glState->SetTexturing(0, false);  // unit 1 was addressed last; unit 0 changes nothing
+    EXPECT_TRUE(Calls().empty());
+    T().SetTextureRepeat(surface.get(), 0);
+    const std::vector<std::string> calls = Calls();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0], Call("glSelectTextureSGIS", win::GL_TEXTURE0_SGIS));
+    EXPECT_EQ(calls[1].rfind("glTexParameteri", 0), 0u);
 }
 
 TEST_F(GLRasterTest, AlphaModeSetsBlendAndEnvironmentAndResetsTheAlpha) {

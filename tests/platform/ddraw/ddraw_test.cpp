@@ -853,6 +853,42 @@ TEST_F(DirectDrawTest, DeviceContextDrawsIntoThePixels) {
 
 // ---- palettes and the visible image ----------------------------------------------------------
 
+// The host's picture asks only for an exclusive image: a windowed primary
+// (shown through its windows) answers with its size and no pixels, and is
+// converted for a caller that asks for it whatever its level.
+TEST_F(DirectDrawTest, AWindowedPrimaryIsConvertedOnlyForACallerThatWantsItsPixels) {
+    ASSERT_EQ(dd_->SetCooperativeLevel(kWindow, DDSCL_NORMAL), DD_OK);
+    DDSURFACEDESC desc{};
+    desc.dwSize = sizeof desc;
+    desc.dwFlags = DDSD_CAPS;
+    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+    IDirectDrawSurface* primary = nullptr;
+    ASSERT_EQ(dd_->CreateSurface(&desc, &primary, nullptr), DD_OK);
+    Fill(primary, 0xFF);
+    layer::PrimaryImage forTheHost;
+    forTheHost.exclusiveOnly = true;
+    ASSERT_TRUE(layer::CapturePrimarySurface(&forTheHost));
+    EXPECT_FALSE(forTheHost.exclusive);
+    EXPECT_GT(forTheHost.width, 0u);
+    EXPECT_TRUE(forTheHost.pixels.empty());
+    layer::PrimaryImage any;
+    ASSERT_TRUE(layer::CapturePrimarySurface(&any));
+    EXPECT_FALSE(any.exclusive);
+    ASSERT_EQ(any.pixels.size(), static_cast<std::size_t>(any.width) * any.height);
+    EXPECT_EQ(any.pixels[0], 0xFFFFFFu);
+    primary->Release();
+
+    FullScreen(320, 240, 16);
+    Fill(front_, 0xFF);
+    layer::PrimaryImage exclusive;
+    exclusive.exclusiveOnly = true;
+    ASSERT_TRUE(layer::CapturePrimarySurface(&exclusive));
+    EXPECT_TRUE(exclusive.exclusive);
+    ASSERT_EQ(exclusive.pixels.size(), 320u * 240u);
+    EXPECT_EQ(exclusive.pixels[0], 0xFFFFFFu);
+    ReleaseChain();
+}
+
 TEST_F(DirectDrawTest, EightBitPrimaryShowsThroughItsPalette) {
     FullScreen(320, 240, 8);
     PALETTEENTRY entries[256] = {};

@@ -1,8 +1,8 @@
 // The shared OpenGL drawer on the headless host's Mesa: pixel conversions both
 // ways, clears, the pixel-centre rule, shading, culling, blending, alpha
-// test, fog, depth, textures, the combine and discard texts, the
-// program's own current context left in place, and Mesa rasterising on the
-// drawing thread.
+// test, fog, depth, textures, the combine and discard texts, the state each
+// draw is given and the vertices streamed to GL, the program's own current
+// context left in place, and Mesa rasterising on the drawing thread.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -479,6 +479,104 @@ TEST_F(DrawerTest, GatheredDrawsKeepTheOrderOfTheCalls) {
     drawer->Upload(fresh.View());
     Finish(image);
     EXPECT_EQ(image.At(3, 1), kWhite) << "the upload comes after the draw";
+}
+
+// A draw gets its whole state even where the drawer sets only what differs
+// from the draw before: a clear, another texture's image or the texture's
+// use on the other unit changes the state in between.
+TEST_F(DrawerTest, WhatCallsBetweenDrawsChangeIsSetAgainForTheNextDraw) {
+    Image16 image = Start(8, 2);
+    gldraw::DrawState masked;
+    masked.colourWrite = false;
+    Fan(Quad(0, 0, 8, 2), masked);
+    drawer->Clear({{0, 0, 8, 2}}, true, 0xFF0000FFu, false, 1.0f);
+    Fan(Quad(0, 0, 8, 2), masked);
+    Finish(image);
+    EXPECT_EQ(image.At(1, 0), kBlue) << "colour writes stay off after the clear";
+
+    gldraw::DrawState clipped;
+    clipped.clip = {0, 0, 4, 2};
+    Fan(Quad(0, 0, 8, 2), clipped);
+    drawer->Clear({{0, 0, 8, 2}}, true, 0xFF0000FFu, false, 1.0f);
+    Fan(Quad(0, 0, 8, 2), clipped);
+    Finish(image);
+    EXPECT_EQ(image.At(1, 0), kWhite);
+    EXPECT_EQ(image.At(6, 0), kBlue) << "the clip holds after the clear";
+
+    const unsigned red = Texture(1, 1, {0xFFFF0000u});
+    const unsigned green = drawer->CreateTexture();
+    gldraw::DrawState textured;
+    textured.units[0].texture = red;
+    Fan(Quad(0, 0, 4, 2), textured);
+    drawer->SetTextureImage(green, {{1, 1, {0xFF00FF00u}}});
+    Fan(Quad(4, 0, 8, 2), textured);
+    Finish(image);
+    EXPECT_EQ(image.At(1, 0), kRed);
+    EXPECT_EQ(image.At(6, 0), kRed) << "unit 0 samples its texture after another texture's image";
+}
+
+// Addressing belongs to the texture: used on unit 1 with wrapping between
+// two clamped uses on unit 0, it is clamped again for the second.
+TEST_F(DrawerTest, ATexturesAddressingFollowsEachDrawWhicheverUnitTookItBetween) {
+    const std::uint32_t r = 0xFFFF0000, g = 0xFF00FF00, b = 0xFF0000FF, w = 0xFFFFFFFF;
+    Image16 image = Start(8, 8);
+    const unsigned texture = Texture(2, 2, {r, g, b, w});
+    gldraw::DrawState clamped;
+    clamped.halfPixelCentres = true;
+    clamped.units[0].texture = texture;
+    clamped.units[0].addressU = clamped.units[0].addressV = gldraw::Address::Clamp;
+    gldraw::DrawState wrapped = clamped;
+    wrapped.units[0] = gldraw::Sampler{};
+    wrapped.units[1].texture = texture;
+    wrapped.combine = "return tex1;";
+    const std::vector<Vertex> quad = Quad(0, 0, 8, 8, 0xFFFFFFFF, -1, -1, 1, 1);
+    Fan(quad, clamped);
+    Fan(quad, wrapped);
+    Finish(image);
+    EXPECT_EQ(image.At(3, 4), kGreen) << "wrapped on unit 1";
+    Fan(quad, clamped);
+    Finish(image);
+    EXPECT_EQ(image.At(3, 4), kRed) << "clamped on unit 0 again";
+}
+
+// The vertices go to GL through one buffer: a batch larger than it holds,
+// and batch after batch past its end, all draw as given.
+TEST_F(DrawerTest, BatchesBeyondTheVertexBuffersSizeAllDraw) {
+    Image16 image = Start(8, 2);
+    std::vector<Vertex> many;
+    for (int i = 0; i < 7000; ++i) {
+        for (const Vertex& v : {V(-1, -1, 0xFF0000FF), V(20, -1, 0xFF0000FF), V(-1, 20, 0xFF0000FF)})
+            many.push_back(v);
+    }
+    for (const Vertex& v : {V(4, 0, 0xFFFF0000), V(8, 0, 0xFFFF0000), V(8, 2, 0xFFFF0000), V(4, 0, 0xFFFF0000),
+                            V(8, 2, 0xFFFF0000), V(4, 2, 0xFFFF0000)})
+        many.push_back(v);
+    drawer->Draw(gldraw::Primitive::Triangles, many.data(), many.size(), gldraw::DrawState{});
+    Finish(image);
+    EXPECT_EQ(image.At(7, 0), kRed) << "the end of a batch of " << many.size() << " vertices";
+    EXPECT_EQ(image.At(2, 0), kBlue);
+
+    // One quad per batch, each batch's state differing from the one before;
+    // the last eight leave one colour in each column.
+    gldraw::DrawState states[2];
+    states[1].alphaTest = true;
+    states[1].alphaFunction = gldraw::Compare::Always;
+    const std::uint32_t colours[8] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF,
+                                      0xFFFF00FF, 0xFF00FFFF, 0xFFFFFF00, 0xFF000000};
+    constexpr int kBatches = 4000;  // 24000 vertices
+    for (int i = 0; i < kBatches; ++i) {
+        const float x = static_cast<float>(i % 8);
+        Fan(Quad(x, 0, x + 1, 2, colours[(i + i / 8) % 8]), states[i % 2]);
+    }
+    Finish(image);
+    for (int x = 0; x < 8; ++x) {
+        const int i = kBatches - 8 + x;
+        const std::uint32_t c = colours[(i + i / 8) % 8];
+        const std::uint16_t expected = static_cast<std::uint16_t>(((c & 0xFF0000) != 0 ? kRed : 0) |
+                                                                  ((c & 0xFF00) != 0 ? kGreen : 0) |
+                                                                  ((c & 0xFF) != 0 ? kBlue : 0));
+        EXPECT_EQ(image.At(x, 1), expected) << "column " << x;
+    }
 }
 
 // The drawer's calls put back the context that was current before them;
