@@ -149,8 +149,11 @@ def trip_scripts(sync):
                                                                         at["chatted"]))
     # The end: the host leaves (Go To, Main Menu, OK); the joiner, told so,
     # fishes on alone as the game's host, then leaves the same way.
-    host += ("42000 click 84 12\n43000 click 118 49\n44000 click 256 271\n44100 until %d\n46000 net\n"
-             "46100 shot %s\n46200 wait %s\n47000 quit\n" % (MAIN_MENU, at["host_left"], at["guest_left"]))
+    # The host's shot that lets the joiner look comes as soon as the host is
+    # out (its leave has sent the notice): the joiner shows it for 5 s of its
+    # own clock, which may run ahead of the host's.
+    host += ("42000 click 84 12\n43000 click 118 49\n44000 click 256 271\n44100 until %d\n44200 shot %s\n"
+             "46000 net\n46200 wait %s\n47000 quit\n" % (MAIN_MENU, at["host_left"], at["guest_left"]))
     guest += ("38500 wait %s\n42000 net\n43000 click 84 12\n44000 click 118 49\n45000 click 256 271\n"
               "45100 until %d\n47000 net\n47100 shot %s\n48000 quit\n"
               % (at["host_left"], MAIN_MENU, at["guest_left"]))
