@@ -199,8 +199,7 @@ void UpdatePlayerFile() {
 
 // The saved list against the player file's list of the lake: the file's
 // list is taken when it holds every saved waypoint, else the player chooses.
-template <class Parts>
-void CheckPlayerFile(const Parts& parts) {
+void CheckPlayerFile(const SavedGameParts& parts) {
     const std::string file = gPlayer.FileName();
     WaypointList fromFile;
     if (file.empty() || !fromFile.LoadFromFile(file.c_str())) return;
@@ -230,8 +229,8 @@ CommandId Clamp(CommandId v, CommandId lo, CommandId hi) { return v < lo ? lo : 
 // The view settings of version 3, each made as its command makes it: the
 // saved game reaches the rod, the angler, the player, the lake sounds and
 // the motor itself, and the dispatcher keeps its check marks and entries.
-template <class Parts>
-void ApplyViewSettings(const std::string& speed, u32 gender, u32 view, u32 motor, u32 lureCam, const Parts& parts) {
+void ApplyViewSettings(const std::string& speed, u32 gender, u32 view, u32 motor, u32 lureCam,
+                       const SavedGameParts& parts) {
     using enum CommandId;
     if (const CommandId command = ReelSpeedCommand(speed.c_str()); command != CommandId{}) {
         const f32 value = NoteReelSpeed(static_cast<i32>(command - kFirstReelSpeed));
@@ -307,10 +306,9 @@ bool WriteSavedGame(const SavedGameParts& parts) {
 namespace {
 
 // The chunk's body: the bytes after the chunk's header, which starts at
-// bodyOffset of the file (for the trailer check). Made for the game's parts
-// and objects (plain calls) and for a test's stand-ins.
-template <class Parts, class Objects>
-i32 ReadSavedGameBody(StreamIO* s, u32 bodyBytes, u32 bodyOffset, const Parts& parts, const Objects& objects) {
+// bodyOffset of the file (for the trailer check).
+i32 ReadSavedGameBody(StreamIO* s, u32 bodyBytes, u32 bodyOffset, const SavedGameParts& parts,
+                      const fishing::FishingObjects& objects) {
     u32 version = 0, kind = 0;
     if (!ReadU16(s, &version) || !ReadU16(s, &kind)) return kSavedGameFileError;
     if (version < 1 || version > kSavedGameVersion || kind > 2) return kSavedGameFileError;
@@ -386,8 +384,9 @@ i32 ReadSavedGameBody(StreamIO* s, u32 bodyBytes, u32 bodyOffset, const Parts& p
     return kSavedGameOk;
 }
 
-template <class Parts, class Objects>
-i32 ReadSavedGameWith(const Parts& parts, const Objects& objects) {
+}  // namespace
+
+i32 ReadSavedGame(const SavedGameParts& parts, const fishing::FishingObjects& objects) {
     std::vector<u8> body;
     u32 bodyOffset = 0;
     {
@@ -406,16 +405,6 @@ i32 ReadSavedGameWith(const Parts& parts, const Objects& objects) {
     }
     MemRWStream stream(static_cast<u32>(body.size()), body.data());
     return ReadSavedGameBody(&stream, static_cast<u32>(body.size()), bodyOffset, parts, objects);
-}
-
-}  // namespace
-
-i32 ReadSavedGame() {
-    static const GameSavedGameParts parts;
-    return ReadSavedGameWith(parts, fishing::GameFishingObjects());
-}
-i32 ReadSavedGame(const SavedGameParts& parts, const fishing::FishingObjects& objects) {
-    return ReadSavedGameWith(parts, objects);
 }
 
 }  // namespace career

@@ -86,9 +86,6 @@ public:
     // message box: 1 for the first.
     virtual i32 Ask(i32 question, i32 button1, i32 button2) const;
 };
-// The game's own parts. The class is final, so every call on it is a plain
-// call to the answers above; only a test's stand-in goes through the seam.
-class GameSavedGameParts final : public SavedGameParts {};
 
 // Writes the game of the current kind (the shell's game mode) to
 // gSavedGame.filePath, or to a new file of the kind whose name is then kept
@@ -106,8 +103,8 @@ bool WriteSavedGame(const SavedGameParts& parts = SavedGameParts());
 // kSavedGameFileError. A missing lake volume gives kSavedGameLakeMissing
 // with the lake's name in gSavedGame.description.
 // The game reads with its own parts and objects; a test hands in stand-ins.
-i32 ReadSavedGame();
-i32 ReadSavedGame(const SavedGameParts& parts, const fishing::FishingObjects& objects);
+i32 ReadSavedGame(const SavedGameParts& parts = SavedGameParts(),
+                  const fishing::FishingObjects& objects = fishing::GameFishingObjects());
 
 // The reel speed as the file writes it: "%f" of speed + 0.0005, always with
 // a '.', whatever the locale; and the reel-speed command (kFirstReelSpeed ..

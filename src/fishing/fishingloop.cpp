@@ -120,7 +120,7 @@ void FishingObjects::RefreshCasterAndCamera() const {
         fishing::CreateCaster(2, 2);
         if (gCaster != nullptr) gCaster->Update();
     }
-    world::WithLakeParts([](const auto& parts) { parts.UpdateCamera(); });
+    world::CurrentLakeParts().UpdateCamera();
 }
 void FishingObjects::ResetLureToRodTip() const {
     if (gLure != nullptr) gLure->ResetToRodTip();
@@ -134,27 +134,15 @@ void FishingObjects::DestroyPole() const { fishing::DestroyPole(); }
 void FishingObjects::DestroyMarker() const { fishing::DestroyMarker(); }
 void FishingObjects::DestroyFishingLine() const { fishing::DestroyFishingLine(); }
 bool FishingObjects::EnterLake(const char* name) const { return fishing::EnterLake(name, true, true, *this); }
-bool GameObjects::EnterLake(const char* name) const { return fishing::EnterLake(name, true, true, *this); }
 
-const GameObjects& GameFishingObjects() {
-    static const GameObjects game;
+const FishingObjects& GameFishingObjects() {
+    static const FishingObjects game;
     return game;
 }
 
 // ---- the lake's objects, start and stop ------------------------------------------------------
 
-namespace {
-
-// The game's objects play through the game's own media and enter the lake
-// with its own parts (GameObjects is never made with others), a stand-in
-// through those it was made with.
-const GameMedia& MediaOf(const GameObjects&) { return GameFishingMedia(); }
-const FishingMedia& MediaOf(const FishingObjects& o) { return o.media; }
-const world::GameParts& LakePartsOf(const GameObjects&) { return world::GameLakeParts(); }
-const world::LakeParts& LakePartsOf(const FishingObjects& o) { return o.lakeParts; }
-
-template <class Objects>
-void MakeLakeObjectsOf(LakeObjectsWhen when, const Objects& o) {
+void MakeLakeObjects(LakeObjectsWhen when, const FishingObjects& o) {
     const bool starting = when == LakeObjectsWhen::kStarting;
     o.CreateBoat();
     o.PlaceBoat(world::gLake != nullptr ? world::gLake->waterLevel : 0.0f);
@@ -176,20 +164,20 @@ void MakeLakeObjectsOf(LakeObjectsWhen when, const Objects& o) {
     if (starting) o.CreateWater();
 }
 
-template <class Objects>
-bool EnterLakeWith(const char* path, bool rebuild, bool randomizeDate, const Objects& o) {
-    if (!world::EnterLake(path, rebuild, randomizeDate, LakePartsOf(o))) return false;
+bool EnterLake(const char* path, bool rebuild, bool randomizeDate, const FishingObjects& o) {
+    if (!world::EnterLake(path, rebuild, randomizeDate, o.lakeParts)) return false;
     MakeLakeObjects(LakeObjectsWhen::kEntering, o);
     world::SettleEnteredLake();
     SkipNextPresent = true;
     return true;
 }
 
+namespace {
+
 // objectsMade: the lake is the current one and entering it has just made
 // its fishing objects (a saved game read into it), so that only the control
 // panel, closed as the game resumed, opens again.
-template <class Objects>
-void StartFishingWith(const char* lakeName, bool rebuild, const Objects& o, bool objectsMade = false) {
+void StartFishingWith(const char* lakeName, bool rebuild, const FishingObjects& o, bool objectsMade) {
     ShowInterface(nullptr, nullptr, nullptr, nullptr);
     CurrentLoop = &gFishingLoop;
     world::Setup3DView();
@@ -208,7 +196,7 @@ void StartFishingWith(const char* lakeName, bool rebuild, const Objects& o, bool
     }
     SetCameraViewConstants(kViewConstants[0], kViewConstants[1], kViewConstants[2]);
     o.RefreshCasterAndCamera();
-    MediaOf(o).LoadLakeSounds(true);
+    o.media.LoadLakeSounds(true);
     ::UpdateGameMenuItems(1);
     gFishingLoopHooks.ArmLakeViewHotspot();
     RefreshFishingDisplay();
@@ -218,21 +206,9 @@ void StartFishingWith(const char* lakeName, bool rebuild, const Objects& o, bool
 
 }  // namespace
 
-// Each list is written once and made for both kinds of objects: the game's
-// (plain calls) and a test's stand-in (calls through its class).
-void MakeLakeObjects(LakeObjectsWhen when, const GameObjects& o) { MakeLakeObjectsOf(when, o); }
-void MakeLakeObjects(LakeObjectsWhen when, const FishingObjects& o) { MakeLakeObjectsOf(when, o); }
-bool EnterLake(const char* path, bool rebuild, bool randomizeDate, const GameObjects& o) {
-    return EnterLakeWith(path, rebuild, randomizeDate, o);
-}
-bool EnterLake(const char* path, bool rebuild, bool randomizeDate, const FishingObjects& o) {
-    return EnterLakeWith(path, rebuild, randomizeDate, o);
-}
-void StartFishing(const char* lakeName, bool rebuild, const GameObjects& o) { StartFishingWith(lakeName, rebuild, o); }
 void StartFishing(const char* lakeName, bool rebuild, const FishingObjects& o) {
-    StartFishingWith(lakeName, rebuild, o);
+    StartFishingWith(lakeName, rebuild, o, false);
 }
-void ResumeLoadedFishing(const GameObjects& o) { StartFishingWith(nullptr, false, o, true); }
 void ResumeLoadedFishing(const FishingObjects& o) { StartFishingWith(nullptr, false, o, true); }
 
 void StartFishingDefaultLake() {
@@ -268,10 +244,7 @@ void StartFishingDefaultLake() {
     clock.SetRunning(true, true);
 }
 
-namespace {
-
-template <class Objects>
-void StopFishingWith(i32 mode, const Objects& o) {
+void StopFishing(i32 mode, const FishingObjects& o) {
     world::SetGameCursor(-5, -1);
     if (DepthSounderOpen()) ReopenDepthSounder = true;
     if (mode == StopMode::kMenus || mode == StopMode::kStandings) {
@@ -282,10 +255,10 @@ void StopFishingWith(i32 mode, const Objects& o) {
         gCaster->action = 0;
         gFishingLoopHooks.RefreshSimPanelControls();
     }
-    if (mode == StopMode::kMenus) MediaOf(o).LoadLakeSounds(false);
+    if (mode == StopMode::kMenus) o.media.LoadLakeSounds(false);
     // Closed while the fishing loop still draws the screen under them.
     gFishingLoopHooks.CloseFishingScreens(mode);
-    MediaOf(o).FFStartRampEffect();
+    o.media.FFStartRampEffect();
     CurrentLoop = &gMainProgramLoop;
     o.ResetLureToRodTip();
     o.DestroyCaster(mode == StopMode::kMenus);
@@ -299,11 +272,6 @@ void StopFishingWith(i32 mode, const Objects& o) {
     o.DestroyMarker();
     o.DestroyFishingLine();
 }
-
-}  // namespace
-
-void StopFishing(i32 mode, const GameObjects& o) { StopFishingWith(mode, o); }
-void StopFishing(i32 mode, const FishingObjects& o) { StopFishingWith(mode, o); }
 
 // ---- end of day ---------------------------------------------------------------------------
 
@@ -359,10 +327,7 @@ void FishingLoop::BeginFrame(i32 rate) {
     ReadViewKey();
 }
 
-namespace {
-
-template <class Objects>
-void ReadViewKeyWith(const Objects& objects) {
+void ReadViewKey(const FishingObjects& objects) {
     if (NetworkGame() && (gInput.modifiers & 1u) == 0) return;
     const bool down = (static_cast<u16>(win::GetAsyncKeyState('V')) & 0x8000u) != 0 ||
                       (static_cast<u16>(win::GetKeyState('V')) & 0x8000u) != 0;
@@ -376,11 +341,6 @@ void ReadViewKeyWith(const Objects& objects) {
         SetViewAngle(0.0f);
     }
 }
-
-}  // namespace
-
-void ReadViewKey(const GameObjects& objects) { ReadViewKeyWith(objects); }
-void ReadViewKey(const FishingObjects& objects) { ReadViewKeyWith(objects); }
 
 void FishingLoop::Update() {
     if (ReopenDepthSounder) {

@@ -77,14 +77,8 @@ public:
     // The parts EnterLake enters the lake with (its terrain among them).
     const world::LakeParts& lakeParts;
 };
-// The game's fishing objects. The class is final, so every call on it is a
-// plain call to the answers above: the game's lists below run without a seam,
-// which only a test's stand-in goes through.
-class GameObjects final : public FishingObjects {
-public:
-    bool EnterLake(const char* name) const override;
-};
-const GameObjects& GameFishingObjects();
+// The game's fishing objects (on the game's media and lake parts).
+const FishingObjects& GameFishingObjects();
 
 // When the lake's fishing objects are made: on entering the lake (the water
 // is the lake's own; a missing lure comes from the player's settings), or
@@ -96,15 +90,13 @@ enum class LakeObjectsWhen { kEntering, kStarting };
 // water, the lake palette, the angler, rod, marker and lure when missing,
 // the control panel, the fish manager, the line and the sky (and the
 // water when starting).
-void MakeLakeObjects(LakeObjectsWhen when, const GameObjects& objects = GameFishingObjects());
-void MakeLakeObjects(LakeObjectsWhen when, const FishingObjects& objects);
+void MakeLakeObjects(LakeObjectsWhen when, const FishingObjects& objects = GameFishingObjects());
 
 // Enters the lake (world::EnterLake), makes its fishing objects, takes the
 // lake's first step and hides the next frame. False when the lake's files
 // fail; no fishing object is made then.
 bool EnterLake(const char* path, bool rebuild, bool randomizeDate,
-               const GameObjects& objects = GameFishingObjects());
-bool EnterLake(const char* path, bool rebuild, bool randomizeDate, const FishingObjects& objects);
+               const FishingObjects& objects = GameFishingObjects());
 
 // What the loop asks of the screens, panels, tournament and network that
 // the shell's hooks do not carry, filled by the program's wiring. Until then
@@ -168,8 +160,7 @@ void SetCameraViewConstants(f32 nearPlane, f32 width, f32 height);
 
 // The V key step of the frame start: one press toggles the angler's view
 // once (or first turns a turned view back to straight ahead).
-void ReadViewKey(const GameObjects& objects = GameFishingObjects());
-void ReadViewKey(const FishingObjects& objects);
+void ReadViewKey(const FishingObjects& objects = GameFishingObjects());
 
 extern bool ReopenDepthSounder;
 extern bool ViewKeyDown;
@@ -186,16 +177,13 @@ void ResetFishingStateForTesting();
 
 // Starts fishing on the lake (null: the current one, or the default lake
 // when none is loaded); rebuild enters the lake afresh.
-void StartFishing(const char* lakeName, bool rebuild, const GameObjects& objects = GameFishingObjects());
-void StartFishing(const char* lakeName, bool rebuild, const FishingObjects& objects);
+void StartFishing(const char* lakeName, bool rebuild, const FishingObjects& objects = GameFishingObjects());
 void StartFishingDefaultLake();
 // Fishing on the current lake, into which a saved game has just been read:
 // entering it made the fishing objects and the game's records filled them,
 // so they are not made again; only the control panel opens.
-void ResumeLoadedFishing(const GameObjects& objects = GameFishingObjects());
-void ResumeLoadedFishing(const FishingObjects& objects);
-void StopFishing(i32 mode, const GameObjects& objects = GameFishingObjects());
-void StopFishing(i32 mode, const FishingObjects& objects);
+void ResumeLoadedFishing(const FishingObjects& objects = GameFishingObjects());
+void StopFishing(i32 mode, const FishingObjects& objects = GameFishingObjects());
 // The day has ended (tournament or career: past the end of fishing; network
 // Holes games: also the last hole on the host).
 bool IsFishingDayOver();

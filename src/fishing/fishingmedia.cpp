@@ -17,8 +17,8 @@ void FishingMedia::FFUpdateEngineEffect(i32 level, i32 steer, i32 flag) const {
 }
 void FishingMedia::JoystickMoveCursor() const { TheJoystick().MoveCursor(); }
 
-const GameMedia& GameFishingMedia() {
-    static const GameMedia media;
+const FishingMedia& GameFishingMedia() {
+    static const FishingMedia media;
     return media;
 }
 

@@ -31,9 +31,7 @@ public:
     // Moves the pointer by the joystick's deflection.
     virtual void JoystickMoveCursor() const;
 };
-// The game's own. The class is final, so every call on it is a plain call to
-// the answers above; only a test's stand-in goes through the seam.
-class GameMedia final : public FishingMedia {};
-const GameMedia& GameFishingMedia();
+// The game's own.
+const FishingMedia& GameFishingMedia();
 
 }  // namespace fishing

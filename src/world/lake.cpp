@@ -30,11 +30,12 @@ namespace world {
 
 LakeHooks gLakeHooks;
 KV_HOOK_TABLE(LakeHooks, gLakeHooks, LoadWaypoints, NetworkFreeFishing);
-const GameParts& GameLakeParts() {
-    static const GameParts parts;
+const LakeParts& GameLakeParts() {
+    static const LakeParts parts;
     return parts;
 }
 Lake* gLake = nullptr;
+const LakeParts& CurrentLakeParts() { return gLake != nullptr ? gLake->Parts() : GameLakeParts(); }
 f32 gVisibleDistance = 22860.0f, gHazeStart = 24384.0f, gHazeEnd = 30175.2f, gVisibleLimit = 457.2f;
 bool gOverheadView = false;
 i32 gSnowTemperature = 35;
@@ -125,13 +126,13 @@ bool LoadLakeFiles(const char* path) {
     SetCurrentLakeData(lake.record);
     lake.waterLevel = lake.record->baseWaterLevel;
 
-    WithLakeParts([](const auto& parts) { parts.RepaintMenuBar(); });
+    lake.Parts().RepaintMenuBar();
     lake.waterPaletteName = "AWater.ppl";
     if (lake.record->volumeName[0] != '\0') MountIfFound(std::string(lake.record->volumeName) + ".vol");
     MountIfFound(WithExtension(path, ".vol"));
     ApplyLakePalette();
 
-    lake.terrain = WithLakeParts([](const auto& parts) { return parts.MakeTerrain(); });
+    lake.terrain = lake.Parts().MakeTerrain();
     if (!lake.terrain->Load(WithExtension(path, ".ter").c_str())) {
         delete lake.terrain;
         lake.terrain = nullptr;
@@ -152,13 +153,12 @@ bool LoadLakeFiles(const char* path) {
     HandDistancesToTerrain(gVisibleDistance, gHazeStart, gHazeEnd, kTerrainDetail[1]);
     lake.terrain->SetTransform(Point3F{0, 0, 0}, Point3F{0, 0, 0});
 
-    WithLakeParts([&lake](const auto& parts) {
-        parts.CreateScenery(lake.terrain, lake.waterLevel);
-        parts.LoadScenery((lake.name + ".shp").c_str());
-        parts.CreateWalls(lake.terrain);
-        parts.LoadWalls((lake.name + ".wal").c_str(), SeasonTreeName());
-        parts.SetWallDistances(gVisibleDistance, gHazeStart, gHazeEnd);
-    });
+    const LakeParts& parts = lake.Parts();
+    parts.CreateScenery(lake.terrain, lake.waterLevel);
+    parts.LoadScenery((lake.name + ".shp").c_str());
+    parts.CreateWalls(lake.terrain);
+    parts.LoadWalls((lake.name + ".wal").c_str(), SeasonTreeName());
+    parts.SetWallDistances(gVisibleDistance, gHazeStart, gHazeEnd);
 
     lake.weather.aboveWater.SetTable(kAboveWaterFog, static_cast<i32>(kFogRowCount));
     lake.weather.belowWater.SetTable(kBelowWaterFog, static_cast<i32>(kFogRowCount));
@@ -173,10 +173,8 @@ void UnloadLakeFiles() {
     lake.lightInSet = false;
     delete lake.terrain;
     lake.terrain = nullptr;
-    WithLakeParts([](const auto& parts) {
-        parts.FreeScenery();
-        parts.FreeWalls();
-    });
+    lake.Parts().FreeScenery();
+    lake.Parts().FreeWalls();
     if (gWater != nullptr) gWater->FreeFrames();
     if (!lake.name.empty()) {
         UnmountIfMounted(lake.name + ".vol");
@@ -197,7 +195,7 @@ void UnloadLakeFiles() {
 
 KovraTerrain* LakeParts::MakeTerrain() const { return new KovraTerrain(); }
 
-Lake::Lake() {
+Lake::Lake(const LakeParts& parts) : parts_(&parts) {
     sunArcs[0] = DefaultArc(60.0f, 10.0f);
     sunArcs[1] = DefaultArc(0.0f, 45.0f);
 }
@@ -207,18 +205,16 @@ Lake::~Lake() {
     delete record;
 }
 
-namespace {
-
-bool EnterLakeWith(const char* path, bool rebuild, bool randomizeDate, const LakeParts* standIn) {
+bool EnterLake(const char* path, bool rebuild, bool randomizeDate, const LakeParts& parts) {
     const std::string name = BaseName(path);
     rebuild = rebuild || gLake == nullptr || strcasecmp(gLake->name.c_str(), name.c_str()) != 0;
     if (rebuild) FreeCurrentLake();
     static const bool snowTemperatureRead = (ReadSnowTemperature(), true);
     (void)snowTemperatureRead;
     Setup3DView();
-    if (gLake == nullptr) gLake = new Lake();
+    if (gLake == nullptr) gLake = new Lake(parts);
     Lake& lake = *gLake;
-    lake.standIn = standIn;
+    lake.parts_ = &parts;
     if (rebuild && !LoadLakeFiles(path)) return false;
 
     SeedRandom(win::GetTickCount() % 100);
@@ -254,20 +250,11 @@ bool EnterLakeWith(const char* path, bool rebuild, bool randomizeDate, const Lak
     return true;
 }
 
-}  // namespace
-
-bool EnterLake(const char* path, bool rebuild, bool randomizeDate, const GameParts&) {
-    return EnterLakeWith(path, rebuild, randomizeDate, nullptr);
-}
-bool EnterLake(const char* path, bool rebuild, bool randomizeDate, const LakeParts& parts) {
-    return EnterLakeWith(path, rebuild, randomizeDate, &parts);
-}
-
 void SettleEnteredLake() {
     UpdateLakeTime();
     if (gWater != nullptr) gWater->Update();
     UpdateObjectList(&GameObjectList);
-    WithLakeParts([](const auto& parts) { parts.UpdateCamera(); });
+    CurrentLakeParts().UpdateCamera();
 }
 
 void FreeCurrentLake() {
@@ -330,25 +317,25 @@ bool LakeParts::GetCameraFrame(CameraFrame* out) const { return GameLakeView().G
 f32 TerrainLake::WaterLevel() const { return LakeWaterLevel(); }
 f32 TerrainLake::CameraHeight() const {
     CameraFrame frame{};
-    if (!gLake || !WithLakeParts([&](const auto& parts) { return parts.GetCameraFrame(&frame); })) return 0.0f;
+    if (!gLake || !gLake->Parts().GetCameraFrame(&frame)) return 0.0f;
     return frame.position.z;
 }
 void TerrainLake::SetLightSide(bool aboveWater) const {
     if (gLake) SetLakeLightSide(aboveWater);
 }
 void TerrainLake::LoadSceneryCell(GridPoint block) const {
-    if (gLake) WithLakeParts([&](const auto& parts) { parts.LoadSceneryCell(block); });
+    if (gLake) gLake->Parts().LoadSceneryCell(block);
 }
 void TerrainLake::UnloadSceneryCell(GridPoint block) const {
-    if (gLake) WithLakeParts([&](const auto& parts) { parts.UnloadSceneryCell(block); });
+    if (gLake) gLake->Parts().UnloadSceneryCell(block);
 }
 void TerrainLake::LoadWallCell(const i32 cell[2]) const {
-    if (gLake) WithLakeParts([&](const auto& parts) { parts.LoadWallCell(cell); });
+    if (gLake) gLake->Parts().LoadWallCell(cell);
 }
 void TerrainLake::ReleaseWallCell(GridPoint block) const {
-    if (gLake) WithLakeParts([&](const auto& parts) { parts.ReleaseWallCell(block); });
+    if (gLake) gLake->Parts().ReleaseWallCell(block);
 }
-bool TerrainLake::HasWalls() const { return gLake && WithLakeParts([](const auto& parts) { return parts.HasWalls(); }); }
+bool TerrainLake::HasWalls() const { return gLake && gLake->Parts().HasWalls(); }
 GS3DBuffer* TerrainLake::RenderBuffer() const { return Main3DBuffer(); }
 u32 TerrainLake::GameTime() const { return FrameTime; }
 

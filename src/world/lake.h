@@ -88,10 +88,8 @@ public:
     virtual void SetLoopPalette(GS3DBuffer* buffer) const;
     virtual void RepaintMenuBar() const;
 };
-// The game's own parts. The class is final, so every call on it is a plain
-// call to the answers above; only a test's stand-in goes through the seam.
-class GameParts final : public LakeParts {};
-const GameParts& GameLakeParts();
+// The game's own parts.
+const LakeParts& GameLakeParts();
 
 // The lake palette table's entries (the water palettes by side and clarity).
 inline constexpr i32 kLakePaletteCount = 6;
@@ -103,7 +101,7 @@ inline constexpr u32 kLakeStateVersion = 1;
 
 class Lake {
 public:
-    Lake();
+    explicit Lake(const LakeParts& parts = GameLakeParts());
     ~Lake();
     Lake(const Lake&) = delete;
     Lake& operator=(const Lake&) = delete;
@@ -130,20 +128,20 @@ public:
     // Tournament and career days: the day's phase of the air temperature
     // (0 at night, pi in the middle of the sun's arc), set before each frame.
     f32 nightAngle = 0;
-    // The stand-in parts a test entered the lake with; null for the game's own.
-    const LakeParts* standIn = nullptr;
+
+    // The parts the lake drives: those it was made with, then those of its
+    // latest entry (EnterLake).
+    const LakeParts& Parts() const { return *parts_; }
+
+private:
+    friend bool EnterLake(const char* path, bool rebuild, bool randomizeDate, const LakeParts& parts);
+    const LakeParts* parts_;
 };
 
 // The current lake, or null.
 extern Lake* gLake;
-// Runs f with the parts the current lake drives: the stand-in it was entered
-// with, else (and without a lake) the game's own, so each caller is written
-// once for both.
-template <class F>
-decltype(auto) WithLakeParts(F&& f) {
-    if (gLake != nullptr && gLake->standIn != nullptr) return f(*gLake->standIn);
-    return f(GameLakeParts());
-}
+// The parts the current lake drives; without a lake the game's own.
+const LakeParts& CurrentLakeParts();
 // Distances of the view, metres: the visible distance, haze start and end,
 // the limit the VisibleDist option sets (304.8 .. 609.6).
 extern f32 gVisibleDistance, gHazeStart, gHazeEnd, gVisibleLimit;
@@ -166,8 +164,7 @@ void ReadSnowTemperature();
 // ignored) or rebuild frees the old lake first and loads the files; false
 // when they fail (the lake is then left without terrain). The lake drives
 // `parts` from then on: the game's own, or a test's stand-in.
-bool EnterLake(const char* path, bool rebuild, bool randomizeDate, const GameParts& parts = GameLakeParts());
-bool EnterLake(const char* path, bool rebuild, bool randomizeDate, const LakeParts& parts);
+bool EnterLake(const char* path, bool rebuild, bool randomizeDate, const LakeParts& parts = GameLakeParts());
 // The first step of a lake just entered, once the objects on it are made:
 // the clock, the water, the game objects and the camera.
 void SettleEnteredLake();

@@ -60,7 +60,7 @@ GameTimer gLevelTimer{0, GAMETIMER_NO_LIMIT};
 
 // The camera of the parts the lake was entered with.
 bool LakeCameraFrame(CameraFrame* out) {
-    return WithLakeParts([&](const auto& parts) { return parts.GetCameraFrame(out); });
+    return CurrentLakeParts().GetCameraFrame(out);
 }
 
 bool CameraAboveWater() {
@@ -156,7 +156,7 @@ void RelightLakeBlocks(u32 maxAgeMs) {
         SetLakeLightSide(true);
         terrain->ComputeLightMap(&record, true, Main3DBuffer());
         record.preparedAt = FrameTime;
-        WithLakeParts([&](const auto& parts) { parts.RelightWallBlock(GridPoint{record.blockX, record.blockY}); });
+        gLake->Parts().RelightWallBlock(GridPoint{record.blockX, record.blockY});
         terrain->InstallLightMap(&record, above);
     }
     SetLakeLightSide(side);
@@ -179,7 +179,7 @@ void UpdateLakeTime() {
     // A season set on the weather (conditions screen, network) moves the
     // clock into a month of that season.
     const i32 season = std::clamp(weather.season, 0, 3);
-    if ((weather.changeFlags & Weather::kSeasonChanged) != 0 && WithLakeParts([](const auto& parts) { return parts.HasWalls(); }) &&
+    if ((weather.changeFlags & Weather::kSeasonChanged) != 0 && lake.Parts().HasWalls() &&
         season != SeasonOfMonth(weather.clock.month)) {
         const i32 month = ((season + 1) * 3 + GetRandom() % 3) % 12 + 1;
         if (month != weather.clock.month) {
@@ -190,7 +190,7 @@ void UpdateLakeTime() {
         }
         lake.season = SeasonOfMonth(weather.clock.month);
         SetSeasonVolumes(lake.season);
-        WithLakeParts([](const auto& parts) { parts.SetWallTree(SeasonTreeName()); });
+        lake.Parts().SetWallTree(SeasonTreeName());
     }
 }
 
@@ -262,7 +262,7 @@ void UpdateLakeEnvironment() {
         gHazeStart = gVisibleDistance + 100.0f;
         gHazeEnd = terrainHazeEnd = gVisibleDistance + 101.0f;
     }
-    WithLakeParts([](const auto& parts) { parts.SetWallDistances(gVisibleDistance, gHazeStart, gHazeEnd); });
+    lake.Parts().SetWallDistances(gVisibleDistance, gHazeStart, gHazeEnd);
     if (lake.terrain != nullptr) {
         const f32 distances[5] = {terrainVisible, gHazeStart, terrainHazeEnd, terrainVisible, terrainHazeEnd};
         const f32 detail[2] = {15.24f, detailDistance};
@@ -333,7 +333,7 @@ void ApplyLakePalette() {
             buffer->LoadPalette(gLake->waterPaletteName.c_str());
         }
     }
-    WithLakeParts([buffer](const auto& parts) { parts.SetLoopPalette(buffer); });
+    CurrentLakeParts().SetLoopPalette(buffer);
     SetLakeLightLevel(-1.0f);
 }
 
@@ -392,7 +392,7 @@ void SetLakeLightLevel(f32 level) {
     // the buffer at its next present: it takes the lit colours (and with them
     // the program palette), or the unlit ones handed over with the lake's
     // palette would come back on the next frame.
-    WithLakeParts([buffer](const auto& parts) { parts.SetLoopPalette(buffer); });
+    CurrentLakeParts().SetLoopPalette(buffer);
 }
 
 // ---- seasons -----------------------------------------------------------------------------
@@ -406,12 +406,11 @@ const char* SeasonTreeName() {
 
 void SetSeasonVolumes(i32 season) {
     KovraTerrain* terrain = gLake ? gLake->terrain : nullptr;
+    const LakeParts& parts = CurrentLakeParts();
     if (terrain != nullptr) {
-        WithLakeParts([terrain](const auto& parts) {
-            for (const BlockLightRecord& r : terrain->BlockRecords()) parts.UnloadSceneryCell({r.blockX, r.blockY});
-        });
+        for (const BlockLightRecord& r : terrain->BlockRecords()) parts.UnloadSceneryCell({r.blockX, r.blockY});
     }
-    WithLakeParts([](const auto& parts) { parts.FreeScatterPools(); });
+    parts.FreeScatterPools();
     UnmountVolume("Fall.vol");
     UnmountVolume("Winter.vol");
     if (ResourceManager* manager = GetResourceManager()) {
@@ -423,11 +422,9 @@ void SetSeasonVolumes(i32 season) {
         if (const char* found = FindFile(volume)) MountVolume(found);
     }
     if (terrain != nullptr) {
-        WithLakeParts([terrain](const auto& parts) {
-            for (const BlockLightRecord& r : terrain->BlockRecords()) parts.LoadSceneryCell({r.blockX, r.blockY});
-        });
+        for (const BlockLightRecord& r : terrain->BlockRecords()) parts.LoadSceneryCell({r.blockX, r.blockY});
     }
-    WithLakeParts([](const auto& parts) { parts.RebuildScatterPools(); });
+    parts.RebuildScatterPools();
 }
 
 void UpdateSeasonalLakeValues() {

@@ -234,7 +234,7 @@ TEST_F(LakeTest, ReenteringTheSameLakeKeepsItsTerrain) {
 TEST_F(LakeTest, ReenteringWithTheGamesOwnPartsDropsTheStandIn) {
     ASSERT_TRUE(EnterLake("Sample", true, false, parts));
     ASSERT_TRUE(EnterLake("Sample", false, false));
-    EXPECT_EQ(gLake->standIn, nullptr);
+    EXPECT_EQ(&gLake->Parts(), &GameLakeParts());
     gLog.clear();
     FreeCurrentLake();
     for (const char* call : {"free scenery", "free walls"})
@@ -404,7 +404,7 @@ void RunLakeFrame(f32 seconds) {
     UpdateLakeTime();
     UpdateLakeEnvironment();
     CameraFrame camera{};
-    WithLakeParts([&](const auto& parts) { return parts.GetCameraFrame(&camera); });
+    gLake->Parts().GetCameraFrame(&camera);
     gLake->precipitation.Update(seconds, camera);
 }
 
