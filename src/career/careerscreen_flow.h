@@ -39,8 +39,8 @@ inline constexpr i32 kCareerEventContext = 1003;
 // stand-in for the screens beneath them.
 class CareerScreenGame {
 public:
-    CareerScreenGame() = default;
-    explicit CareerScreenGame(const LowerScreens& below) : below_(&below) {}
+    // The game's answers over the screens beneath them (a test's stand-in for those).
+    explicit CareerScreenGame(const LowerScreens& below = GameLowerScreens()) : below_(&below) {}
 
     virtual void OpenLakeConditions(i32 context);
     // Goes back to the screen the marker names (1..4, 7, 8; 5, 6 and 9 are
@@ -81,7 +81,7 @@ public:
     virtual ~CareerScreenGame() = default;
 
 private:
-    const LowerScreens* below_ = nullptr;  // null: the game's own
+    const LowerScreens* below_;
 };
 // The game's own answers.
 CareerScreenGame& GameCareerScreens();

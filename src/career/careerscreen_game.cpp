@@ -53,16 +53,14 @@ void CareerScreenGame::OpenLakeConditions(i32 context) { lakeconditions::OpenLak
 // screen it was opened from. The lake conditions never record themselves as
 // the screen to go back to, so they have no way back here.
 void CareerScreenGame::ReturnToScreen(i32 marker) {
-    WithLowerScreens(below_, [marker](const auto& below) {
-        switch (marker) {
-            case kMarkLakeMap: below.OpenLakeMap(-1); break;  // the map keeps its own way back
-            case kMarkNavMap: below.OpenNavigation(); break;
-            case kMarkFishing: below.GoFishing(); break;
-            case kMarkRules: ShowTournamentRules(); break;
-            case kMarkLaunch: ShowLaunchWeighIn(); break;
-            default: break;
-        }
-    });
+    switch (marker) {
+        case kMarkLakeMap: below_->OpenLakeMap(-1); break;  // the map keeps its own way back
+        case kMarkNavMap: below_->OpenNavigation(); break;
+        case kMarkFishing: below_->GoFishing(); break;
+        case kMarkRules: ShowTournamentRules(); break;
+        case kMarkLaunch: ShowLaunchWeighIn(); break;
+        default: break;
+    }
 }
 
 void CareerScreenGame::ShowAwards(i32 kind) { career::ShowAwards(kind); }
@@ -76,15 +74,13 @@ void CareerScreenGame::ShowTournamentStatus() { career::ShowTournamentStatus(); 
 void CareerScreenGame::ShowStandings(bool endOfDay) { career::ShowStandings(endOfDay); }
 
 void CareerScreenGame::BeforeNextEvent() {
-    WithLowerScreens(below_, [](const auto& below) { below.OpenLakeView(); });
+    below_->OpenLakeView();
     RefreshScreen();
 }
 
 void CareerScreenGame::AfterNextEvent() {
-    WithLowerScreens(below_, [](const auto& below) {
-        below.ArmLakeView();
-        below.CloseControlPanel();
-    });
+    below_->ArmLakeView();
+    below_->CloseControlPanel();
 }
 
 bool CareerScreenGame::AskNetworkNext() {
@@ -95,7 +91,7 @@ bool CareerScreenGame::AskNetworkNext() {
     const u32 no = FindTextGroup(kMessageTextFirst, '#', kNoGroup);
     const char* yesText = yes != 0 ? GetText(yes) : nullptr;
     const char* noText = no != 0 ? GetText(no) : nullptr;
-    return WithLowerScreens(below_, [&](const auto& below) { return below.Ask(message, yesText, noText); }) == 1;
+    return below_->Ask(message, yesText, noText) == 1;
 }
 
 void CareerScreenGame::OpenLakeSelect(i32 context) { lakeselect::OpenLakeSelect(context); }
@@ -133,7 +129,7 @@ void CareerScreenGame::NextTournamentDay() {
             weather.SetWaterClarity(clarity - 1);
     }
     gTournament.SetHoleDeadline();
-    WithLowerScreens(below_, [](const auto& below) { below.CloseControlPanel(); });
+    below_->CloseControlPanel();
 }
 
 // The award's movie in the awards screen's frame, to its end, the cursor
@@ -148,23 +144,19 @@ void CareerScreenGame::PlayAwardMovie(const char* name) {
         y = frame->y;
         if (frame->buffer != nullptr) window = frame->buffer->GetWindow();
     }
-    WithLowerScreens(below_, [&](const auto& below) {
-        return below.PlayMovieAt(window, path, x, y, MovieFlag::kCursorHidden);
-    });
+    below_->PlayMovieAt(window, path, x, y, MovieFlag::kCursorHidden);
 }
 
 void CareerScreenGame::Resume(i32 screen) {
-    WithLowerScreens(below_, [screen](const auto& below) {
-        below.CloseControlPanel();
-        switch (screen) {
-            case kResumeLakeConditions: gCareerScreens.Game().OpenLakeConditions(kTripConditionsContext); break;
-            case kResumeLakeMap: below.OpenLakeMap(kResumeLakeMapCode); break;
-            case kResumeNavMap: below.OpenNavigation(); break;
-            case kResumeFishing: below.ResumeFishing(); break;
-            case kResumeStandings: career::ShowStandings(false); break;
-            default: break;
-        }
-    });
+    below_->CloseControlPanel();
+    switch (screen) {
+        case kResumeLakeConditions: gCareerScreens.Game().OpenLakeConditions(kTripConditionsContext); break;
+        case kResumeLakeMap: below_->OpenLakeMap(kResumeLakeMapCode); break;
+        case kResumeNavMap: below_->OpenNavigation(); break;
+        case kResumeFishing: below_->ResumeFishing(); break;
+        case kResumeStandings: career::ShowStandings(false); break;
+        default: break;
+    }
 }
 
 CareerScreenGame& GameCareerScreens() {

@@ -14,25 +14,30 @@
 
 namespace career {
 
-void GameLowerScreens::OpenLakeView() const { gameclock::OpenVirtualLake(); }
-void GameLowerScreens::ArmLakeView() const { gameclock::InitVirtualLakeHotspot(); }
-void GameLowerScreens::CloseControlPanel() const { screens::SimPanel::Close(); }
-void GameLowerScreens::RefreshControlPanel() const { screens::UpdateSimPanelControls(); }
-void GameLowerScreens::CloseWaterDialogs() const { screens::CloseFishingDialogs(); }
-void GameLowerScreens::OpenLakeMap(i32 returnTarget) const { ::OpenTopoPhoto(returnTarget); }
-void GameLowerScreens::OpenNavigation() const { ::OpenNavMap(); }
-void GameLowerScreens::GoFishing() const { fishing::StartFishing(nullptr, false); }
-void GameLowerScreens::ResumeFishing() const { fishing::ResumeLoadedFishing(); }
+void LowerScreens::OpenLakeView() const { gameclock::OpenVirtualLake(); }
+void LowerScreens::ArmLakeView() const { gameclock::InitVirtualLakeHotspot(); }
+void LowerScreens::CloseControlPanel() const { screens::SimPanel::Close(); }
+void LowerScreens::RefreshControlPanel() const { screens::UpdateSimPanelControls(); }
+void LowerScreens::CloseWaterDialogs() const { screens::CloseFishingDialogs(); }
+void LowerScreens::OpenLakeMap(i32 returnTarget) const { ::OpenTopoPhoto(returnTarget); }
+void LowerScreens::OpenNavigation() const { ::OpenNavMap(); }
+void LowerScreens::GoFishing() const { fishing::StartFishing(nullptr, false); }
+void LowerScreens::ResumeFishing() const { fishing::ResumeLoadedFishing(); }
 
-bool GameLowerScreens::PlayMovieAt(win::HWND window, const char* path, i32 x, i32 y, u32 flags) const {
+bool LowerScreens::PlayMovieAt(win::HWND window, const char* path, i32 x, i32 y, u32 flags) const {
     KovraMovie movie;
     return movie.Play(window, path, x, y, 0, 0, flags);
 }
 
-i32 GameLowerScreens::Ask(const char* text, const char* button1, const char* button2) const {
+i32 LowerScreens::Ask(const char* text, const char* button1, const char* button2) const {
     return ShowGenericMessageText(text, button1, button2, nullptr, nullptr);
 }
 
-void GameLowerScreens::ShowStandings(bool final) const { career::ShowStandings(final); }
+void LowerScreens::ShowStandings(bool final) const { career::ShowStandings(final); }
+
+const LowerScreens& GameLowerScreens() {
+    static const LowerScreens screens;
+    return screens;
+}
 
 }  // namespace career

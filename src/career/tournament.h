@@ -20,6 +20,7 @@ struct LakeSpeciesSlot;
 namespace career {
 
 class LowerScreens;
+const LowerScreens& GameLowerScreens();
 
 inline constexpr u32 kFieldSize = 100;
 inline constexpr u32 kCompetitorBytes = 56;
@@ -112,9 +113,8 @@ struct LiveWellSummary {
 // test derives its stand-in and makes a tournament with it.
 class TournamentGame {
 public:
-    TournamentGame() = default;
-    // The game's answers with a test's stand-in for the screens they open.
-    explicit TournamentGame(const LowerScreens& below) : below_(&below) {}
+    // The game's answers over the screens they open (a test's stand-in for those).
+    explicit TournamentGame(const LowerScreens& below = GameLowerScreens()) : below_(&below) {}
 
     // Carries out a program command (the shell's ExecuteCommand).
     virtual void Command(CommandId command);
@@ -149,7 +149,7 @@ public:
     virtual ~TournamentGame() = default;
 
 private:
-    const LowerScreens* below_ = nullptr;  // null: the game's own
+    const LowerScreens* below_;
 };
 // The game's own answers.
 TournamentGame& GameTournament();

@@ -85,7 +85,7 @@ void TournamentGame::LureToRodTip() { fishing::GameFishingObjects().ResetLureToR
 // game closed, the angler idle, lure and reel reset, the fight music stopped.
 void TournamentGame::InterruptFishing() {
     if (gAppNetHooks.NetworkGameInProgress()) {
-        WithLowerScreens(below_, [](const auto& below) { below.CloseWaterDialogs(); });
+        below_->CloseWaterDialogs();
         screens::ToggleLiveWell(0);
     }
     if (fishing::gCaster != nullptr && fishing::gCaster->action >= kFirstBusyAction &&
@@ -100,14 +100,12 @@ void TournamentGame::InterruptFishing() {
 // panel's normal controls; after the fifth the day is weighed.
 void TournamentGame::HoleTimeUp() {
     if (fishing::gCaster != nullptr) fishing::SetCasterAction(0);
-    WithLowerScreens(below_, [](const auto& below) { below.RefreshControlPanel(); });
+    below_->RefreshControlPanel();
 }
 
 void TournamentGame::FinishHoles() {
-    WithLowerScreens(below_, [](const auto& below) {
-        below.CloseControlPanel();
-        below.ShowStandings(true);
-    });
+    below_->CloseControlPanel();
+    below_->ShowStandings(true);
     CurrentLoop = &gMainProgramLoop;
 }
 
