@@ -47,11 +47,18 @@ bool TopoLeftClick(i32 mx, i32 my, const GSRect& map, i32 dotX, i32 dotY,
 // list without one, -2 nothing.
 i32 TopoRightClickSelection(i32 mx, i32 my, const GSRect& map, i32 dotX, i32 dotY);
 
-// The screen's state.
+namespace fishing {
+class FishingMedia;
+const FishingMedia& GameFishingMedia();
+}
+
+// The screen's state: the media it was opened with moves the joystick's
+// pointer over the map.
 struct TopoState {
     i32 returnTarget = kTopoReturnFishing;
     bool photo = true;
     bool weighInRequest = false;
+    const fishing::FishingMedia* media = &fishing::GameFishingMedia();
 };
 extern TopoState gTopo;
 
@@ -69,9 +76,6 @@ u32 TopoPhotoCommand(u32 id, u32 argument);
 
 class GSAnim;
 class GSFont;
-namespace fishing {
-class FishingMedia;
-}
 
 // The screen's pictures ("LakePhotos.gsa": chart, photo, then the weigh-in
 // button's states), the waypoint labels' font, the weigh-in button on the

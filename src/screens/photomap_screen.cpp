@@ -227,9 +227,6 @@ void TopoPhotoInit(ProgInterface*, const char*) {
     gStateOneSoundPlayed = false;
 }
 
-// The joystick's pointer of the screen as last opened.
-const fishing::FishingMedia* gTopoMedia = &fishing::GameFishingMedia();
-
 // Esc goes back; the map keeps the focus once it has it, and the joystick
 // moves the cursor over it (Enter still presses there); elsewhere the keys
 // move the focus round the screen.
@@ -238,7 +235,7 @@ i32 TopoTabCallback() {
     const u32 back = TopoEscapeKey(key);
     if (back != 0) return static_cast<i32>(back);
     if (GetFocusId() == kTopoMapId) {
-        gTopoMedia->JoystickMoveCursor();
+        gTopo.media->JoystickMoveCursor();
         return key == kEnterKey ? 0 : -1;
     }
     return static_cast<i32>(MoveFocus(key, gInput.modifiers | kTopoFocusFlags));
@@ -256,7 +253,7 @@ void FreeTopoPicture() {
 void OpenTopoPhoto(i32 returnTarget) { OpenTopoPhoto(returnTarget, fishing::GameFishingMedia()); }
 
 void OpenTopoPhoto(i32 returnTarget, const fishing::FishingMedia& media) {
-    gTopoMedia = &media;
+    gTopo.media = &media;
     OpenVolume("TopoPhoto.gsv", 1);
     screens::SimPanel::Close();
     fishing::DestroyCaster(false);
