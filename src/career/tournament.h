@@ -116,8 +116,9 @@ public:
     // The game's answers with a test's stand-in for the screens they open.
     explicit TournamentGame(const LowerScreens& below) : below_(&below) {}
 
-    // Carries out a program command (the shell's ExecuteCommand).
-    virtual void Command(CommandId command);
+    // The weigh-in the clock forces: the program menu's lists closed and the
+    // final standings shown.
+    virtual void WeighIn();
     // The lake clock now; setting it; its scale D. Without a lake: zero,
     // ignored, ignored.
     virtual DayTime ClockNow();
