@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/gamehooks.h"
+#include "app/lurecamera.h"
 #include "app/mainwindow.h"
 #include "app/programloop.h"
 #include "app/programmenu.h"
@@ -35,7 +36,6 @@ void ResetCommandState() { gCommandState = CommandState{}; }
 
 namespace {
 
-constexpr char kTournamentInfo[] = "TournamentInfo";
 constexpr i32 kSaveCancelled = 2;
 constexpr i32 kReelSpeedItems = 9;
 // The tackle box's control; its window comes to the top after a tackle choice.
@@ -70,89 +70,11 @@ void BringTackleBoxToTop() {
     if (gScreenHooks.ControlExists(kTackleBoxControl)) BringControlWindowToTop(kTackleBoxControl);
 }
 
-void SelectReelSpeed(i32 index) {
-    const f32 speed = NoteReelSpeed(index);
-    if (gFishingHooks.RodExists()) gFishingHooks.SetReelSpeed(speed);
-}
-
 void StepReelSpeed(i32 step) {
     i32 index = gCommandState.reelSpeedIndex + step;
     if (index < 0) index = 0;
     if (index > kReelSpeedItems - 1) index = kReelSpeedItems - 1;
-    SelectReelSpeed(index);
-}
-
-void LureCamera(CommandId id) {
-    ShellSettings& s = gShellSettings;
-    CommandId checked = gCommandState.lureCamItem;
-    if (checked == CommandId{})
-        checked = s.lureCamOff ? kLureCamOff : kLureCamOff + static_cast<u32>(s.lureCamDistance) + 1;
-    if (id == kLureCamToggle) {
-        s.lureCamOff = !s.lureCamOff;
-        id = s.lureCamOff ? kLureCamOff : kLureCamNear + static_cast<u32>(s.lureCamDistance);
-    } else if (id == kLureCamCycle) {
-        id = checked + 1;
-        const i32 skill = gCareerHooks.PlayerSkillLevel();
-        // The far distances are for the easier skill levels only; a step to
-        // one of them turns the camera off instead.
-        if (id > kLureCamFar || (id == kLureCamMedium && skill > 1) || (id == kLureCamFar && skill > 0))
-            id = kLureCamOff;
-    }
-    if (id == kLureCamOff) {
-        s.lureCamOff = true;
-    } else {
-        const i32 distance = static_cast<i32>(id - kLureCamNear);
-        if (distance >= 0 && distance <= 3) s.lureCamDistance = distance;
-        s.lureCamOff = false;
-    }
-    for (CommandId item = kLureCamOff; item <= kLureCamFar; ++item) Check(item, false);
-    Check(id, true);
-    gCommandState.lureCamItem = id;
-}
-
-// The tournament settings are the tournament's; each choice goes back to it
-// and into [TournamentInfo].
-void StoreTournament(const TournamentDefaults& t, const char* key, i32 value) {
-    gCareerHooks.StoreTournamentDefaults(t);
-    PutIniInt(kTournamentInfo, key, value, nullptr);
-}
-
-void TournamentChoice(CommandId id) {
-    TournamentDefaults t = gCareerHooks.TournamentSettings();
-    if (InCommandRange(id, kFirstSpecies, kLastSpecies)) {
-        for (CommandId item = kFirstSpecies; item <= kLastSpecies; ++item) Check(item, false);
-        Check(id, true);
-        t.species = static_cast<i32>(id - kFirstSpecies);
-        StoreTournament(t, "Species", t.species);
-    } else if (InCommandRange(id, kFirstDays, kLastDays)) {
-        Check(kNoDays + static_cast<u32>(t.numberOfDays), false);
-        Check(id, true);
-        t.numberOfDays = static_cast<i32>(id - kNoDays);
-        StoreTournament(t, "NumberOfDays", t.numberOfDays);
-    } else if (InCommandRange(id, kFirstFormat, kLastFormat)) {
-        Check(kFirstFormat + static_cast<u32>(t.format), false);
-        Check(id, true);
-        t.format = static_cast<i32>(id - kFirstFormat);
-        StoreTournament(t, "Format", t.format);
-    } else if (InCommandRange(id, kFirstDayLength, kLastDayLength)) {
-        constexpr i32 kMinutes[] = {5, 10, 15, 20};
-        for (CommandId item = kFirstDayLength; item <= kLastDayLength; ++item) Check(item, false);
-        t.dayLength = 480 / kMinutes[id - kFirstDayLength];
-        Check(id, true);
-        StoreTournament(t, "DayLength", t.dayLength);
-    } else if (id == kShowTournamentRules) {
-        t.hideRules = !t.hideRules;
-        StoreTournament(t, "HideRules", t.hideRules ? 1 : 0);
-        Check(kShowTournamentRules, !t.hideRules);
-        SetButtonState(25304, t.hideRules ? 1 : 0);
-    }
-}
-
-void ChooseGender(i32 gender) {
-    gFishingHooks.CreateCaster(gender, 2);
-    gCareerHooks.SetPlayerGender(gender == 0 ? 'M' : 'F');
-    NoteGender(gender);
-    for (i32 kind = 0; kind < 3; ++kind) gMediaHooks.PickAmbientSound(kind);
+    gFishingHooks.SelectReelSpeed(index);
 }
 
 void ToggleSoundOption(u32 bit) {
@@ -189,9 +111,7 @@ void ToggleOpenGL() {
 }
 
 void ToggleControlPanel(bool fromMenu) {
-    gScreenHooks.SimPanelSetShowMode(-1);
-    GSInterface* panel = gScreenHooks.ControlPanelInterface();
-    Check(kControlPanel, panel != nullptr && panel->buffer != nullptr);
+    GSInterface* panel = gScreenHooks.ToggleControlPanel();
     if (!fromMenu) return;
     // The menu's pop-up was drawn over the panel.
     if (panel != nullptr) {
@@ -232,12 +152,12 @@ bool DispatchRange(CommandId id) {
     } else if (InCommandRange(id, kFirstSkillLevel, kLastSkillLevel)) {
         SetSkillLevel(static_cast<i32>(id - kFirstSkillLevel));
     } else if (InCommandRange(id, kFirstReelSpeed, kLastReelSpeed)) {
-        SelectReelSpeed(static_cast<i32>(id - kFirstReelSpeed));
+        gFishingHooks.SelectReelSpeed(static_cast<i32>(id - kFirstReelSpeed));
     } else if (InCommandRange(id, kFirstMusicVolume, kLastMusicVolume)) {
         RunningMedia().SetMusicVolume(static_cast<i32>(id - kFirstMusicVolume + 1));
     } else if (InCommandRange(id, kFirstDayLength, kLastDayLength) || InCommandRange(id, kFirstSpecies, kLastSpecies) ||
                InCommandRange(id, kFirstDays, kLastDays) || InCommandRange(id, kFirstFormat, kLastFormat)) {
-        TournamentChoice(id);
+        gCareerHooks.ChooseTournamentOption(id);
     } else if (InCommandRange(id, kFirstBrightness, kLastBrightness)) {
         gMainWindow.SetGamma(static_cast<f32>(CommandNumber(id)));
     } else if (InCommandRange(id, kFirstLineTest, kLastLineTest)) {
@@ -248,8 +168,10 @@ bool DispatchRange(CommandId id) {
     } else if (InCommandRange(id, kFirstCast, kLastCast)) {
         gShellSettings.castType = static_cast<i32>(id - kFirstCast);
         gFishingHooks.SetCastType(gShellSettings.castType);
+    } else if (id == kLureCamCycle) {
+        CycleLureCamera(gCareerHooks.PlayerSkillLevel());
     } else if (InCommandRange(id, kLureCamOff, kLureCamToggle)) {
-        LureCamera(id);
+        ChooseLureCamera(id);
     } else if (InCommandRange(id, kFirstLure, kLastLure)) {
         gScreenHooks.SelectLure(CommandNumber(id));
         BringTackleBoxToTop();
@@ -260,10 +182,7 @@ bool DispatchRange(CommandId id) {
 }
 
 void Execute(CommandId id, bool fromMenu) {
-    if (GSMenu* menu = gProgramMenu; menu != nullptr && menu->IsActive()) {
-        menu->CloseSubmenus();
-        RefreshScreen();
-    }
+    CloseProgramMenuLists();
     if (DispatchRange(id)) return;
 
     switch (id) {
@@ -272,10 +191,7 @@ void Execute(CommandId id, bool fromMenu) {
         gCareerHooks.ShowSaveGame(false);
         break;
     case kAbout: gScreenHooks.OpenCredits(); break;
-    case kNavScreen:
-        if (gScreenHooks.ControlExists(13000)) gScreenHooks.FreeTopoPicture();
-        gScreenHooks.OpenNavMap();
-        break;
+    case kNavScreen: gScreenHooks.OpenNavScreen(); break;
     case kMainMenu:
         if (InNetworkGame()) {
             if (!ConfirmLeavingNetworkGame()) break;
@@ -292,9 +208,7 @@ void Execute(CommandId id, bool fromMenu) {
         gFishingHooks.StopFishing(2);
         gScreenHooks.OpenTopoPhoto(1000);
         break;
-    case kPause:
-        if (!InNetworkGame()) gScreenHooks.OpenGamePaused();
-        break;
+    case kPause: gScreenHooks.PauseGame(); break;
     case kQuickFish: QuickFish(); break;
     case kLobby:
         if (!InNetworkGame() || !ConfirmLeavingNetworkGame()) break;
@@ -304,14 +218,7 @@ void Execute(CommandId id, bool fromMenu) {
         break;
     case kClock: gScreenHooks.ToggleGameClock(-1); break;
     case kTournamentStandings: gCareerHooks.ShowStandings(false); break;
-    case kWeighIn:
-        // A free trip has no weigh-in: the menu item is greyed there, and the
-        // navigation screen's W button, which runs the command directly,
-        // does nothing either.
-        if (!InNetworkGame() && !gCareerHooks.TournamentExists()) break;
-        if (!InNetworkGame() && !gCareerHooks.OfferTravelToWeighIn()) break;
-        gCareerHooks.ShowStandings(true);
-        break;
+    case kWeighIn: gCareerHooks.GoToWeighIn(); break;
     case kFinalStandings: gCareerHooks.ShowStandings(true); break;
     case kConditions: gScreenHooks.ToggleLakeConditionsPopup(-1); break;
     case kHallOfFame: gCareerHooks.ShowHallOfFame(); break;
@@ -333,8 +240,8 @@ void Execute(CommandId id, bool fromMenu) {
     case kSoundEffects: ToggleSoundOption(8); break;
     case kDigitalMusic: ToggleSoundOption(2); break;
     case kFightMusic: ToggleSoundOption(1); break;
-    case kGenderMan: ChooseGender(0); break;
-    case kGenderWoman: ChooseGender(1); break;
+    case kGenderMan: gCareerHooks.ChooseGender(0); break;
+    case kGenderWoman: gCareerHooks.ChooseGender(1); break;
     case kJoystick:
         gShellSettings.joystickEnabled = !gShellSettings.joystickEnabled;
         RunningMedia().JoystickReset();
@@ -357,7 +264,7 @@ void Execute(CommandId id, bool fromMenu) {
         CheckOneOf(id, id == kProtocolIPX ? kProtocolTCP : kProtocolIPX);
         gAppNetHooks.NetworkScreenApplyChoice();
         break;
-    case kShowTournamentRules: TournamentChoice(id); break;
+    case kShowTournamentRules: gCareerHooks.ChooseTournamentOption(id); break;
     case kBoatDrift:
         gShellSettings.boatDrift = !gShellSettings.boatDrift;
         Check(kBoatDrift, gShellSettings.boatDrift);

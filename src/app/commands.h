@@ -13,8 +13,9 @@ void ExecuteCommand(CommandId id);
 void ExecuteCommandMessage(u32 word);
 
 // The dispatcher's own part of the view commands: the check marks, what it
-// keeps and the profile entries, for a caller that makes the rest of the
-// change itself (a saved game's settings). The reel speed item's index
+// keeps and the profile entries, for the layer that makes the rest of the
+// change (the rod's reel speed, the player's gender, a saved game's
+// settings). The reel speed item's index
 // (0..8) gives the speed for the rod; the view is 1 for the angler's, the
 // motor 0 for the trolling motor.
 f32 NoteReelSpeed(i32 index);

@@ -10,16 +10,16 @@ KV_HOOK_TABLE(AppWorldHooks, gWorldHooks, Begin3DFrame, End3DFrame, ApplyPalette
               StartFrameClock, LoadDetailOptions, SaveDetailOptions, GameCameraExists);
 AppFishingHooks gFishingHooks;
 KV_HOOK_TABLE(AppFishingHooks, gFishingHooks, CasterActionState, CastMarkerExists, PlaceCursorOnMarker, CasterExists,
-              CasterGender, CasterCastType, GetCameraView, CreateCaster, SetCastType, RodExists, SetReelSpeed,
+              CasterGender, CasterCastType, GetCameraView, CreateCaster, SetCastType, SelectReelSpeed,
               OnLineTestCommand, StartFishing, StartFishingDefaultLake, StopFishing);
 AppMediaHooks gMediaHooks;
-KV_HOOK_TABLE(AppMediaHooks, gMediaHooks, StopMovies, PickAmbientSound, ReloadLakeSounds);
+KV_HOOK_TABLE(AppMediaHooks, gMediaHooks, StopMovies, ReloadLakeSounds);
 AppScreenHooks gScreenHooks;
 KV_HOOK_TABLE(AppScreenHooks, gScreenHooks, SimPanelUpdate, ShowGenericMessage, ShowGenericMessageText,
               LayoutControlPanel, ControlPanelHeight, LoadGenericResources, OpenPalmekScreen, OpenMainMenu,
               ControlExists, ControlPanelLoaded, ControlPanelInterface, BuildGenericMessageInterface, GenericPalette,
-              ShowHelpTopic, SimPanelShowMode, SimPanelSetShowMode, OpenCredits, OpenNavMap,
-              CloseNavMap, FreeTopoPicture, OpenTopoPhoto, OpenGamePaused, OpenVirtualLake, OpenDetailLevels,
+              ShowHelpTopic, SimPanelShowMode, SimPanelSetShowMode, ToggleControlPanel, OpenCredits, OpenNavScreen,
+              CloseNavMap, FreeTopoPicture, OpenTopoPhoto, PauseGame, OpenVirtualLake, OpenDetailLevels,
               OpenPreview, PlayProTip, PlayLessonMovie, SelectBoatMotor, SelectLure, SelectSkillLevel,
               ApplySkillPreset, ToggleGameClock, ToggleLakeConditionsPopup, ToggleLiveWell, ToggleSimDepthSounder,
               ToggleTackleBox);
@@ -28,7 +28,7 @@ KV_HOOK_TABLE(AppCareerHooks, gCareerHooks, ShowSaveGame, StoreTournamentDefault
               TournamentDay, TournamentHole, CareerEventIndex, PlayerSkillLevel, CloseHallOfFame, PlayerGender,
               StandingsFinal, TournamentActive, MarkGameChanged, SetCurrentScreen, ShowOpenGameForMode,
               ShowOpenGame, ShowStandings, ShowCareerStandings, ShowHallOfFame, OpenPlayerInfoScreen,
-              OfferTravelToWeighIn, SetPlayerSkillLevel, SetPlayerGender, TournamentExists, ClearTournamentActive,
+              GoToWeighIn, ChooseTournamentOption, SetPlayerSkillLevel, ChooseGender, TournamentExists, ClearTournamentActive,
               MoveToHole);
 AppNetHooks gAppNetHooks;
 KV_HOOK_TABLE(AppNetHooks, gAppNetHooks, NetworkGameInProgress, NetworkGameStarted, IsGameHost, LeaveNetworkGame,

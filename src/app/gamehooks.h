@@ -75,9 +75,9 @@ struct AppFishingHooks {
     void (*CreateCaster)(i32 gender, i32 view) = KV_HOOK_REQUIRED(AppFishingHooks, CreateCaster);
     // Cast type 0..6 (and its menu check).
     void (*SetCastType)(i32 cast) = KV_HOOK_REQUIRED(AppFishingHooks, SetCastType);
-    // Whether the rod exists, and setting its reel speed (0.2 .. 1.8).
-    bool (*RodExists)() = KV_HOOK_REQUIRED(AppFishingHooks, RodExists);
-    void (*SetReelSpeed)(f32 speed) = KV_HOOK_REQUIRED(AppFishingHooks, SetReelSpeed);
+    // The reel-speed item index (0..8) chosen: its check mark, the saved
+    // setting and the rod's speed.
+    void (*SelectReelSpeed)(i32 index) = KV_HOOK_REQUIRED(AppFishingHooks, SelectReelSpeed);
     // Rod and line command kFirstLineTest .. kLastLineTest (saves the pole settings).
     void (*OnLineTestCommand)(CommandId command) = KV_HOOK_REQUIRED(AppFishingHooks, OnLineTestCommand);
     // Enters the lake (null: the current one) and opens the fishing view.
@@ -93,9 +93,6 @@ struct AppFishingHooks {
 // shell's own (app/shellmedia.h).
 struct AppMediaHooks {
     void (*StopMovies)() = KV_HOOK_REQUIRED(AppMediaHooks, StopMovies);
-    // Marks the ambient cue of the kind (0..2) for reloading and loads a new
-    // random one.
-    void (*PickAmbientSound)(i32 kind) = KV_HOOK_REQUIRED(AppMediaHooks, PickAmbientSound);
     // With a lake entered, loads its sounds (the sound set-up's last step).
     void (*ReloadLakeSounds)() = KV_HOOK_REQUIRED(AppMediaHooks, ReloadLakeSounds);
 };
@@ -139,13 +136,17 @@ struct AppScreenHooks {
     // The control panel's show mode (0, 1, 2; 1 at start) and setting it (-1 toggles).
     i32 (*SimPanelShowMode)() = KV_HOOK_REQUIRED(AppScreenHooks, SimPanelShowMode, [] { return 1; });
     void (*SimPanelSetShowMode)(i32 mode) = KV_HOOK_REQUIRED(AppScreenHooks, SimPanelSetShowMode);
+    // The control panel's command: its show mode toggled and its item checked
+    // while it shows; its interface, or null.
+    GSInterface* (*ToggleControlPanel)() = KV_HOOK_REQUIRED(AppScreenHooks, ToggleControlPanel);
     // Screens, dialogs and movies the commands open or close.
     void (*OpenCredits)() = KV_HOOK_REQUIRED(AppScreenHooks, OpenCredits);
-    void (*OpenNavMap)() = KV_HOOK_REQUIRED(AppScreenHooks, OpenNavMap);
+    void (*OpenNavScreen)() = KV_HOOK_REQUIRED(AppScreenHooks, OpenNavScreen);
     void (*CloseNavMap)() = KV_HOOK_REQUIRED(AppScreenHooks, CloseNavMap);
     void (*FreeTopoPicture)() = KV_HOOK_REQUIRED(AppScreenHooks, FreeTopoPicture);
     void (*OpenTopoPhoto)(i32 code) = KV_HOOK_REQUIRED(AppScreenHooks, OpenTopoPhoto);
-    void (*OpenGamePaused)() = KV_HOOK_REQUIRED(AppScreenHooks, OpenGamePaused);
+    // The pause dialog, outside network games.
+    void (*PauseGame)() = KV_HOOK_REQUIRED(AppScreenHooks, PauseGame);
     void (*OpenVirtualLake)() = KV_HOOK_REQUIRED(AppScreenHooks, OpenVirtualLake);
     void (*OpenDetailLevels)() = KV_HOOK_REQUIRED(AppScreenHooks, OpenDetailLevels);
     void (*OpenPreview)(i32 flag) = KV_HOOK_REQUIRED(AppScreenHooks, OpenPreview);
@@ -217,11 +218,16 @@ struct AppCareerHooks {
     void (*ShowCareerStandings)(i32 flag) = KV_HOOK_REQUIRED(AppCareerHooks, ShowCareerStandings);
     void (*ShowHallOfFame)() = KV_HOOK_REQUIRED(AppCareerHooks, ShowHallOfFame);
     void (*OpenPlayerInfoScreen)(i32 flag) = KV_HOOK_REQUIRED(AppCareerHooks, OpenPlayerInfoScreen);
-    // Asks whether to travel to the weigh-in; true on yes.
-    bool (*OfferTravelToWeighIn)() = KV_HOOK_REQUIRED(AppCareerHooks, OfferTravelToWeighIn);
-    // Sets the player's skill level (0..2) and gender letter ('M' or 'F').
+    // Go To, Weigh-In.
+    void (*GoToWeighIn)() = KV_HOOK_REQUIRED(AppCareerHooks, GoToWeighIn);
+    // A tournament command (species, days, format, day length, show rules):
+    // the setting, its check marks and its profile entry.
+    void (*ChooseTournamentOption)(CommandId id) = KV_HOOK_REQUIRED(AppCareerHooks, ChooseTournamentOption);
+    // Sets the player's skill level (0..2).
     void (*SetPlayerSkillLevel)(i32 level) = KV_HOOK_REQUIRED(AppCareerHooks, SetPlayerSkillLevel);
-    void (*SetPlayerGender)(char letter) = KV_HOOK_REQUIRED(AppCareerHooks, SetPlayerGender);
+    // The gender command (0 man, 1 woman): the player, the angler and the
+    // shell's setting and check marks.
+    void (*ChooseGender)(i32 gender) = KV_HOOK_REQUIRED(AppCareerHooks, ChooseGender);
     // Whether a tournament object exists; clearing its active flag; moving
     // the boat to a hole (-1: the one after the current in the list of five).
     bool (*TournamentExists)() = KV_HOOK_REQUIRED(AppCareerHooks, TournamentExists);

@@ -8,6 +8,7 @@
 #include "app/gamehooks.h"
 #include "app/mainwindow.h"
 #include "app/prefs.h"
+#include "app/startup.h"
 #include "applib/app.h"
 #include "applib/bitmaptable.h"
 #include "applib/menu.h"
@@ -81,6 +82,13 @@ void CheckCommandItem(CommandId id, bool on) {
 void EnableCommandItem(CommandId id, bool enable) {
     if (gProgramMenu != nullptr)
         gProgramMenu->EnableMenuItem(CommandNumber(id), enable ? win::MF_ENABLED : win::MF_GRAYED, 0);
+}
+
+void CloseProgramMenuLists() {
+    if (GSMenu* menu = gProgramMenu; menu != nullptr && menu->IsActive()) {
+        menu->CloseSubmenus();
+        RefreshScreen();
+    }
 }
 
 bool ProgramMenuExists() { return gProgramMenu != nullptr; }

@@ -51,6 +51,8 @@ public:
     virtual void ShowCareerQualifiers();
     virtual void ShowTournamentStatus();
     virtual void ShowStandings(bool endOfDay);
+    // Offers the trip to the weigh-in; true when the player takes it.
+    virtual bool OfferTravelToWeighIn();
     // Around the circuit's step to its next event: the lake-view pop-up and
     // one refresh before, the lake-view hotspot armed and the control panel
     // closed after.

@@ -16,6 +16,7 @@
 #include "fishing/boat.h"
 #include "fishing/fishingloop.h"
 #include "media/movie.h"
+#include "screens/conditionspopup_screen.h"
 #include "screens/frontend.h"
 #include "screens/lakeselect_screen.h"
 #include "world/lake.h"
@@ -72,6 +73,8 @@ void CareerScreenGame::ShowCareerStandingsScreen() {
 void CareerScreenGame::ShowCareerQualifiers() { career::ShowCareerQualifiers(); }
 void CareerScreenGame::ShowTournamentStatus() { career::ShowTournamentStatus(); }
 void CareerScreenGame::ShowStandings(bool endOfDay) { career::ShowStandings(endOfDay); }
+
+bool CareerScreenGame::OfferTravelToWeighIn() { return gameclock::OfferTravelToWeighIn(); }
 
 void CareerScreenGame::BeforeNextEvent() {
     below_->OpenLakeView();

@@ -56,6 +56,10 @@ u32 ValueControlEvent(GSHotspot* control, u32 flags);
 void ShowTournamentOptions(i32 context);
 void InitTournamentOptions(ProgInterface* iface, const char* name);
 u32 TournamentOptionsHandler(u32 id, u32 arg);
+// A tournament command of the program menu (species, days, format, day
+// length, show rules): the tournament's setting, the menu's check marks
+// and [TournamentInfo].
+void ChooseTournamentOption(CommandId id);
 void ShowTournamentRules();
 void InitTournamentRules(ProgInterface* iface, const char* name);
 u32 TournamentRulesHandler(u32 id, u32 arg);
@@ -70,6 +74,10 @@ u32 TournamentStatusHandler(u32 id, u32 arg);
 
 // ---- standings -----------------------------------------------------------------------------
 void ShowStandings(bool endOfDay);
+// Go To, Weigh-In: the final standings. A free trip has none (its menu item
+// is greyed, the navigation screen's button does nothing); out of a network
+// game the player is first offered the trip to the weigh-in.
+void GoToWeighIn();
 void InitStandings(ProgInterface* iface, const char* name);
 u32 StandingsHandler(u32 id, u32 arg);
 // Whether the standings screen shows the final standings.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/commands.h"
+#include "app/lurecamera.h"
 #include "app/gamehooks.h"
 #include "app/programmenu.h"
 #include "applib/menu.h"
@@ -19,6 +20,8 @@
 #include "career/savefiles.h"
 #include "career/savegamescreens.h"
 #include "core/stream.h"
+#include "fishing/caster.h"
+#include "fishing/lakesound.h"
 #include "platform/win/user.h"
 #include "world/lake.h"
 #include "world/lakedata.h"
@@ -242,12 +245,12 @@ void Player::SetSkillLevel(i32 level, bool resetExperience) {
     if (level == 0) {
         EnableCommandItem(kLureCamFar, true);
         EnableCommandItem(kLureCamMedium, true);
-        ExecuteCommand(kLureCamFar);
+        ChooseLureCamera(kLureCamFar);
     } else if (level == 1) {
         EnableCommandItem(kLureCamMedium, true);
-        ExecuteCommand(kLureCamMedium);
+        ChooseLureCamera(kLureCamMedium);
     } else {
-        ExecuteCommand(kLureCamNear);
+        ChooseLureCamera(kLureCamNear);
     }
 }
 
@@ -376,6 +379,13 @@ bool Player::MergeWaypoints() {
         waypoints.points[waypoints.count - 1].extra = w.extra;
     }
     return true;
+}
+
+void ChooseGender(i32 gender) {
+    fishing::CreateCaster(gender, 2);
+    app_career_hooks::SetPlayerGender(gender == 0 ? 'M' : 'F');
+    NoteGender(gender);
+    for (i32 kind = 0; kind < 3; ++kind) ::PickAmbientSound(kind);
 }
 
 namespace app_career_hooks {

@@ -144,6 +144,11 @@ public:
 // The one player record.
 extern Player gPlayer;
 
+// The player's gender chosen (0 man, 1 woman): the angler made again in its
+// view, the record's letter, the shell's setting and check marks, and the
+// lake's ambient sounds picked afresh for the new angler.
+void ChooseGender(i32 gender);
+
 // The player's parts of the shell's and the lake's hooks: skill level and
 // gender for the commands, the waypoints loaded on entering a lake.
 

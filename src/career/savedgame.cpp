@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/commands.h"
+#include "app/lurecamera.h"
 #include "app/gamehooks.h"
 #include "app/popups.h"
 #include "app/shellsettings.h"
@@ -232,22 +233,16 @@ CommandId Clamp(CommandId v, CommandId lo, CommandId hi) { return v < lo ? lo : 
 void ApplyViewSettings(const std::string& speed, u32 gender, u32 view, u32 motor, u32 lureCam,
                        const SavedGameParts& parts) {
     using enum CommandId;
-    if (const CommandId command = ReelSpeedCommand(speed.c_str()); command != CommandId{}) {
-        const f32 value = NoteReelSpeed(static_cast<i32>(command - kFirstReelSpeed));
-        if (fishing::gPole != nullptr) fishing::gPoleSettings.reelSpeed = value;
-    }
-    const i32 woman = gender == 0 ? 0 : 1;
-    fishing::CreateCaster(woman, 2);
-    app_career_hooks::SetPlayerGender(woman == 0 ? 'M' : 'F');
-    NoteGender(woman);
-    for (i32 kind = 0; kind < 3; ++kind) ::PickAmbientSound(kind);
+    if (const CommandId command = ReelSpeedCommand(speed.c_str()); command != CommandId{})
+        fishing::SelectReelSpeed(static_cast<i32>(command - kFirstReelSpeed));
+    ChooseGender(gender == 0 ? 0 : 1);
     const i32 angler = view == 1 ? 1 : 0;
     fishing::CreateCaster(2, angler);
     NoteCameraView(angler);
     const i32 outboard = motor == 0 ? 0 : 1;
     parts.SelectBoatMotor(outboard);
     NoteBoatMotor(outboard);
-    ExecuteCommand(lureCam == kLureCamOffValue ? kLureCamOff : Clamp(kLureCamNear + lureCam, kLureCamNear, kLureCamFar));
+    ChooseLureCamera(lureCam == kLureCamOffValue ? kLureCamOff : Clamp(kLureCamNear + lureCam, kLureCamNear, kLureCamFar));
 }
 
 }  // namespace

@@ -290,6 +290,13 @@ void SetWeighInNotices(i32 minutesLate, u32 latePenalty, u32 deadCount, u32 dead
     }
 }
 
+void GoToWeighIn() {
+    CareerScreenGame& game = gCareerScreens.Game();
+    if (!Network() && !gTournament.Running()) return;
+    if (!Network() && !game.OfferTravelToWeighIn()) return;
+    game.ShowStandings(true);
+}
+
 void ShowStandings(bool endOfDay) {
     world::SetGameCursor(-5, 0);
     // A weigh-in may come from the water, the navigation screen or the

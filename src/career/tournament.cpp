@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/commands.h"
+#include "app/lurecamera.h"
 #include "app/gamehooks.h"
 #include "app/programmenu.h"
 #include "applib/gstext.h"
@@ -179,7 +179,7 @@ void Competitor::Load(const u8* in) {
 
 void Tournament::Setup(i32 femaleCount) {
     bigFishMark = 1;
-    if (gPlayer.skillLevel == 2) game_->Command(CommandId::kLureCamOff);
+    if (gPlayer.skillLevel == 2) ChooseLureCamera(CommandId::kLureCamOff);
     if (day != 0) return;
 
     atHole = 0;
@@ -353,7 +353,7 @@ void Tournament::CheckEndOfDay() {
     if (!network) {
         const i32 late = ClockMinutes(game_->ClockNow()) - ClockMinutes(game_->Deadline());
         if (late >= kLateLimitMinutes && !finalHoles) {
-            game_->Command(kWeighInCommand);
+            game_->WeighIn();
             return;
         }
     }
@@ -616,7 +616,7 @@ bool Tournament::Load(StreamIO* stream) {
         holeMoves = tail[2];
         for (u32 i = 0; i < kHoleCount; ++i) holes[i] = le::LoadU32(tail + 3 + 4 * i);
     }
-    if (gPlayer.skillLevel == 2) game_->Command(CommandId::kLureCamOff);
+    if (gPlayer.skillLevel == 2) ChooseLureCamera(CommandId::kLureCamOff);
     return true;
 }
 

@@ -116,8 +116,9 @@ public:
     // The game's answers over the screens they open (a test's stand-in for those).
     explicit TournamentGame(const LowerScreens& below = GameLowerScreens()) : below_(&below) {}
 
-    // Carries out a program command (the shell's ExecuteCommand).
-    virtual void Command(CommandId command);
+    // The weigh-in the clock forces: the program menu's lists closed and the
+    // final standings shown.
+    virtual void WeighIn();
     // The lake clock now; setting it; its scale D. Without a lake: zero,
     // ignored, ignored.
     virtual DayTime ClockNow();

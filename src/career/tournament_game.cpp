@@ -2,9 +2,10 @@
 // boat, the angler and the live well while a single player fishes.
 #include <algorithm>
 
-#include "app/commands.h"
+#include "app/programmenu.h"
 #include "app/gamehooks.h"
 #include "app/programloop.h"
+#include "career/careerscreens.h"
 #include "career/lowerscreens.h"
 #include "career/tournament.h"
 #include "fishing/boat.h"
@@ -29,7 +30,10 @@ world::ClockTriple ToClock(const DayTime& t) { return {t.hour, t.minute, t.secon
 
 }  // namespace
 
-void TournamentGame::Command(CommandId command) { ExecuteCommand(command); }
+void TournamentGame::WeighIn() {
+    CloseProgramMenuLists();
+    ShowStandings(true);
+}
 
 DayTime TournamentGame::ClockNow() {
     if (world::gLake == nullptr) return DayTime{};

@@ -235,6 +235,43 @@ void InitTournamentOptions(ProgInterface* iface, const char*) {
     ShowOptionValues();
 }
 
+// Each choice goes back to the tournament's settings and into [TournamentInfo].
+void ChooseTournamentOption(CommandId id) {
+    using enum CommandId;
+    TournamentDefaults t = app_career_hooks::TournamentSettings();
+    const auto store = [&t](const char* key, i32 value) {
+        app_career_hooks::StoreTournamentDefaults(t);
+        PutIniInt(kTournamentSection, key, value, nullptr);
+    };
+    if (InCommandRange(id, kFirstSpecies, kLastSpecies)) {
+        for (CommandId item = kFirstSpecies; item <= kLastSpecies; ++item) CheckCommandItem(item, false);
+        CheckCommandItem(id, true);
+        t.species = static_cast<i32>(id - kFirstSpecies);
+        store("Species", t.species);
+    } else if (InCommandRange(id, kFirstDays, kLastDays)) {
+        CheckCommandItem(kNoDays + static_cast<u32>(t.numberOfDays), false);
+        CheckCommandItem(id, true);
+        t.numberOfDays = static_cast<i32>(id - kNoDays);
+        store("NumberOfDays", t.numberOfDays);
+    } else if (InCommandRange(id, kFirstFormat, kLastFormat)) {
+        CheckCommandItem(kFirstFormat + static_cast<u32>(t.format), false);
+        CheckCommandItem(id, true);
+        t.format = static_cast<i32>(id - kFirstFormat);
+        store("Format", t.format);
+    } else if (InCommandRange(id, kFirstDayLength, kLastDayLength)) {
+        constexpr i32 kMinutes[] = {5, 10, 15, 20};
+        for (CommandId item = kFirstDayLength; item <= kLastDayLength; ++item) CheckCommandItem(item, false);
+        t.dayLength = 480 / kMinutes[id - kFirstDayLength];
+        CheckCommandItem(id, true);
+        store("DayLength", t.dayLength);
+    } else if (id == kShowTournamentRules) {
+        t.hideRules = !t.hideRules;
+        store("HideRules", t.hideRules ? 1 : 0);
+        CheckCommandItem(kShowTournamentRules, !t.hideRules);
+        SetButtonState(25304, t.hideRules ? 1 : 0);
+    }
+}
+
 u32 TournamentOptionsHandler(u32 id, u32 arg) {
     TournamentOptionsState& s = gCareerScreens.tournamentOptions;
     const OptionIds ids = LayoutIds();
@@ -255,7 +292,7 @@ u32 TournamentOptionsHandler(u32 id, u32 arg) {
         CheckCommandItem(CommandId::kFirstFormat + static_cast<u32>(s.format), true);
     } else if (id == 25383 && s.network) {
         StepTimeLimit(s);
-        ExecuteCommand(CommandId::kFirstDayLength + static_cast<u32>(s.timeLimit));
+        ChooseTournamentOption(CommandId::kFirstDayLength + static_cast<u32>(s.timeLimit));
     } else if (id == 25354) {
         Click();
         gTournamentSettings.species = s.species;
@@ -278,7 +315,7 @@ u32 TournamentOptionsHandler(u32 id, u32 arg) {
     const i32 timeLimitBefore = s.timeLimit;
     ApplyOptionRules(s, closing);
     if (s.network && s.timeLimit != timeLimitBefore)
-        ExecuteCommand(CommandId::kFirstDayLength + static_cast<u32>(s.timeLimit));
+        ChooseTournamentOption(CommandId::kFirstDayLength + static_cast<u32>(s.timeLimit));
     if (!closing) {
         // Only a setting that changed brings the rules back past the
         // player's choice to hide them: Start and Back change none.

@@ -111,8 +111,6 @@ void ResetThrottleLever() { gThrottle.step = 0; }
 
 namespace nav_screen_hooks {
 
-void ExecuteCommand(CommandId command) { ::ExecuteCommand(command); }
-
 // Back to fishing with the motor the boat had when the screen opened.
 void ReturnToFishing() {
     if (fishing::gBoat != nullptr) fishing::gBoat->SetMotorKind(gNavScreen.motorKind);

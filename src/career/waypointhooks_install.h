@@ -53,7 +53,6 @@ namespace boat_hooks {
 void ResetThrottleLever();
 }  // namespace boat_hooks
 namespace nav_screen_hooks {
-void ExecuteCommand(CommandId command);
 void ReturnToFishing();
 void StopMotorSound();
 void JoystickAxes(i32* x, i32* y);

@@ -59,7 +59,12 @@ void LoadPoleSettings() {
     SelectRod(s.rodId);
     const i32 item = static_cast<i32>(s.reelSpeed * 5.0f + 0.5f) - 1;
     // The reel-speed items "1".."9" are the speeds 0.2 .. 1.8.
-    ExecuteCommand(CommandId::kFirstReelSpeed + static_cast<u32>(item));
+    SelectReelSpeed(item);
+}
+
+void SelectReelSpeed(i32 index) {
+    const f32 speed = NoteReelSpeed(index);
+    if (gPole != nullptr) gPoleSettings.reelSpeed = speed;
 }
 
 void SavePoleSettings() {
@@ -97,10 +102,6 @@ void SelectRod(i32 rodId) {
 }
 
 namespace app_fishing_hooks {
-
-bool RodExists() { return gPole != nullptr; }
-
-void SetReelSpeed(f32 speed) { gPoleSettings.reelSpeed = speed; }
 
 bool CastMarkerExists() { return gMarker != nullptr; }
 

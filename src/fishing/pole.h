@@ -65,8 +65,11 @@ bool LookupRod(i32 rodId, RodChoice* out);
 // ---- the settings -------------------------------------------------------------------------
 // Reads section "Pole" of the INI file (each key defaulting to the current
 // value, clamped to its range; "ReelSpeed" as text + 0.005, clamped), selects
-// the rod id and issues the reel-speed command that checks the matching item.
+// the rod id and selects the reel speed of the matching item.
 void LoadPoleSettings();
+// The reel-speed item index (0..8, the speeds 0.2 .. 1.8) chosen: its check
+// mark and the saved setting, and the rod's speed while the rod exists.
+void SelectReelSpeed(i32 index);
 // Writes the whole section "Pole" ("ReelSpeed" as "%f" text).
 void SavePoleSettings();
 // Rod-and-line command (kFirstLineTest + rod id .. kLastLineTest): selects
@@ -86,12 +89,9 @@ struct PoleHooks {
 };
 inline PoleHooks gPoleHooks;
 
-// The rod's answers to the shell's fishing hooks (whether the rod exists,
-// setting its reel speed, the cast marker).
+// The rod's answer to the shell's fishing hooks (the cast marker).
 
 namespace app_fishing_hooks {
-bool RodExists();
-void SetReelSpeed(f32 speed);
 bool CastMarkerExists();
 }  // namespace app_fishing_hooks
 

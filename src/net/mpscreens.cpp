@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "app/commands.h"
 #include "app/gamehooks.h"
 #include "app/programmenu.h"
 #include "app/screens.h"
@@ -244,7 +243,7 @@ std::string PlayerInfoOpeningName(const char* name, bool nameRequired) {
 bool PlayerInfoUnnamed(const char* name) { return !name || !name[0] || StrICompare(name, "Guest") == 0; }
 
 GenderChoice ResolveGender(char typed, bool currentlyFemale) {
-    const GenderChoice woman{'F', CommandId::kGenderWoman}, man{'M', CommandId::kGenderMan};
+    const GenderChoice woman{'F', 1}, man{'M', 0};
     switch (typed) {
         case 'W':
         case 'F': return woman;
@@ -459,7 +458,7 @@ u32 PlayerInfoHandler(u32 id, u32 arg) {
     m.edits.gender[0] = g.letter;
     m.edits.gender[1] = 0;
     RedrawButton(kInfoGenderId);
-    ExecuteCommand(g.command);
+    career::ChooseGender(g.gender);
     p.gender[0] = g.letter;
     p.gender[1] = 0;
     PutIniString(kInfoSection, "Gender", m.edits.gender, nullptr);

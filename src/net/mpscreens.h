@@ -78,7 +78,7 @@ bool PlayerInfoUnnamed(const char* name);
 // runs (man or woman).
 struct GenderChoice {
     char letter;
-    CommandId command;  // the gender command it runs
+    i32 gender;  // the gender chosen: 0 man, 1 woman
 };
 GenderChoice ResolveGender(char typed, bool currentlyFemale);
 // A toggle pressed: whether it turns on and reports a click (only when it was off).

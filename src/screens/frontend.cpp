@@ -480,6 +480,10 @@ void OpenGamePaused() {
     RunDialogInterface("GamePaused.gsi", PauseHandler, PauseInit, nullptr);
 }
 
+void PauseGame() {
+    if (!gAppNetHooks.NetworkGameInProgress()) OpenGamePaused();
+}
+
 namespace {
 // A page the desktop could not open is told with the game's OK button (group 1).
 void SayNotOpened(i32 messageGroup, const GenericMessages& messages) {

@@ -98,6 +98,9 @@ u8 StartFishingCancelled();
 u8 StartTournamentCancelled();
 // The modal pause dialog (the world clock stops while it is up).
 void OpenGamePaused();
+// The pause command: the pause dialog, outside network games only (a
+// network game runs on).
+void PauseGame();
 // Opens the help file at the topic, its folder current meanwhile.
 // A viewer that does not come up is told in a box of the messages.
 void ShowHelpTopic(i32 context);

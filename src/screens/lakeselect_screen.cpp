@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 
-#include "app/commands.h"
+#include "app/lurecamera.h"
 #include "app/focus.h"
 #include "app/gamehooks.h"
 #include "app/programmenu.h"
@@ -170,7 +170,7 @@ void Fish() {
         return;
     }
     SetSkillLevelKeepingValues(static_cast<i32>(gState.skillButton - kSkillEasy));
-    if (gState.skillButton == kSkillHard) ExecuteCommand(CommandId::kLureCamOff);
+    if (gState.skillButton == kSkillHard) ChooseLureCamera(CommandId::kLureCamOff);
     gLakeScreenHooks.SetTournamentSpecies(gState.speciesGroup);
     gameclock::OpenVirtualLake();
     RefreshScreen();

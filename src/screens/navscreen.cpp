@@ -19,7 +19,7 @@
 #include "world/lake.h"
 
 NavScreenHooks gNavScreenHooks;
-KV_HOOK_TABLE(NavScreenHooks, gNavScreenHooks, ExecuteCommand, ReturnToFishing,
+KV_HOOK_TABLE(NavScreenHooks, gNavScreenHooks, WeighIn, ReturnToFishing,
               SetCurrentScreen, StopMotorSound, JoystickAxes, OtherBoats);
 i32 gNavSounderMode = 3;
 
@@ -85,7 +85,7 @@ bool TravelFromSmallMap(f32 x, f32 y, const GenericMessages& boxes) {
 u32 HandleNavMapCommand(u32 id, u32 argument) {
     if (gSmallMap.weighIn.request) {
         gSmallMap.weighIn.request = false;
-        if (!gAppNetHooks.NetworkGameInProgress()) gNavScreenHooks.ExecuteCommand(CommandId::kWeighIn);
+        if (!gAppNetHooks.NetworkGameInProgress()) gNavScreenHooks.WeighIn();
     }
     switch (id) {
     case kInterfaceClosingId:
@@ -102,7 +102,7 @@ u32 HandleNavMapCommand(u32 id, u32 argument) {
         }
         break;
     case kNavWeighInButtonId:
-        if (!gAppNetHooks.NetworkGameInProgress()) gNavScreenHooks.ExecuteCommand(CommandId::kWeighIn);
+        if (!gAppNetHooks.NetworkGameInProgress()) gNavScreenHooks.WeighIn();
         break;
     case kSmallMapBigMapId:
         CloseNavMap();

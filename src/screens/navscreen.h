@@ -54,8 +54,8 @@ bool TravelFromSmallMap(f32 x, f32 y, const GenericMessages& boxes = GameGeneric
 
 // What the screen asks of the shell (the defaults do nothing).
 struct NavScreenHooks {
-    // Runs a program command (the weigh-in).
-    void (*ExecuteCommand)(CommandId command) = KV_HOOK_REQUIRED(NavScreenHooks, ExecuteCommand);
+    // The weigh-in (Go To, Weigh-In).
+    void (*WeighIn)() = KV_HOOK_REQUIRED(NavScreenHooks, WeighIn);
     // Restores the motor kind and goes back to fishing.
     void (*ReturnToFishing)() = KV_HOOK_REQUIRED(NavScreenHooks, ReturnToFishing);
     // Sets the current-screen code in both its copies (3 for this screen).

@@ -32,6 +32,7 @@
 #include "platform/win/user.h"
 #include "screens/depthsounder.h"
 #include "screens/navscreen.h"
+#include "screens/photomap.h"
 #include "screens/smallmap.h"
 #include "screens/throttle.h"
 #include "screens/travel.h"
@@ -231,6 +232,11 @@ void NavMapSmall::SetupControls() { SetupSmallMap(); }
 
 bool IsNavMapOpen() { return gNavThrottle != nullptr; }
 
+void OpenNavScreen() {
+    if (::app_screen_hooks::ControlExists(13000)) FreeTopoPicture();
+    OpenNavMap();
+}
+
 void OpenNavMap() {
     OpenVolume("NavMap.gsv", 1);
     ShowInterface(nullptr, nullptr, nullptr, nullptr);
@@ -352,7 +358,7 @@ void NavLoop::Update() {
 
     if (gNavScreen.weighInRequest) {
         gNavScreen.weighInRequest = false;
-        gNavScreenHooks.ExecuteCommand(CommandId::kWeighIn);
+        gNavScreenHooks.WeighIn();
     }
 }
 

@@ -53,6 +53,9 @@ extern Throttle* gNavThrottle;
 extern NavMapSmall* gNavMapSmall;
 
 void OpenNavMap();
+// The navigation screen's command: the lake map's picture freed when the map
+// is up, then the screen opened.
+void OpenNavScreen();
 void CloseNavMap();
 // True while the throttle panel exists.
 bool IsNavMapOpen();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/lurecamera.h"
 #include "app/programmenu.h"
 #include "applib/fixmath.h"
 #include "app/gamehooks.h"
@@ -280,20 +281,25 @@ void HandleSimPanelKey(u32 key, char character) {
             if (LureCameraUnderWater()) HandleSimPanelKey('L');
             return;
         case 'L':
-            if (letters) game.ExecuteCommand(action == 8 ? CommandId::kLureCamToggle : CommandId::kLureCamCycle);
+            if (!letters) return;
+            // During a fight it goes on and off; else it steps through its distances.
+            if (action == 8)
+                ChooseLureCamera(CommandId::kLureCamToggle);
+            else
+                CycleLureCamera(gCareerHooks.PlayerSkillLevel());
             return;
         case kKeyF4: game.ShowPositionMessage(); return;
-        case 'C': if (letters) game.ExecuteCommand(CommandId::kControlPanel); return;
-        case 'D': if (letters && AnglerIdle()) game.ExecuteCommand(CommandId::kDepthSounder); return;
+        case 'C': if (letters) game.ToggleControlPanel(); return;
+        case 'D': if (letters && AnglerIdle()) game.ToggleDepthSounder(); return;
         case 'J':
             if (letters && AnglerIdle()) {
                 PlayPanelSound(3198);
                 SetLureAttractant(12);
             }
             return;
-        case 'P': game.ExecuteCommand(CommandId::kPause); return;
-        case 'T': if (letters && AnglerIdle()) game.ExecuteCommand(CommandId::kTackleBox); return;
-        case 'W': if (letters && AnglerIdle()) game.ExecuteCommand(CommandId::kLiveWell); return;
+        case 'P': game.Pause(); return;
+        case 'T': if (letters && AnglerIdle()) game.ToggleTackleBox(); return;
+        case 'W': if (letters && AnglerIdle()) game.ToggleLiveWell(); return;
         case 'M':
             if (letters && (AnglerIdle() || BoatMotorKind() == 1)) {
                 const i32 kind = BoatMotorKind() ^ 1;
@@ -334,7 +340,7 @@ void HandleSimPanelKey(u32 key, char character) {
         }
         default:
             if (character >= '1' && character <= '9')
-                game.ExecuteCommand(CommandId::kFirstReelSpeed + static_cast<u32>(character - '1'));
+                fishing::SelectReelSpeed(character - '1');
             break;
     }
 }

@@ -98,8 +98,15 @@ inline bool LettersAllowed(bool networkGame, bool controlHeld) { return !network
 class SimPanelGame {
 public:
     virtual ~SimPanelGame() = default;
-    // Runs a command of the program menu.
-    virtual void ExecuteCommand(CommandId command) const;
+    // The windows the panel's keys and buttons open and close: the control
+    // panel itself, the depth sounder, the tackle box, the live well, the
+    // pause dialog and the navigation screen.
+    virtual void ToggleControlPanel() const;
+    virtual void ToggleDepthSounder() const;
+    virtual void ToggleTackleBox() const;
+    virtual void ToggleLiveWell() const;
+    virtual void Pause() const;
+    virtual void OpenNavScreen() const;
     // The angler made again with its gender kept, in view 1 (angler) or 0 (boat).
     virtual void CreateCaster(i32 view) const;
     // F4: the boat's position in a message box.

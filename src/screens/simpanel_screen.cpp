@@ -6,7 +6,6 @@
 #include <memory>
 #include <vector>
 
-#include "app/commands.h"
 #include "app/focus.h"
 #include "app/gamehooks.h"
 #include "app/gametime.h"
@@ -31,8 +30,10 @@
 #include "world/object.h"
 #include "world/view3d.h"
 #include "screens/hoverbutton.h"
+#include "screens/depthsounder.h"
 #include "screens/frontend.h"
 #include "screens/livewell.h"
+#include "screens/navscreen_screen.h"
 #include "screens/protips.h"
 #include "screens/readouts.h"
 #include "screens/screenhelpers.h"
@@ -497,7 +498,17 @@ void Layout() {
 
 }  // namespace
 
-void SimPanelGame::ExecuteCommand(CommandId command) const { ::ExecuteCommand(command); }
+void SimPanelGame::ToggleControlPanel() const { ::screens::ToggleControlPanel(); }
+
+void SimPanelGame::ToggleDepthSounder() const { ToggleSimDepthSounder(-1); }
+
+void SimPanelGame::ToggleTackleBox() const { ::ToggleTackleBox(-1); }
+
+void SimPanelGame::ToggleLiveWell() const { ::screens::ToggleLiveWell(-1); }
+
+void SimPanelGame::Pause() const { PauseGame(); }
+
+void SimPanelGame::OpenNavScreen() const { ::OpenNavScreen(); }
 
 void SimPanelGame::CreateCaster(i32 view) const {
     fishing::CreateCaster(fishing::gCaster != nullptr ? fishing::gCaster->gender : 0, view);
@@ -532,6 +543,13 @@ GSRect PanelNavButtonRect() {
 bool CastMarkerPlacing() { return fishing::gMarker != nullptr && fishing::gMarker->dragging != 0; }
 
 ProgInterface* SimPanelInterface() { return gStrip.iface; }
+
+GSInterface* ToggleControlPanel() {
+    SimPanel::SetShowMode(-1);
+    GSInterface* const panel = SimPanelInterface();
+    CheckCommandItem(CommandId::kControlPanel, panel != nullptr && panel->buffer != nullptr);
+    return panel;
+}
 
 void LayoutSimPanelStrip() {
     if (gStrip.iface == nullptr) return;
@@ -828,8 +846,8 @@ u32 HandleSimPanelControl(u32 id, u32 arg) {
     switch (id) {
         case kPanelProTipId: PlayProTip(); break;
         case kPanelLiveWellId: ToggleLiveWell(1); break;
-        case kPanelDepthSounderId: gSimPanel.game->ExecuteCommand(CommandId::kDepthSounder); break;
-        case kPanelNavButtonId: gSimPanel.game->ExecuteCommand(CommandId::kNavScreen); break;
+        case kPanelDepthSounderId: gSimPanel.game->ToggleDepthSounder(); break;
+        case kPanelNavButtonId: gSimPanel.game->OpenNavScreen(); break;
         case kPanelRudderLeftId:
         case kPanelRudderRightId:
             if (!OutboardBusy()) SteerBoat(id == kPanelRudderLeftId ? 1 : -1);

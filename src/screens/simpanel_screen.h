@@ -9,6 +9,7 @@
 #include "platform/basetypes.h"
 
 class GSHotspot;
+class GSInterface;
 class ProgInterface;
 
 namespace screens {
@@ -34,6 +35,9 @@ bool CastMarkerPlacing();
 GSRect PanelNavButtonRect();
 // The loaded interface while the panel is open, else null.
 ProgInterface* SimPanelInterface();
+// The control panel's command: the panel shown or hidden (its show mode
+// toggled) and the menu item checked while it shows. Its interface, or null.
+GSInterface* ToggleControlPanel();
 // Loads, lays out and initialises the strip (false when the interface is missing).
 bool LoadSimPanelStrip();
 // Takes the needle out, destroys the interface, stops the motor.

@@ -78,10 +78,12 @@ void WireAppFromCareer() {
     gCareerHooks.ShowOpenGameForMode = career::app_career_hooks::ShowOpenGameForMode;
     gCareerHooks.ShowOpenGame = career::ShowOpenGame;
     gCareerHooks.ShowStandings = career::ShowStandings;
+    gCareerHooks.GoToWeighIn = career::GoToWeighIn;
     gCareerHooks.ShowCareerStandings = career::app_career_hooks::ShowCareerStandings;
     gCareerHooks.ShowHallOfFame = career::ShowHallOfFame;
     gCareerHooks.SetPlayerSkillLevel = career::app_career_hooks::SetPlayerSkillLevel;
-    gCareerHooks.SetPlayerGender = career::app_career_hooks::SetPlayerGender;
+    gCareerHooks.ChooseGender = career::ChooseGender;
+    gCareerHooks.ChooseTournamentOption = career::ChooseTournamentOption;
     gCareerHooks.TournamentExists = career::app_career_hooks::TournamentExists;
     gCareerHooks.ClearTournamentActive = career::app_career_hooks::ClearTournamentActive;
     gCareerHooks.MoveToHole = career::app_career_hooks::MoveToHole;
@@ -125,7 +127,7 @@ void WireScreensFromCareer() {
     gWaypointHooks.HasUnsaved = career::waypoint_hooks::HasUnsaved;
     gWaypointHooks.Merge = career::waypoint_hooks::Merge;
     gWaypointHooks.Reload = career::waypoint_hooks::Reload;
-    gNavScreenHooks.ExecuteCommand = career::nav_screen_hooks::ExecuteCommand;
+    gNavScreenHooks.WeighIn = career::GoToWeighIn;
     gNavScreenHooks.ReturnToFishing = career::nav_screen_hooks::ReturnToFishing;
     gNavScreenHooks.SetCurrentScreen = career::SetCurrentScreen;
     gNavScreenHooks.StopMotorSound = career::nav_screen_hooks::StopMotorSound;

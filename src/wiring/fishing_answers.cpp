@@ -35,13 +35,11 @@ void WireAppFromFishing() {
     gFishingHooks.GetCameraView = fishing::GetCameraView;
     gFishingHooks.CreateCaster = fishing::app_fishing_hooks::CreateCaster;
     gFishingHooks.SetCastType = fishing::SetCastType;
-    gFishingHooks.RodExists = fishing::app_fishing_hooks::RodExists;
-    gFishingHooks.SetReelSpeed = fishing::app_fishing_hooks::SetReelSpeed;
+    gFishingHooks.SelectReelSpeed = fishing::SelectReelSpeed;
     gFishingHooks.OnLineTestCommand = fishing::OnLineTestCommand;
     gFishingHooks.StartFishing = fishing::app_fishing_hooks::StartFishing;
     gFishingHooks.StartFishingDefaultLake = fishing::StartFishingDefaultLake;
     gFishingHooks.StopFishing = fishing::app_fishing_hooks::StopFishing;
-    gMediaHooks.PickAmbientSound = PickAmbientSound;
 }
 
 void WireWorldFromFishing() {

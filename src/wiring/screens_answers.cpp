@@ -35,6 +35,7 @@
 #include "screens/messagebox.h"
 #include "screens/navscreen.h"
 #include "screens/navscreen_screen.h"
+#include "screens/simpanel_screen.h"
 #include "screens/photomap.h"
 #include "screens/rodpage.h"
 #include "screens/scenehooks_install.h"
@@ -69,12 +70,13 @@ void WireAppFromScreens() {
     gScreenHooks.ShowHelpTopic = ShowHelpTopic;
     gScreenHooks.SimPanelShowMode = screens::app_screen_hooks::SimPanelShowMode;
     gScreenHooks.SimPanelSetShowMode = screens::app_screen_hooks::SimPanelSetShowMode;
+    gScreenHooks.ToggleControlPanel = screens::ToggleControlPanel;
     gScreenHooks.OpenCredits = OpenCredits;
-    gScreenHooks.OpenNavMap = OpenNavMap;
+    gScreenHooks.OpenNavScreen = OpenNavScreen;
     gScreenHooks.CloseNavMap = CloseNavMap;
     gScreenHooks.FreeTopoPicture = FreeTopoPicture;
     gScreenHooks.OpenTopoPhoto = OpenTopoPhoto;
-    gScreenHooks.OpenGamePaused = OpenGamePaused;
+    gScreenHooks.PauseGame = PauseGame;
     gScreenHooks.OpenVirtualLake = gameclock::OpenVirtualLake;
     gScreenHooks.OpenDetailLevels = OpenDetailLevels;
     gScreenHooks.OpenPreview = app_screen_hooks::OpenPreview;
@@ -89,7 +91,6 @@ void WireAppFromScreens() {
     gScreenHooks.ToggleLiveWell = screens::app_screen_hooks::ToggleLiveWell;
     gScreenHooks.ToggleSimDepthSounder = ToggleSimDepthSounder;
     gScreenHooks.ToggleTackleBox = ToggleTackleBox;
-    gCareerHooks.OfferTravelToWeighIn = gameclock::OfferTravelToWeighIn;
 }
 
 void WireWorldFromScreens() {

@@ -34,10 +34,8 @@ struct FakeGame {
     bool network = false;
     bool casterExists = false;
     i32 gender = 0, castType = 0, view = 0;
-    bool rodExists = false;
     bool gameCamera = false;
     bool tournamentExists = false;
-    bool travel = true;        // the weigh-in question's answer
     i32 saveAnswer = 0;        // ShowSaveGame: 2 cancels
     i32 messageAnswer = 1;     // ShowGenericMessage
     i32 skill = 0;
@@ -172,8 +170,7 @@ private:
             Note("SetCastType", cast);
             gFake->castType = cast;
         };
-        gFishingHooks.RodExists = [] { return gFake->rodExists; };
-        gFishingHooks.SetReelSpeed = [](f32 speed) { Note("SetReelSpeed", speed); };
+        gFishingHooks.SelectReelSpeed = [](i32 index) { Note("SelectReelSpeed", index); };
         gFishingHooks.OnLineTestCommand = [](CommandId id) { Note("OnLineTestCommand", CommandNumber(id)); };
         gFishingHooks.StartFishing = [](const char* lake, i32 flag) {
             Note("StartFishing", lake == nullptr ? "current" : lake, flag);
@@ -192,7 +189,6 @@ private:
             Note("SetMusicVolume", volume);
             GameSoundForSetUp().musicVolume = volume;
         };
-        gMediaHooks.PickAmbientSound = [](i32 kind) { Note("PickAmbientSound", kind); };
 
         gScreenHooks.ShowGenericMessage = [](i32 text, i32 b1, i32 b2, i32 b3, i32 box) {
             Note("Message", text, b1, b2, b3, box);
@@ -201,17 +197,21 @@ private:
         gScreenHooks.OpenMainMenu = [] { Note("OpenMainMenu"); };
         gScreenHooks.ControlExists = [](u32 id) { return gFake->controls.count(id) != 0; };
         gScreenHooks.ControlPanelInterface = [] { return gFake->panel; };
+        gScreenHooks.ToggleControlPanel = [] {
+            Note("ToggleControlPanel");
+            return gFake->panel;
+        };
         gScreenHooks.SimPanelShowMode = [] { return gFake->panelMode; };
         gScreenHooks.SimPanelSetShowMode = [](i32 mode) {
             Note("SimPanelSetShowMode", mode);
             gFake->panelMode = mode == -1 ? (gFake->panelMode == 0 ? 1 : 0) : mode;
         };
         gScreenHooks.OpenCredits = [] { Note("OpenCredits"); };
-        gScreenHooks.OpenNavMap = [] { Note("OpenNavMap"); };
+        gScreenHooks.OpenNavScreen = [] { Note("OpenNavScreen"); };
         gScreenHooks.CloseNavMap = [] { Note("CloseNavMap"); };
         gScreenHooks.FreeTopoPicture = [] { Note("FreeTopoPicture"); };
         gScreenHooks.OpenTopoPhoto = [](i32 code) { Note("OpenTopoPhoto", code); };
-        gScreenHooks.OpenGamePaused = [] { Note("OpenGamePaused"); };
+        gScreenHooks.PauseGame = [] { Note("PauseGame"); };
         gScreenHooks.OpenVirtualLake = [] { Note("OpenVirtualLake"); };
         gScreenHooks.OpenDetailLevels = [] { Note("OpenDetailLevels"); };
         gScreenHooks.OpenPreview = [](i32 flag) { Note("OpenPreview", flag); };
@@ -242,15 +242,13 @@ private:
         gCareerHooks.ShowCareerStandings = [](i32 flag) { Note("ShowCareerStandings", flag); };
         gCareerHooks.ShowHallOfFame = [] { Note("ShowHallOfFame"); };
         gCareerHooks.OpenPlayerInfoScreen = [](i32 flag) { Note("OpenPlayerInfoScreen", flag); };
-        gCareerHooks.OfferTravelToWeighIn = [] {
-            Note("OfferTravelToWeighIn");
-            return gFake->travel;
-        };
+        gCareerHooks.GoToWeighIn = [] { Note("GoToWeighIn"); };
         gCareerHooks.SetPlayerSkillLevel = [](i32 level) {
             Note("SetPlayerSkillLevel", level);
             gFake->skill = level;
         };
-        gCareerHooks.SetPlayerGender = [](char letter) { Note("SetPlayerGender", letter); };
+        gCareerHooks.ChooseGender = [](i32 gender) { Note("ChooseGender", gender); };
+        gCareerHooks.ChooseTournamentOption = [](CommandId id) { Note("ChooseTournamentOption", CommandNumber(id)); };
         gCareerHooks.TournamentExists = [] { return gFake->tournamentExists; };
         gCareerHooks.ClearTournamentActive = [] { Note("ClearTournamentActive"); };
         gCareerHooks.MoveToHole = [](i32 hole) { Note("MoveToHole", hole); };

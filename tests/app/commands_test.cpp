@@ -41,17 +41,14 @@ const Case kCases[] = {
     {"save", 50103, Nothing, {"MarkGameChanged", "ShowSaveGame 0"}},
     {"about", 50508, Nothing, {"OpenCredits"}},
     {"about from the menu", kFromMenu | 50508, Nothing, {"OpenCredits"}},
-    {"nav screen", 50517, Nothing, {"OpenNavMap"}},
-    {"nav screen over the lake map", 50517, [](FakeGame& g) { g.controls = {13000}; },
-     {"FreeTopoPicture", "OpenNavMap"}},
+    {"nav screen", 50517, Nothing, {"OpenNavScreen"}},
     {"main menu", 50518, Nothing, {"ShowSaveGame 1", "ClearTournamentActive", "OpenMainMenu"}},
     {"main menu, save cancelled", 50518, Cancels, {"ShowSaveGame 1"}},
     {"main menu at once", 50519, Nothing, {"OpenMainMenu"}},
     {"lake map", 50526, Nothing, {"StopFishing 2", "OpenTopoPhoto 1000"}},
     {"lake map over the nav map", 50526, [](FakeGame& g) { g.controls = {15002}; },
      {"CloseNavMap", "StopFishing 2", "OpenTopoPhoto 1000"}},
-    {"pause", 50527, Nothing, {"OpenGamePaused"}},
-    {"pause in a network game", 50527, Network, {}},
+    {"pause", 50527, Nothing, {"PauseGame"}},
     {"quick fish", 50529, Nothing,
      {"ApplyPaletteToView main palette -1", "OpenVirtualLake", "StartFishingDefaultLake"}},
     {"open trip", 50530, Nothing, {"ShowSaveGame 1", "ShowOpenGameForMode 1004"}},
@@ -63,15 +60,7 @@ const Case kCases[] = {
     {"lobby outside a network game", 50538, Nothing, {}},
     {"clock", 50704, Nothing, {"ToggleGameClock -1"}},
     {"standings", 50705, Nothing, {"ShowStandings 0"}},
-    {"weigh-in", 50706, [](FakeGame& g) { g.tournamentExists = true; }, {"OfferTravelToWeighIn", "ShowStandings 1"}},
-    {"weigh-in declined", 50706,
-     [](FakeGame& g) {
-         g.tournamentExists = true;
-         g.travel = false;
-     },
-     {"OfferTravelToWeighIn"}},
-    {"weigh-in in a free trip", 50706, Nothing, {}},
-    {"weigh-in in a network game", 50706, Network, {"ShowStandings 1"}},
+    {"weigh-in", 50706, Nothing, {"GoToWeighIn"}},
     {"end of day", 50707, Nothing, {"ShowStandings 1"}},
     {"conditions", 50708, Nothing, {"ToggleLakeConditionsPopup -1"}},
     {"hall of fame", 50709, Nothing, {"ShowHallOfFame"}},
@@ -93,6 +82,14 @@ const Case kCases[] = {
     {"digital music", 51105, Nothing, {"SetSoundOption 2 0"}},
     {"fight music", 51107, [](FakeGame&) { GameSoundForSetUp().options = 0; }, {"SetSoundOption 1 1"}},
     {"joystick", 51106, Nothing, {"JoystickReset"}},
+    {"species", 51203, Nothing, {"ChooseTournamentOption 51203"}},
+    {"days", 51211, Nothing, {"ChooseTournamentOption 51211"}},
+    {"format", 55072, Nothing, {"ChooseTournamentOption 55072"}},
+    {"day length without an item", 51030, Nothing, {"ChooseTournamentOption 51030"}},
+    {"day length", 51033, Nothing, {"ChooseTournamentOption 51033"}},
+    {"show tournament rules", 51133, Nothing, {"ChooseTournamentOption 51133"}},
+    {"man", 51103, Nothing, {"ChooseGender 0"}},
+    {"woman", 51104, Nothing, {"ChooseGender 1"}},
     {"rod and line", 53100, Nothing, {"OnLineTestCommand 53100"}},
     {"last rod and line", 53142, [](FakeGame& g) { g.controls = {26500}; }, {"OnLineTestCommand 53142"}},
     {"how to", 54000, Nothing, {"ShowHelpTopic 40"}},
@@ -209,10 +206,6 @@ TEST_F(CommandTest, PairsAndTogglesSetTheirStateAndCheckMarks) {
         {55031, 55031, 55030, {"CreateCaster 2 0"}},
         {55034, 55034, 55035, {"SelectBoatMotor 0"}},
         {55035, 55035, 55034, {"SelectBoatMotor 1"}},
-        {51104, 51104, 51103, {"CreateCaster 1 2", "SetPlayerGender F", "PickAmbientSound 0", "PickAmbientSound 1",
-                               "PickAmbientSound 2"}},
-        {51103, 51103, 51104, {"CreateCaster 0 2", "SetPlayerGender M", "PickAmbientSound 0", "PickAmbientSound 1",
-                               "PickAmbientSound 2"}},
     };
     for (const Pair& p : pairs) {
         SCOPED_TRACE(p.command);
@@ -227,14 +220,6 @@ TEST_F(CommandTest, PairsAndTogglesSetTheirStateAndCheckMarks) {
         case 51121: EXPECT_FALSE(gShellSettings.proTipAudioOnly); break;
         case 51131: EXPECT_EQ(gShellSettings.networkProtocol, 1); break;
         case 51132: EXPECT_EQ(gShellSettings.networkProtocol, 0); break;
-        case 51104:
-            EXPECT_EQ(gShellSettings.gender, 1);
-            EXPECT_EQ(Ini("PlayerInfo", "Gender"), "F");
-            break;
-        case 51103:
-            EXPECT_EQ(gShellSettings.gender, 0);
-            EXPECT_EQ(Ini("PlayerInfo", "Gender"), "M");
-            break;
         default: break;
         }
     }
@@ -254,35 +239,43 @@ TEST_F(CommandTest, PairsAndTogglesSetTheirStateAndCheckMarks) {
 }
 
 TEST_F(CommandTest, ReelSpeedStepsStayWithinItsNineItems) {
-    MakeMenu();
-    game.rodExists = true;
     struct Step {
+        i32 from;  // the item index noted last
         u32 command;
-        u32 checked;
-        const char* stored;
+        i32 selected;
     };
     const Step steps[] = {
-        {51008, 51008, "1.800000"},  // "9"
-        {50998, 51008, "1.800000"},  // up at the top stays on "9"
-        {50999, 51007, "1.600000"},  // the next step down is "8"
-        {51000, 51000, "0.200000"},
-        {50999, 51000, "0.200000"},  // down at the bottom stays on "1"
-        {50998, 51001, "0.400000"},
+        {4, 51008, 8},  // "9"
+        {8, 50998, 8},  // up at the top stays on "9"
+        {8, 50999, 7},  // the next step down is "8"
+        {4, 51000, 0},
+        {0, 50999, 0},  // down at the bottom stays on "1"
+        {0, 50998, 1},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.command);
+        gCommandState.reelSpeedIndex = s.from;
+        game.log.clear();
         ExecuteCommandMessage(s.command);
-        EXPECT_EQ(CheckedIn(51000, 51008), std::vector<u32>{s.checked});
-        EXPECT_EQ(Ini("Pole", "ReelSpeed"), s.stored);
-        EXPECT_FLOAT_EQ(std::stof(game.log.back().substr(std::string("SetReelSpeed ").size())),
-                        std::stof(s.stored));
+        EXPECT_EQ(game.log, Log{"SelectReelSpeed " + std::to_string(s.selected)});
     }
+}
 
-    game.rodExists = false;
-    game.log.clear();
-    ExecuteCommandMessage(51004);
-    EXPECT_TRUE(game.log.empty()) << "no rod, no reel speed";
-    EXPECT_EQ(Ini("Pole", "ReelSpeed"), "1.000000");
+// A reel speed noted: its item's check mark alone, the index the steps go
+// from and the speed in the profile.
+TEST_F(CommandTest, ANotedReelSpeedMovesTheCheckMarkAndIsSaved) {
+    MakeMenu();
+    struct Noted {
+        i32 index;
+        const char* stored;
+    };
+    for (const Noted n : {Noted{8, "1.800000"}, Noted{7, "1.600000"}, Noted{0, "0.200000"}}) {
+        SCOPED_TRACE(n.index);
+        EXPECT_FLOAT_EQ(NoteReelSpeed(n.index), std::stof(n.stored));
+        EXPECT_EQ(CheckedIn(51000, 51008), std::vector<u32>{51000u + static_cast<u32>(n.index)});
+        EXPECT_EQ(gCommandState.reelSpeedIndex, n.index);
+        EXPECT_EQ(Ini("Pole", "ReelSpeed"), n.stored);
+    }
 }
 
 // Lure camera: the check mark and the off flag and distance after each step.
@@ -349,54 +342,7 @@ TEST_F(CommandTest, LureCameraFirstCycleStartsFromTheCurrentDistance) {
     EXPECT_EQ(CheckedIn(55079, 55082), std::vector<u32>{55082});
 }
 
-TEST_F(CommandTest, TournamentChoicesAreStoredCheckedAndWritten) {
-    MakeMenu();
-    struct Choice {
-        u32 command;
-        const char* key;
-        const char* written;
-        u32 first, last;  // the item range that holds one check
-        i32 TournamentDefaults::*field;
-        i32 value;
-    };
-    const Choice choices[] = {
-        {51203, "Species", "3", 51200, 51206, &TournamentDefaults::species, 3},
-        {51206, "Species", "6", 51200, 51206, &TournamentDefaults::species, 6},
-        {51210, "NumberOfDays", "3", 51208, 51211, &TournamentDefaults::numberOfDays, 3},
-        {51211, "NumberOfDays", "4", 51208, 51211, &TournamentDefaults::numberOfDays, 4},
-        {55072, "Format", "1", 55071, 55073, &TournamentDefaults::format, 1},
-        {55073, "Format", "2", 55071, 55073, &TournamentDefaults::format, 2},
-        {51031, "DayLength", "48", 51030, 51033, &TournamentDefaults::dayLength, 48},
-        {51032, "DayLength", "32", 51030, 51033, &TournamentDefaults::dayLength, 32},
-        {51033, "DayLength", "24", 51030, 51033, &TournamentDefaults::dayLength, 24},
-    };
-    // The starting marks, as start-up sets them from the defaults.
-    for (u32 id : {51200u, 51208u, 55071u, 51032u}) gProgramMenu->CheckMenuItem(id, win::MF_CHECKED, 0);
-    for (const Choice& c : choices) {
-        SCOPED_TRACE(c.command);
-        ExecuteCommandMessage(c.command);
-        EXPECT_EQ(game.tournament.*c.field, c.value);
-        EXPECT_EQ(Ini("TournamentInfo", c.key), c.written);
-        EXPECT_EQ(CheckedIn(c.first, c.last), std::vector<u32>{c.command});
-    }
-
-    // 51030 has no item but is honoured: five minutes, factor 96.
-    ExecuteCommandMessage(51030);
-    EXPECT_EQ(game.tournament.dayLength, 96);
-    EXPECT_EQ(Ini("TournamentInfo", "DayLength"), "96");
-    EXPECT_TRUE(CheckedIn(51031, 51033).empty());
-
-    ExecuteCommandMessage(51133);
-    EXPECT_TRUE(game.tournament.hideRules);
-    EXPECT_EQ(Ini("TournamentInfo", "HideRules"), "1");
-    EXPECT_FALSE(Checked(51133));
-    ExecuteCommandMessage(51133);
-    EXPECT_FALSE(game.tournament.hideRules);
-    EXPECT_EQ(Ini("TournamentInfo", "HideRules"), "0");
-    EXPECT_TRUE(Checked(51133));
-}
-
-TEST_F(CommandTest, ControlPanelCheckFollowsItsBufferAndTheMenuRedrawsIt) {
+TEST_F(CommandTest, ControlPanelFromTheMenuRedrawsIt) {
     MakeMenu();
     GSHotspot inPanel, elsewhere;
     inPanel.id = 701;
@@ -413,14 +359,13 @@ TEST_F(CommandTest, ControlPanelCheckFollowsItsBufferAndTheMenuRedrawsIt) {
         bool withPanel;
         bool withBuffer;
         u32 origin;
-        bool checked;
         i32 panelRedraw, otherRedraw;
     };
     const Case cases[] = {
-        {true, true, kFromMenu, true, 1, 0},
-        {true, false, 0, false, 0, 0},
-        {false, false, kFromMenu, false, 1, 1},
-        {false, false, 0, false, 0, 0},
+        {true, true, kFromMenu, 1, 0},
+        {true, false, 0, 0, 0},
+        {false, false, kFromMenu, 1, 1},
+        {false, false, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.withPanel << c.withBuffer << c.origin);
@@ -428,11 +373,9 @@ TEST_F(CommandTest, ControlPanelCheckFollowsItsBufferAndTheMenuRedrawsIt) {
         elsewhere.redrawCount = 0;
         panel.buffer = c.withBuffer ? &panelBuffer : nullptr;
         game.panel = c.withPanel ? &panel : nullptr;
-        gProgramMenu->CheckMenuItem(55075, c.checked ? win::MF_UNCHECKED : win::MF_CHECKED, 0);
         game.log.clear();
         ExecuteCommandMessage(c.origin | 55075);
-        EXPECT_EQ(game.log.front(), "SimPanelSetShowMode -1");
-        EXPECT_EQ(Checked(55075), c.checked);
+        EXPECT_EQ(game.log.front(), "ToggleControlPanel");
         EXPECT_EQ(inPanel.redrawCount, c.panelRedraw);
         EXPECT_EQ(elsewhere.redrawCount, c.otherRedraw);
     }

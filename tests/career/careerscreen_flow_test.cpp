@@ -6,13 +6,17 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "applib/menu.h"
+#include "applib/settings.h"
 #include "career/careerscreens.h"
 #include "career/circuit.h"
 #include "career/halloffame.h"
 #include "career/tournament_fixture.h"
 #include "platform/win/kernel.h"
+#include "platform/win/user_menu.h"
 #include "platform/win/win_layer.h"
 #include "screens/frontend.h"
 #include "support/fresh_career_screens.h"
@@ -280,6 +284,112 @@ TEST_F(CareerFlowTest, TheShellsTournamentSettingsReachTheScreens) {
     EXPECT_EQ(back.numberOfDays, 3);
     EXPECT_TRUE(back.hideRules);
     EXPECT_EQ(TimeLimitIndex(back.dayLength), 1);
+}
+
+// Go To, Weigh-In: a free trip has none; out of a network game the player is
+// asked first and only a yes shows the final standings; in a network game
+// they show at once.
+TEST_F(CareerFlowTest, GoingToTheWeighInAsksOutsideNetworkGamesAndNeedsATournament) {
+    struct Case {
+        const char* what;
+        u32 day;
+        bool network, travel;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"a tournament", 1, false, true, {"offer", "standings 1"}},
+        {"declined", 1, false, false, {"offer"}},
+        {"a free trip", 0, false, true, {}},
+        {"a network game", 0, true, false, {"standings 1"}},
+    };
+    static std::vector<std::string> log;
+    static bool travel = false;
+    careertest::CareerScreensDouble& h = freshScreens.screens;
+    h.offerTravelToWeighIn = [] {
+        log.push_back("offer");
+        return travel;
+    };
+    h.showStandings = [](bool final) { log.push_back(final ? "standings 1" : "standings 0"); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        log.clear();
+        gTournament.day = c.day;
+        gLog.network = c.network;
+        travel = c.travel;
+        GoToWeighIn();
+        EXPECT_EQ(log, c.expected);
+    }
+}
+
+// The tournament commands of the program menu: the tournament's setting,
+// the one check mark of its items and [TournamentInfo].
+TEST_F(CareerFlowTest, TournamentChoicesAreStoredCheckedAndWritten) {
+    std::vector<win::layer::MenuTemplateItem> items{{static_cast<win::WORD>(win::MF_POPUP | win::MF_END), 0, "&Options"}};
+    std::vector<u32> ids = {51031, 51032, 51033, 55071, 55072, 55073, 51133};
+    for (u32 id = 51200; id <= 51211; ++id)
+        if (id != 51207) ids.push_back(id);
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        items.push_back({static_cast<win::WORD>(i + 1 == ids.size() ? win::MF_END : 0u), static_cast<win::WORD>(ids[i]),
+                         "item"});
+    ASSERT_TRUE(win::layer::RegisterMenuResource(nullptr, "TournamentMenu", items.data(), items.size()));
+    GSMenu menu;
+    ASSERT_EQ(menu.LoadMenu("TournamentMenu"), 1);
+    GSMenu* const previous = std::exchange(gProgramMenu, &menu);
+    const auto checked = [&menu](u32 id) { return (menu.GetMenuState(id, 0, 0) & win::MF_CHECKED) != 0; };
+    const auto checkedIn = [&](u32 first, u32 last) {
+        std::vector<u32> out;
+        for (u32 id = first; id <= last; ++id)
+            if (menu.GetMenuState(id, 0, 0) != -1 && checked(id)) out.push_back(id);
+        return out;
+    };
+    const auto ini = [](const char* key) { return std::string(GetIniString("TournamentInfo", key, "", nullptr)); };
+    struct Choice {
+        u32 command;
+        const char* key;
+        const char* written;
+        u32 first, last;  // the item range that holds one check
+        i32 TournamentSettings::*field;
+        i32 value;
+    };
+    const Choice choices[] = {
+        {51203, "Species", "3", 51200, 51206, &TournamentSettings::species, 3},
+        {51206, "Species", "6", 51200, 51206, &TournamentSettings::species, 6},
+        {51210, "NumberOfDays", "3", 51208, 51211, &TournamentSettings::days, 3},
+        {51211, "NumberOfDays", "4", 51208, 51211, &TournamentSettings::days, 4},
+        {55072, "Format", "1", 55071, 55073, &TournamentSettings::format, 1},
+        {55073, "Format", "2", 55071, 55073, &TournamentSettings::format, 2},
+        {51031, "DayLength", "48", 51030, 51033, &TournamentSettings::dayLength, 48},
+        {51032, "DayLength", "32", 51030, 51033, &TournamentSettings::dayLength, 32},
+        {51033, "DayLength", "24", 51030, 51033, &TournamentSettings::dayLength, 24},
+    };
+    // The starting marks, as start-up sets them from the defaults.
+    gTournamentSettings = TournamentSettings{};
+    for (u32 id : {51200u, 51208u, 55071u, 51032u}) menu.CheckMenuItem(id, win::MF_CHECKED, 0);
+    for (const Choice& c : choices) {
+        SCOPED_TRACE(c.command);
+        ChooseTournamentOption(static_cast<CommandId>(c.command));
+        EXPECT_EQ(gTournamentSettings.*c.field, c.value);
+        EXPECT_EQ(ini(c.key), c.written);
+        EXPECT_EQ(checkedIn(c.first, c.last), std::vector<u32>{c.command});
+    }
+
+    // 51030 has no item but is honoured: five minutes, factor 96.
+    ChooseTournamentOption(CommandId::kFirstDayLength);
+    EXPECT_EQ(gTournamentSettings.dayLength, 96);
+    EXPECT_EQ(ini("DayLength"), "96");
+    EXPECT_TRUE(checkedIn(51031, 51033).empty());
+
+    gCareerScreens.hideRules = false;
+    ChooseTournamentOption(CommandId::kShowTournamentRules);
+    EXPECT_TRUE(gCareerScreens.hideRules);
+    EXPECT_EQ(ini("HideRules"), "1");
+    EXPECT_FALSE(checked(51133));
+    ChooseTournamentOption(CommandId::kShowTournamentRules);
+    EXPECT_FALSE(gCareerScreens.hideRules);
+    EXPECT_EQ(ini("HideRules"), "0");
+    EXPECT_TRUE(checked(51133));
+    gProgramMenu = previous;
+    win::layer::UnregisterMenuResource(nullptr, "TournamentMenu");
 }
 
 // The lake conditions, the fishing loop and the control panel ask the shell

@@ -18,6 +18,7 @@
 #include "career/savegamescreens.h"
 #include "career/savefiles.h"
 #include "core/stream.h"
+#include "fishing/caster.h"
 #include "fishing/fish.h"
 #include "world/lake.h"
 #include "wiring/answers.h"
@@ -551,10 +552,17 @@ TEST_F(CareerTest, InstalledHooksAnswerFromThePlayerRecord) {
     EXPECT_EQ(gPlayer.skillLevel, 1u);
     EXPECT_EQ(gCareerHooks.PlayerSkillLevel(), 1);
     EXPECT_EQ(gPlayer.experience[3], 50);
-    gCareerHooks.SetPlayerGender('F');
-    EXPECT_EQ(gCareerHooks.PlayerGender(), 1);
-    gCareerHooks.SetPlayerGender('M');
-    EXPECT_EQ(gCareerHooks.PlayerGender(), 0);
+    // The gender command: the record's letter, the angler's and the shell's
+    // gender and the saved setting follow it.
+    for (const i32 gender : {1, 0}) {
+        SCOPED_TRACE(gender);
+        gCareerHooks.ChooseGender(gender);
+        EXPECT_EQ(gCareerHooks.PlayerGender(), gender);
+        EXPECT_STREQ(gPlayer.gender, gender == 1 ? "F" : "M");
+        EXPECT_EQ(fishing::gCasterPrefs.gender, gender);
+        EXPECT_EQ(gShellSettings.gender, gender);
+        EXPECT_STREQ(GetIniString("PlayerInfo", "Gender", "", nullptr), gender == 1 ? "F" : "M");
+    }
 
     // Entering a lake loads the named player's waypoints of it.
     PutSaveFile("Eve.PLA", WayChunk(100, {{1, 2, 3, "e"}}));

@@ -453,7 +453,7 @@ TEST_F(StandingsLoop, AWeighInLeavesTheFishingViewBeforeItsStandingsOpen) {
     // Leaving the fishing view closes its screens in the leave's mode.
     const fishing::FishingLoopHooks loopHooks = fishing::gFishingLoopHooks;
     fishing::gFishingLoopHooks.CloseFishingScreens = [](i32 mode) { stops->push_back(mode); };
-    gCareerHooks.OfferTravelToWeighIn = [] { return true; };
+    freshScreens.screens.offerTravelToWeighIn = [] { return true; };
     gCareerHooks.TournamentExists = [] { return gTournament.Running(); };
     struct Case {
         CommandId command;
@@ -494,7 +494,7 @@ TEST_F(StandingsLoop, AWeighInOpensTheStandingsFromTheirVolumeWhenNoneOfTheirFam
     }
     std::string error;
     ASSERT_TRUE(gsv::WriteVolume(dir.Host("LakeInvite.gsv"), members, &error)) << error;
-    gCareerHooks.OfferTravelToWeighIn = [] { return true; };
+    freshScreens.screens.offerTravelToWeighIn = [] { return true; };
     gCareerHooks.TournamentExists = [] { return gTournament.Running(); };
     gTournamentSettings.days = 1;
     gTournament.Setup(0);

@@ -23,7 +23,7 @@ public:
 };
 
 struct TournamentLog {
-    std::vector<CommandId> commands;
+    u32 weighIns = 0;
     std::vector<std::pair<i32, i32>> boat;  // x, y of each placement
     career::DayTime clock, start{8, 0, 0, 0}, deadline{16, 0, 0, 0};
     std::vector<career::WeighFish> liveWell;
@@ -75,7 +75,7 @@ protected:
     void InstallHooks() {
         tournament = TournamentDouble{};
         TournamentDouble& t = tournament;
-        t.command = [](CommandId c) { gLog.commands.push_back(c); };
+        t.weighIn = [] { ++gLog.weighIns; };
         t.clockNow = [] { return gLog.clock; };
         t.setClock = [](const career::DayTime& time) { gLog.clock = time; };
         t.periodStart = [] { return gLog.start; };

@@ -251,12 +251,12 @@ TEST_F(TournamentTest, LateCheckForcesTheWeighInAtSixteenMinutes) {
     gTournament.day = 1;
     gLog.clock = {16, 15, 0, 0};
     gTournament.CheckEndOfDay();
-    EXPECT_TRUE(gLog.commands.empty());
+    EXPECT_EQ(gLog.weighIns, 0u);
     gLog.clock = {16, 16, 0, 0};
     gTournament.CheckEndOfDay();
-    EXPECT_EQ(gLog.commands, std::vector<CommandId>{career::kWeighInCommand});
+    EXPECT_EQ(gLog.weighIns, 1u);
     // The final Holes day moves through five holes, then finishes.
-    gLog.commands.clear();
+    gLog.weighIns = 0;
     gTournamentSettings.format = career::kFormatHoles;
     gTournament.holeMoves = 1;
     for (int i = 0; i < 4; ++i) gTournament.CheckEndOfDay();
@@ -264,7 +264,7 @@ TEST_F(TournamentTest, LateCheckForcesTheWeighInAtSixteenMinutes) {
     EXPECT_EQ(gLog.finishes, 0u);
     gTournament.CheckEndOfDay();
     EXPECT_EQ(gLog.finishes, 1u);
-    EXPECT_TRUE(gLog.commands.empty());
+    EXPECT_EQ(gLog.weighIns, 0u);
 }
 
 TEST_F(TournamentTest, StatusAndStandingsRoundTrip) {

@@ -211,6 +211,30 @@ TEST_F(PoleTest, ReelSpeedCommandsSetTheSpeedOnlyWhileTheRodExists) {
     EXPECT_EQ(CommandNumber(gCommandState.reelSpeedItem), 51000u);
 }
 
+// The step commands keep to the nine items: the item, the saved speed and
+// the rod's.
+TEST_F(PoleTest, ReelSpeedStepsStayWithinTheNineItems) {
+    ASSERT_NE(fishing::CreatePole(), nullptr);
+    using enum CommandId;
+    struct Step {
+        CommandId command;
+        u32 item;
+        const char* stored;
+    };
+    const Step steps[] = {
+        {kLastReelSpeed, 51008, "1.800000"},  {kReelFaster, 51008, "1.800000"},
+        {kReelSlower, 51007, "1.600000"},     {kFirstReelSpeed, 51000, "0.200000"},
+        {kReelSlower, 51000, "0.200000"},     {kReelFaster, 51001, "0.400000"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(CommandNumber(s.command));
+        ExecuteCommand(s.command);
+        EXPECT_EQ(CommandNumber(gCommandState.reelSpeedItem), s.item);
+        EXPECT_EQ(IniText("ReelSpeed"), s.stored);
+        EXPECT_FLOAT_EQ(gPoleSettings.reelSpeed, std::stof(s.stored));
+    }
+}
+
 // ---- the rod id table and the line strength -----------------------------------------------
 
 TEST_F(PoleTest, RodIdTableCoversEveryIdInOrder) {

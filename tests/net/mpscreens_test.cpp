@@ -76,19 +76,19 @@ TEST(MpScreenRules, GuestIsNoNameWhenOneIsRequiredAndGenderLettersResolve) {
         EXPECT_EQ(PlayerInfoOpeningName(n.name, n.required), n.opening) << n.name << " " << n.required;
         EXPECT_EQ(PlayerInfoUnnamed(n.name), n.unnamed) << n.name;
     }
-    constexpr CommandId kMan = CommandId::kGenderMan, kWoman = CommandId::kGenderWoman;
+    constexpr i32 kMan = 0, kWoman = 1;
     struct {
         char typed;
         bool female;
         char letter;
-        CommandId command;
+        i32 gender;
     } letters[] = {{'W', false, 'F', kWoman}, {'F', false, 'F', kWoman}, {'M', true, 'M', kMan},
                    {'w', false, 'M', kMan},   {'w', true, 'F', kWoman},  {'f', false, 'M', kMan},
                    {'m', true, 'F', kWoman},  {'Q', false, 'M', kMan},   {0, true, 'F', kWoman}};
     for (const auto& l : letters) {
         const GenderChoice g = ResolveGender(l.typed, l.female);
         EXPECT_EQ(g.letter, l.letter) << "typed " << static_cast<int>(l.typed) << " female " << l.female;
-        EXPECT_EQ(g.command, l.command) << "typed " << static_cast<int>(l.typed);
+        EXPECT_EQ(g.gender, l.gender) << "typed " << static_cast<int>(l.typed);
     }
 }
 

@@ -134,7 +134,7 @@ protected:
     AppNetHooks net = gAppNetHooks;
 };
 
-std::vector<CommandId> gCommands;
+i32 gWeighIns = 0;
 
 // The directory the test process started in (the sample game moves it).
 const std::string gStartDirectory = std::filesystem::current_path().string();
@@ -163,8 +163,8 @@ TEST_F(NavScreenGame, TheLakesWeighInPlaceBecomesTheStationAPressAsksForTheWeigh
     // shore's): the navigation screen's first picture draws the shore east of
     // the dock, and with it the weigh-in place comes in.
     gCareerHooks.GameMode = [] { return 1; };
-    gCommands.clear();
-    gNavScreenHooks.ExecuteCommand = [](CommandId command) { gCommands.push_back(command); };
+    gWeighIns = 0;
+    gNavScreenHooks.WeighIn = [] { ++gWeighIns; };
     OpenNavMap();
     world::Begin3DFrame(true);
     gNavLoop.Present();
@@ -216,11 +216,11 @@ TEST_F(NavScreenGame, TheLakesWeighInPlaceBecomesTheStationAPressAsksForTheWeigh
     // The press lands on the station, not on the lake: the boat stays.
     EXPECT_EQ(fishing::gBoat->position.x, boat.x);
     frame(GSBUTTON_HELD | GSBUTTON_DOWN);
-    EXPECT_TRUE(gCommands.empty());
+    EXPECT_EQ(gWeighIns, 0);
     frame(0);
-    EXPECT_EQ(gCommands, (std::vector<CommandId>{CommandId::kWeighIn}));
+    EXPECT_EQ(gWeighIns, 1);
     frame(0);
-    EXPECT_EQ(gCommands.size(), 1u);
+    EXPECT_EQ(gWeighIns, 1);
 
     // In free fishing the station hides.
     gCareerHooks.GameMode = [] { return 0; };

@@ -66,7 +66,7 @@ TEST(NavScreen, TabRing) {
 struct Moves {
     std::vector<std::string> questions;
     i32 answer = 1;
-    std::vector<CommandId> commands;
+    i32 weighIns = 0;
     bool network = false;
 };
 Moves* gMoves = nullptr;
@@ -91,7 +91,7 @@ protected:
         world::gLake = &lake;
         ResetRouteNetwork();
         gAppNetHooks.NetworkGameInProgress = [] { return gMoves->network; };
-        gNavScreenHooks.ExecuteCommand = [](CommandId c) { gMoves->commands.push_back(c); };
+        gNavScreenHooks.WeighIn = [] { ++gMoves->weighIns; };
     }
     void TearDown() override {
         world::gLake = nullptr;
@@ -170,16 +170,16 @@ TEST_F(NavTravel, OneWeighInPerPress) {
     gSmallMap.weighIn.request = true;
     HandleNavMapCommand(0, 7);
     HandleNavMapCommand(0, 7);
-    EXPECT_EQ(moves.commands, (std::vector<CommandId>{CommandId::kWeighIn}));
+    EXPECT_EQ(moves.weighIns, 1);
     // In network games the map's request is dropped, and so is the button's.
     moves.network = true;
     gSmallMap.weighIn.request = true;
     HandleNavMapCommand(kNavWeighInButtonId, 0);
-    EXPECT_EQ(moves.commands.size(), 1u);
+    EXPECT_EQ(moves.weighIns, 1);
     EXPECT_FALSE(gSmallMap.weighIn.request);
     moves.network = false;
     EXPECT_EQ(HandleNavMapCommand(kNavWeighInButtonId, 5), 5u);
-    EXPECT_EQ(moves.commands.size(), 2u);
+    EXPECT_EQ(moves.weighIns, 2);
 }
 
 TEST_F(NavTravel, ModeSwitchFlipsTheSounder) {

@@ -1,6 +1,6 @@
 // The control panel strip loaded from the sample "SimPanel" files in a
 // headless main window, over a real boat, angler, rod, lure and lake of the
-// fixture. The panel's commands, the angler views it asks for, its position
+// fixture. The windows the panel asks for, the angler views, its position
 // messages and the joystick are recorded by a game of the fixture's own; the
 // sounds it plays by a sound recorder.
 #pragma once
@@ -51,8 +51,13 @@ inline const mkdata::Items& PanelFiles() {
 // What the panel asked of the game, in order.
 class RecordingPanelGame final : public screens::SimPanelGame {
 public:
-    // The commands by number, as the program menu's items have them.
-    void ExecuteCommand(CommandId command) const override { commands.push_back(CommandNumber(command)); }
+    // The windows asked for, by name.
+    void ToggleControlPanel() const override { commands.push_back("control panel"); }
+    void ToggleDepthSounder() const override { commands.push_back("depth sounder"); }
+    void ToggleTackleBox() const override { commands.push_back("tackle box"); }
+    void ToggleLiveWell() const override { commands.push_back("live well"); }
+    void Pause() const override { commands.push_back("pause"); }
+    void OpenNavScreen() const override { commands.push_back("nav screen"); }
     void CreateCaster(i32 view) const override { views.push_back(view); }
     void ShowPositionMessage() const override { ++positionMessages; }
     void JoystickCursor(i32* x, i32* y) const override {
@@ -62,7 +67,7 @@ public:
     void JoystickMoveCursor() const override { ++cursorMoves; }
     void ShowHelpTopic(i32 topic) const override { helpTopics.push_back(topic); }
 
-    mutable std::vector<u32> commands;
+    mutable std::vector<std::string> commands;
     mutable std::vector<i32> views;
     mutable i32 positionMessages = 0;
     mutable i32 cursorMoves = 0;

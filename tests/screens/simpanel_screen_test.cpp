@@ -157,7 +157,7 @@ TEST_F(SimPanelStripTest, ButtonsAndKeysDriveTheBoatAndTheReel) {
     caster.action = 0;
     HandleSimPanelControl(kPanelNavButtonId, 0);
     HandleSimPanelKey('D');
-    EXPECT_EQ(game.commands, (std::vector<u32>{50517, 55076}));
+    EXPECT_EQ(game.commands, (std::vector<std::string>{"nav screen", "depth sounder"}));
 
     // Closing stops the boat.
     Press(kPanelThrottleId, 14, 1, true);
@@ -687,7 +687,7 @@ struct HoverEffects {
     std::vector<std::string> Effects() const {
         std::vector<std::string> all = logged;
         for (i32 topic : t->Game().helpTopics) all.push_back("help " + std::to_string(topic));
-        for (u32 id : t->Game().commands) all.push_back("command " + std::to_string(id));
+        for (const std::string& window : t->Game().commands) all.push_back(window);
         if (t->Lure().attractant != 0) all.push_back("attractant " + std::to_string(t->Lure().attractant));
         if (t->Angler().action == fishing::CasterAction::kCast) all.push_back("cast");
         if (aim.marker.dragging != 0) all.push_back("place marker");
@@ -725,8 +725,8 @@ TEST_F(SimPanelStripTest, HoverButtonsCycleTheirHoverFramesSoundOncePerHoverAndC
     const Case cases[] = {
         {kPanelProTipId, cycle, 3, 3001, GSEV_NOTIFY, "tip", 0},
         {kPanelLiveWellId, cycle, 3, 3001, GSEV_NOTIFY, "well", 0},
-        {kPanelDepthSounderId, cycle, 3, 3001, GSEV_NOTIFY, "command 55076", 0},
-        {kPanelNavButtonId, cycle, 3, 3001, GSEV_NOTIFY, "command 50517", 0},
+        {kPanelDepthSounderId, cycle, 3, 3001, GSEV_NOTIFY, "depth sounder", 0},
+        {kPanelNavButtonId, cycle, 3, 3001, GSEV_NOTIFY, "nav screen", 0},
         {kPanelAttractantId, cycle, 3, 3198, GSEV_NOTIFY, "attractant 12", 0},
         {kPanelAimId, cycle, 3, 3001, GSEV_NOTIFY, "place marker", 0},
         // The cast button makes no sound of its own when pressed; the cast
@@ -933,7 +933,7 @@ TEST_F(SimPanelStripTest, OnTheWaterAHoverButtonThatHoldsTheMouseJudgesItInTheSt
     };
     const Case cases[] = {
         {"well, press on it", kPanelLiveWellId, true, true, {"well"}},
-        {"nav, press on it", kPanelNavButtonId, true, true, {"command 50517"}},
+        {"nav, press on it", kPanelNavButtonId, true, true, {"nav screen"}},
         {"nav, pressed on the water and dragged over", kPanelNavButtonId, false, true, {}},
         // Within the strip a held button coming over it takes the mouse.
         {"well, pressed in the strip and dragged over", kPanelLiveWellId, false, false, {"well"}},

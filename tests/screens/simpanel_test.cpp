@@ -7,14 +7,20 @@
 
 #include <cmath>
 #include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "app/commands.h"
+#include "app/gamehooks.h"
 #include "app/shellsettings.h"
 #include "applib/menu.h"
 #include "applib/menupopup.h"
 #include "base/random.h"
 #include "fishing/caster.h"
 #include "screens/simpanel_fixture.h"
+#include "platform/win/user_menu.h"
+#include "screens/simpanel_screen.h"
 #include "world/kovracamera.h"
 
 namespace {
@@ -157,7 +163,8 @@ protected:
     }
     void TearDown() override {
         gInput.modifiers = 0;
-        gShellSettings.lureCamOff = savedLureCamOff;
+        gShellSettings = savedSettings;
+        gCommandState = savedCommands;
         world::gKovraCamera = nullptr;
         SimPanelStripTest::TearDown();
     }
@@ -165,7 +172,8 @@ protected:
     static f32 AngleOff(f32 expected) {
         return std::remainder(fishing::GetViewAngle() - expected, 6.2831853f);
     }
-    bool savedLureCamOff = gShellSettings.lureCamOff;
+    const ShellSettings savedSettings = gShellSettings;
+    const CommandState savedCommands = gCommandState;
 };
 
 TEST_F(SimPanelKeys, UpStepsFromPointFourFiveToPointFive) {
@@ -216,11 +224,13 @@ TEST_F(SimPanelKeys, HeldUpClimbsToFullAheadAndNoFurther) {
 }
 
 TEST_F(SimPanelKeys, LettersNeedControlInANetworkGame) {
-    struct Case { bool network, control; u32 key; i32 action; std::vector<u32> commands; };
+    struct Case { bool network, control; u32 key; i32 action; std::vector<std::string> commands; };
     const Case cases[] = {
-        {false, false, 'T', 0, {55074}}, {true, false, 'T', 0, {}},       {true, true, 'T', 0, {55074}},
-        {true, false, 'P', 0, {50527}},  {false, false, 'T', 3, {}},      {false, false, 'C', 8, {55075}},
-        {false, false, 'W', 0, {50718}}, {true, false, 'D', 0, {}},       {false, false, 'D', 0, {55076}},
+        {false, false, 'T', 0, {"tackle box"}}, {true, false, 'T', 0, {}},
+        {true, true, 'T', 0, {"tackle box"}},   {true, false, 'P', 0, {"pause"}},
+        {false, false, 'T', 3, {}},             {false, false, 'C', 8, {"control panel"}},
+        {false, false, 'W', 0, {"live well"}},  {true, false, 'D', 0, {}},
+        {false, false, 'D', 0, {"depth sounder"}},
     };
     for (const Case& c : cases) {
         game.commands.clear();
@@ -293,7 +303,7 @@ TEST_F(SimPanelKeys, TheMenuBarTakesTheKeysOnceAltHighlightedIt) {
         bar.child = c.listOpen ? &drop : nullptr;
         game.commands.clear();
         HandleSimPanelKey('P');
-        EXPECT_EQ(game.commands, c.panelActs ? std::vector<u32>{50527} : std::vector<u32>{});
+        EXPECT_EQ(game.commands, c.panelActs ? std::vector<std::string>{"pause"} : std::vector<std::string>{});
     }
     bar.child = nullptr;
     menu.bar = nullptr;
@@ -342,10 +352,12 @@ TEST_F(SimPanelKeys, ACharacterLatchedWithoutItsKeyStillActs) {
     HandleSimPanelKey(0, '-');
     EXPECT_EQ(fishing::gPoleSettings.drag, 1);
     HandleSimPanelKey(0, '3');
-    EXPECT_EQ(game.commands, std::vector<u32>{51002});
+    EXPECT_EQ(gCommandState.reelSpeedItem, CommandId::kFirstReelSpeed + 2);
+    EXPECT_FLOAT_EQ(fishing::gPoleSettings.reelSpeed, 0.6f);
+    fishing::gPoleSettings.reelSpeed = 1.0f;
     HandleSimPanelKey(0, 0);
     EXPECT_EQ(fishing::gPoleSettings.drag, 1);
-    EXPECT_EQ(game.commands.size(), 1u);
+    EXPECT_FLOAT_EQ(fishing::gPoleSettings.reelSpeed, 1.0f);
 }
 
 TEST_F(SimPanelKeys, ViewKeysAndTheLureCameraUnderWater) {
@@ -358,17 +370,58 @@ TEST_F(SimPanelKeys, ViewKeysAndTheLureCameraUnderWater) {
     camera.position.z = lake.waterLevel - 1.0f;
     world::gKovraCamera = &camera;
     gShellSettings.lureCamOff = true;
+    gCommandState.lureCamItem = CommandId::kLureCamOff;
     HandleSimPanelKey('A');
-    EXPECT_TRUE(game.commands.empty()) << "the lure camera is off";
+    EXPECT_TRUE(gShellSettings.lureCamOff) << "the lure camera is off";
+    EXPECT_EQ(gCommandState.lureCamItem, CommandId::kLureCamOff);
     gShellSettings.lureCamOff = false;
+    gCommandState.lureCamItem = CommandId::kLureCamNear;
     caster.action = 8;
     HandleSimPanelKey('A');
-    EXPECT_EQ(game.commands, std::vector<u32>{55084});  // a fish on: the lure camera off
+    EXPECT_TRUE(gShellSettings.lureCamOff) << "a fish on: the lure camera off";
+    EXPECT_EQ(gCommandState.lureCamItem, CommandId::kLureCamOff);
+    gShellSettings.lureCamOff = false;
+    gCommandState.lureCamItem = CommandId::kLureCamNear;
     caster.action = 0;
     camera.position.z = lake.waterLevel + 1.0f;
     HandleSimPanelKey('B');
-    EXPECT_EQ(game.commands, std::vector<u32>{55084}) << "above the water";
+    EXPECT_FALSE(gShellSettings.lureCamOff) << "above the water";
+    EXPECT_EQ(gCommandState.lureCamItem, CommandId::kLureCamNear);
     world::gKovraCamera = nullptr;
+}
+
+// L: during a fight the lure camera goes off and on at its distance; else it
+// steps to the next distance the player's skill level allows, or off.
+TEST_F(SimPanelKeys, LureCameraKeyTogglesInAFightAndElseStepsByTheSkillLevel) {
+    struct Case {
+        i32 action, skill;
+        CommandId checked;
+        bool off;
+        CommandId after;
+        bool offAfter;
+    };
+    constexpr CommandId kOff = CommandId::kLureCamOff, kNear = CommandId::kLureCamNear,
+                        kMedium = CommandId::kLureCamMedium, kFar = CommandId::kLureCamFar;
+    const Case cases[] = {
+        {8, 2, kMedium, false, kOff, true},   {8, 2, kOff, true, kMedium, false},
+        {0, 0, kMedium, false, kFar, false},  {0, 1, kMedium, false, kOff, true},
+        {0, 2, kNear, false, kOff, true},     {0, 2, kOff, true, kNear, false},
+        {0, 0, kFar, false, kOff, true},
+    };
+    static i32 skill = 0;
+    gCareerHooks.PlayerSkillLevel = [] { return skill; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "action " << c.action << " skill " << c.skill << " from "
+                                        << CommandNumber(c.checked));
+        caster.action = c.action;
+        skill = c.skill;
+        gCommandState.lureCamItem = c.checked;
+        gShellSettings.lureCamOff = c.off;
+        gShellSettings.lureCamDistance = c.checked == kOff ? 1 : static_cast<i32>(c.checked - kNear);
+        HandleSimPanelKey('L');
+        EXPECT_EQ(gCommandState.lureCamItem, c.after);
+        EXPECT_EQ(gShellSettings.lureCamOff, c.offAfter);
+    }
 }
 
 TEST_F(SimPanelKeys, MotorSwitchAndTheMenusMotorItems) {
@@ -402,7 +455,32 @@ TEST_F(SimPanelKeys, ReopeningTakesTheNewStripAndNothingWorksWhileClosed) {
     EXPECT_EQ(gSimPanel.needleRect.x, nav.x);
     EXPECT_EQ(gSimPanel.needleRect.y, nav.y);
     HandleSimPanelKey('T');
-    EXPECT_EQ(game.commands, std::vector<u32>{55074});
+    EXPECT_EQ(game.commands, std::vector<std::string>{"tackle box"});
+}
+
+// The control panel's command toggles its show mode and checks its menu
+// item while the panel's interface has a buffer; without a panel it clears it.
+TEST_F(SimPanelKeys, TheControlPanelCommandTogglesTheModeAndChecksItsItem) {
+    const win::layer::MenuTemplateItem items[] = {
+        {static_cast<win::WORD>(win::MF_POPUP | win::MF_END), 0, "&Information"},
+        {static_cast<win::WORD>(win::MF_END), 55075, "&Control Panel"}};
+    ASSERT_TRUE(win::layer::RegisterMenuResource(nullptr, "PanelMenu", items, 2));
+    GSMenu menu;
+    ASSERT_EQ(menu.LoadMenu("PanelMenu"), 1);
+    GSMenu* const before = std::exchange(gProgramMenu, &menu);
+    const auto checked = [&menu] { return (menu.GetMenuState(55075, 0, 0) & win::MF_CHECKED) != 0; };
+    const i32 mode = gSimPanel.showMode;
+    EXPECT_EQ(ToggleControlPanel(), SimPanelInterface());
+    EXPECT_NE(gSimPanel.showMode, mode);
+    EXPECT_TRUE(checked());
+    ToggleControlPanel();
+    EXPECT_EQ(gSimPanel.showMode, mode);
+    EXPECT_TRUE(checked());
+    SimPanel::Close();
+    EXPECT_EQ(ToggleControlPanel(), nullptr);
+    EXPECT_FALSE(checked());
+    gProgramMenu = before;
+    win::layer::UnregisterMenuResource(nullptr, "PanelMenu");
 }
 
 TEST_F(SimPanelKeys, ModeTwoFallsBackToHiddenWhenOpenedAgain) {

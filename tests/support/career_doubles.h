@@ -20,7 +20,7 @@ public:
     std::function<void()> showCareerStandingsScreen, showCareerQualifiers, showTournamentStatus, beforeNextEvent,
         afterNextEvent, openSinglePlayerScreen, openMainMenu, startLakeClock, nextTournamentDay;
     std::function<void(bool)> showStandings;
-    std::function<bool()> askNetworkNext;
+    std::function<bool()> askNetworkNext, offerTravelToWeighIn;
     std::function<void(const char*)> playAwardMovie;
     // Whom the unset ones ask (null: nobody; the game's own answers:
     // &career::GameCareerScreens()).
@@ -44,6 +44,10 @@ public:
     void ShowCareerQualifiers() override { Call(showCareerQualifiers, &Game::ShowCareerQualifiers); }
     void ShowTournamentStatus() override { Call(showTournamentStatus, &Game::ShowTournamentStatus); }
     void ShowStandings(bool endOfDay) override { Call(showStandings, &Game::ShowStandings, endOfDay); }
+    bool OfferTravelToWeighIn() override {
+        if (offerTravelToWeighIn) return offerTravelToWeighIn();
+        return others != nullptr && others->OfferTravelToWeighIn();
+    }
     void BeforeNextEvent() override { Call(beforeNextEvent, &Game::BeforeNextEvent); }
     void AfterNextEvent() override { Call(afterNextEvent, &Game::AfterNextEvent); }
     bool AskNetworkNext() override {
@@ -70,20 +74,19 @@ private:
 };
 
 // The tournament's stand-in: the fishing period, the deadline and the
-// program commands are the game's own unless set (the lake's values, or zero
+// forced weigh-in are the game's own unless set (the lake's values, or zero
 // without a lake); the clock reads the period's start unless set.
 class TournamentDouble final : public career::TournamentGame {
 public:
     using DayTime = career::DayTime;
-    std::function<void(CommandId)> command;
     std::function<DayTime()> clockNow, periodStart, deadline;
     std::function<void(const DayTime&)> setClock, setPeriodStart, setDeadline;
     std::function<void(i32)> setClockScale;
     std::function<void(f32, f32, f32)> placeBoat;
     std::function<u32(career::WeighFish*, u32)> liveWellFish;
-    std::function<void()> liveWellClear, lureToRodTip, interruptFishing, holeTimeUp, finishHoles;
+    std::function<void()> weighIn, liveWellClear, lureToRodTip, interruptFishing, holeTimeUp, finishHoles;
 
-    void Command(CommandId c) override { command ? command(c) : TournamentGame::Command(c); }
+    void WeighIn() override { weighIn ? weighIn() : TournamentGame::WeighIn(); }
     DayTime ClockNow() override { return clockNow ? clockNow() : TournamentGame::PeriodStart(); }
     void SetClock(const DayTime& t) override {
         if (setClock) setClock(t);
