@@ -8,6 +8,7 @@
 
 #include "app/commands.h"
 #include "app/gamehooks.h"
+#include "app/programmenu.h"
 #include "app/startup.h"
 #include "applib/input.h"
 #include "applib/settings.h"
@@ -58,7 +59,9 @@ void LoadPoleSettings() {
     s.reelSpeed = ClampReelSpeed(static_cast<f32>(speed) + 0.005f);
     SelectRod(s.rodId);
     const i32 item = static_cast<i32>(s.reelSpeed * 5.0f + 0.5f) - 1;
-    // The reel-speed items "1".."9" are the speeds 0.2 .. 1.8.
+    // The reel-speed items "1".."9" are the speeds 0.2 .. 1.8; chosen as the
+    // menu's command is, with the menu's open lists closed first.
+    CloseProgramMenuLists();
     SelectReelSpeed(item);
 }
 
