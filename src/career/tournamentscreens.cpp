@@ -29,6 +29,7 @@
 #include "career/player.h"
 #include "career/tournament.h"
 #include "platform/win/user.h"
+#include "screens/lakeselect_screen.h"
 #include "screens/screenhelpers.h"
 #include "sound/soundstate.h"
 #include "world/lakedata.h"
@@ -266,7 +267,7 @@ u32 TournamentOptionsHandler(u32 id, u32 arg) {
         gTournament.networkWord2 = static_cast<u32>(s.teamSize);
         gTournament.day = 0;
         gCareerScreens.Game().OpenLakeConditions(gCareerScreens.tournamentOptionsContext);
-        gCareerScreenHooks.MarkPlayerReady();
+        gLakeScreenHooks.MarkPlayerReady();
     } else if (id == 25355) {
         Click();
         gCareerScreens.Game().OpenLakeSelect(s.network ? 3000 : kSinglePlayerContext);

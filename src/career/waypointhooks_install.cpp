@@ -53,8 +53,6 @@ bool Add(const char* name, f32 x, f32 y, f32 heading) {
 
 bool Remove(i32 index) { return gPlayer.waypoints.Remove(index); }
 
-const char* PlayerName() { return gPlayer.name; }
-
 bool PlayerNamed() { return gPlayer.named != 0; }
 
 bool WaypointsInFile() { return gPlayer.waypoints.inFile != 0; }
@@ -66,8 +64,6 @@ bool BoatAtHole() { return gTournament.atHole != 0; }
 bool HasUnsaved() { return gPlayer.waypoints.inFile == 0; }
 
 bool Merge() { return gPlayer.MergeWaypoints(); }
-
-void Reload() { gPlayer.LoadWaypoints(); }
 
 }  // namespace waypoint_hooks
 

@@ -46,10 +46,6 @@
 
 namespace {
 
-bool PlayKovraMovie(win::HWND window, const char* file, i32 x, i32 y, i32 width, i32 height, u32 flags) {
-    return GameMoviePlayer().Play(window, file, x, y, width, height, flags);
-}
-
 // The player-information screen (new career or tournament), taken as accepted.
 i32 OpenPlayerInfo() {
     gCareerHooks.OpenPlayerInfoScreen(0);
@@ -405,7 +401,6 @@ u32 PauseHandler(u32 id, u32) {
 
 FrontEndHooks MakeFrontEndHooks() {
     FrontEndHooks hooks{};
-    hooks.PlayMovie = PlayKovraMovie;
     hooks.ShowOpenGame =
         KV_HOOK_REQUIRED(FrontEndHooks, ShowOpenGame, [](i32 mode) { return ShowOpenGameDefault(mode); });
     return hooks;
@@ -414,9 +409,8 @@ FrontEndHooks MakeFrontEndHooks() {
 }  // namespace
 
 FrontEndHooks gFrontEndHooks = MakeFrontEndHooks();
-KV_HOOK_TABLE(FrontEndHooks, gFrontEndHooks, PlayMovie, OpenLakeSelect, ShowCareerOptions, ClearUnsavedWaypoints,
+KV_HOOK_TABLE(FrontEndHooks, gFrontEndHooks, OpenLakeSelect, ShowCareerOptions, ClearUnsavedWaypoints,
               FreeCurrentLake, ShowOpenGame);
-KV_HOOK_OPTIONAL(FrontEndHooks, "starts as the game's own answer", PlayMovie);
 
 void OpenPalmekScreen() { OpenPalmekScreen(GameMoviePlayer()); }
 void OpenPalmekScreen(const MoviePlayer& movies) {

@@ -27,6 +27,7 @@
 #include "screens/depthsounder.h"
 #include "screens/detaillevels.h"
 #include "screens/fishcaught.h"
+#include "screens/fishcaught_screen.h"
 #include "screens/fishingdialogs_install.h"
 #include "screens/frontend.h"
 #include "screens/lakeselect_screen.h"
@@ -38,7 +39,9 @@
 #include "screens/photomap.h"
 #include "screens/rodpage.h"
 #include "screens/scenehooks_install.h"
+#include "screens/simpanel.h"
 #include "screens/simpanel_install.h"
+#include "screens/simpanel_screen.h"
 #include "screens/tacklebox.h"
 #include "screens/waypoint.h"
 #include "world/collision.h"
@@ -104,23 +107,19 @@ void WireFishingFromScreens() {
     fishing::gFightHooks.ShowPendingLiveWellMessage = screens::fight_hooks::ShowPendingLiveWellMessage;
     fishing::gLureHooks.SyncLureSelect = SyncLureSelect;
     fishing::gBoatHooks.PanelStop = screens::PanelStop;
-    fishing::gRodHooks.UpdateSimPanelControls = screens::rod_hooks::UpdateSimPanelControls;
-    fishing::gRodHooks.GenericText = screens::rod_hooks::GenericText;
+    fishing::gRodHooks.GenericText = GetGenericText;
     fishing::gFishingLoopHooks.OpenSimPanel = screens::fishing_loop_hooks::OpenSimPanel;
-    fishing::gFishingLoopHooks.CloseSimPanel = screens::fishing_loop_hooks::CloseSimPanel;
-    fishing::gFishingLoopHooks.RefreshSimPanelControls = screens::fishing_loop_hooks::RefreshSimPanelControls;
     fishing::gFishingLoopHooks.HandleSimPanelKey = screens::fishing_loop_hooks::HandleSimPanelKey;
     fishing::gFishingLoopHooks.ArmLakeViewHotspot = gameclock::InitVirtualLakeHotspot;
     fishing::gFishingLoopHooks.DepthSounderStep = UpdateDepthSounderDisplay;
-    fishing::gFishingLoopHooks.CloseFishingDialogs = screens::CloseFishingDialogs;
-    fishing::gFishingLoopHooks.LiveWellTick = screens::fishing_loop_hooks::LiveWellTick;
-    fishing::gFishingLoopHooks.SetGameMode = screens::fishing_loop_hooks::SetGameMode;
+    fishing::gFishingLoopHooks.LiveWellTick = screens::LiveWellTick;
+    fishing::gFishingLoopHooks.SetGameMode = SetFrontEndGameType;
     fishing::gPoleHooks.TackleBoxSelectRod = SelectRod;
     fishing::gCasterHooks.ControlPanelExists = screens::caster_hooks::ControlPanelExists;
-    fishing::gCasterHooks.SetLineReadout = screens::caster_hooks::SetLineReadout;
-    fishing::gCasterHooks.SetReelHandler = screens::caster_hooks::SetReelHandler;
-    fishing::gCasterHooks.SwapSimPanelControls = screens::caster_hooks::SwapSimPanelControls;
-    fishing::gCasterHooks.CatchPanelOpen = screens::caster_hooks::CatchPanelOpen;
+    fishing::gCasterHooks.SetLineReadout = screens::SetLineOutReadoutMode;
+    fishing::gCasterHooks.SetReelHandler = screens::SetSimPanelReelHandler;
+    fishing::gCasterHooks.UpdateSimPanelControls = screens::UpdateSimPanelControls;
+    fishing::gCasterHooks.CatchPanelOpen = screens::FishCaughtOpen;
     fishing::gCasterHooks.SelectCastType = SelectCastType;
     fishing::gCasterHooks.JoystickAxes = screens::caster_hooks::JoystickAxes;
 }

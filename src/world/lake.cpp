@@ -162,7 +162,7 @@ bool LoadLakeFiles(const char* path) {
 
     lake.weather.aboveWater.SetTable(kAboveWaterFog, static_cast<i32>(kFogRowCount));
     lake.weather.belowWater.SetTable(kBelowWaterFog, static_cast<i32>(kFogRowCount));
-    gLakeHooks.LoadWaypoints(lake.name.c_str());
+    gLakeHooks.LoadWaypoints();
     ReloadLakePalettes(true);
     return true;
 }

@@ -34,8 +34,8 @@ struct ClockTriple {
 // network). Every entry reports itself (or answers the value its comment
 // gives) until installed.
 struct LakeHooks {
-    // The player's waypoints of the lake (by name).
-    void (*LoadWaypoints)(const char* lake) = KV_HOOK_REQUIRED(LakeHooks, LoadWaypoints);
+    // The player's waypoints, (re)loaded from the player file.
+    void (*LoadWaypoints)() = KV_HOOK_REQUIRED(LakeHooks, LoadWaypoints);
     // The network game is free fishing.
     bool (*NetworkFreeFishing)() = KV_HOOK_REQUIRED(LakeHooks, NetworkFreeFishing, [] { return true; });
 };
