@@ -32,6 +32,7 @@
 #include "screens/lakeselect_screen.h"
 #include "screens/screenhelpers.h"
 #include "sound/soundstate.h"
+#include "world/lake.h"
 #include "world/lakedata.h"
 
 namespace career {
@@ -200,7 +201,7 @@ u32 ValueControlEvent(GSHotspot* control, u32 flags) {
 void ShowTournamentOptions(i32 context) {
     gCareerScreens.tournamentOptionsContext = context;
     OpenVolume("LakeInvite.gsv", 0);
-    if (const char* lake = gWorldHooks.LakeName()) {
+    if (const char* lake = world::LakeName()) {
         char volume[96];
         std::snprintf(volume, sizeof volume, "%s.gsv", lake);
         OpenVolume(volume, 1);

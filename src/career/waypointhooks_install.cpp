@@ -69,8 +69,6 @@ bool Merge() { return gPlayer.MergeWaypoints(); }
 
 namespace topo_hooks {
 
-void OpenGotoWaypoint(i32 selection) { ::OpenGotoWaypoint(selection); }
-
 // The weigh-in from the map: when the player agrees to travel there, the
 // fishing objects are left and the standings shown.
 void WeighIn() {

@@ -28,10 +28,9 @@ bool HasUnsaved();
 bool Merge();
 }  // namespace waypoint_hooks
 
-// Gives the lake photo map its ways to the waypoint list and the weigh-in.
+// Gives the lake photo map its way to the weigh-in.
 
 namespace topo_hooks {
-void OpenGotoWaypoint(i32 selection);
 void WeighIn();
 }  // namespace topo_hooks
 

@@ -410,7 +410,7 @@ FrontEndHooks MakeFrontEndHooks() {
 
 FrontEndHooks gFrontEndHooks = MakeFrontEndHooks();
 KV_HOOK_TABLE(FrontEndHooks, gFrontEndHooks, OpenLakeSelect, ShowCareerOptions, ClearUnsavedWaypoints,
-              FreeCurrentLake, ShowOpenGame);
+              ShowOpenGame);
 
 void OpenPalmekScreen() { OpenPalmekScreen(GameMoviePlayer()); }
 void OpenPalmekScreen(const MoviePlayer& movies) {
@@ -434,7 +434,7 @@ void OpenMainMenu() {
     OpenScreenVolume("MainMenu");
     HeldBitmaps fish("MainMenuFish.gsb", 0x101);
     gAppNetHooks.LeaveNetworkGame(true);
-    gFrontEndHooks.FreeCurrentLake();
+    world::FreeCurrentLake();
     ShowInterface("MainMenu.gsi", MainMenuHandler, MainMenuInit, &gMainProgramLoop);
     if (!fe.mainMenuOpened) {
         fe.mainMenuOpened = true;

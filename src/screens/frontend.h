@@ -59,8 +59,6 @@ struct FrontEndHooks {
     void (*ShowCareerOptions)() = KV_HOOK_REQUIRED(FrontEndHooks, ShowCareerOptions);
     // Clears the unsaved-waypoints flag.
     void (*ClearUnsavedWaypoints)() = KV_HOOK_REQUIRED(FrontEndHooks, ClearUnsavedWaypoints);
-    // Frees the current lake when one is loaded.
-    void (*FreeCurrentLake)() = KV_HOOK_REQUIRED(FrontEndHooks, FreeCurrentLake);
     // The open-game screen for the start-screen mode (1002..1004): non-zero
     // when a game was loaded. Default: the career layer's screen, nothing loaded.
     i32 (*ShowOpenGame)(i32 mode);

@@ -133,7 +133,6 @@ void WireScreensFromCareer() {
     screens::gFishCaughtEnv.PlayerEliminated = career::StandingsPlayerEliminated;
     gSounderHooks.PlayRangeSound = career::sounder_hooks::PlayRangeSound;
     gTopoHooks.ReturnToFishing = career::topo_hooks::ReturnToFishing;
-    gTopoHooks.OpenGotoWaypoint = career::topo_hooks::OpenGotoWaypoint;
     gTopoHooks.WeighIn = career::topo_hooks::WeighIn;
     gLakeScreenHooks.OpenTournamentOptions = career::ShowTournamentOptions;
     gLakeScreenHooks.SetPlayerSkillValues = career::lake_screen_hooks::SetPlayerSkillValues;

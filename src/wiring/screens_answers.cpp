@@ -1,6 +1,6 @@
 // The screens' answers: the shell's screen calls, the lake world's wakes and
 // weigh-in station, the fishing objects' panel, tackle box and dialogs, and
-// the front end's lake select screen and lake.
+// the front end's lake select screen.
 #include "wiring/answers.h"
 
 #include "app/gamehooks.h"
@@ -124,11 +124,7 @@ void WireFishingFromScreens() {
     fishing::gCasterHooks.JoystickAxes = screens::caster_hooks::JoystickAxes;
 }
 
-// The front end's table, answered by the lake select screen and the lake
-// world (which knows nothing of the screens).
-void WireScreensFromScreens() {
-    gFrontEndHooks.OpenLakeSelect = lakeselect::OpenLakeSelect;
-    gFrontEndHooks.FreeCurrentLake = world::FreeCurrentLake;
-}
+// The front end's table, answered by the lake select screen.
+void WireScreensFromScreens() { gFrontEndHooks.OpenLakeSelect = lakeselect::OpenLakeSelect; }
 
 }  // namespace wiring

@@ -364,9 +364,11 @@ void ScenePasses::RenderTerrain(GS3DBuffer* buffer) const {
     if (gLake && gLake->terrain && buffer) gLake->terrain->Render(buffer);
 }
 
+const char* LakeName() { return gLake ? gLake->name.c_str() : nullptr; }
+
 namespace app_world_hooks {
 
-const char* LakeName() { return gLake ? gLake->name.c_str() : nullptr; }
+const char* LakeName() { return ::world::LakeName(); }
 
 void ApplyLakePalette() {
     if (gLake) ::world::ApplyLakePalette();

@@ -174,6 +174,8 @@ void SettleEnteredLake();
 // Unloads the lake's files and volumes, frees the lake; the lake's hooks go
 // back to their defaults. Nothing without a lake.
 void FreeCurrentLake();
+// The current lake's name; null without a lake.
+const char* LakeName();
 
 // Water depth at a point, metres; 0 without a lake or terrain, or off its grid.
 f32 GetDepthAt(f32 x, f32 y);

@@ -149,7 +149,6 @@ TEST_F(ScreenHooksTest, LostConnectionCommandReachesTheCommandHandler) {
     const FrontEndHooks savedFrontEnd = gFrontEndHooks;
     const fishing::FishingLoopHooks savedLoop = fishing::gFishingLoopHooks;
     gFrontEndHooks.ClearUnsavedWaypoints = [] {};
-    gFrontEndHooks.FreeCurrentLake = [] {};
     fishing::gFishingLoopHooks.CloseFishingScreens = [](i32) {};
     ASSERT_FALSE(Shown(kMainIdleId));
     net::TheNetGame()->OpenMainMenu();
