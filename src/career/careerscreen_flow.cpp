@@ -11,11 +11,10 @@
 #include "career/player.h"
 #include "career/savedgame.h"
 #include "career/tournament.h"
+#include "screens/lakeselect_screen.h"
 
 namespace career {
 
-CareerScreenHooks gCareerScreenHooks;
-KV_HOOK_TABLE(CareerScreenHooks, gCareerScreenHooks, MarkPlayerReady);
 CareerScreenState gCareerScreens;
 
 namespace {
@@ -51,7 +50,7 @@ void TournamentStatusContinue() {
         if (!Network())
             gCareerScreens.Game().OpenLakeConditions(kSinglePlayerContext);
         else
-            gCareerScreenHooks.MarkPlayerReady();
+            gLakeScreenHooks.MarkPlayerReady();
         return;
     }
     gTournament.atHole = 0;

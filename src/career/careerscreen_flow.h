@@ -88,13 +88,6 @@ private:
 // The game's own answers.
 CareerScreenGame& GameCareerScreens();
 
-// What the flow needs of the network layer: marking the local player ready
-// in a network game.
-struct CareerScreenHooks {
-    void (*MarkPlayerReady)() = KV_HOOK_REQUIRED(CareerScreenHooks, MarkPlayerReady);
-};
-extern CareerScreenHooks gCareerScreenHooks;
-
 // The standings screen's view and the weigh-in's notices for it.
 struct StandingsState {
     bool endOfDay = false;

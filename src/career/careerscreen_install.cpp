@@ -47,11 +47,4 @@ TournamentDefaults TournamentSettings() {
 
 }  // namespace app_career_hooks
 
-namespace fish_caught_env {
-
-// An eliminated player may only release a fish.
-bool PlayerEliminated() { return StandingsPlayerEliminated(); }
-
-}  // namespace fish_caught_env
-
 }  // namespace career

@@ -142,9 +142,6 @@ void ShowOpenGameForMode(i32 mode);
 void StoreTournamentDefaults(const TournamentDefaults& d);
 TournamentDefaults TournamentSettings();
 }  // namespace app_career_hooks
-namespace fish_caught_env {
-bool PlayerEliminated();
-}  // namespace fish_caught_env
 
 namespace app_career_hooks {
 i32 TournamentDay();

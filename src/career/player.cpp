@@ -405,7 +405,7 @@ void SetPlayerGender(char letter) {
 
 namespace lake_hooks {
 
-void LoadWaypoints(const char*) { gPlayer.LoadWaypoints(); }
+void LoadWaypoints() { gPlayer.LoadWaypoints(); }
 
 }  // namespace lake_hooks
 

@@ -159,7 +159,7 @@ i32 PlayerGender();
 void SetPlayerGender(char letter);
 }  // namespace app_career_hooks
 namespace lake_hooks {
-void LoadWaypoints(const char*);
+void LoadWaypoints();
 }  // namespace lake_hooks
 
 }  // namespace career

@@ -29,6 +29,7 @@
 #include "screens/conditionspopup_screen.h"
 #include "screens/frontend.h"
 #include "screens/messagebox.h"
+#include "world/lake.h"
 
 namespace career {
 
@@ -284,7 +285,7 @@ void PrepareSaveScreen(i32 kind, const GenericMessages& boxes) {
     std::vector<SaveListRow> all;
     ListSavedGames(kind, &all);
     gSave.rows = PlayerSaveRows(all, gPlayer.name);
-    const char* lake = gWorldHooks.LakeName();
+    const char* lake = world::LakeName();
     gSave.description = ProposeSaveDescription(lake != nullptr ? lake : "", gSave.rows, nullptr);
 }
 
@@ -295,7 +296,7 @@ void InitSaveGame(ProgInterface*, const char*) {
     // The proposal's lake name is cut to what the field shows.
     auto* shown = dynamic_cast<MyEditButton*>(FindButton(kDescriptionField));
     if (shown != nullptr && shown->textControl != nullptr && gSave.chosen < 0) {
-        const char* lake = gWorldHooks.LakeName();
+        const char* lake = world::LakeName();
         gSave.description = ProposeSaveDescription(lake != nullptr ? lake : "", gSave.rows, [shown](const char* text) {
             const i32 width = shown->textControl->GetTextWidth(text, static_cast<i32>(std::strlen(text)));
             return width <= shown->width - GSEDIT_MARGIN;

@@ -86,7 +86,7 @@ void CheckSettingItems(bool on) {
     CheckCommandItem(DayLengthItem(s.dayLength), true);
 }
 
-const char* LakeTitle() { return gWorldHooks.LakeName(); }
+const char* LakeTitle() { return world::LakeName(); }
 
 void PlaceAtStart(TournamentGame& game) {
     const LakeData* lake = CurrentLakeData();

@@ -29,8 +29,10 @@
 #include "career/player.h"
 #include "career/tournament.h"
 #include "platform/win/user.h"
+#include "screens/lakeselect_screen.h"
 #include "screens/screenhelpers.h"
 #include "sound/soundstate.h"
+#include "world/lake.h"
 #include "world/lakedata.h"
 
 namespace career {
@@ -199,7 +201,7 @@ u32 ValueControlEvent(GSHotspot* control, u32 flags) {
 void ShowTournamentOptions(i32 context) {
     gCareerScreens.tournamentOptionsContext = context;
     OpenVolume("LakeInvite.gsv", 0);
-    if (const char* lake = gWorldHooks.LakeName()) {
+    if (const char* lake = world::LakeName()) {
         char volume[96];
         std::snprintf(volume, sizeof volume, "%s.gsv", lake);
         OpenVolume(volume, 1);
@@ -303,7 +305,7 @@ u32 TournamentOptionsHandler(u32 id, u32 arg) {
         gTournament.networkWord2 = static_cast<u32>(s.teamSize);
         gTournament.day = 0;
         gCareerScreens.Game().OpenLakeConditions(gCareerScreens.tournamentOptionsContext);
-        gCareerScreenHooks.MarkPlayerReady();
+        gLakeScreenHooks.MarkPlayerReady();
     } else if (id == 25355) {
         Click();
         gCareerScreens.Game().OpenLakeSelect(s.network ? 3000 : kSinglePlayerContext);

@@ -53,8 +53,6 @@ bool Add(const char* name, f32 x, f32 y, f32 heading) {
 
 bool Remove(i32 index) { return gPlayer.waypoints.Remove(index); }
 
-const char* PlayerName() { return gPlayer.name; }
-
 bool PlayerNamed() { return gPlayer.named != 0; }
 
 bool WaypointsInFile() { return gPlayer.waypoints.inFile != 0; }
@@ -67,13 +65,9 @@ bool HasUnsaved() { return gPlayer.waypoints.inFile == 0; }
 
 bool Merge() { return gPlayer.MergeWaypoints(); }
 
-void Reload() { gPlayer.LoadWaypoints(); }
-
 }  // namespace waypoint_hooks
 
 namespace topo_hooks {
-
-void OpenGotoWaypoint(i32 selection) { ::OpenGotoWaypoint(selection); }
 
 // The weigh-in from the map: when the player agrees to travel there, the
 // fishing objects are left and the standings shown.

@@ -20,20 +20,17 @@ bool IsNear(f32 x, f32 y);
 bool IsNameUnique(const char* name);
 bool Add(const char* name, f32 x, f32 y, f32 heading);
 bool Remove(i32 index);
-const char* PlayerName();
 bool PlayerNamed();
 bool WaypointsInFile();
 bool SaveWaypoints(const char* fileName);
 bool BoatAtHole();
 bool HasUnsaved();
 bool Merge();
-void Reload();
 }  // namespace waypoint_hooks
 
-// Gives the lake photo map its ways to the waypoint list and the weigh-in.
+// Gives the lake photo map its way to the weigh-in.
 
 namespace topo_hooks {
-void OpenGotoWaypoint(i32 selection);
 void WeighIn();
 }  // namespace topo_hooks
 

@@ -32,7 +32,7 @@
 namespace fishing {
 
 CasterHooks gCasterHooks;
-KV_HOOK_TABLE(CasterHooks, gCasterHooks, ControlPanelExists, SetLineReadout, SetReelHandler, SwapSimPanelControls,
+KV_HOOK_TABLE(CasterHooks, gCasterHooks, ControlPanelExists, SetLineReadout, SetReelHandler, UpdateSimPanelControls,
               CatchPanelOpen, ShowTimedText, SelectCastType, JoystickAxes);
 CasterPrefs gCasterPrefs;
 GestureState gGesture;

@@ -43,11 +43,13 @@ struct CasterHooks {
     void (*SetLineReadout)(i32 mode) = KV_HOOK_REQUIRED(CasterHooks, SetLineReadout);
     // Hotspot 22010 gets the reeling handler (true) or the casting one.
     void (*SetReelHandler)(bool reeling) = KV_HOOK_REQUIRED(CasterHooks, SetReelHandler);
-    // The sim panel swaps its controls (fight on, fight over).
-    void (*SwapSimPanelControls)() = KV_HOOK_REQUIRED(CasterHooks, SwapSimPanelControls);
+    // The control panel shows the controls of what the angler does now (a
+    // fight on or over, a lost fish, a new trip).
+    void (*UpdateSimPanelControls)() = KV_HOOK_REQUIRED(CasterHooks, UpdateSimPanelControls);
     // The catch panel (hotspot 26400) is open.
     bool (*CatchPanelOpen)() = KV_HOOK_REQUIRED(CasterHooks, CatchPanelOpen);
-    // A timed text line at (x, y) for ms milliseconds.
+    // A timed text line over the game at (x, y) (-7777 centres it on that
+    // axis, -7778 puts it a quarter in), shown for ms milliseconds.
     void (*ShowTimedText)(const char* text, i32 x, i32 y, u32 ms) = KV_HOOK_REQUIRED(CasterHooks, ShowTimedText);
     // The tackle box shows the cast type.
     void (*SelectCastType)(i32 type) = KV_HOOK_REQUIRED(CasterHooks, SelectCastType);

@@ -190,7 +190,7 @@ void ReelStep(Caster& c) {
     if (c.action == CasterAction::kReeling) {
         if (fishOn && gPole->hookedFish->state == FishState::kHooked) {
             c.action = CasterAction::kFighting;
-            gCasterHooks.SwapSimPanelControls();
+            gCasterHooks.UpdateSimPanelControls();
         } else if (!fishOn) {
             const bool lineIn = gPole == nullptr || gPole->lineOut < 0.25f;
             if (TakeClick(&gInput.right) || lineIn) {
@@ -200,7 +200,7 @@ void ReelStep(Caster& c) {
         }
     } else if (!fishOn) {
         c.GoIdle();
-        gCasterHooks.SwapSimPanelControls();
+        gCasterHooks.UpdateSimPanelControls();
         return;
     }
     if ((gInput.left & GSBUTTON_DOWN) != 0) {
@@ -387,7 +387,7 @@ void Caster::Update() {
         if (gActiveFish == nullptr && !gCasterHooks.CatchPanelOpen()) {
             CreateCaster(2, savedView);
             GoIdle();
-            gCasterHooks.SwapSimPanelControls();
+            gCasterHooks.UpdateSimPanelControls();
         } else {
             HoldPose(*this);
         }

@@ -28,8 +28,8 @@ struct FishColourBand {
     i32 windowWidth = 0;
 };
 
-// What the fish read of the player record and tell the other players,
-// which live above the fishing library. Every entry answers the value its
+// What the fish and the fight read of the player record and tell the other
+// players, which live above the fishing library. Every entry answers the value its
 // comment gives until installed; assign a default-made struct to go back.
 struct FishHooks {
     // One experience value of the player: 0.

@@ -27,8 +27,8 @@ namespace fishing {
 
 FightValues gFight;
 FightHooks gFightHooks;
-KV_HOOK_TABLE(FightHooks, gFightHooks, PlayerName, NetworkTournamentRunning, TournamentSpecies,
-              TournamentMinWeight, LiveWellAddFish, OpenFishCaught, ShowPendingLiveWellMessage, SendChatText);
+KV_HOOK_TABLE(FightHooks, gFightHooks, NetworkTournamentRunning, TournamentSpecies, TournamentMinWeight,
+              LiveWellAddFish, OpenFishCaught, ShowPendingLiveWellMessage);
 
 namespace {
 
@@ -60,7 +60,7 @@ void LoseOffHook(Fish& fish) {
     fish.requestedState = FishState::kLost;
     const u32 group = FindTextGroup(1000000, '#', 18);
     const char* text = group != 0 ? GetText(group) : nullptr;
-    if (text != nullptr) gRodHooks.ShowTimedText(text, -7777, -7777, 2500);
+    if (text != nullptr) gCasterHooks.ShowTimedText(text, -7777, -7777, 2500);
     if (gLure != nullptr && gLure->list != &world::GameObjectList) gLure->ShowInScene();
 }
 
@@ -504,8 +504,8 @@ void Fish::CatchFish() {
     gFightHooks.OpenFishCaught(this);
     if (!networked) gFightHooks.ShowPendingLiveWellMessage();
     char message[128];
-    FormatCatchMessage(message, sizeof message, gFightHooks.PlayerName(), weight);
-    gFightHooks.SendChatText(message, 3);
+    FormatCatchMessage(message, sizeof message, gFishHooks.PlayerName(), weight);
+    gFishHooks.SendChatText(message, 3);
     SetMotion(kCatchSpeed, Point3F{0, 0, 0});
     timer = (300 + FishRandom(30)) * 1000;
 }

@@ -48,10 +48,9 @@ namespace fishing {
 
 FishingLoop gFishingLoop{world::GameScenePasses(), world::GameLakeParts()};
 FishingLoopHooks gFishingLoopHooks;
-KV_HOOK_TABLE(FishingLoopHooks, gFishingLoopHooks, OpenSimPanel, CloseSimPanel, RefreshSimPanelControls,
-              HandleSimPanelKey, ArmLakeViewHotspot, OpenDepthSounder, DepthSounderStep, CloseFishingScreens,
-              CloseFishingDialogs, TournamentFormat, TournamentDays, DayLengthDivisor, CheckEndOfDay,
-              LiveWellTick, SetGameMode);
+KV_HOOK_TABLE(FishingLoopHooks, gFishingLoopHooks, OpenSimPanel, HandleSimPanelKey, ArmLakeViewHotspot,
+              OpenDepthSounder, DepthSounderStep, CloseFishingScreens, TournamentFormat, TournamentDays,
+              DayLengthDivisor, CheckEndOfDay, LiveWellTick, SetGameMode);
 bool ReopenDepthSounder = false;
 bool ViewKeyDown = false;
 bool SkipNextPresent = false;
@@ -253,7 +252,7 @@ void StopFishing(i32 mode, const FishingObjects& o) {
     }
     if (gCaster != nullptr && gCaster->action >= 4 && gCaster->action <= 11) {
         gCaster->action = 0;
-        gFishingLoopHooks.RefreshSimPanelControls();
+        gCasterHooks.UpdateSimPanelControls();
     }
     if (mode == StopMode::kMenus) o.media.LoadLakeSounds(false);
     // Closed while the fishing loop still draws the screen under them.

@@ -103,8 +103,6 @@ bool EnterLake(const char* path, bool rebuild, bool randomizeDate,
 // each entry reports itself by name when called and answers 0 or false.
 struct FishingLoopHooks {
     void (*OpenSimPanel)() = KV_HOOK_REQUIRED(FishingLoopHooks, OpenSimPanel);
-    void (*CloseSimPanel)() = KV_HOOK_REQUIRED(FishingLoopHooks, CloseSimPanel);
-    void (*RefreshSimPanelControls)() = KV_HOOK_REQUIRED(FishingLoopHooks, RefreshSimPanelControls);
     void (*HandleSimPanelKey)(u32 key) = KV_HOOK_REQUIRED(FishingLoopHooks, HandleSimPanelKey);
     void (*ArmLakeViewHotspot)() = KV_HOOK_REQUIRED(FishingLoopHooks, ArmLakeViewHotspot);
     void (*OpenDepthSounder)() = KV_HOOK_REQUIRED(FishingLoopHooks, OpenDepthSounder);
@@ -115,9 +113,6 @@ struct FishingLoopHooks {
     // (sent); always the depth sounder, the fishing dialogs, the hall of
     // fame, the navigation map and the control panel.
     void (*CloseFishingScreens)(i32 mode) = KV_HOOK_REQUIRED(FishingLoopHooks, CloseFishingScreens);
-    // The fish-caught dialog, message boxes, the lake view and the
-    // detail-levels dialog.
-    void (*CloseFishingDialogs)() = KV_HOOK_REQUIRED(FishingLoopHooks, CloseFishingDialogs);
     // Tournament: format (1 Holes), number of days, day-length divisor, end-of-day check.
     i32 (*TournamentFormat)() = KV_HOOK_REQUIRED(FishingLoopHooks, TournamentFormat);
     i32 (*TournamentDays)() = KV_HOOK_REQUIRED(FishingLoopHooks, TournamentDays);

@@ -96,13 +96,9 @@ bool CastMarkerExists();
 }  // namespace app_fishing_hooks
 
 // What the rod's frame asks of the panels; reporting defaults until those
-// are installed (tests install fakes).
+// are installed (tests install fakes). Its timed text lines and the panel's
+// controls are the angler's (gCasterHooks).
 struct RodHooks {
-    // The control panel swaps its controls after a lost fish.
-    void (*UpdateSimPanelControls)() = KV_HOOK_REQUIRED(RodHooks, UpdateSimPanelControls);
-    // A timed text line over the game at (x, y) (-7777 centres it on that
-    // axis, -7778 puts it a quarter in), shown for ms milliseconds.
-    void (*ShowTimedText)(const char* text, i32 x, i32 y, u32 ms) = KV_HOOK_REQUIRED(RodHooks, ShowTimedText);
     // A generic text by number (null when there is none).
     const char* (*GenericText)(i32 n) = KV_HOOK_REQUIRED(RodHooks, GenericText);
 };

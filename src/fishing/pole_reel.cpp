@@ -27,7 +27,7 @@
 namespace fishing {
 
 RodHooks gRodHooks;
-KV_HOOK_TABLE(RodHooks, gRodHooks, UpdateSimPanelControls, ShowTimedText, GenericText);
+KV_HOOK_TABLE(RodHooks, gRodHooks, GenericText);
 
 namespace {
 
@@ -84,7 +84,7 @@ void LoseFish(const Fish* fish, bool parted, const FishingMedia& media) {
     GSSound::Stop(kFightMusicSound);
     const i32 weight = fish != nullptr ? fish->weight : 0;
     SetCasterAction(0);
-    gRodHooks.UpdateSimPanelControls();
+    gCasterHooks.UpdateSimPanelControls();
     media.PlayAmbientSound(1);
     const char* text = nullptr;
     if (parted && gPoleSettings.lineTest < 30) {
@@ -95,7 +95,7 @@ void LoseFish(const Fish* fish, bool parted, const FishingMedia& media) {
     }
     char message[256];
     FormatLostFishMessage(message, sizeof message, text, weight);
-    gRodHooks.ShowTimedText(message, -7777, -7778, 2500);
+    gCasterHooks.ShowTimedText(message, -7777, -7778, 2500);
 }
 
 }  // namespace

@@ -40,12 +40,11 @@ inline constexpr i32 kMissedHookMs = 5000;
 inline constexpr i32 kSlackHookMs = 10000;
 inline constexpr f32 kCatchSpeed = 2.03125f;
 
-// What the catch asks of the player record, the tournament, the live well,
-// the dialogs and the chat, filled by the program's wiring; an entry called
-// before that reports itself by name and gives the neutral answer below.
+// What the catch asks of the tournament, the live well and the dialogs,
+// filled by the program's wiring; an entry called before that reports itself
+// by name and gives the neutral answer below. The player's name and the chat
+// line of a catch are the fish's (gFishHooks).
 struct FightHooks {
-    // The player's name for the catch message: "".
-    const char* (*PlayerName)() = KV_HOOK_REQUIRED(FightHooks, PlayerName, [] { return ""; });
     // A tournament exists and runs in a networked game: false.
     bool (*NetworkTournamentRunning)() = KV_HOOK_REQUIRED(FightHooks, NetworkTournamentRunning);
     // The tournament's species category and minimum weight (tenths of a pound).
@@ -57,8 +56,6 @@ struct FightHooks {
     void (*OpenFishCaught)(Fish* fish) = KV_HOOK_REQUIRED(FightHooks, OpenFishCaught);
     // The live well's pending message, off the network.
     void (*ShowPendingLiveWellMessage)() = KV_HOOK_REQUIRED(FightHooks, ShowPendingLiveWellMessage);
-    // A chat line to the players (mode 3: everyone, this player too).
-    void (*SendChatText)(const char* text, i32 mode) = KV_HOOK_REQUIRED(FightHooks, SendChatText);
 };
 extern FightHooks gFightHooks;
 

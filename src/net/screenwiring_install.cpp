@@ -19,12 +19,6 @@ void BroadcastLakeConditions(const LakeConditions& record) {
 
 }  // namespace lake_screen_hooks
 
-namespace career_screen_hooks {
-
-void MarkPlayerReady() { ::net::MarkPlayerReady(gNet); }
-
-}  // namespace career_screen_hooks
-
 namespace app_career_hooks {
 
 // While a network game runs the game is of its kind (a tournament or

@@ -11,9 +11,6 @@ namespace lake_screen_hooks {
 void MarkPlayerReady();
 void BroadcastLakeConditions(const LakeConditions& record);
 }  // namespace lake_screen_hooks
-namespace career_screen_hooks {
-void MarkPlayerReady();
-}  // namespace career_screen_hooks
 namespace app_career_hooks {
 i32 GameMode();
 }  // namespace app_career_hooks

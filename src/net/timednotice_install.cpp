@@ -3,18 +3,9 @@
 #include "career/tournament.h"
 #include "fishing/boat.h"
 #include "fishing/caster.h"
-#include "fishing/pole.h"
 #include "net/messageswindow.h"
 
 namespace net {
-
-namespace rod_hooks {
-
-void ShowTimedText(const char* text, i32 x, i32 y, u32 ms) {
-    QueueMessageNotice(text, ms, x, y);
-}
-
-}  // namespace rod_hooks
 
 namespace caster_hooks {
 

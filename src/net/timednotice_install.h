@@ -6,13 +6,9 @@
 #include "career/tournament.h"
 #include "fishing/boat.h"
 #include "fishing/caster.h"
-#include "fishing/pole.h"
 
 namespace net {
 
-namespace rod_hooks {
-void ShowTimedText(const char* text, i32 x, i32 y, u32 ms);
-}  // namespace rod_hooks
 namespace caster_hooks {
 void ShowTimedText(const char* text, i32 x, i32 y, u32 ms);
 }  // namespace caster_hooks

@@ -23,6 +23,7 @@ struct FishCaughtOffer {
 
 // What the game tells the dialog; tests install fakes.
 struct FishCaughtEnv {
+    // An eliminated player may only release a fish.
     bool (*PlayerEliminated)() = KV_HOOK_REQUIRED(FishCaughtEnv, PlayerEliminated);
 };
 extern FishCaughtEnv gFishCaughtEnv;

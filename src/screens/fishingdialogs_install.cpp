@@ -54,21 +54,4 @@ void CloseWaterScreens(i32 mode) {
     SimPanel::Close();
 }
 
-namespace fishing_loop_hooks {
-
-void RefreshSimPanelControls() { UpdateSimPanelControls(); }
-
-void SetGameMode(i32 mode) { SetFrontEndGameType(mode); }
-
-}  // namespace fishing_loop_hooks
-
-namespace rod_hooks {
-
-void UpdateSimPanelControls() { ::screens::UpdateSimPanelControls(); }
-
-// The rod's messages that come from the generic text table (a parted line).
-const char* GenericText(i32 n) { return GetGenericText(n); }
-
-}  // namespace rod_hooks
-
 }  // namespace screens

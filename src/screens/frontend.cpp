@@ -46,10 +46,6 @@
 
 namespace {
 
-bool PlayKovraMovie(win::HWND window, const char* file, i32 x, i32 y, i32 width, i32 height, u32 flags) {
-    return GameMoviePlayer().Play(window, file, x, y, width, height, flags);
-}
-
 // The player-information screen (new career or tournament), taken as accepted.
 i32 OpenPlayerInfo() {
     gCareerHooks.OpenPlayerInfoScreen(0);
@@ -405,7 +401,6 @@ u32 PauseHandler(u32 id, u32) {
 
 FrontEndHooks MakeFrontEndHooks() {
     FrontEndHooks hooks{};
-    hooks.PlayMovie = PlayKovraMovie;
     hooks.ShowOpenGame =
         KV_HOOK_REQUIRED(FrontEndHooks, ShowOpenGame, [](i32 mode) { return ShowOpenGameDefault(mode); });
     return hooks;
@@ -414,9 +409,8 @@ FrontEndHooks MakeFrontEndHooks() {
 }  // namespace
 
 FrontEndHooks gFrontEndHooks = MakeFrontEndHooks();
-KV_HOOK_TABLE(FrontEndHooks, gFrontEndHooks, PlayMovie, OpenLakeSelect, ShowCareerOptions, ClearUnsavedWaypoints,
-              FreeCurrentLake, ShowOpenGame);
-KV_HOOK_OPTIONAL(FrontEndHooks, "starts as the game's own answer", PlayMovie);
+KV_HOOK_TABLE(FrontEndHooks, gFrontEndHooks, OpenLakeSelect, ShowCareerOptions, ClearUnsavedWaypoints,
+              ShowOpenGame);
 
 void OpenPalmekScreen() { OpenPalmekScreen(GameMoviePlayer()); }
 void OpenPalmekScreen(const MoviePlayer& movies) {
@@ -440,7 +434,7 @@ void OpenMainMenu() {
     OpenScreenVolume("MainMenu");
     HeldBitmaps fish("MainMenuFish.gsb", 0x101);
     gAppNetHooks.LeaveNetworkGame(true);
-    gFrontEndHooks.FreeCurrentLake();
+    world::FreeCurrentLake();
     ShowInterface("MainMenu.gsi", MainMenuHandler, MainMenuInit, &gMainProgramLoop);
     if (!fe.mainMenuOpened) {
         fe.mainMenuOpened = true;

@@ -53,17 +53,12 @@ inline constexpr i32 kHelpFailedGroup = 37;
 // ---- what the front end calls of screens and layers still to come ---------------------------
 // Every entry defaults to nothing (or 0); the integrator installs the real ones.
 struct FrontEndHooks {
-    // Plays a movie file as a KovraMovie in the window; true when played.
-    // Default: a KovraMovie of the media layer.
-    bool (*PlayMovie)(win::HWND window, const char* file, i32 x, i32 y, i32 width, i32 height, u32 flags);
     // The lake-select screen (context 2000 fishing trip, 4000 tournament).
     void (*OpenLakeSelect)(i32 context) = KV_HOOK_REQUIRED(FrontEndHooks, OpenLakeSelect);
     // The career options screen.
     void (*ShowCareerOptions)() = KV_HOOK_REQUIRED(FrontEndHooks, ShowCareerOptions);
     // Clears the unsaved-waypoints flag.
     void (*ClearUnsavedWaypoints)() = KV_HOOK_REQUIRED(FrontEndHooks, ClearUnsavedWaypoints);
-    // Frees the current lake when one is loaded.
-    void (*FreeCurrentLake)() = KV_HOOK_REQUIRED(FrontEndHooks, FreeCurrentLake);
     // The open-game screen for the start-screen mode (1002..1004): non-zero
     // when a game was loaded. Default: the career layer's screen, nothing loaded.
     i32 (*ShowOpenGame)(i32 mode);

@@ -18,7 +18,7 @@
 
 TopoState gTopo;
 TopoHooks gTopoHooks;
-KV_HOOK_TABLE(TopoHooks, gTopoHooks, ReturnToFishing, OpenGotoWaypoint, WeighIn);
+KV_HOOK_TABLE(TopoHooks, gTopoHooks, ReturnToFishing, WeighIn);
 
 namespace {
 
@@ -130,12 +130,12 @@ u32 TopoPhotoCommand(u32 id, u32 argument) {
             TopoLeftClick(gInput.mouseX, gInput.mouseY, map, dotX, dotY);
         } else if (gInput.right & GSBUTTON_PRESSED) {
             const i32 selection = TopoRightClickSelection(gInput.mouseX, gInput.mouseY, map, dotX, dotY);
-            if (selection >= -1) gTopoHooks.OpenGotoWaypoint(selection);
+            if (selection >= -1) OpenGotoWaypoint(selection);
         }
         break;
     }
     case kTopoWaypointsId:
-        gTopoHooks.OpenGotoWaypoint(-1);
+        OpenGotoWaypoint(-1);
         break;
     case kTopoWeighInId:
         if (gAppNetHooks.NetworkGameInProgress()) break;

@@ -65,7 +65,6 @@ extern TopoState gTopo;
 // What the screen asks of the shell (the defaults do nothing).
 struct TopoHooks {
     void (*ReturnToFishing)() = KV_HOOK_REQUIRED(TopoHooks, ReturnToFishing);
-    void (*OpenGotoWaypoint)(i32 selection) = KV_HOOK_REQUIRED(TopoHooks, OpenGotoWaypoint);
     void (*WeighIn)() = KV_HOOK_REQUIRED(TopoHooks, WeighIn);
 };
 extern TopoHooks gTopoHooks;

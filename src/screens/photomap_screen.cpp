@@ -205,7 +205,7 @@ void TopoPhotoInit(ProgInterface*, const char*) {
     EnableCommandItem(CommandId::kFishing, true);
     gNavScreenHooks.SetCurrentScreen(kTopoScreenCode);
     if (gWaypointDialog.reloadRequest) {
-        gWaypointHooks.Reload();
+        world::gLakeHooks.LoadWaypoints();
         gWaypointDialog.reloadRequest = false;
     }
     TopoPicture& p = gTopoPicture;

@@ -87,16 +87,6 @@ void LiveWellParts::ShowEmptyNotice(const char* text) const {
     MoveCursorToButton(kPanelLiveWellId, 0);
 }
 
-namespace caster_hooks {
-
-bool CatchPanelOpen() { return FishCaughtOpen(); }
-
-void SwapSimPanelControls() { UpdateSimPanelControls(); }
-
-void SetReelHandler(bool reeling) { SetSimPanelReelHandler(reeling); }
-
-}  // namespace caster_hooks
-
 namespace {
 
 // Living fish of the lake: black bass, white or striped bass, any other.
@@ -163,13 +153,9 @@ namespace fishing_loop_hooks {
 // strip's rows to it.
 void OpenSimPanel() { SimPanel::Open(GameSimPanel()); }
 
-void CloseSimPanel() { SimPanel::Close(); }
-
 void HandleSimPanelKey(u32 key) {
     ::screens::HandleSimPanelKey(key, static_cast<char>(gInput.character & 0xFF));
 }
-
-void LiveWellTick() { ::screens::LiveWellTick(); }
 
 }  // namespace fishing_loop_hooks
 
@@ -210,9 +196,6 @@ void ShowPendingLiveWellMessage() { ::screens::ShowPendingLiveWellMessage(); }
 namespace caster_hooks {
 
 bool ControlPanelExists() { return gSimPanel.open; }
-
-// The angler says 0 while casting (line out shows) and 1 when idle.
-void SetLineReadout(i32 mode) { SetLineOutReadoutMode(mode); }
 
 }  // namespace caster_hooks
 

@@ -19,9 +19,7 @@ namespace screens {
 i32 SpeciesSizeValue(i32 species);
 namespace fishing_loop_hooks {
 void OpenSimPanel();
-void CloseSimPanel();
 void HandleSimPanelKey(u32 key);
-void LiveWellTick();
 }  // namespace fishing_loop_hooks
 namespace app_screen_hooks {
 void SelectBoatMotor(i32 kind);
@@ -42,7 +40,6 @@ void ShowPendingLiveWellMessage();
 }  // namespace fight_hooks
 namespace caster_hooks {
 bool ControlPanelExists();
-void SetLineReadout(i32 mode);
 }  // namespace caster_hooks
 
 // The situation on the water that chooses a pro tip: the lake's weather and
@@ -54,11 +51,5 @@ ProTipSituation CurrentProTipSituation();
 bool PlayProTipClip(const char* path, const MoviePlayer& movies = GameMoviePlayer());
 // F4: the boat's position in a message box.
 void ShowBoatPositionMessage();
-
-namespace caster_hooks {
-bool CatchPanelOpen();
-void SwapSimPanelControls();
-void SetReelHandler(bool reeling);
-}  // namespace caster_hooks
 
 }  // namespace screens

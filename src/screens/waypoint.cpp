@@ -16,13 +16,15 @@
 #include "applib/textentry.h"
 #include "base/gsfile.h"
 #include "base/hooktable.h"
+#include "fishing/fish.h"
 #include "screens/messagebox.h"
 #include "screens/screenhelpers.h"
 #include "screens/travel.h"
+#include "world/lake.h"
 
 WaypointHooks gWaypointHooks;
-KV_HOOK_TABLE(WaypointHooks, gWaypointHooks, Count, Get, IsNear, IsNameUnique, Add, Remove, PlayerName, PlayerNamed,
-              WaypointsInFile, SaveWaypoints, BoatAtHole, HasUnsaved, Merge, Reload);
+KV_HOOK_TABLE(WaypointHooks, gWaypointHooks, Count, Get, IsNear, IsNameUnique, Add, Remove, PlayerNamed,
+              WaypointsInFile, SaveWaypoints, BoatAtHole, HasUnsaved, Merge);
 WaypointDialogState gWaypointDialog;
 
 namespace {
@@ -37,7 +39,7 @@ bool ValidSelection(i32 selection) { return selection >= 0 && selection < gWaypo
 // lives in the file.
 void SavePlayerWaypoints() {
     if (!gWaypointHooks.PlayerNamed() || !gWaypointHooks.WaypointsInFile()) return;
-    gWaypointHooks.SaveWaypoints(WaypointFileName(gWaypointHooks.PlayerName()).c_str());
+    gWaypointHooks.SaveWaypoints(WaypointFileName(fishing::gFishHooks.PlayerName()).c_str());
 }
 
 i32 TextId(i32 group, i32 entry) {
@@ -245,20 +247,20 @@ void CheckWaypointsOnPlayerChange(const GenericMessages& messages) {
     if (gWaypointHooks.Count() > 0 && gWaypointHooks.HasUnsaved()) {
         if (!gWaypointHooks.Merge()) {
             const i32 result = messages.Show(TextId(14, 4), TextId(14, 5), TextId(14, 6), 0, 0);
-            if ((result & ~0x100000) != 1) gWaypointHooks.Reload();
+            if ((result & ~0x100000) != 1) world::gLakeHooks.LoadWaypoints();
         }
         d.reloadRequest = false;
     } else if (d.reloadRequest) {
-        gWaypointHooks.Reload();
+        world::gLakeHooks.LoadWaypoints();
         d.reloadRequest = false;
     }
 }
 
 void EnsurePlayerNamed(const GenericMessages& messages) {
-    const char* name = gWaypointHooks.PlayerName();
+    const char* name = fishing::gFishHooks.PlayerName();
     if ((name == nullptr || *name == '\0') && gWaypointDialog.askPlayerName) {
         gCareerHooks.OpenPlayerInfoScreen(0);
-        name = gWaypointHooks.PlayerName();
+        name = fishing::gFishHooks.PlayerName();
         if (name == nullptr || *name == '\0') messages.Show(TextId(14, 7), TextId(1, 0), 0, 0, 0);
     }
     gWaypointDialog.askPlayerName = false;

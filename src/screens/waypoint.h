@@ -46,9 +46,8 @@ struct WaypointHooks {
                                                               [](const char*) { return true; });
     bool (*Add)(const char* name, f32 x, f32 y, f32 heading) = KV_HOOK_REQUIRED(WaypointHooks, Add);
     bool (*Remove)(i32 index) = KV_HOOK_REQUIRED(WaypointHooks, Remove);
-    // The player's name ("" when none), whether a player was chosen, and
+    // Whether a player was chosen (its name is the fish's player name), and
     // whether the list lives in the player file.
-    const char* (*PlayerName)() = KV_HOOK_REQUIRED(WaypointHooks, PlayerName, []() -> const char* { return ""; });
     bool (*PlayerNamed)() = KV_HOOK_REQUIRED(WaypointHooks, PlayerNamed);
     bool (*WaypointsInFile)() = KV_HOOK_REQUIRED(WaypointHooks, WaypointsInFile);
     // Writes the list into the player file of that name.
@@ -56,10 +55,10 @@ struct WaypointHooks {
     // The tournament's boat stands at a hole (the go button is off then).
     bool (*BoatAtHole)() = KV_HOOK_REQUIRED(WaypointHooks, BoatAtHole);
     // Waypoints in memory that the player file does not have; merging them
-    // into the (new) player's file; reloading the list from that file.
+    // into the (new) player's file (the lake's LoadWaypoints reloads the list
+    // from that file).
     bool (*HasUnsaved)() = KV_HOOK_REQUIRED(WaypointHooks, HasUnsaved);
     bool (*Merge)() = KV_HOOK_REQUIRED(WaypointHooks, Merge);
-    void (*Reload)() = KV_HOOK_REQUIRED(WaypointHooks, Reload);
 };
 extern WaypointHooks gWaypointHooks;
 

@@ -95,7 +95,6 @@ void WireWorldFromCareer() {
 }
 
 void WireFishingFromCareer() {
-    fishing::gFightHooks.PlayerName = career::PlayerName;
     fishing::gFightHooks.TournamentSpecies = career::fight_hooks::TournamentSpecies;
     fishing::gFightHooks.TournamentMinWeight = career::fight_hooks::TournamentMinWeight;
     fishing::gBoatHooks.TournamentGame = career::boat_hooks::TournamentGame;
@@ -119,14 +118,12 @@ void WireScreensFromCareer() {
     gWaypointHooks.IsNameUnique = career::waypoint_hooks::IsNameUnique;
     gWaypointHooks.Add = career::waypoint_hooks::Add;
     gWaypointHooks.Remove = career::waypoint_hooks::Remove;
-    gWaypointHooks.PlayerName = career::waypoint_hooks::PlayerName;
     gWaypointHooks.PlayerNamed = career::waypoint_hooks::PlayerNamed;
     gWaypointHooks.WaypointsInFile = career::waypoint_hooks::WaypointsInFile;
     gWaypointHooks.SaveWaypoints = career::waypoint_hooks::SaveWaypoints;
     gWaypointHooks.BoatAtHole = career::waypoint_hooks::BoatAtHole;
     gWaypointHooks.HasUnsaved = career::waypoint_hooks::HasUnsaved;
     gWaypointHooks.Merge = career::waypoint_hooks::Merge;
-    gWaypointHooks.Reload = career::waypoint_hooks::Reload;
     gNavScreenHooks.WeighIn = career::GoToWeighIn;
     gNavScreenHooks.ReturnToFishing = career::nav_screen_hooks::ReturnToFishing;
     gNavScreenHooks.SetCurrentScreen = career::SetCurrentScreen;
@@ -135,10 +132,9 @@ void WireScreensFromCareer() {
     gFrontEndHooks.ShowCareerOptions = career::ShowCareerOptions;
     gFrontEndHooks.ClearUnsavedWaypoints = career::front_end_hooks::ClearUnsavedWaypoints;
     gFrontEndHooks.ShowOpenGame = career::front_end_hooks::ShowOpenGame;
-    screens::gFishCaughtEnv.PlayerEliminated = career::fish_caught_env::PlayerEliminated;
+    screens::gFishCaughtEnv.PlayerEliminated = career::StandingsPlayerEliminated;
     gSounderHooks.PlayRangeSound = career::sounder_hooks::PlayRangeSound;
     gTopoHooks.ReturnToFishing = career::topo_hooks::ReturnToFishing;
-    gTopoHooks.OpenGotoWaypoint = career::topo_hooks::OpenGotoWaypoint;
     gTopoHooks.WeighIn = career::topo_hooks::WeighIn;
     gLakeScreenHooks.OpenTournamentOptions = career::ShowTournamentOptions;
     gLakeScreenHooks.SetPlayerSkillValues = career::lake_screen_hooks::SetPlayerSkillValues;

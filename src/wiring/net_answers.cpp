@@ -93,10 +93,8 @@ void WireWorldFromNet() {
 
 void WireFishingFromNet() {
     fishing::gFightHooks.NetworkTournamentRunning = net::fight_hooks::NetworkTournamentRunning;
-    fishing::gFightHooks.SendChatText = net::SendToPlayers;
     fishing::gBoatHooks.ShowTimedText = net::boat_hooks::ShowTimedText;
     fishing::gFishHooks.SendChatText = net::SendToPlayers;
-    fishing::gRodHooks.ShowTimedText = net::rod_hooks::ShowTimedText;
     fishing::gFishingLoopHooks.CloseFishingScreens = net::fishing_loop_hooks::CloseFishingScreens;
     fishing::gCasterHooks.ShowTimedText = net::caster_hooks::ShowTimedText;
 }
@@ -108,7 +106,6 @@ void WireScreensFromNet() {
 }
 
 void WireCareerFromNet() {
-    career::gCareerScreenHooks.MarkPlayerReady = net::career_screen_hooks::MarkPlayerReady;
     career::gTournamentHooks.ShowNotice = net::tournament_hooks::ShowNotice;
     career::gTournamentHooks.NetPlayers = net::TournamentNetPlayers;
     career::gTournamentHooks.LocalNetId = net::tournament_hooks::LocalNetId;

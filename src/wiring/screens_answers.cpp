@@ -1,6 +1,6 @@
 // The screens' answers: the shell's screen calls, the lake world's wakes and
 // weigh-in station, the fishing objects' panel, tackle box and dialogs, and
-// the front end's lake select screen and lake.
+// the front end's lake select screen.
 #include "wiring/answers.h"
 
 #include "app/gamehooks.h"
@@ -27,6 +27,7 @@
 #include "screens/depthsounder.h"
 #include "screens/detaillevels.h"
 #include "screens/fishcaught.h"
+#include "screens/fishcaught_screen.h"
 #include "screens/fishingdialogs_install.h"
 #include "screens/frontend.h"
 #include "screens/lakeselect_screen.h"
@@ -39,7 +40,9 @@
 #include "screens/photomap.h"
 #include "screens/rodpage.h"
 #include "screens/scenehooks_install.h"
+#include "screens/simpanel.h"
 #include "screens/simpanel_install.h"
+#include "screens/simpanel_screen.h"
 #include "screens/tacklebox.h"
 #include "screens/waypoint.h"
 #include "world/collision.h"
@@ -105,32 +108,24 @@ void WireFishingFromScreens() {
     fishing::gFightHooks.ShowPendingLiveWellMessage = screens::fight_hooks::ShowPendingLiveWellMessage;
     fishing::gLureHooks.SyncLureSelect = SyncLureSelect;
     fishing::gBoatHooks.PanelStop = screens::PanelStop;
-    fishing::gRodHooks.UpdateSimPanelControls = screens::rod_hooks::UpdateSimPanelControls;
-    fishing::gRodHooks.GenericText = screens::rod_hooks::GenericText;
+    fishing::gRodHooks.GenericText = GetGenericText;
     fishing::gFishingLoopHooks.OpenSimPanel = screens::fishing_loop_hooks::OpenSimPanel;
-    fishing::gFishingLoopHooks.CloseSimPanel = screens::fishing_loop_hooks::CloseSimPanel;
-    fishing::gFishingLoopHooks.RefreshSimPanelControls = screens::fishing_loop_hooks::RefreshSimPanelControls;
     fishing::gFishingLoopHooks.HandleSimPanelKey = screens::fishing_loop_hooks::HandleSimPanelKey;
     fishing::gFishingLoopHooks.ArmLakeViewHotspot = gameclock::InitVirtualLakeHotspot;
     fishing::gFishingLoopHooks.DepthSounderStep = UpdateDepthSounderDisplay;
-    fishing::gFishingLoopHooks.CloseFishingDialogs = screens::CloseFishingDialogs;
-    fishing::gFishingLoopHooks.LiveWellTick = screens::fishing_loop_hooks::LiveWellTick;
-    fishing::gFishingLoopHooks.SetGameMode = screens::fishing_loop_hooks::SetGameMode;
+    fishing::gFishingLoopHooks.LiveWellTick = screens::LiveWellTick;
+    fishing::gFishingLoopHooks.SetGameMode = SetFrontEndGameType;
     fishing::gPoleHooks.TackleBoxSelectRod = SelectRod;
     fishing::gCasterHooks.ControlPanelExists = screens::caster_hooks::ControlPanelExists;
-    fishing::gCasterHooks.SetLineReadout = screens::caster_hooks::SetLineReadout;
-    fishing::gCasterHooks.SetReelHandler = screens::caster_hooks::SetReelHandler;
-    fishing::gCasterHooks.SwapSimPanelControls = screens::caster_hooks::SwapSimPanelControls;
-    fishing::gCasterHooks.CatchPanelOpen = screens::caster_hooks::CatchPanelOpen;
+    fishing::gCasterHooks.SetLineReadout = screens::SetLineOutReadoutMode;
+    fishing::gCasterHooks.SetReelHandler = screens::SetSimPanelReelHandler;
+    fishing::gCasterHooks.UpdateSimPanelControls = screens::UpdateSimPanelControls;
+    fishing::gCasterHooks.CatchPanelOpen = screens::FishCaughtOpen;
     fishing::gCasterHooks.SelectCastType = SelectCastType;
     fishing::gCasterHooks.JoystickAxes = screens::caster_hooks::JoystickAxes;
 }
 
-// The front end's table, answered by the lake select screen and the lake
-// world (which knows nothing of the screens).
-void WireScreensFromScreens() {
-    gFrontEndHooks.OpenLakeSelect = lakeselect::OpenLakeSelect;
-    gFrontEndHooks.FreeCurrentLake = world::FreeCurrentLake;
-}
+// The front end's table, answered by the lake select screen.
+void WireScreensFromScreens() { gFrontEndHooks.OpenLakeSelect = lakeselect::OpenLakeSelect; }
 
 }  // namespace wiring

@@ -54,7 +54,6 @@ void Step(const char* name, F&& install) {
 namespace library_game_hooks {
 
 void ExecuteCommand(win::WPARAM wParam) { ExecuteCommandMessage(static_cast<u32>(wParam)); }
-void StopAllMovies() { GSAvi::StopAll(); }
 
 }  // namespace library_game_hooks
 
@@ -70,7 +69,7 @@ void WireApplib() {
     game.shutdownGame = ShutdownGame;
     game.fatalErrorBox = FatalErrorBox;
     game.executeCommand = library_game_hooks::ExecuteCommand;
-    game.stopAllMovies = library_game_hooks::StopAllMovies;
+    game.stopAllMovies = GSAvi::StopAll;
     SetGameHooks(game);
     WireApplibFromApp();
     WireApplibFromMedia();

@@ -37,7 +37,6 @@ void WireCareer();
 // The library's calls into the game that the wiring answers itself.
 namespace library_game_hooks {
 void ExecuteCommand(win::WPARAM wParam);
-void StopAllMovies();
 }  // namespace library_game_hooks
 
 // The entries ("Type.Entry") that differ from what WireGame left in them:

@@ -162,7 +162,7 @@ bool LoadLakeFiles(const char* path) {
 
     lake.weather.aboveWater.SetTable(kAboveWaterFog, static_cast<i32>(kFogRowCount));
     lake.weather.belowWater.SetTable(kBelowWaterFog, static_cast<i32>(kFogRowCount));
-    gLakeHooks.LoadWaypoints(lake.name.c_str());
+    gLakeHooks.LoadWaypoints();
     ReloadLakePalettes(true);
     return true;
 }
@@ -351,9 +351,11 @@ void ScenePasses::RenderTerrain(GS3DBuffer* buffer) const {
     if (gLake && gLake->terrain && buffer) gLake->terrain->Render(buffer);
 }
 
+const char* LakeName() { return gLake ? gLake->name.c_str() : nullptr; }
+
 namespace app_world_hooks {
 
-const char* LakeName() { return gLake ? gLake->name.c_str() : nullptr; }
+const char* LakeName() { return ::world::LakeName(); }
 
 void ApplyLakePalette() {
     if (gLake) ::world::ApplyLakePalette();

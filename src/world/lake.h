@@ -34,8 +34,8 @@ struct ClockTriple {
 // network). Every entry reports itself (or answers the value its comment
 // gives) until installed.
 struct LakeHooks {
-    // The player's waypoints of the lake (by name).
-    void (*LoadWaypoints)(const char* lake) = KV_HOOK_REQUIRED(LakeHooks, LoadWaypoints);
+    // The player's waypoints, (re)loaded from the player file.
+    void (*LoadWaypoints)() = KV_HOOK_REQUIRED(LakeHooks, LoadWaypoints);
     // The network game is free fishing.
     bool (*NetworkFreeFishing)() = KV_HOOK_REQUIRED(LakeHooks, NetworkFreeFishing, [] { return true; });
 };
@@ -171,6 +171,8 @@ void SettleEnteredLake();
 // Unloads the lake's files and volumes, frees the lake; the lake's hooks go
 // back to their defaults. Nothing without a lake.
 void FreeCurrentLake();
+// The current lake's name; null without a lake.
+const char* LakeName();
 
 // Water depth at a point, metres; 0 without a lake or terrain, or off its grid.
 f32 GetDepthAt(f32 x, f32 y);

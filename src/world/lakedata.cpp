@@ -14,6 +14,7 @@
 #include "base/strings.h"
 #include "core/assertlog.h"
 #include "platform/win/user.h"
+#include "world/lake.h"
 
 using namespace world;
 
@@ -317,7 +318,7 @@ i32 LakeDataIntegrity() { return g_currentRecord ? static_cast<i32>(g_currentRec
 }  // namespace app_world_hooks
 
 bool LakeData::Read(const char* name) {
-    if (!name) name = gWorldHooks.LakeName();
+    if (!name) name = world::LakeName();
     if (!name || !*name) return false;
     const std::string fileName = LakeFileName(name);
     GSEncryptedFile file;
@@ -429,7 +430,7 @@ bool LakeData::Write(const char* name) {
 }
 
 bool LakeData::MatchesLakeFile() {
-    const char* name = gWorldHooks.LakeName();
+    const char* name = world::LakeName();
     if (!name) return false;
     LakeData fresh;
     return fresh.Read(name) && fresh.species[0] == species[0];

@@ -74,7 +74,7 @@ public:
 
     // Reads the record from the name with its extension replaced by ".LAK"
     // (directory or "volume|" prefix kept); a null name reads the current
-    // lake's (gWorldHooks.LakeName), and fails when there is none. False for
+    // lake's (world::LakeName), and fails when there is none. False for
     // a missing file or chunk and for a bad record (short, a string without
     // its NUL, a version outside 1..6, a count beyond the data): the record
     // is then unchanged. A check word that does not match keeps the fields,

@@ -10,6 +10,7 @@
 #include "career/halloffamescreen.h"
 #include "applib/settings.h"
 #include "career/savegamescreens.h"
+#include "world/lake.h"
 
 namespace {
 
@@ -33,11 +34,17 @@ TEST(CareerHallScreen, RowsOfOneCategoryTenAtMostNamesCut) {
 class SaveScreenTest : public careertest::CareerTest {
 protected:
     void TearDown() override {
+        world::gLake = nullptr;
         gSaveScreenHooks = SaveScreenHooks{};
         gAppNetHooks = AppNetHooks{};
-        gWorldHooks = AppWorldHooks{};
         CareerTest::TearDown();
     }
+    // The lake the player is on: its name proposes the description.
+    void OnLakeMarlow() {
+        marlow.name = "Lake Marlow";
+        world::gLake = &marlow;
+    }
+    world::Lake marlow;
 };
 
 TEST_F(SaveScreenTest, NothingToSaveWithoutChangesOrWhenTheQueryIsOff) {
@@ -50,7 +57,7 @@ TEST_F(SaveScreenTest, NothingToSaveWithoutChangesOrWhenTheQueryIsOff) {
 }
 
 TEST_F(SaveScreenTest, PrefilledDescriptionNumbersOnAndATypedMatchTargetsItsFile) {
-    gWorldHooks.LakeName = []() -> const char* { return "Lake Marlow"; };
+    OnLakeMarlow();
     std::snprintf(gPlayer.name, sizeof gPlayer.name, "Amy");
     PrepareSaveScreen(1);
     EXPECT_EQ(SaveDescription(), "Lake Marlow #1");
@@ -93,7 +100,7 @@ TEST_F(SaveScreenTest, OnlyASoloTripWithoutANameAsksForTheName) {
     static bool network = false;
     gAppNetHooks.NetworkGameInProgress = [] { return network; };
     gCareerHooks.GameMode = [] { return 0; };
-    gWorldHooks.LakeName = []() -> const char* { return "Lake Marlow"; };
+    OnLakeMarlow();
     gSaveScreenHooks.NamePlayer = [] {
         ++asked;
         return false;

@@ -326,13 +326,12 @@ protected:
         SampleScreen::SetUp();
         gAnswer = 1;
         gQuestions.clear();
-        gWorldHooks.LakeName = []() -> const char* { return "Lake Marlow"; };
         DialogResult = -1;
         std::snprintf(gPlayer.name, sizeof gPlayer.name, "Amy");
         // A lake entered with its fish, so that a game can be written.
         SetCurrentLakeData(nullptr);
-        careertest::InstallLake(dir, {"Pond", true, {{0, 120}}, 1}, 700);
-        ASSERT_TRUE(world::EnterLake("Pond", true, false, pondParts));
+        careertest::InstallLake(dir, {"MarlowLakes", true, {{0, 120}}, 1}, 700);
+        ASSERT_TRUE(world::EnterLake("MarlowLakes", true, false, marlowParts));
         if (fishing::gFishManager == nullptr) fishing::gFishManager = new fishing::FishManager();
     }
     void TearDown() override {
@@ -345,7 +344,7 @@ protected:
         gWorldHooks = AppWorldHooks{};
         SampleScreen::TearDown();
     }
-    const careertest::NoFileParts pondParts{};
+    const careertest::NoFileParts marlowParts{};
     static MyStringListBox* List(u32 id) {
         auto* list = dynamic_cast<MyStringListBox*>(FindButton(id));
         if (list != nullptr) list->Draw();  // lays its rows out
@@ -395,7 +394,7 @@ protected:
 };
 
 TEST_F(SaveScreens, TheOpenListSelectsTheClickedRowAndDeletesItsGameOnlyAfterYes) {
-    PutSaveFile("Kovra3D001.TOU", careertest::SavedGame("Amy", "Lake Marlow #1"));
+    PutSaveFile("Kovra3D001.TOU", careertest::SavedGame("Amy", "MarlowLakes #1"));
     PutSaveFile("Kovra3D002.TOU", careertest::SavedGame("Amy", "Evening run"));
     PutSaveFile("Kovra3D003.TOU", careertest::SavedGame("Zed", "Dawn"));
     ASSERT_EQ(PrepareOpenScreen(1, true, boxes), 5);
@@ -405,7 +404,7 @@ TEST_F(SaveScreens, TheOpenListSelectsTheClickedRowAndDeletesItsGameOnlyAfterYes
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->rowCount, 5);
     // The headings name the players; their games are set in below them.
-    const char* const shown[] = {"Amy", "    Evening run", "    Lake Marlow #1", "Zed", "    Dawn"};
+    const char* const shown[] = {"Amy", "    Evening run", "    MarlowLakes #1", "Zed", "    Dawn"};
     for (i32 row = 0; row < 5; ++row) EXPECT_STREQ(list->RowText(row), shown[row]);
 
     OpenGameHandler(18004, ClickRow(list, 2));
@@ -415,7 +414,7 @@ TEST_F(SaveScreens, TheOpenListSelectsTheClickedRowAndDeletesItsGameOnlyAfterYes
     gAnswer = 2;
     OpenGameHandler(18007, 0);
     ASSERT_EQ(gQuestions.size(), 1u);
-    EXPECT_NE(gQuestions[0].find("Lake Marlow #1"), std::string::npos) << gQuestions[0];
+    EXPECT_NE(gQuestions[0].find("MarlowLakes #1"), std::string::npos) << gQuestions[0];
     EXPECT_EQ(Listed(1).size(), 3u);
     gAnswer = 1;
     OpenGameHandler(18007, 0);
@@ -468,7 +467,7 @@ TEST_F(SaveScreens, ADoubleClickOnAGameOpensItAndOneOnAHeadingDoesNot) {
 }
 
 TEST_F(SaveScreens, TheTypedDescriptionIsWrittenAndAListedOnesFileOverwritten) {
-    PutSaveFile("Kovra3D001.FRE", careertest::SavedGame("Amy", "Lake Marlow #1", 3, 0));
+    PutSaveFile("Kovra3D001.FRE", careertest::SavedGame("Amy", "MarlowLakes #1", 3, 0));
     PutSaveFile("Kovra3D002.FRE", careertest::SavedGame("Amy", "Evening run", 3, 0));
     PutSaveFile("Kovra3D004.FRE", careertest::SavedGame("Zed", "Dawn", 3, 0));
     PrepareSaveScreen(0, boxes);
@@ -476,7 +475,7 @@ TEST_F(SaveScreens, TheTypedDescriptionIsWrittenAndAListedOnesFileOverwritten) {
     InitSaveGame(nullptr, nullptr);
     auto* field = dynamic_cast<MyEditButton*>(FindButton(18058));
     ASSERT_NE(field, nullptr);
-    EXPECT_STREQ(field->text, "Lake Marlow #2");
+    EXPECT_STREQ(field->text, "MarlowLakes #2");
     // The field has the keys from the start, its proposal selected: the
     // first character typed replaces it.
     EXPECT_EQ(gHotspots.active, field);
@@ -489,7 +488,7 @@ TEST_F(SaveScreens, TheTypedDescriptionIsWrittenAndAListedOnesFileOverwritten) {
     EXPECT_EQ(DialogResult, static_cast<i32>(kSaveButton));
     EXPECT_FALSE(GameChanged()) << "the save clears the unsaved-changes flag";
     EXPECT_EQ(Listed(0), (std::vector<std::string>{"Evening run@.\\SaveGames\\Kovra3D002.FRE",
-                                                   "Lake Marlow #1@.\\SaveGames\\Kovra3D001.FRE",
+                                                   "MarlowLakes #1@.\\SaveGames\\Kovra3D001.FRE",
                                                    "Morning calm@.\\SaveGames\\Kovra3D005.FRE",
                                                    "Dawn@.\\SaveGames\\Kovra3D004.FRE"}));
     screen.Unload();
@@ -504,8 +503,8 @@ TEST_F(SaveScreens, TheTypedDescriptionIsWrittenAndAListedOnesFileOverwritten) {
     MyStringListBox* list = List(18055);
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->rowCount, 3);
-    EXPECT_STREQ(list->RowText(1), "Lake Marlow #1");
-    Type(field, "Lake Marlow #1");
+    EXPECT_STREQ(list->RowText(1), "MarlowLakes #1");
+    Type(field, "MarlowLakes #1");
     EXPECT_EQ(SaveTargetRow(), 1);
     EXPECT_EQ(list->selection, 1);
     Type(field, "\b\b\b");
@@ -518,7 +517,7 @@ TEST_F(SaveScreens, TheTypedDescriptionIsWrittenAndAListedOnesFileOverwritten) {
     EXPECT_EQ(SaveDescription(), "Evening swim");
     SaveGameHandler(kSaveButton, 0);
     EXPECT_EQ(Listed(0), (std::vector<std::string>{"Evening swim@.\\SaveGames\\Kovra3D002.FRE",
-                                                   "Lake Marlow #1@.\\SaveGames\\Kovra3D001.FRE",
+                                                   "MarlowLakes #1@.\\SaveGames\\Kovra3D001.FRE",
                                                    "Morning calm@.\\SaveGames\\Kovra3D005.FRE",
                                                    "Dawn@.\\SaveGames\\Kovra3D004.FRE"}));
 }

@@ -99,7 +99,7 @@ TEST_F(FishingCareerHooksTest, ANetworkCatchOfTheTournamentsSpeciesAndWeightGoes
     fishing::gFightHooks.NetworkTournamentRunning = [] { return true; };
     fishing::gFightHooks.LiveWellAddFish = [](fishing::Fish* f) { gSeen.liveWell.push_back(f); };
     fishing::gFightHooks.OpenFishCaught = [](fishing::Fish*) {};
-    fishing::gFightHooks.SendChatText = [](const char* text, i32) { gSeen.chat.emplace_back(text); };
+    fishing::gFishHooks.SendChatText = [](const char* text, i32) { gSeen.chat.emplace_back(text); };
     std::snprintf(gPlayer.name, sizeof gPlayer.name, "%s", "Ann");
     constexpr i32 kLargemouth = 0;
     const i32 group = fishing::SpeciesCategory(kLargemouth);
@@ -128,7 +128,6 @@ TEST_F(FishingCareerHooksTest, TheFishReadThePlayersNameAndExperienceAsTheyStand
     EXPECT_STREQ(fishing::gFishHooks.PlayerName(), "Bo");
     std::snprintf(gPlayer.name, sizeof gPlayer.name, "%s", "Cy");
     EXPECT_STREQ(fishing::gFishHooks.PlayerName(), "Cy");
-    EXPECT_STREQ(fishing::gFightHooks.PlayerName(), "Cy");
 
     // The sliders' eight values, each different: which one each reading takes.
     const u16 values[kExperienceValues] = {11, 22, 33, 44, 55, 66, 77, 88};

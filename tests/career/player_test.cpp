@@ -568,7 +568,7 @@ TEST_F(CareerTest, InstalledHooksAnswerFromThePlayerRecord) {
     PutSaveFile("Eve.PLA", WayChunk(100, {{1, 2, 3, "e"}}));
     std::strcpy(gPlayer.name, "Eve");
     gPlayer.named = 1;
-    world::gLakeHooks.LoadWaypoints("lake");
+    world::gLakeHooks.LoadWaypoints();
     EXPECT_EQ(gPlayer.waypoints.count, 1u);
     world::gLakeHooks = world::LakeHooks{};
 }

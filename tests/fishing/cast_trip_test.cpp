@@ -196,7 +196,7 @@ TEST_F(CastTripTest, AWholeTripFromCastToWeighIn) {
         gCatch.species = fish->species;
         gCatch.weight = fish->GetWeight();
     };
-    fishing::gFightHooks.SendChatText = [](const char* text, i32) { gCatch.chat = text; };
+    fishing::gFishHooks.SendChatText = [](const char* text, i32) { gCatch.chat = text; };
     UntilPopulated();
     trip.Seed(2);
 

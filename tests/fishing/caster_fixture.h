@@ -128,7 +128,7 @@ inline void InstallFakeHooks() {
         gSeen.textPlaces.insert(gSeen.textPlaces.end(), {x, y, static_cast<i32>(ms)});
     };
     gCasterHooks.SelectCastType = [](i32 type) { gSeen.tackleTypes.push_back(type); };
-    gCasterHooks.SwapSimPanelControls = [] { ++gSeen.swaps; };
+    gCasterHooks.UpdateSimPanelControls = [] { ++gSeen.swaps; };
     gCasterHooks.CatchPanelOpen = [] { return gSeen.catchPanel; };
     gAppNetHooks.NetworkGameInProgress = [] { return gSeen.network; };
     gAppNetHooks.NetworkGameStarted = [] { return gSeen.network; };

@@ -72,7 +72,6 @@ protected:
             gRecord.played.push_back({static_cast<i32>(p.id), static_cast<i32>(p.priority), p.flags});
         };
         fishing::gFightHooks = fishing::FightHooks{};
-        fishing::gFightHooks.PlayerName = [] { return "Ann"; };
         savedNet = gAppNetHooks;
         gAppNetHooks.NetworkGameInProgress = [] { return gCatch.networked; };
         fishing::gFightHooks.NetworkTournamentRunning = [] { return gCatch.tournament; };
@@ -81,7 +80,8 @@ protected:
         fishing::gFightHooks.LiveWellAddFish = [](Fish* f) { gCatch.liveWell.push_back(f); };
         fishing::gFightHooks.OpenFishCaught = [](Fish* f) { gCatch.dialogs.push_back(f); };
         fishing::gFightHooks.ShowPendingLiveWellMessage = [] { ++gCatch.pendingMessages; };
-        fishing::gFightHooks.SendChatText = [](const char* text, i32 mode) {
+        fishing::gFishHooks.PlayerName = [] { return "Ann"; };
+        fishing::gFishHooks.SendChatText = [](const char* text, i32 mode) {
             gCatch.chat.emplace_back(text);
             gCatch.chatModes.push_back(mode);
         };

@@ -86,10 +86,11 @@ protected:
         sound->onStop = [](i32 id) { gRecord.stopped.push_back(id); };
         sound->playing = [](u32) { return true; };
         fishing::gRodHooks = {};
+        fishing::gCasterHooks = {};
         // A fish on the line has the hook set in it.
         fishing::gFight = fishing::FightValues{};
         fishing::gFight.hooked = true;
-        fishing::gRodHooks.ShowTimedText = [](const char* text, i32 x, i32 y, u32 ms) {
+        fishing::gCasterHooks.ShowTimedText = [](const char* text, i32 x, i32 y, u32 ms) {
             gRecord.texts.emplace_back(text);
             gRecord.textPlaces.insert(gRecord.textPlaces.end(), {x, y, static_cast<i32>(ms)});
         };
@@ -107,6 +108,7 @@ protected:
         fishing::gCaster = nullptr;
         fishing::gFishHooks = fishing::FishHooks{};
         fishing::gRodHooks = {};
+        fishing::gCasterHooks = {};
         fishing::gFight = fishing::FightValues{};
         sound.reset();
         gCareerHooks = {};

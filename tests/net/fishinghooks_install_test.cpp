@@ -69,7 +69,7 @@ protected:
 };
 
 TEST_F(FishingNetHooksTest, CatchesAndLossesGoToEveryPlayerAsNotices) {
-    fishing::gFightHooks.SendChatText("Ann caught a 3 pound fish!", 3);
+    fishing::gFishHooks.SendChatText("Ann caught a 3 pound fish!", 3);
     fishing::gFishHooks.SendChatText("Ann lost a 1 pound fish!", 3);
     EXPECT_EQ(Sent(NetNotice), (std::vector<std::string>{"Ann caught a 3 pound fish!", "Ann lost a 1 pound fish!"}));
     EXPECT_EQ(comm->sent.size(), 2u);

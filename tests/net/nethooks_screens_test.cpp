@@ -22,6 +22,7 @@
 #include "net/nethooks_install.h"
 #include "netscreens_fixture.h"
 #include "scriptedgame.h"
+#include "screens/lakeselect_screen.h"
 #include "screens/simpanel.h"
 #include "screens/simpanel_install.h"
 #include "screens/frontend.h"
@@ -53,7 +54,7 @@ protected:
         NetScreensTest::SetUp();
         self = this;
         savedApp_ = ::gAppNetHooks;
-        savedFlow_ = career::gCareerScreenHooks;
+        savedLake_ = gLakeScreenHooks;
         career::gCareerScreens.Reset(screens_);
         savedTournament_ = career::gTournament.day;
         savedDays_ = career::gTournamentSettings.days;
@@ -62,7 +63,7 @@ protected:
         net::test::Game().answers.NowMs = [] { return 100000u; };
         net::test::Game().answers.CreateOpponentBoat = [](u32) -> void* { return nullptr; };  // no lake here
         screens_.nextTournamentDay = [] { ++self->nextDays; };
-        career::gCareerScreenHooks.MarkPlayerReady = [] { ++self->readies; };
+        gLakeScreenHooks.MarkPlayerReady = [] { ++self->readies; };
         net::test::Game().answers.OpenMasterList = [](const char* name, u32 id) {
             self->masterLists.push_back(std::string(name) + " " + std::to_string(id));
         };
@@ -70,7 +71,7 @@ protected:
     void TearDown() override {
         RemoveControls();
         ::gAppNetHooks = savedApp_;
-        career::gCareerScreenHooks = savedFlow_;
+        gLakeScreenHooks = savedLake_;
         career::gCareerScreens.Reset();
         career::gTournament.day = savedTournament_;
         career::gTournamentSettings.days = savedDays_;
@@ -121,7 +122,7 @@ protected:
 
     std::vector<GSHotspot*> added_;
     AppNetHooks savedApp_{};
-    career::CareerScreenHooks savedFlow_{};
+    LakeScreenHooks savedLake_{};
     careertest::CareerScreensDouble screens_;
     u32 savedTournament_ = 0;
     i32 savedDays_ = 1;
@@ -148,7 +149,6 @@ TEST_F(ScreenHooksTest, LostConnectionCommandReachesTheCommandHandler) {
     const FrontEndHooks savedFrontEnd = gFrontEndHooks;
     const fishing::FishingLoopHooks savedLoop = fishing::gFishingLoopHooks;
     gFrontEndHooks.ClearUnsavedWaypoints = [] {};
-    gFrontEndHooks.FreeCurrentLake = [] {};
     fishing::gFishingLoopHooks.CloseFishingScreens = [](i32) {};
     ASSERT_FALSE(Shown(kMainIdleId));
     net::TheNetGame()->OpenMainMenu();

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "app/gamehooks.h"
-#include "career/careerscreen_flow.h"
 #include "net/netsession.h"
 #include "net/screenwiring_install.h"
 #include "screens/frontend.h"
@@ -16,7 +15,6 @@ namespace {
 TEST(ScreenWiringTest, TheGameKindFollowsTheNetworkGameWhileOneRuns) {
     const AppCareerHooks savedCareer = ::gCareerHooks;
     const LakeScreenHooks savedLake = gLakeScreenHooks;
-    const career::CareerScreenHooks savedScreens = career::gCareerScreenHooks;
     const bool wasNetwork = gNet.networkGame;
     const u32 wasTournament = gNet.tournamentGame;
     wiring::WireCareerFromNet();
@@ -39,7 +37,6 @@ TEST(ScreenWiringTest, TheGameKindFollowsTheNetworkGameWhileOneRuns) {
     SetFrontEndGameType(0);
     ::gCareerHooks = savedCareer;
     gLakeScreenHooks = savedLake;
-    career::gCareerScreenHooks = savedScreens;
 }
 
 }  // namespace

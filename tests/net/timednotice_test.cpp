@@ -59,7 +59,6 @@ protected:
     void TearDown() override {
         ClearMessagesWindow();
         ReleaseMessagesWindowResources();
-        fishing::gRodHooks = fishing::RodHooks{};
         fishing::gCasterHooks = fishing::CasterHooks{};
         fishing::gBoatHooks = fishing::BoatHooks{};
         career::gTournamentHooks = career::DefaultTournamentHooks();
@@ -104,12 +103,12 @@ TEST_F(TimedNoticeTest, ALineShowsAtItsPlaceForItsTimeThenGoes) {
         {"empty live well",
          [] { fishing::gCasterHooks.ShowTimedText("Your live well is empty, angler.", kCentre, kQuarter, 2500); },
          kCentre, kQuarter, 2500},
-        {"missed hook", [] { fishing::gRodHooks.ShowTimedText("You missed it!", kCentre, kCentre, 2500); }, kCentre,
+        {"missed hook", [] { fishing::gCasterHooks.ShowTimedText("You missed it!", kCentre, kCentre, 2500); }, kCentre,
          kCentre, 2500},
         {"fishing area", [] { fishing::gBoatHooks.ShowTimedText("Stay inside the fishing area.", 2500); }, kCentre,
          kCentre, 2500},
         {"at a point",
-         [] { fishing::gRodHooks.ShowTimedText("The line broke! Your 3 lb fish got away.", 40, 300, 1200); }, 40,
+         [] { fishing::gCasterHooks.ShowTimedText("The line broke! Your 3 lb fish got away.", 40, 300, 1200); }, 40,
          300, 1200},
     };
     GSFont* font = LoadFont("Generic.gsf");

@@ -75,7 +75,7 @@ TEST_F(FishingDialogsClose, APartedLinesMessageIsTheGenericTablesText) {
 
 TEST_F(FishingDialogsClose, AMessageBoxClosesOnTheWaterOnly) {
     frames.onFrame = [](i32 frame) {
-        if (frame == 2) fishing::gFishingLoopHooks.CloseFishingDialogs();
+        if (frame == 2) CloseFishingDialogs();
     };
     // Not fishing (the main menu opening under a front-end question): the
     // question stays until it is answered.

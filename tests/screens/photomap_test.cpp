@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/gamehooks.h"
+#include "fishing/fish.h"
 #include "screens/messagebox.h"
 #include "screens/travel.h"
 #include "screens/waypoint.h"
@@ -20,7 +21,6 @@ namespace {
 
 struct Recorder {
     std::vector<std::string> messages;
-    std::vector<i32> lists;
     i32 weighIns = 0;
     bool network = false;
 };
@@ -51,7 +51,6 @@ protected:
         gWaypointHooks.Count = [] { return 2; };
         gWaypointHooks.Get = [](i32 i) { return kPoints[i]; };
         gAppNetHooks.NetworkGameInProgress = [] { return gRec->network; };
-        gTopoHooks.OpenGotoWaypoint = [](i32 s) { gRec->lists.push_back(s); };
         gTopoHooks.WeighIn = [] { ++gRec->weighIns; };
         gTopo = TopoState{};
     }
@@ -61,11 +60,15 @@ protected:
         gAppNetHooks = AppNetHooks{};
         gTopoHooks = TopoHooks{};
         gTopo = TopoState{};
+        gWaypointDialog = savedDialog;
+        fishing::gFishHooks = savedFish;
         gRec = nullptr;
     }
     const GSRect map{0, 0, 160, 120};
     world::Lake lake;
     Recorder rec;
+    const WaypointDialogState savedDialog = gWaypointDialog;
+    const fishing::FishHooks savedFish = fishing::gFishHooks;
     MapTripQuestion box;
     tripboat::TripBoat trips{&lake, Point3F{8000, 6000, 0}};
 };
@@ -105,8 +108,12 @@ TEST_F(PhotoMap, RightClicksOpenTheList) {
     EXPECT_EQ(TopoRightClickSelection(83, 62, map, 80, 60), 1);
     EXPECT_EQ(TopoRightClickSelection(77, 57, map, 80, 60), -1);
     EXPECT_EQ(TopoRightClickSelection(76, 60, map, 80, 60), -2);
+    // The Waypoints button opens the Go To list with no row chosen (the
+    // player named: nothing is asked first).
+    fishing::gFishHooks.PlayerName = [] { return "Ann"; };
+    gWaypointDialog.selection = 1;
     TopoPhotoCommand(kTopoWaypointsId, 0);
-    EXPECT_EQ(rec.lists, (std::vector<i32>{-1}));
+    EXPECT_EQ(gWaypointDialog.selection, -1);
 }
 
 TEST_F(PhotoMap, LabelsNearTheRightEdgeFlipLeft) {

@@ -12,6 +12,7 @@
 
 #include "app/gamehooks.h"
 #include "fishing/boat.h"
+#include "fishing/fish.h"
 #include "screens/messagebox.h"
 #include "world/lake.h"
 #include "world/lakedata.h"
@@ -68,7 +69,7 @@ protected:
             gFake->points.erase(gFake->points.begin() + i);
             return true;
         };
-        gWaypointHooks.PlayerName = [] { return gFake->player.c_str(); };
+        fishing::gFishHooks.PlayerName = [] { return gFake->player.c_str(); };
         gWaypointHooks.PlayerNamed = [] { return gFake->named; };
         gWaypointHooks.WaypointsInFile = [] { return gFake->inFile; };
         gWaypointHooks.SaveWaypoints = [](const char* file) {
@@ -78,6 +79,8 @@ protected:
     }
     void TearDown() override {
         gWaypointHooks = WaypointHooks{};
+        fishing::gFishHooks = savedFish;
+        world::gLakeHooks = savedLake;
         gScreenHooks = AppScreenHooks{};
         gAppNetHooks = AppNetHooks{};
         gFake = nullptr;
@@ -89,6 +92,8 @@ protected:
         }
     }
     FakePlayer fake;
+    fishing::FishHooks savedFish = fishing::gFishHooks;
+    world::LakeHooks savedLake = world::gLakeHooks;
 };
 
 TEST_F(Waypoints, AddIsAllowedBelowFifteenAndAwayFromTheOthers) {
@@ -172,7 +177,7 @@ TEST_F(Waypoints, PlayerChangeMergesOrAsks) {
         ++merges;
         return mergeOk;
     };
-    gWaypointHooks.Reload = [] { ++reloads; };
+    world::gLakeHooks.LoadWaypoints = [] { ++reloads; };
     struct Asking final : GenericMessages {
         i32 Show(i32, i32, i32, i32, i32) const override {
             ++asked;

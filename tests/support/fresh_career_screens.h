@@ -1,12 +1,13 @@
 // The tournament and career screens as the program starts them, for the life
-// of the guard: their state (career::gCareerScreens) and the two tables the
-// network fills (career::gCareerScreenHooks, gSaveScreenHooks), on entry and
-// on exit. Meanwhile the screens ask the guard's stand-in (`screens`), which
+// of the guard: their state (career::gCareerScreens) and what the network
+// answers them (gLakeScreenHooks.MarkPlayerReady, gSaveScreenHooks), on entry
+// and on exit. Meanwhile the screens ask the guard's stand-in (`screens`), which
 // opens nothing until the test says what it does.
 #pragma once
 
 #include "career/careerscreen_flow.h"
 #include "career/savegamescreens.h"
+#include "screens/lakeselect_screen.h"
 #include "support/career_doubles.h"
 #include "support/fresh_state.h"
 
@@ -31,7 +32,7 @@ public:
 
 private:
     static void ClearTables() {
-        career::gCareerScreenHooks = career::CareerScreenHooks{};
+        gLakeScreenHooks.MarkPlayerReady = LakeScreenHooks{}.MarkPlayerReady;
         career::gSaveScreenHooks = career::SaveScreenHooks{};
     }
     FreshState<career::CareerScreenState> state_{career::gCareerScreens};

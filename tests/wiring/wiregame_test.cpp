@@ -38,13 +38,9 @@ struct LeftAtStart {
     const char* reason;
     std::vector<const char*> entries;
 };
-const LeftAtStart kLeftAtStart[] = {
-    // The table's definition (its constructor or its initialiser) already
-    // gives the game's answer, reaching the layers below directly: these are
-    // calls within or below the layer that tests replace, not calls up.
-    {"starts as the game's own answer; only tests put another here",
-     {"FrontEndHooks.PlayMovie"}},
-};
+// None now: a table's entry whose answer lies in the caller's own layer or
+// below it is a plain call instead.
+const std::vector<LeftAtStart> kLeftAtStart = {};
 
 // Tables written only from their own layer, on their way to plain calls:
 // their entries are neither marked optional nor given reporting defaults.
@@ -61,13 +57,12 @@ const std::map<std::string, std::string> kNullUntilInstalled = {
 };
 
 // Required entries whose start value is not a reporting default, with the reason.
-const LeftAtStart kNotReporting[] = {
+const std::vector<LeftAtStart> kNotReporting = {
     {"a table of data, not a function", {"MeshDrawHooks.normalTable"}},
 };
 
 // The list by entry; an entry named twice fails.
-template <std::size_t N>
-std::map<std::string, std::string> ByEntry(const LeftAtStart (&groups)[N]) {
+std::map<std::string, std::string> ByEntry(const std::vector<LeftAtStart>& groups) {
     std::map<std::string, std::string> left;
     for (const LeftAtStart& group : groups)
         for (const char* entry : group.entries)
@@ -252,7 +247,7 @@ TEST_F(WireGameTest, EachEntryIsWrittenByOneStepOfTheWiring) {
         for (const std::string& entry : step.entries) writers[entry].push_back(step.name);
     }
     EXPECT_GE(steps, 10u) << "the wiring's steps were not recorded";
-    EXPECT_GE(writers.size(), 245u) << "the entries the steps wrote were not recorded";
+    EXPECT_GE(writers.size(), 150u) << "the entries the steps wrote were not recorded";
     for (const auto& [entry, names] : writers) {
         std::string all;
         for (const std::string& n : names) all += "\n  " + n;
@@ -397,7 +392,7 @@ TEST_F(WireGameTest, EachInstalledEntryIsFilledByOneLineOfTheWiring) {
     for (const auto& written : inWiring)
         EXPECT_TRUE(known.count(written.first) || written.second.empty())
             << written.first << " is written in src/wiring but is no entry of a registered table";
-    EXPECT_GE(listed, 245u) << "the scan of " << KV_SOURCE_DIR << " found too few lines of the wiring";
+    EXPECT_GE(listed, 150u) << "the scan of " << KV_SOURCE_DIR << " found too few lines of the wiring";
     std::printf("%zu entries, each filled by one line of src/wiring; %zu written elsewhere\n", listed, outside);
 }
 

@@ -58,7 +58,7 @@ public:
 
 void InstallLoggingHooks() {
     LakeHooks h;
-    h.LoadWaypoints = [](const char* lake) { Log(std::string("waypoints:") + lake); };
+    h.LoadWaypoints = [] { Log("waypoints"); };
     gLakeHooks = h;
 }
 
@@ -165,7 +165,7 @@ TempDir* LakeTest::game = nullptr;
 TEST_F(LakeTest, EntryAndExitOrderLogs) {
     ASSERT_TRUE(EnterLake("Sample", true, true, parts));
     const std::vector<std::string> entry = {"menubar", "palette", "ter:Sample.ter", "scenery", "shp:Sample.shp",
-                                            "walls",   "wal:Sample.wal:STree", "waypoints:Sample"};
+                                            "walls",   "wal:Sample.wal:STree", "waypoints"};
     EXPECT_EQ(gLog, entry);
     ASSERT_NE(gLake, nullptr);
     EXPECT_EQ(gLake->name, "Sample");

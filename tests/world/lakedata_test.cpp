@@ -11,6 +11,7 @@
 #include "base/gsencfile.h"
 #include "base/volume_fixture.h"
 #include "core/assertlog.h"
+#include "world/lake.h"
 #include "world/lakedata.h"
 #include "wiring/answers.h"
 
@@ -93,6 +94,7 @@ protected:
         assertLog.flags = savedFlags;
         std::memcpy(assertLog.path, savedPath, sizeof savedPath);
         gWorldHooks = AppWorldHooks{};
+        world::gLake = nullptr;
         SetCurrentLakeData(nullptr);
         SetLakeSpeciesLookup(nullptr);
         VolumeTest::TearDown();
@@ -440,20 +442,20 @@ TEST_F(LakeDataTest, OldestRecordsGetTheSameSpeciesFromTheirName) {
     EXPECT_GE(used, kGeneratedSlotsMin);
     EXPECT_LE(used, kGeneratedSlotsMax);
 
-    // The later match against the lake file holds for an old record.
-    // The hook cannot capture: the name lives in a static, set on every run
-    // (the test may run more than once in a process).
-    static const char* current;
-    current = "Marsh";
-    gWorldHooks.LakeName = [] { return current; };
+    // The later match against the current lake's file holds for an old record.
+    world::Lake lake;
+    lake.name = "Marsh";
+    world::gLake = &lake;
     EXPECT_TRUE(first.MatchesLakeFile());
     LakeData fromCurrent;
     ASSERT_TRUE(fromCurrent.Read(nullptr));
     EXPECT_EQ(fromCurrent.species[0], first.species[0]);
     first.species[0].abundance = i16(first.species[0].abundance + 1);
     EXPECT_FALSE(first.MatchesLakeFile());
-    current = "Missing";
+    lake.name = "Missing";
     EXPECT_FALSE(second.MatchesLakeFile());
+    world::gLake = nullptr;
+    EXPECT_FALSE(second.MatchesLakeFile()) << "no lake: nothing to match";
 }
 
 TEST_F(LakeDataTest, GeneratedIdsRunOutIntoOneNumber) {
