@@ -7,7 +7,6 @@
 
 #include "app/gamehooks.h"
 #include "app/mainwindow.h"
-#include "app/prefs.h"
 #include "applib/app.h"
 #include "applib/bitmaptable.h"
 #include "applib/menu.h"
@@ -188,7 +187,6 @@ void LoadProgramMenu() {
         program->bar->firstItem = program->items;
         program->bar->redrawCount = 1;
     }
-    ApplyPreferences();
 }
 
 void UpdateGameMenuItems(u8 flags) {

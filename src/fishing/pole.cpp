@@ -98,10 +98,6 @@ void SelectRod(i32 rodId) {
 
 namespace app_fishing_hooks {
 
-bool RodExists() { return gPole != nullptr; }
-
-void SetReelSpeed(f32 speed) { gPoleSettings.reelSpeed = speed; }
-
 bool CastMarkerExists() { return gMarker != nullptr; }
 
 }  // namespace app_fishing_hooks

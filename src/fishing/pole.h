@@ -90,8 +90,6 @@ inline PoleHooks gPoleHooks;
 // setting its reel speed, the cast marker).
 
 namespace app_fishing_hooks {
-bool RodExists();
-void SetReelSpeed(f32 speed);
 bool CastMarkerExists();
 }  // namespace app_fishing_hooks
 

@@ -175,16 +175,6 @@ void LiveWellTick() { ::screens::LiveWellTick(); }
 
 namespace app_screen_hooks {
 
-void SelectBoatMotor(i32 kind) { ::screens::SelectBoatMotor(kind); }
-
-void PlayProTip() { ::screens::PlayProTip(); }
-
-bool ToggleLiveWell(i32 show) { return ::screens::ToggleLiveWell(show); }
-
-i32 SimPanelShowMode() { return gSimPanel.showMode; }
-
-void SimPanelSetShowMode(i32 mode) { SimPanel::SetShowMode(mode); }
-
 void SimPanelUpdate() { SimPanel::Update(); }
 
 void LayoutControlPanel() { LayoutSimPanelStrip(); }

@@ -24,11 +24,6 @@ void HandleSimPanelKey(u32 key);
 void LiveWellTick();
 }  // namespace fishing_loop_hooks
 namespace app_screen_hooks {
-void SelectBoatMotor(i32 kind);
-void PlayProTip();
-bool ToggleLiveWell(i32 show);
-i32 SimPanelShowMode();
-void SimPanelSetShowMode(i32 mode);
 void SimPanelUpdate();
 void LayoutControlPanel();
 bool ControlPanelLoaded();

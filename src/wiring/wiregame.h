@@ -36,7 +36,6 @@ void WireCareer();
 
 // The library's calls into the game that the wiring answers itself.
 namespace library_game_hooks {
-void ExecuteCommand(win::WPARAM wParam);
 void StopAllMovies();
 }  // namespace library_game_hooks
 

@@ -22,12 +22,8 @@ void WireAppFromWorld() {
     gWorldHooks.LakeDataIntegrity = app_world_hooks::LakeDataIntegrity;
     gWorldHooks.ClearLakeData = world::app_world_hooks::ClearLakeData;
     gWorldHooks.SceneLoopCurrent = world::app_world_hooks::SceneLoopCurrent;
-    gWorldHooks.StartFrameClock = world::app_world_hooks::StartFrameClock;
     gWorldHooks.LakeName = world::app_world_hooks::LakeName;
     gWorldHooks.ApplyLakePalette = world::app_world_hooks::ApplyLakePalette;
-    gWorldHooks.LoadDetailOptions = world::app_world_hooks::LoadDetailOptions;
-    gWorldHooks.SaveDetailOptions = world::app_world_hooks::SaveDetailOptions;
-    gWorldHooks.GameCameraExists = world::app_world_hooks::GameCameraExists;
 }
 
 // The terrain renderer hands the water its edge along the terrain.

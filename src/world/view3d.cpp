@@ -793,9 +793,7 @@ i32 SetGameCursor(i32 kind, i32 priority) {
     return previous;
 }
 
-void LoadDetailOptions() { ::world::LoadDetailOptions(); }
 
-void SaveDetailOptions() { ::world::SaveDetailOptions(); }
 
 }  // namespace app_world_hooks
 

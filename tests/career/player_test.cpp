@@ -551,9 +551,9 @@ TEST_F(CareerTest, InstalledHooksAnswerFromThePlayerRecord) {
     EXPECT_EQ(gPlayer.skillLevel, 1u);
     EXPECT_EQ(gCareerHooks.PlayerSkillLevel(), 1);
     EXPECT_EQ(gPlayer.experience[3], 50);
-    gCareerHooks.SetPlayerGender('F');
+    career::app_career_hooks::SetPlayerGender('F');
     EXPECT_EQ(gCareerHooks.PlayerGender(), 1);
-    gCareerHooks.SetPlayerGender('M');
+    career::app_career_hooks::SetPlayerGender('M');
     EXPECT_EQ(gCareerHooks.PlayerGender(), 0);
 
     // Entering a lake loads the named player's waypoints of it.

@@ -51,6 +51,7 @@
 #include "platform/win/user.h"
 #include "platform/win/user_layer.h"
 #include "fishing/strike.h"
+#include "game/commands.h"
 #include "gsv/gsv_writer.h"
 #include "screens/fishcaught.h"
 #include "screens/messagebox.h"
@@ -64,6 +65,12 @@ using namespace mainwintest;
 using namespace career;
 
 namespace {
+
+// The player takes the trip to the weigh-in when the command offers it.
+class TravelToWeighIn final : public game::GameLayers {
+public:
+    bool OfferTravelToWeighIn() const override { return true; }
+};
 
 constexpr u32 kContinue = 25505;
 constexpr u32 kStatusContinue = 25654;
@@ -453,8 +460,7 @@ TEST_F(StandingsLoop, AWeighInLeavesTheFishingViewBeforeItsStandingsOpen) {
     // Leaving the fishing view closes its screens in the leave's mode.
     const fishing::FishingLoopHooks loopHooks = fishing::gFishingLoopHooks;
     fishing::gFishingLoopHooks.CloseFishingScreens = [](i32 mode) { stops->push_back(mode); };
-    gCareerHooks.OfferTravelToWeighIn = [] { return true; };
-    gCareerHooks.TournamentExists = [] { return gTournament.Running(); };
+    const TravelToWeighIn travel;
     struct Case {
         CommandId command;
         std::vector<i32> stops;
@@ -470,7 +476,7 @@ TEST_F(StandingsLoop, AWeighInLeavesTheFishingViewBeforeItsStandingsOpen) {
         gTournament.day = 1;
         log.clear();
         CurrentLoop = &fishing::gFishingLoop;  // on the water
-        ExecuteCommand(c.command);
+        game::Commands(travel).Execute(c.command);
         EXPECT_EQ(log, c.stops);
         EXPECT_EQ(CurrentLoop, c.stops.empty() ? static_cast<ProgramLoop*>(&fishing::gFishingLoop) : &gMainProgramLoop);
         EXPECT_NE(FindHotspot(kContinue, 0), nullptr);
@@ -494,13 +500,12 @@ TEST_F(StandingsLoop, AWeighInOpensTheStandingsFromTheirVolumeWhenNoneOfTheirFam
     }
     std::string error;
     ASSERT_TRUE(gsv::WriteVolume(dir.Host("LakeInvite.gsv"), members, &error)) << error;
-    gCareerHooks.OfferTravelToWeighIn = [] { return true; };
-    gCareerHooks.TournamentExists = [] { return gTournament.Running(); };
+    const TravelToWeighIn travel;
     gTournamentSettings.days = 1;
     gTournament.Setup(0);
     gTournament.day = 1;
 
-    ExecuteCommand(CommandId::kWeighIn);  // Go To, Weigh-In
+    game::Commands(travel).Execute(CommandId::kWeighIn);  // Go To, Weigh-In
     Frames(2);
     EXPECT_NE(FindHotspot(kContinue, 0), nullptr);
     EXPECT_TRUE(StandingsShowFinal());

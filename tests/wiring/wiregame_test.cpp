@@ -252,7 +252,7 @@ TEST_F(WireGameTest, EachEntryIsWrittenByOneStepOfTheWiring) {
         for (const std::string& entry : step.entries) writers[entry].push_back(step.name);
     }
     EXPECT_GE(steps, 10u) << "the wiring's steps were not recorded";
-    EXPECT_GE(writers.size(), 245u) << "the entries the steps wrote were not recorded";
+    EXPECT_GE(writers.size(), 195u) << "the entries the steps wrote were not recorded";
     for (const auto& [entry, names] : writers) {
         std::string all;
         for (const std::string& n : names) all += "\n  " + n;
@@ -397,12 +397,13 @@ TEST_F(WireGameTest, EachInstalledEntryIsFilledByOneLineOfTheWiring) {
     for (const auto& written : inWiring)
         EXPECT_TRUE(known.count(written.first) || written.second.empty())
             << written.first << " is written in src/wiring but is no entry of a registered table";
-    EXPECT_GE(listed, 245u) << "the scan of " << KV_SOURCE_DIR << " found too few lines of the wiring";
+    EXPECT_GE(listed, 195u) << "the scan of " << KV_SOURCE_DIR << " found too few lines of the wiring";
     std::printf("%zu entries, each filled by one line of src/wiring; %zu written elsewhere\n", listed, outside);
 }
 
 // Calls up the layers that stay hooks: the shell, the screens and the career
-// ask about the angler, the world's camera follows the boat and the angler.
+// ask about the angler, the world's camera follows the boat and the angler,
+// the main menu and the shutdown read and write the game's preferences.
 // Each starts as a reporting default and is written by the one step named.
 TEST_F(WireGameTest, TheUpwardCallsAreRequiredAndWrittenByTheirStep) {
     struct Upward {
@@ -412,6 +413,8 @@ TEST_F(WireGameTest, TheUpwardCallsAreRequiredAndWrittenByTheirStep) {
     const Upward upward[] = {
         {"AppFishingHooks.CasterExists", "WireApp()"},
         {"AppFishingHooks.CasterGender", "WireApp()"},
+        {"AppGameHooks.LoadPreferences", "WireApp()"},
+        {"AppGameHooks.SavePreferences", "WireApp()"},
         {"CameraHooks.Angler", "WireWorld()"},
         {"CameraHooks.Boat", "WireWorld()"},
     };

@@ -126,7 +126,8 @@ TEST_F(CommandTest, EachCommandAsksTheGameForItsWork) {
         game = FakeGame{};
         cmdtest::ResetSoundSettings();
         c.arrange(game);
-        ExecuteCommandMessage(c.command);
+        const ShownControls shown(game.controls);
+        game::Commands(layers).ExecuteMessage(c.command);
         EXPECT_EQ(game.log, c.expected);
     }
 }
@@ -135,7 +136,7 @@ TEST_F(CommandTest, CommandsWithCheckMarksRunWithoutAProgramMenu) {
     for (u32 id : {51000u, 51030u, 51103u, 51120u, 51130u, 51131u, 51133u, 51134u, 51200u, 51208u, 55030u,
                    55034u, 55071u, 55075u, 55079u, 55083u}) {
         SCOPED_TRACE(id);
-        ExecuteCommandMessage(id);
+        game::Commands(layers).ExecuteMessage(id);
     }
     EXPECT_FALSE(game.log.empty());
 }
@@ -172,7 +173,7 @@ TEST_F(CommandTest, LeavingANetworkGameAsksFirst) {
         game.log.clear();
         game.network = true;
         game.messageAnswer = c.answer;
-        ExecuteCommandMessage(c.command);
+        game::Commands(layers).ExecuteMessage(c.command);
         EXPECT_EQ(game.log, c.expected);
     }
     UnloadText(kGameTextFirstId);
@@ -183,12 +184,12 @@ TEST_F(CommandTest, ACommandChosenWhileAMenuPopupIsOpenClosesItFirst) {
     cmdtest::RefreshLoop loop;
     CurrentLoop = &loop;
     gProgramMenu->state = GSMENU_STICKY;
-    ExecuteCommandMessage(kFromMenu | 50508);
+    game::Commands(layers).ExecuteMessage(kFromMenu | 50508);
     EXPECT_FALSE(gProgramMenu->IsActive());
     EXPECT_EQ(game.log, (Log{"Present", "BeginFrame 0", "OpenCredits"}));
 
     game.log.clear();
-    ExecuteCommandMessage(50508);
+    game::Commands(layers).ExecuteMessage(50508);
     EXPECT_EQ(game.log, Log{"OpenCredits"}) << "no refresh without an open pop-up";
 }
 
@@ -218,7 +219,7 @@ TEST_F(CommandTest, PairsAndTogglesSetTheirStateAndCheckMarks) {
         SCOPED_TRACE(p.command);
         gProgramMenu->CheckMenuItem(p.cleared, win::MF_CHECKED, 0);
         game.log.clear();
-        ExecuteCommandMessage(p.command);
+        game::Commands(layers).ExecuteMessage(p.command);
         EXPECT_EQ(game.log, p.expected);
         EXPECT_TRUE(Checked(p.checked));
         EXPECT_FALSE(Checked(p.cleared));
@@ -242,13 +243,13 @@ TEST_F(CommandTest, PairsAndTogglesSetTheirStateAndCheckMarks) {
     // Toggles: twice back to where they started, the check following the value.
     for (int round = 0; round < 2; ++round) {
         const bool on = round == 0;
-        ExecuteCommandMessage(51130);
+        game::Commands(layers).ExecuteMessage(51130);
         EXPECT_EQ(gToolTipsEnabled, on);
         EXPECT_EQ(Checked(51130), on);
-        ExecuteCommandMessage(51134);
+        game::Commands(layers).ExecuteMessage(51134);
         EXPECT_EQ(gShellSettings.boatDrift, !on);
         EXPECT_EQ(Checked(51134), !on);
-        ExecuteCommandMessage(51106);
+        game::Commands(layers).ExecuteMessage(51106);
         EXPECT_EQ(gShellSettings.joystickEnabled, on);
     }
 }
@@ -271,7 +272,7 @@ TEST_F(CommandTest, ReelSpeedStepsStayWithinItsNineItems) {
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.command);
-        ExecuteCommandMessage(s.command);
+        game::Commands(layers).ExecuteMessage(s.command);
         EXPECT_EQ(CheckedIn(51000, 51008), std::vector<u32>{s.checked});
         EXPECT_EQ(Ini("Pole", "ReelSpeed"), s.stored);
         EXPECT_FLOAT_EQ(std::stof(game.log.back().substr(std::string("SetReelSpeed ").size())),
@@ -280,7 +281,7 @@ TEST_F(CommandTest, ReelSpeedStepsStayWithinItsNineItems) {
 
     game.rodExists = false;
     game.log.clear();
-    ExecuteCommandMessage(51004);
+    game::Commands(layers).ExecuteMessage(51004);
     EXPECT_TRUE(game.log.empty()) << "no rod, no reel speed";
     EXPECT_EQ(Ini("Pole", "ReelSpeed"), "1.000000");
 }
@@ -303,7 +304,7 @@ TEST_F(CommandTest, LureCameraCycleKeepsToTheSkillLevelsDistances) {
         gShellSettings = ShellSettings{};  // off, distance 1
         game.skill = r.skill;
         for (u32 expected : r.checkedAfterEachCycle) {
-            ExecuteCommandMessage(55083);
+            game::Commands(layers).ExecuteMessage(55083);
             EXPECT_EQ(CheckedIn(55079, 55082), std::vector<u32>{expected});
             EXPECT_EQ(gShellSettings.lureCamOff, expected == 55079);
             if (expected != 55079) {
@@ -334,7 +335,7 @@ TEST_F(CommandTest, LureCameraMenuItemsAndToggle) {
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.command);
-        ExecuteCommandMessage(s.command);
+        game::Commands(layers).ExecuteMessage(s.command);
         EXPECT_EQ(CheckedIn(55079, 55082), std::vector<u32>{s.checked});
         EXPECT_EQ(gShellSettings.lureCamOff, s.off);
         EXPECT_EQ(gShellSettings.lureCamDistance, s.distance);
@@ -345,7 +346,7 @@ TEST_F(CommandTest, LureCameraFirstCycleStartsFromTheCurrentDistance) {
     MakeMenu();
     gShellSettings.lureCamOff = false;
     gShellSettings.lureCamDistance = 1;  // Medium, not checked yet
-    ExecuteCommandMessage(55083);
+    game::Commands(layers).ExecuteMessage(55083);
     EXPECT_EQ(CheckedIn(55079, 55082), std::vector<u32>{55082});
 }
 
@@ -374,23 +375,23 @@ TEST_F(CommandTest, TournamentChoicesAreStoredCheckedAndWritten) {
     for (u32 id : {51200u, 51208u, 55071u, 51032u}) gProgramMenu->CheckMenuItem(id, win::MF_CHECKED, 0);
     for (const Choice& c : choices) {
         SCOPED_TRACE(c.command);
-        ExecuteCommandMessage(c.command);
+        game::Commands(layers).ExecuteMessage(c.command);
         EXPECT_EQ(game.tournament.*c.field, c.value);
         EXPECT_EQ(Ini("TournamentInfo", c.key), c.written);
         EXPECT_EQ(CheckedIn(c.first, c.last), std::vector<u32>{c.command});
     }
 
     // 51030 has no item but is honoured: five minutes, factor 96.
-    ExecuteCommandMessage(51030);
+    game::Commands(layers).ExecuteMessage(51030);
     EXPECT_EQ(game.tournament.dayLength, 96);
     EXPECT_EQ(Ini("TournamentInfo", "DayLength"), "96");
     EXPECT_TRUE(CheckedIn(51031, 51033).empty());
 
-    ExecuteCommandMessage(51133);
+    game::Commands(layers).ExecuteMessage(51133);
     EXPECT_TRUE(game.tournament.hideRules);
     EXPECT_EQ(Ini("TournamentInfo", "HideRules"), "1");
     EXPECT_FALSE(Checked(51133));
-    ExecuteCommandMessage(51133);
+    game::Commands(layers).ExecuteMessage(51133);
     EXPECT_FALSE(game.tournament.hideRules);
     EXPECT_EQ(Ini("TournamentInfo", "HideRules"), "0");
     EXPECT_TRUE(Checked(51133));
@@ -430,7 +431,7 @@ TEST_F(CommandTest, ControlPanelCheckFollowsItsBufferAndTheMenuRedrawsIt) {
         game.panel = c.withPanel ? &panel : nullptr;
         gProgramMenu->CheckMenuItem(55075, c.checked ? win::MF_UNCHECKED : win::MF_CHECKED, 0);
         game.log.clear();
-        ExecuteCommandMessage(c.origin | 55075);
+        game::Commands(layers).ExecuteMessage(c.origin | 55075);
         EXPECT_EQ(game.log.front(), "SimPanelSetShowMode -1");
         EXPECT_EQ(Checked(55075), c.checked);
         EXPECT_EQ(inPanel.redrawCount, c.panelRedraw);
@@ -444,12 +445,12 @@ TEST_F(CommandTest, ControlPanelCheckFollowsItsBufferAndTheMenuRedrawsIt) {
 TEST_F(CommandTest, LessonMoviesAreFoundBeforeTheyPlay) {
     dir.MakeDir("Avis");
     dir.MakeFile("Avis/HowTo8.avi", "movie");
-    ExecuteCommandMessage(55069);
+    game::Commands(layers).ExecuteMessage(55069);
     ASSERT_EQ(game.log.size(), 1u);
     EXPECT_EQ(game.log[0].rfind("PlayLessonMovie ", 0), 0u);
     EXPECT_NE(game.log[0].find("HowTo8.avi"), std::string::npos);
     game.log.clear();
-    ExecuteCommandMessage(55068);
+    game::Commands(layers).ExecuteMessage(55068);
     EXPECT_TRUE(game.log.empty());
 }
 
@@ -457,23 +458,23 @@ TEST_F(CommandTest, LessonMoviesAreFoundBeforeTheyPlay) {
 // button only beside a first and a second.
 TEST_F(CommandTest, AllowOpenGLTogglesAndSaysARestartIsNeeded) {
     SetOpenGLOffered(0);
-    ExecuteCommandMessage(55011);
+    game::Commands(layers).ExecuteMessage(55011);
     EXPECT_EQ(OpenGLOffered(), 1);
-    ExecuteCommandMessage(55011);
+    game::Commands(layers).ExecuteMessage(55011);
     EXPECT_EQ(OpenGLOffered(), 0);
     EXPECT_EQ(game.log, (Log{"Message 60008 3 0 0 0", "Message 60007 3 0 0 0"}));
 }
 
 TEST_F(CommandTest, BrightnessItemsSetTheGamma) {
-    ExecuteCommandMessage(51230);
+    game::Commands(layers).ExecuteMessage(51230);
     EXPECT_FLOAT_EQ(gMainWindow.gamma, 0.4f);
-    ExecuteCommandMessage(51239);
+    game::Commands(layers).ExecuteMessage(51239);
     EXPECT_FLOAT_EQ(gMainWindow.gamma, 2.0f);
 }
 
 TEST_F(CommandTest, ExitPostsCloseToTheParentWindow) {
     StartUp({kSoftware});
-    ExecuteCommandMessage(50720);
+    game::Commands(layers).ExecuteMessage(50720);
     win::MSG msg{};
     ASSERT_TRUE(win::PeekMessageA(&msg, gMainWindow.parentWindow, win::WM_CLOSE, win::WM_CLOSE, win::PM_REMOVE));
     EXPECT_EQ(msg.hwnd, gMainWindow.parentWindow);
@@ -507,7 +508,7 @@ TEST_F(CommandTest, DeviceItemsChooseTheDisplayDevice) {
         ASSERT_EQ(gMainWindow.deviceBuffer->openDevice.type, 0);
         for (std::size_t i = 0; i < c.commands.size(); ++i) {
             SCOPED_TRACE(c.commands[i]);
-            ExecuteCommandMessage(c.commands[i]);
+            game::Commands(layers).ExecuteMessage(c.commands[i]);
             EXPECT_EQ(gMainWindow.deviceBuffer->openDevice.type, c.typeAfterEach[i]);
             EXPECT_EQ(gMainWindow.deviceBuffer->openDevice.driver, c.driverAfterEach[i]);
             EXPECT_EQ(gMainWindow.fullScreen, 0);
@@ -518,7 +519,7 @@ TEST_F(CommandTest, DeviceItemsChooseTheDisplayDevice) {
 TEST_F(CommandTest, DisplayCommandsWaitForTheMainWindow) {
     for (u32 id : {55010u, 55000u, 55001u}) {
         SCOPED_TRACE(id);
-        ExecuteCommandMessage(id);
+        game::Commands(layers).ExecuteMessage(id);
         EXPECT_EQ(gMainWindow.fullScreen, 0);
         EXPECT_EQ(gMainWindow.deviceBuffer, nullptr);
     }
@@ -527,10 +528,10 @@ TEST_F(CommandTest, DisplayCommandsWaitForTheMainWindow) {
 TEST_F(CommandTest, FullScreenItemTogglesThePresentation) {
     StartUp({kSoftware, {2, 0, mainwintest::kWin, 8u << 20}});
     gMainWindow.SelectDisplayDevice(false, 2, 0, true);
-    ExecuteCommandMessage(55010);
+    game::Commands(layers).ExecuteMessage(55010);
     EXPECT_EQ(gMainWindow.fullScreen, 1);
     EXPECT_EQ(gMainWindow.deviceBuffer->openDevice.type, 2);
-    ExecuteCommandMessage(55010);
+    game::Commands(layers).ExecuteMessage(55010);
     EXPECT_EQ(gMainWindow.fullScreen, 0);
     EXPECT_EQ(gMainWindow.deviceBuffer->openDevice.type, 2);
 }
