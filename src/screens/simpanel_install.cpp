@@ -175,15 +175,9 @@ void LiveWellTick() { ::screens::LiveWellTick(); }
 
 namespace app_screen_hooks {
 
-void SimPanelUpdate() { SimPanel::Update(); }
-
-void LayoutControlPanel() { LayoutSimPanelStrip(); }
-
 bool ControlPanelLoaded() { return gSimPanel.open && SimPanelInterface() != nullptr; }
 
 GSInterface* ControlPanelInterface() { return SimPanelInterface(); }
-
-i32 ControlPanelHeight() { return SimPanelVisibleHeight(); }
 
 }  // namespace app_screen_hooks
 

@@ -24,11 +24,8 @@ void HandleSimPanelKey(u32 key);
 void LiveWellTick();
 }  // namespace fishing_loop_hooks
 namespace app_screen_hooks {
-void SimPanelUpdate();
-void LayoutControlPanel();
 bool ControlPanelLoaded();
 GSInterface* ControlPanelInterface();
-i32 ControlPanelHeight();
 }  // namespace app_screen_hooks
 namespace fight_hooks {
 void LiveWellAddFish(fishing::Fish* fish);

@@ -38,7 +38,9 @@
 #include "screens/photomap.h"
 #include "screens/rodpage.h"
 #include "screens/scenehooks_install.h"
+#include "screens/simpanel.h"
 #include "screens/simpanel_install.h"
+#include "screens/simpanel_screen.h"
 #include "screens/tacklebox.h"
 #include "screens/waypoint.h"
 #include "world/collision.h"
@@ -54,11 +56,11 @@ namespace wiring {
 
 void WireAppFromScreens() {
     gJoystickGameHooks.MarkerPicking = screens::joystick_game_hooks::MarkerPicking;
-    gScreenHooks.SimPanelUpdate = screens::app_screen_hooks::SimPanelUpdate;
+    gScreenHooks.SimPanelUpdate = screens::SimPanel::Update;
     gScreenHooks.ShowGenericMessage = ShowGenericMessage;
     gScreenHooks.ShowGenericMessageText = app_screen_hooks::ShowGenericMessageText;
-    gScreenHooks.LayoutControlPanel = screens::app_screen_hooks::LayoutControlPanel;
-    gScreenHooks.ControlPanelHeight = screens::app_screen_hooks::ControlPanelHeight;
+    gScreenHooks.LayoutControlPanel = screens::LayoutSimPanelStrip;
+    gScreenHooks.ControlPanelHeight = screens::SimPanelVisibleHeight;
     gScreenHooks.ControlPanelLoaded = screens::app_screen_hooks::ControlPanelLoaded;
     gScreenHooks.ControlPanelInterface = screens::app_screen_hooks::ControlPanelInterface;
     gScreenHooks.BuildGenericMessageInterface = BuildGenericMessageInterface;

@@ -50,12 +50,6 @@ void Step(const char* name, F&& install) {
 
 }  // namespace
 
-namespace library_game_hooks {
-
-void StopAllMovies() { GSAvi::StopAll(); }
-
-}  // namespace library_game_hooks
-
 const std::vector<WiringStep>& WiringSteps() { return Steps(); }
 
 // Each table layer's pieces (src/wiring/answers.h), from the lowest answering
@@ -66,7 +60,7 @@ void WireApplib() {
     GSGameHooks hooks = GameHooks();
     hooks.shutdownGame = ShutdownGame;
     hooks.fatalErrorBox = FatalErrorBox;
-    hooks.stopAllMovies = library_game_hooks::StopAllMovies;
+    hooks.stopAllMovies = GSAvi::StopAll;
     SetGameHooks(hooks);
     WireApplibFromApp();
     WireApplibFromMedia();
