@@ -21,6 +21,7 @@
 #include "core/resmanager.h"
 #include "engine3d/celanimmesh.h"
 #include "engine3d/shape.h"
+#include "game/startup.h"
 #include "gfx/restypes.h"
 #include "mkdata/mkdata.h"
 #include "platform/host/host_headless.h"
@@ -30,6 +31,13 @@
 #include "platform/win/win_layer.h"
 
 namespace {
+
+// The game's own layers but for the splash screen, whose place the wallpaper
+// takes.
+class WallpaperFirst final : public game::GameLayers {
+public:
+    void OpenPalmekScreen() const override { ShowWallpaperScreen(); }
+};
 
 void StartUpToFirstFrame(benchmark::State& state) {
     static const void* volatile kModules[] = {&VX::resourceTypeQVX, &resourceTypeBMP, &resourceTypePPL,
@@ -48,7 +56,7 @@ void StartUpToFirstFrame(benchmark::State& state) {
     win::SetCurrentDirectoryA(win::layer::ProgramPath(root + "/game").c_str());
     // The program's menu and accelerator resources, as the executable has them.
     RegisterProgramResources();
-    gScreenHooks.OpenPalmekScreen = ShowWallpaperScreen;
+    const WallpaperFirst layers;
     // The first frame presented ends the run.
     gWorldHooks.End3DFrame = [] { gMainWindow.quit = 1; };
 
@@ -62,7 +70,7 @@ void StartUpToFirstFrame(benchmark::State& state) {
         ResetResourceManagerForTesting();
         gApp.instance = win::GetModuleHandleA(nullptr);
         const auto start = std::chrono::steady_clock::now();
-        GameMain();
+        game::GameStart(layers).Run();
         const auto end = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
         // The run ends at the first presented frame; a start-up that ended

@@ -16,7 +16,7 @@ import sys
 # Each folder under src/ is one library, from the bottom layer up: a file may
 # include its own layer and the layers before it, never one after it.
 LAYERS = ["platform", "base", "core", "applib", "gfx", "engine3d", "sound", "app",
-          "world", "fishing", "media", "screens", "career", "net"]
+          "world", "fishing", "media", "screens", "career", "net", "game"]
 # Folders above every layer: they may include any of them.
 TOP_FOLDERS = ["main", "wiring"]
 

@@ -1,16 +1,14 @@
-// The command dispatcher: menu, keyboard and joystick commands, and the
-// little state it keeps of its own (reel speed, the lure camera's check mark).
+// What the shell keeps of the commands (reel speed, the lure camera's check
+// mark), the check marks a saved game sets, and the shell's way to the
+// command dispatcher, which lives above every layer (game/commands.h).
 #pragma once
 
 #include "applib/commandids.h"
 #include "platform/basetypes.h"
 
-// Carries out a command. Unknown ids do nothing.
+// Carries out a command through the program's command dispatcher (the
+// library's executeCommand hook); nothing before the program installed it.
 void ExecuteCommand(CommandId id);
-// Carries out a command message's word: the id in the low word, its origin in
-// the high word (non-zero, 0x8000, from the menu, which was drawn over what
-// the command opens).
-void ExecuteCommandMessage(u32 word);
 
 // The dispatcher's own part of the view commands: the check marks, what it
 // keeps and the profile entries, for the layer that makes the rest of the

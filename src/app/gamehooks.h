@@ -1,7 +1,8 @@
 // What the game shell calls of the subsystems built on it (lake world,
-// fishing, sound and controllers, screens, careers, network): one struct of
-// function pointers per subsystem, filled by the program's wiring before the
-// game starts. Entries are named after the routine they stand for.
+// fishing, sound and controllers, screens, careers, network, the game's top):
+// one struct of function pointers per subsystem, filled by the program's
+// wiring before the game starts. Entries are named after the routine they
+// stand for.
 #pragma once
 
 #include "applib/commandids.h"
@@ -46,14 +47,6 @@ struct AppWorldHooks {
     const char* (*LakeName)() = KV_HOOK_REQUIRED(AppWorldHooks, LakeName);
     // Whether the fishing or navigation loop is the current loop.
     bool (*SceneLoopCurrent)() = KV_HOOK_REQUIRED(AppWorldHooks, SceneLoopCurrent);
-    // Starts the frame clock: accumulated time 0, start mark now, running.
-    void (*StartFrameClock)() = KV_HOOK_REQUIRED(AppWorldHooks, StartFrameClock);
-    // The detail settings of [HardwareOptions] and [SoftwareOptions]: read
-    // into the lake world, and written back.
-    void (*LoadDetailOptions)() = KV_HOOK_REQUIRED(AppWorldHooks, LoadDetailOptions);
-    void (*SaveDetailOptions)() = KV_HOOK_REQUIRED(AppWorldHooks, SaveDetailOptions);
-    // Whether the game camera exists.
-    bool (*GameCameraExists)() = KV_HOOK_REQUIRED(AppWorldHooks, GameCameraExists);
 };
 
 struct AppFishingHooks {
@@ -63,29 +56,15 @@ struct AppFishingHooks {
     // centre when it is off view).
     bool (*CastMarkerExists)() = KV_HOOK_REQUIRED(AppFishingHooks, CastMarkerExists);
     void (*PlaceCursorOnMarker)() = KV_HOOK_REQUIRED(AppFishingHooks, PlaceCursorOnMarker);
-    // Whether the angler exists; its gender (0 man, 1 woman) and cast type
-    // (0..6), meaningful only while it exists.
+    // Whether the angler exists, and its gender (0 man, 1 woman), meaningful
+    // only while it exists.
     bool (*CasterExists)() = KV_HOOK_REQUIRED(AppFishingHooks, CasterExists);
     i32 (*CasterGender)() = KV_HOOK_REQUIRED(AppFishingHooks, CasterGender);
-    i32 (*CasterCastType)() = KV_HOOK_REQUIRED(AppFishingHooks, CasterCastType);
     // The angler's camera view: 0 boat, 1 angler.
     i32 (*GetCameraView)() = KV_HOOK_REQUIRED(AppFishingHooks, GetCameraView);
     // Rebuilds the angler: gender 0 man, 1 woman, 2 or more keeps it; view 0
     // boat, 1 angler, 2 or more keeps it.
     void (*CreateCaster)(i32 gender, i32 view) = KV_HOOK_REQUIRED(AppFishingHooks, CreateCaster);
-    // Cast type 0..6 (and its menu check).
-    void (*SetCastType)(i32 cast) = KV_HOOK_REQUIRED(AppFishingHooks, SetCastType);
-    // The reel-speed item index (0..8) chosen: its check mark, the saved
-    // setting and the rod's speed.
-    void (*SelectReelSpeed)(i32 index) = KV_HOOK_REQUIRED(AppFishingHooks, SelectReelSpeed);
-    // Rod and line command kFirstLineTest .. kLastLineTest (saves the pole settings).
-    void (*OnLineTestCommand)(CommandId command) = KV_HOOK_REQUIRED(AppFishingHooks, OnLineTestCommand);
-    // Enters the lake (null: the current one) and opens the fishing view.
-    void (*StartFishing)(const char* lake, i32 flag) = KV_HOOK_REQUIRED(AppFishingHooks, StartFishing);
-    // Quick start on the default lake with fixed settings.
-    void (*StartFishingDefaultLake)() = KV_HOOK_REQUIRED(AppFishingHooks, StartFishingDefaultLake);
-    // Leaves the fishing view and frees the fishing objects (reason 0, 2 or 4).
-    void (*StopFishing)(i32 reason) = KV_HOOK_REQUIRED(AppFishingHooks, StopFishing);
 };
 
 // The movies and the lake's sounds, which live above the shell. The music,
@@ -114,13 +93,6 @@ struct AppScreenHooks {
     void (*LayoutControlPanel)() = KV_HOOK_REQUIRED(AppScreenHooks, LayoutControlPanel);
     // Height in pixels of the control panel (0 when it is not loaded).
     i32 (*ControlPanelHeight)() = KV_HOOK_REQUIRED(AppScreenHooks, ControlPanelHeight);
-    // Loads the generic message box's resources once.
-    void (*LoadGenericResources)() = KV_HOOK_REQUIRED(AppScreenHooks, LoadGenericResources);
-    // The first screens: the publisher's splash screen, the main menu.
-    void (*OpenPalmekScreen)() = KV_HOOK_REQUIRED(AppScreenHooks, OpenPalmekScreen);
-    void (*OpenMainMenu)() = KV_HOOK_REQUIRED(AppScreenHooks, OpenMainMenu);
-    // Whether a control (interface button) of that id exists now.
-    bool (*ControlExists)(u32 id) = KV_HOOK_REQUIRED(AppScreenHooks, ControlExists);
     // Whether the control panel is loaded.
     bool (*ControlPanelLoaded)() = KV_HOOK_REQUIRED(AppScreenHooks, ControlPanelLoaded);
     // The control panel's interface (not owned); null when it is not loaded.
@@ -133,39 +105,8 @@ struct AppScreenHooks {
     const GSPalette* (*GenericPalette)() = KV_HOOK_REQUIRED(AppScreenHooks, GenericPalette);
     // Opens the help file at the topic (1..35, by screen).
     void (*ShowHelpTopic)(i32 topic) = KV_HOOK_REQUIRED(AppScreenHooks, ShowHelpTopic);
-    // The control panel's show mode (0, 1, 2; 1 at start) and setting it (-1 toggles).
-    i32 (*SimPanelShowMode)() = KV_HOOK_REQUIRED(AppScreenHooks, SimPanelShowMode, [] { return 1; });
-    void (*SimPanelSetShowMode)(i32 mode) = KV_HOOK_REQUIRED(AppScreenHooks, SimPanelSetShowMode);
-    // The control panel's command: its show mode toggled and its item checked
-    // while it shows; its interface, or null.
-    GSInterface* (*ToggleControlPanel)() = KV_HOOK_REQUIRED(AppScreenHooks, ToggleControlPanel);
-    // Screens, dialogs and movies the commands open or close.
-    void (*OpenCredits)() = KV_HOOK_REQUIRED(AppScreenHooks, OpenCredits);
-    void (*OpenNavScreen)() = KV_HOOK_REQUIRED(AppScreenHooks, OpenNavScreen);
-    void (*CloseNavMap)() = KV_HOOK_REQUIRED(AppScreenHooks, CloseNavMap);
-    void (*FreeTopoPicture)() = KV_HOOK_REQUIRED(AppScreenHooks, FreeTopoPicture);
-    void (*OpenTopoPhoto)(i32 code) = KV_HOOK_REQUIRED(AppScreenHooks, OpenTopoPhoto);
-    // The pause dialog, outside network games.
-    void (*PauseGame)() = KV_HOOK_REQUIRED(AppScreenHooks, PauseGame);
-    void (*OpenVirtualLake)() = KV_HOOK_REQUIRED(AppScreenHooks, OpenVirtualLake);
-    void (*OpenDetailLevels)() = KV_HOOK_REQUIRED(AppScreenHooks, OpenDetailLevels);
-    void (*OpenPreview)(i32 flag) = KV_HOOK_REQUIRED(AppScreenHooks, OpenPreview);
-    void (*PlayProTip)() = KV_HOOK_REQUIRED(AppScreenHooks, PlayProTip);
-    // Plays the movie at the path (not null) as a lesson.
-    void (*PlayLessonMovie)(const char* path) = KV_HOOK_REQUIRED(AppScreenHooks, PlayLessonMovie);
-    // 0 trolling motor, 1 outboard.
-    void (*SelectBoatMotor)(i32 motor) = KV_HOOK_REQUIRED(AppScreenHooks, SelectBoatMotor);
     // Lure part command 60000..65015: selects it in the tackle box.
     void (*SelectLure)(u32 command) = KV_HOOK_REQUIRED(AppScreenHooks, SelectLure);
-    // Skill level 0..2: the skill buttons and the matching preset.
-    void (*SelectSkillLevel)(i32 level) = KV_HOOK_REQUIRED(AppScreenHooks, SelectSkillLevel);
-    void (*ApplySkillPreset)(i32 level) = KV_HOOK_REQUIRED(AppScreenHooks, ApplySkillPreset);
-    // Panels and pop-ups: 1 show, 0 hide, -1 toggle; whether shown after.
-    bool (*ToggleGameClock)(i32 show) = KV_HOOK_REQUIRED(AppScreenHooks, ToggleGameClock);
-    bool (*ToggleLakeConditionsPopup)(i32 show) = KV_HOOK_REQUIRED(AppScreenHooks, ToggleLakeConditionsPopup);
-    bool (*ToggleLiveWell)(i32 show) = KV_HOOK_REQUIRED(AppScreenHooks, ToggleLiveWell);
-    bool (*ToggleSimDepthSounder)(i32 show) = KV_HOOK_REQUIRED(AppScreenHooks, ToggleSimDepthSounder);
-    bool (*ToggleTackleBox)(i32 show) = KV_HOOK_REQUIRED(AppScreenHooks, ToggleTackleBox);
 };
 
 // The tournament settings of [TournamentInfo].
@@ -180,10 +121,7 @@ struct TournamentDefaults {
 struct AppCareerHooks {
     // The save-game query (ask flag); 2 when the user cancelled.
     i32 (*ShowSaveGame)(bool ask) = KV_HOOK_REQUIRED(AppCareerHooks, ShowSaveGame);
-    // Hands the tournament defaults (the caller's) to the tournament code,
-    // and reads back the current tournament settings.
-    void (*StoreTournamentDefaults)(const TournamentDefaults& values) = KV_HOOK_REQUIRED(AppCareerHooks,
-                                                                                         StoreTournamentDefaults);
+    // The current tournament settings.
     TournamentDefaults (*TournamentSettings)() = KV_HOOK_REQUIRED(AppCareerHooks, TournamentSettings,
                                                                   [] { return TournamentDefaults{}; });
     // 0 fishing trip, 1 tournament, 2 career.
@@ -208,31 +146,13 @@ struct AppCareerHooks {
     // The game screen now open (1 lake conditions .. 9 tournament status):
     // the screen the standings return to and, for 1..5, a saved game resumes on.
     void (*SetCurrentScreen)(i32 code) = KV_HOOK_REQUIRED(AppCareerHooks, SetCurrentScreen);
-    // Open-game screen for the start-screen mode (1002..1004); saved-game
-    // screen for the kind (0 trip, 1 tournament, 2 career).
+    // Open-game screen for the start-screen mode (1002..1004).
     void (*ShowOpenGameForMode)(i32 mode) = KV_HOOK_REQUIRED(AppCareerHooks, ShowOpenGameForMode);
-    void (*ShowOpenGame)(i32 kind) = KV_HOOK_REQUIRED(AppCareerHooks, ShowOpenGame);
-    // Standings (final: the weigh-in's), career standings, hall of fame,
-    // player information.
-    void (*ShowStandings)(bool final) = KV_HOOK_REQUIRED(AppCareerHooks, ShowStandings);
-    void (*ShowCareerStandings)(i32 flag) = KV_HOOK_REQUIRED(AppCareerHooks, ShowCareerStandings);
+    // The hall of fame, the player information.
     void (*ShowHallOfFame)() = KV_HOOK_REQUIRED(AppCareerHooks, ShowHallOfFame);
     void (*OpenPlayerInfoScreen)(i32 flag) = KV_HOOK_REQUIRED(AppCareerHooks, OpenPlayerInfoScreen);
-    // Go To, Weigh-In.
-    void (*GoToWeighIn)() = KV_HOOK_REQUIRED(AppCareerHooks, GoToWeighIn);
-    // A tournament command (species, days, format, day length, show rules):
-    // the setting, its check marks and its profile entry.
-    void (*ChooseTournamentOption)(CommandId id) = KV_HOOK_REQUIRED(AppCareerHooks, ChooseTournamentOption);
     // Sets the player's skill level (0..2).
     void (*SetPlayerSkillLevel)(i32 level) = KV_HOOK_REQUIRED(AppCareerHooks, SetPlayerSkillLevel);
-    // The gender command (0 man, 1 woman): the player, the angler and the
-    // shell's setting and check marks.
-    void (*ChooseGender)(i32 gender) = KV_HOOK_REQUIRED(AppCareerHooks, ChooseGender);
-    // Whether a tournament object exists; clearing its active flag; moving
-    // the boat to a hole (-1: the one after the current in the list of five).
-    bool (*TournamentExists)() = KV_HOOK_REQUIRED(AppCareerHooks, TournamentExists);
-    void (*ClearTournamentActive)() = KV_HOOK_REQUIRED(AppCareerHooks, ClearTournamentActive);
-    void (*MoveToHole)(i32 hole) = KV_HOOK_REQUIRED(AppCareerHooks, MoveToHole);
 };
 
 struct AppNetHooks {
@@ -247,15 +167,17 @@ struct AppNetHooks {
     // The network game's per-frame step and the chat window's.
     void (*PumpNetworkGame)() = KV_HOOK_REQUIRED(AppNetHooks, PumpNetworkGame);
     void (*UpdateMessagesWindow)() = KV_HOOK_REQUIRED(AppNetHooks, UpdateMessagesWindow);
-    // Sets the network screen's protocol buttons from the protocol choice.
-    void (*NetworkScreenApplyChoice)() = KV_HOOK_REQUIRED(AppNetHooks, NetworkScreenApplyChoice);
     void (*OpenMultiPlayerScreen)() = KV_HOOK_REQUIRED(AppNetHooks, OpenMultiPlayerScreen);
-    void (*OpenChat)() = KV_HOOK_REQUIRED(AppNetHooks, OpenChat);
-    // Sends the local player's profile to the others.
-    void (*SendPlayerProfile)() = KV_HOOK_REQUIRED(AppNetHooks, SendPlayerProfile);
     // The open chat form's control under the mouse gets its hover and cursor
     // (asked by the control panel while it holds the mouse).
     void (*ChatUpdateHover)() = KV_HOOK_REQUIRED(AppNetHooks, ChatUpdateHover);
+};
+
+// The game's top (src/game), above every layer: its preferences, read when
+// the main menu first opens and written at an orderly shutdown.
+struct AppGameHooks {
+    void (*LoadPreferences)() = KV_HOOK_REQUIRED(AppGameHooks, LoadPreferences);
+    void (*SavePreferences)() = KV_HOOK_REQUIRED(AppGameHooks, SavePreferences);
 };
 
 extern AppWorldHooks gWorldHooks;
@@ -264,3 +186,4 @@ extern AppMediaHooks gMediaHooks;
 extern AppScreenHooks gScreenHooks;
 extern AppCareerHooks gCareerHooks;
 extern AppNetHooks gAppNetHooks;
+extern AppGameHooks gAppGameHooks;

@@ -7,7 +7,6 @@
 
 #include "app/gamehooks.h"
 #include "app/mainwindow.h"
-#include "app/prefs.h"
 #include "app/startup.h"
 #include "applib/app.h"
 #include "applib/bitmaptable.h"
@@ -196,7 +195,6 @@ void LoadProgramMenu() {
         program->bar->firstItem = program->items;
         program->bar->redrawCount = 1;
     }
-    ApplyPreferences();
 }
 
 void UpdateGameMenuItems(u8 flags) {

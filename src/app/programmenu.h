@@ -57,9 +57,9 @@ bool UpdateOpenGLItem();
 // Mounts "MenuBar.gsv" and makes the program menu bar (gProgramMenu, a
 // GSBitmapMenu owning a reference to "MenuBar.gsb") with one placeholder item.
 void CreateMenuBar();
-// Fills the program menu from "ProgramMenu" with the device pop-up, then sets
-// the preferences' check marks. Nothing without a program menu; an empty
-// menu when the resource is missing.
+// Fills the program menu from "ProgramMenu" with the device pop-up (the
+// caller then sets the preferences' check marks). Nothing without a program
+// menu; an empty menu when the resource is missing.
 void LoadProgramMenu();
 // In-game item states. When flags has bit 0 or 1, the save, pause, lake map,
 // navigation, live-well and reel-speed items are enabled with bit 0 set and

@@ -559,11 +559,7 @@ win::HWND PaletteHolderWindow() {
     return g.paletteHolder;
 }
 
-namespace app_screen_hooks {
-
 bool ControlExists(u32 id) { return FindHotspot(id, 0) != nullptr; }
-
-}  // namespace app_screen_hooks
 
 void ResetScreensForTesting() {
     delete CurrentInterface;

@@ -142,12 +142,8 @@ win::LRESULT DialogInterfaceWindowProc(win::HWND window, win::UINT message, win:
 // main window.
 win::HWND PaletteHolderWindow();
 
-// Answers the shell's question whether a control exists
-// (gScreenHooks.ControlExists) from the registered controls.
-
-namespace app_screen_hooks {
+// Whether a control (interface button) of that id is registered now.
 bool ControlExists(u32 id);
-}  // namespace app_screen_hooks
 
 // Back to the state at program start (tests): the current interface deleted,
 // the counters and names cleared; windows are not destroyed.

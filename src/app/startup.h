@@ -1,6 +1,7 @@
-// Start-up and shutdown of the game: the game's main function, the
-// program-wide exits (quit request, orderly shutdown, fatal error box) with
-// the exit codes a run ends with, and the start-up routines that read settings.
+// The shell's half of start-up and shutdown: the program-wide exits (quit
+// request, orderly shutdown, fatal error box) with the exit codes a run ends
+// with, and the start-up routines that read settings. The game's main
+// function is the game's (game/startup.h).
 #pragma once
 
 #include "platform/basetypes.h"
@@ -28,9 +29,6 @@ inline constexpr u32 kGameTextFirstId = 1000000;
 extern i32 CritterSoundsSpread;  // "CritterSounds", 0..60000, default 35000
 extern i32 SpecialSoundsSpread;  // "SpecialSounds", 0..60000, default 30000
 
-// The start-up sequence, then the main loop until the quit flag is set;
-// returns then, or at once when another copy of the game runs.
-void GameMain();
 // Says on stderr that another copy of the program holds the instance lock
 // of that name on this game directory (naming the directory and the copy's
 // process), so this one ends: the other copy's window is brought forward
@@ -55,12 +53,6 @@ void InitSoundAndVolumes();
 // The display half of the shutdown: frees the menu bar, empties the program
 // palette, closes the sound devices and releases the main window's devices.
 void ReleaseDisplay();
-// Reads [TournamentInfo] (clamped), hands the values to the tournament code
-// and sets the menu's check marks (no program menu: the marks are skipped).
-void SetTournamentDefaults();
-// The program menu's update callback: greys or enables items from the game
-// state. Nothing without a program menu.
-void ProgramMenuCallback();
 // Hides the program menu's spare entries (the second "&Options" menu and the
 // lure menu's entries at positions 6 to 13).
 void HideSpareMenuItems();

@@ -51,12 +51,6 @@ i32 TournamentHole() { return static_cast<i32>(gTournament.holeMoves); }
 
 bool TournamentActive() { return gTournament.Running(); }
 
-bool TournamentExists() { return gTournament.Running(); }
-
-void ClearTournamentActive() { gTournament.day = 0; }
-
-void MoveToHole(i32 hole) { gTournament.MoveToHole(hole == -1 ? kNextHole : hole); }
-
 }  // namespace app_career_hooks
 
 namespace lake_screen_hooks {

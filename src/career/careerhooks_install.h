@@ -22,9 +22,6 @@ void CheckEndOfDay();
 namespace app_career_hooks {
 i32 TournamentHole();
 bool TournamentActive();
-bool TournamentExists();
-void ClearTournamentActive();
-void MoveToHole(i32 hole);
 }  // namespace app_career_hooks
 
 namespace lake_screen_hooks {

@@ -21,8 +21,6 @@ i32 TournamentDay() { return static_cast<i32>(gTournament.day); }
 
 i32 CareerEventIndex() { return std::max(gCircuit.currentEvent, 0); }
 
-void ShowCareerStandings(i32 flag) { ::career::ShowCareerStandings(flag != 0); }
-
 void ShowOpenGameForMode(i32 mode) { ::career::ShowOpenGameForMode(mode); }
 
 // The program-wide tournament settings live with the tournament; the

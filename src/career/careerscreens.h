@@ -137,7 +137,6 @@ void GiveTextAreaEvents(u32 id);
 // The screens' answers to the shell's career hooks.
 
 namespace app_career_hooks {
-void ShowCareerStandings(i32 flag);
 void ShowOpenGameForMode(i32 mode);
 void StoreTournamentDefaults(const TournamentDefaults& d);
 TournamentDefaults TournamentSettings();

@@ -419,8 +419,6 @@ bool CasterExists() { return gCaster != nullptr; }
 
 i32 CasterGender() { return gCaster != nullptr ? gCaster->gender : 0; }
 
-i32 CasterCastType() { return gCaster != nullptr ? gCaster->castType : 0; }
-
 void CreateCaster(i32 gender, i32 view) { ::fishing::CreateCaster(gender, view); }
 
 }  // namespace app_fishing_hooks

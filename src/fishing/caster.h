@@ -236,7 +236,6 @@ namespace app_fishing_hooks {
 i32 CasterActionState();
 bool CasterExists();
 i32 CasterGender();
-i32 CasterCastType();
 void CreateCaster(i32 gender, i32 view);
 }  // namespace app_fishing_hooks
 namespace camera_hooks {

@@ -391,14 +391,6 @@ void FishingLoop::Present() {
     world::End3DFrame();
 }
 
-namespace app_fishing_hooks {
-
-void StartFishing(const char* lake, i32 rebuild) { ::fishing::StartFishing(lake, rebuild != 0); }
-
-void StopFishing(i32 mode) { ::fishing::StopFishing(mode); }
-
-}  // namespace app_fishing_hooks
-
 namespace view_host_hooks {
 
 bool FishingLoopCurrent() { return CurrentLoop == &gFishingLoop; }

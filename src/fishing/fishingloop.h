@@ -188,12 +188,8 @@ bool LakeClockPastDayEnd();
 // divisor at or below 0, which no day can reach.
 i32 HolesPerDay(i32 divisor);
 
-// The loop's answers to the shell's fishing hooks and the view host's.
+// The loop's answer to the view host.
 
-namespace app_fishing_hooks {
-void StartFishing(const char* lake, i32 rebuild);
-void StopFishing(i32 mode);
-}  // namespace app_fishing_hooks
 namespace view_host_hooks {
 bool FishingLoopCurrent();
 }  // namespace view_host_hooks

@@ -526,9 +526,3 @@ void KovraMovie::OnFrame() {
     }
 }
 
-namespace app_media_hooks {
-
-void StopMovies() { GSAvi::StopAll(); }
-
-}  // namespace app_media_hooks
-

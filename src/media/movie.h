@@ -194,8 +194,3 @@ i32 CreateAviAudioDevice();
 // stream is then released).
 u32 PlayMovieSound(win::PAVISTREAM stream, bool owned);
 
-// The movies' answer to the game shell's media hooks.
-
-namespace app_media_hooks {
-void StopMovies();
-}  // namespace app_media_hooks

@@ -47,8 +47,6 @@ void LeaveNetworkGame(bool tellOthers) { ::net::LeaveNetworkGame(gNet, tellOther
 
 bool NetworkGameStarted() { return gNet.onlineSession; }
 
-void SendPlayerProfile() { ::net::SendPlayerProfile(gNet, 0); }
-
 }  // namespace app_net_hooks
 
 namespace tournament_hooks {

@@ -13,7 +13,6 @@ bool IsGameHost();
 void PumpNetworkGame();
 void LeaveNetworkGame(bool tellOthers);
 bool NetworkGameStarted();
-void SendPlayerProfile();
 }  // namespace app_net_hooks
 namespace tournament_hooks {
 void SendHoleSignal(u32 netId, i32 hole);

@@ -7,7 +7,6 @@
 
 #include "app/gamehooks.h"
 #include "app/gametime.h"
-#include "app/prefs.h"
 #include "app/programloop.h"
 #include "app/programmenu.h"
 #include "app/screens.h"
@@ -439,7 +438,7 @@ void OpenMainMenu() {
     if (!fe.mainMenuOpened) {
         fe.mainMenuOpened = true;
         RefreshScreen();
-        LoadPreferences();
+        gAppGameHooks.LoadPreferences();
     }
     ReloadTackle();
 }
@@ -539,14 +538,6 @@ i32 GetWindowsVersionKind() { return 0; }
 
 i32 FrontEndGameType() { return fe.gameType; }
 void SetFrontEndGameType(i32 type) { fe.gameType = type; }
-
-namespace app_screen_hooks {
-
-void OpenPreview(i32 automatic) { ::OpenPreview(automatic != 0); }
-
-void PlayLessonMovie(const char* path) { ::PlayLessonMovie(path); }
-
-}  // namespace app_screen_hooks
 
 void ReloadTackle() {
     fishing::LoadPoleSettings();

@@ -112,13 +112,6 @@ i32 GetWindowsVersionKind();
 i32 FrontEndGameType();
 void SetFrontEndGameType(i32 type);
 
-// The front end's answers to the shell's screen hooks and its own hooks'
-// entries that the screens answer.
-
-namespace app_screen_hooks {
-void OpenPreview(i32 automatic);
-void PlayLessonMovie(const char* path);
-}  // namespace app_screen_hooks
 // The pole settings, the angler's cast type and the lure settings, reloaded
 // when the main menu opens.
 void ReloadTackle();

@@ -459,8 +459,6 @@ i32 ShowGenericMessageText(const char* message, const char* b1, const char* b2, 
     return ::ShowGenericMessageText(message, b1, b2, b3, nullptr);
 }
 
-void LoadGenericResources() { ::LoadGenericResources(); }
-
 }  // namespace app_screen_hooks
 
 void ResetGenericMessageForTesting() {

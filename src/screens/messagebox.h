@@ -103,7 +103,6 @@ i32 GenericWrapWidth(i32 lineWidth, i32 lineHeight);
 
 namespace app_screen_hooks {
 i32 ShowGenericMessageText(const char* message, const char* b1, const char* b2, const char* b3);
-void LoadGenericResources();
 }  // namespace app_screen_hooks
 // Back to the state at program start (tests): the resources dropped, no box open.
 void ResetGenericMessageForTesting();

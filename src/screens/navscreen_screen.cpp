@@ -233,7 +233,7 @@ void NavMapSmall::SetupControls() { SetupSmallMap(); }
 bool IsNavMapOpen() { return gNavThrottle != nullptr; }
 
 void OpenNavScreen() {
-    if (::app_screen_hooks::ControlExists(13000)) FreeTopoPicture();
+    if (ControlExists(13000)) FreeTopoPicture();
     OpenNavMap();
 }
 

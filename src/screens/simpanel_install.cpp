@@ -161,25 +161,9 @@ void HandleSimPanelKey(u32 key) {
 
 namespace app_screen_hooks {
 
-void SelectBoatMotor(i32 kind) { ::screens::SelectBoatMotor(kind); }
-
-void PlayProTip() { ::screens::PlayProTip(); }
-
-bool ToggleLiveWell(i32 show) { return ::screens::ToggleLiveWell(show); }
-
-i32 SimPanelShowMode() { return gSimPanel.showMode; }
-
-void SimPanelSetShowMode(i32 mode) { SimPanel::SetShowMode(mode); }
-
-void SimPanelUpdate() { SimPanel::Update(); }
-
-void LayoutControlPanel() { LayoutSimPanelStrip(); }
-
 bool ControlPanelLoaded() { return gSimPanel.open && SimPanelInterface() != nullptr; }
 
 GSInterface* ControlPanelInterface() { return SimPanelInterface(); }
-
-i32 ControlPanelHeight() { return SimPanelVisibleHeight(); }
 
 }  // namespace app_screen_hooks
 

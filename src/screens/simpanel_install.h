@@ -22,16 +22,8 @@ void OpenSimPanel();
 void HandleSimPanelKey(u32 key);
 }  // namespace fishing_loop_hooks
 namespace app_screen_hooks {
-void SelectBoatMotor(i32 kind);
-void PlayProTip();
-bool ToggleLiveWell(i32 show);
-i32 SimPanelShowMode();
-void SimPanelSetShowMode(i32 mode);
-void SimPanelUpdate();
-void LayoutControlPanel();
 bool ControlPanelLoaded();
 GSInterface* ControlPanelInterface();
-i32 ControlPanelHeight();
 }  // namespace app_screen_hooks
 namespace fight_hooks {
 void LiveWellAddFish(fishing::Fish* fish);

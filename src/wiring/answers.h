@@ -13,10 +13,8 @@ namespace wiring {
 // The 3D engine: the render context's and the mesh face drawers' questions.
 void WireGfxFromEngine3d();
 
-// The shell: its menu pop-ups' questions, its controls' cursor, and its own
-// control lookup.
+// The shell: its menu pop-ups' questions and its controls' cursor.
 void WireApplibFromApp();
-void WireAppFromApp();
 
 // The lake world.
 void WireAppFromWorld();
@@ -49,5 +47,9 @@ void WireWorldFromNet();
 void WireFishingFromNet();
 void WireScreensFromNet();
 void WireCareerFromNet();
+
+// The game's top: its main and its commands, its preferences.
+void WireApplibFromGame();
+void WireAppFromGame();
 
 }  // namespace wiring

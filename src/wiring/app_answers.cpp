@@ -1,11 +1,9 @@
 // The shell's answers: its menu pop-ups' questions and its controls' cursor
-// in the library's tables, and its own control lookup.
+// in the library's tables.
 #include "wiring/answers.h"
 
 #include "app/gameinterface.h"
-#include "app/gamehooks.h"
 #include "app/menuhooks_install.h"
-#include "app/screens.h"
 #include "applib/menupopup.h"
 #include "applib/textentry.h"
 
@@ -24,7 +22,5 @@ void WireApplibFromApp() {
     // The controls' cursor requests make the game's cursor.
     SetGameCursorHook(ForwardGameCursor);
 }
-
-void WireAppFromApp() { gScreenHooks.ControlExists = app_screen_hooks::ControlExists; }
 
 }  // namespace wiring

@@ -63,7 +63,6 @@ namespace wiring {
 
 void WireAppFromCareer() {
     gCareerHooks.ShowSaveGame = career::ShowSaveGame;
-    gCareerHooks.StoreTournamentDefaults = career::app_career_hooks::StoreTournamentDefaults;
     gCareerHooks.TournamentSettings = career::app_career_hooks::TournamentSettings;
     gCareerHooks.TournamentDay = career::app_career_hooks::TournamentDay;
     gCareerHooks.TournamentHole = career::app_career_hooks::TournamentHole;
@@ -76,17 +75,8 @@ void WireAppFromCareer() {
     gCareerHooks.MarkGameChanged = career::MarkGameChanged;
     gCareerHooks.SetCurrentScreen = career::SetCurrentScreen;
     gCareerHooks.ShowOpenGameForMode = career::app_career_hooks::ShowOpenGameForMode;
-    gCareerHooks.ShowOpenGame = career::ShowOpenGame;
-    gCareerHooks.ShowStandings = career::ShowStandings;
-    gCareerHooks.GoToWeighIn = career::GoToWeighIn;
-    gCareerHooks.ShowCareerStandings = career::app_career_hooks::ShowCareerStandings;
     gCareerHooks.ShowHallOfFame = career::ShowHallOfFame;
     gCareerHooks.SetPlayerSkillLevel = career::app_career_hooks::SetPlayerSkillLevel;
-    gCareerHooks.ChooseGender = career::ChooseGender;
-    gCareerHooks.ChooseTournamentOption = career::ChooseTournamentOption;
-    gCareerHooks.TournamentExists = career::app_career_hooks::TournamentExists;
-    gCareerHooks.ClearTournamentActive = career::app_career_hooks::ClearTournamentActive;
-    gCareerHooks.MoveToHole = career::app_career_hooks::MoveToHole;
 }
 
 void WireWorldFromCareer() {

@@ -31,15 +31,8 @@ void WireAppFromFishing() {
     gFishingHooks.PlaceCursorOnMarker = fishing::PlaceCursorOnMarker;
     gFishingHooks.CasterExists = fishing::app_fishing_hooks::CasterExists;
     gFishingHooks.CasterGender = fishing::app_fishing_hooks::CasterGender;
-    gFishingHooks.CasterCastType = fishing::app_fishing_hooks::CasterCastType;
     gFishingHooks.GetCameraView = fishing::GetCameraView;
     gFishingHooks.CreateCaster = fishing::app_fishing_hooks::CreateCaster;
-    gFishingHooks.SetCastType = fishing::SetCastType;
-    gFishingHooks.SelectReelSpeed = fishing::SelectReelSpeed;
-    gFishingHooks.OnLineTestCommand = fishing::OnLineTestCommand;
-    gFishingHooks.StartFishing = fishing::app_fishing_hooks::StartFishing;
-    gFishingHooks.StartFishingDefaultLake = fishing::StartFishingDefaultLake;
-    gFishingHooks.StopFishing = fishing::app_fishing_hooks::StopFishing;
 }
 
 void WireWorldFromFishing() {

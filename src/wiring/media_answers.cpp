@@ -23,7 +23,7 @@ void WireApplibFromMedia() {
 void WireAppFromMedia() {
     gJoystickGameHooks.SetCasterAction = joystick_game_hooks::SetCasterAction;
     gMediaHooks.ReloadLakeSounds = app_media_hooks::ReloadLakeSounds;
-    gMediaHooks.StopMovies = app_media_hooks::StopMovies;
+    gMediaHooks.StopMovies = GSAvi::StopAll;
 }
 
 }  // namespace wiring

@@ -80,10 +80,7 @@ void WireAppFromNet() {
     gAppNetHooks.LeaveNetworkGame = net::app_net_hooks::LeaveNetworkGame;
     gAppNetHooks.PumpNetworkGame = net::app_net_hooks::PumpNetworkGame;
     gAppNetHooks.UpdateMessagesWindow = net::app_net_hooks::UpdateMessagesWindow;
-    gAppNetHooks.NetworkScreenApplyChoice = net::NetworkScreenApplyChoice;
     gAppNetHooks.OpenMultiPlayerScreen = net::OpenMultiPlayerScreen;
-    gAppNetHooks.OpenChat = OpenChat;
-    gAppNetHooks.SendPlayerProfile = net::app_net_hooks::SendPlayerProfile;
     gAppNetHooks.ChatUpdateHover = net::app_net_hooks::ChatUpdateHover;
 }
 

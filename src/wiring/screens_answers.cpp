@@ -58,42 +58,17 @@ namespace wiring {
 
 void WireAppFromScreens() {
     gJoystickGameHooks.MarkerPicking = screens::joystick_game_hooks::MarkerPicking;
-    gScreenHooks.SimPanelUpdate = screens::app_screen_hooks::SimPanelUpdate;
+    gScreenHooks.SimPanelUpdate = screens::SimPanel::Update;
     gScreenHooks.ShowGenericMessage = ShowGenericMessage;
     gScreenHooks.ShowGenericMessageText = app_screen_hooks::ShowGenericMessageText;
-    gScreenHooks.LayoutControlPanel = screens::app_screen_hooks::LayoutControlPanel;
-    gScreenHooks.ControlPanelHeight = screens::app_screen_hooks::ControlPanelHeight;
-    gScreenHooks.LoadGenericResources = app_screen_hooks::LoadGenericResources;
-    gScreenHooks.OpenPalmekScreen = OpenPalmekScreen;
-    gScreenHooks.OpenMainMenu = OpenMainMenu;
+    gScreenHooks.LayoutControlPanel = screens::LayoutSimPanelStrip;
+    gScreenHooks.ControlPanelHeight = screens::SimPanelVisibleHeight;
     gScreenHooks.ControlPanelLoaded = screens::app_screen_hooks::ControlPanelLoaded;
     gScreenHooks.ControlPanelInterface = screens::app_screen_hooks::ControlPanelInterface;
     gScreenHooks.BuildGenericMessageInterface = BuildGenericMessageInterface;
     gScreenHooks.GenericPalette = GenericPalette;
     gScreenHooks.ShowHelpTopic = ShowHelpTopic;
-    gScreenHooks.SimPanelShowMode = screens::app_screen_hooks::SimPanelShowMode;
-    gScreenHooks.SimPanelSetShowMode = screens::app_screen_hooks::SimPanelSetShowMode;
-    gScreenHooks.ToggleControlPanel = screens::ToggleControlPanel;
-    gScreenHooks.OpenCredits = OpenCredits;
-    gScreenHooks.OpenNavScreen = OpenNavScreen;
-    gScreenHooks.CloseNavMap = CloseNavMap;
-    gScreenHooks.FreeTopoPicture = FreeTopoPicture;
-    gScreenHooks.OpenTopoPhoto = OpenTopoPhoto;
-    gScreenHooks.PauseGame = PauseGame;
-    gScreenHooks.OpenVirtualLake = gameclock::OpenVirtualLake;
-    gScreenHooks.OpenDetailLevels = OpenDetailLevels;
-    gScreenHooks.OpenPreview = app_screen_hooks::OpenPreview;
-    gScreenHooks.PlayProTip = screens::app_screen_hooks::PlayProTip;
-    gScreenHooks.PlayLessonMovie = app_screen_hooks::PlayLessonMovie;
-    gScreenHooks.SelectBoatMotor = screens::app_screen_hooks::SelectBoatMotor;
     gScreenHooks.SelectLure = SelectLure;
-    gScreenHooks.SelectSkillLevel = lakeselect::SelectSkillButton;
-    gScreenHooks.ApplySkillPreset = lakeselect::ApplySkillPreset;
-    gScreenHooks.ToggleGameClock = gameclock::ToggleGameClock;
-    gScreenHooks.ToggleLakeConditionsPopup = conditionspopup::ToggleLakeConditionsPopup;
-    gScreenHooks.ToggleLiveWell = screens::app_screen_hooks::ToggleLiveWell;
-    gScreenHooks.ToggleSimDepthSounder = ToggleSimDepthSounder;
-    gScreenHooks.ToggleTackleBox = ToggleTackleBox;
 }
 
 void WireWorldFromScreens() {

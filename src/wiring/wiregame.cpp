@@ -4,7 +4,6 @@
 
 #include <vector>
 
-#include "app/commands.h"
 #include "app/programmenu.h"
 #include "app/startup.h"
 #include "applib/app.h"
@@ -51,28 +50,21 @@ void Step(const char* name, F&& install) {
 
 }  // namespace
 
-namespace library_game_hooks {
-
-void ExecuteCommand(win::WPARAM wParam) { ExecuteCommandMessage(static_cast<u32>(wParam)); }
-
-}  // namespace library_game_hooks
-
 const std::vector<WiringStep>& WiringSteps() { return Steps(); }
 
 // Each table layer's pieces (src/wiring/answers.h), from the lowest answering
 // layer up.
 void WireApplib() {
-    // The library's calls into the game: its main, shutdown, fatal error box,
-    // commands and movies.
-    GSGameHooks game;
-    game.gameMain = GameMain;
-    game.shutdownGame = ShutdownGame;
-    game.fatalErrorBox = FatalErrorBox;
-    game.executeCommand = library_game_hooks::ExecuteCommand;
-    game.stopAllMovies = GSAvi::StopAll;
-    SetGameHooks(game);
+    // The library's calls into the program: its shutdown, fatal error box and
+    // movies (the game's main and commands are the game's own).
+    GSGameHooks hooks = GameHooks();
+    hooks.shutdownGame = ShutdownGame;
+    hooks.fatalErrorBox = FatalErrorBox;
+    hooks.stopAllMovies = GSAvi::StopAll;
+    SetGameHooks(hooks);
     WireApplibFromApp();
     WireApplibFromMedia();
+    WireApplibFromGame();
 }
 
 void WireGfx() { WireGfxFromEngine3d(); }
@@ -80,13 +72,13 @@ void WireGfx() { WireGfxFromEngine3d(); }
 void WireEngine3d() { WireEngine3dFromWorld(); }
 
 void WireApp() {
-    WireAppFromApp();
     WireAppFromWorld();
     WireAppFromFishing();
     WireAppFromMedia();
     WireAppFromScreens();
     WireAppFromCareer();
     WireAppFromNet();
+    WireAppFromGame();
 }
 
 void WireWorld() {

@@ -34,11 +34,6 @@ void WireFishing();
 void WireScreens();
 void WireCareer();
 
-// The library's calls into the game that the wiring answers itself.
-namespace library_game_hooks {
-void ExecuteCommand(win::WPARAM wParam);
-}  // namespace library_game_hooks
-
 // The entries ("Type.Entry") that differ from what WireGame left in them:
 // none in the running program, whose tables are written only by the wiring.
 std::vector<std::string> WrittenSinceWiring();

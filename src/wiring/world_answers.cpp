@@ -14,20 +14,16 @@ namespace wiring {
 
 void WireAppFromWorld() {
     gWorldHooks.Begin3DFrame = world::app_world_hooks::Begin3DFrame;
-    gWorldHooks.End3DFrame = world::app_world_hooks::End3DFrame;
+    gWorldHooks.End3DFrame = world::End3DFrame;
     gWorldHooks.ApplyPaletteToView = world::app_world_hooks::ApplyPaletteToView;
-    gWorldHooks.Setup3DView = world::app_world_hooks::Setup3DView;
-    gWorldHooks.DrawInterfaceOn3DView = world::app_world_hooks::DrawInterfaceOn3DView;
+    gWorldHooks.Setup3DView = world::Setup3DView;
+    gWorldHooks.DrawInterfaceOn3DView = world::DrawInterfaceOn3DView;
     gWorldHooks.SetGameCursor = world::app_world_hooks::SetGameCursor;
     gWorldHooks.LakeDataIntegrity = app_world_hooks::LakeDataIntegrity;
     gWorldHooks.ClearLakeData = world::app_world_hooks::ClearLakeData;
     gWorldHooks.SceneLoopCurrent = world::app_world_hooks::SceneLoopCurrent;
-    gWorldHooks.StartFrameClock = world::app_world_hooks::StartFrameClock;
     gWorldHooks.LakeName = world::app_world_hooks::LakeName;
     gWorldHooks.ApplyLakePalette = world::app_world_hooks::ApplyLakePalette;
-    gWorldHooks.LoadDetailOptions = world::app_world_hooks::LoadDetailOptions;
-    gWorldHooks.SaveDetailOptions = world::app_world_hooks::SaveDetailOptions;
-    gWorldHooks.GameCameraExists = world::app_world_hooks::GameCameraExists;
 }
 
 // The terrain renderer hands the water its edge along the terrain.

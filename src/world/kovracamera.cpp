@@ -441,10 +441,4 @@ ViewCameraMaker& GameCameraMaker() {
     return maker;
 }
 
-namespace app_world_hooks {
-
-bool GameCameraExists() { return gKovraCamera != nullptr; }
-
-}  // namespace app_world_hooks
-
 }  // namespace world

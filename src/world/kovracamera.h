@@ -164,11 +164,4 @@ void DestroyGameCameraForTesting();
 // (null when it cannot be made).
 ViewCameraMaker& GameCameraMaker();
 
-// The shell learns whether the game camera exists (the lake's parts run it:
-// LakeParts::UpdateCamera).
-
-namespace app_world_hooks {
-bool GameCameraExists();
-}  // namespace app_world_hooks
-
 }  // namespace world

@@ -775,16 +775,8 @@ namespace app_world_hooks {
 
 void Begin3DFrame(i32 flags) { ::world::Begin3DFrame(flags != 0); }
 
-void End3DFrame() { ::world::End3DFrame(); }
-
 void ApplyPaletteToView(void* view, const GSPalette* palette, i32 mode) {
     ::world::ApplyPaletteToView(static_cast<GSBuffer*>(view), palette, mode);
-}
-
-void Setup3DView() { ::world::Setup3DView(); }
-
-void DrawInterfaceOn3DView(GSBuffer* buffer, i32 tileWidth, i32 tileHeight) {
-    ::world::DrawInterfaceOn3DView(buffer, tileWidth, tileHeight);
 }
 
 i32 SetGameCursor(i32 kind, i32 priority) {
@@ -792,10 +784,6 @@ i32 SetGameCursor(i32 kind, i32 priority) {
     ::world::SetGameCursor(kind, priority);
     return previous;
 }
-
-void LoadDetailOptions() { ::world::LoadDetailOptions(); }
-
-void SaveDetailOptions() { ::world::SaveDetailOptions(); }
 
 }  // namespace app_world_hooks
 

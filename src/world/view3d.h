@@ -149,13 +149,8 @@ GSPaletteEntry MonochromeEntry(const GSPaletteEntry& entry, u32 channels);
 
 namespace app_world_hooks {
 void Begin3DFrame(i32 flags);
-void End3DFrame();
 void ApplyPaletteToView(void* view, const GSPalette* palette, i32 mode);
-void Setup3DView();
-void DrawInterfaceOn3DView(GSBuffer* buffer, i32 tileWidth, i32 tileHeight);
 i32 SetGameCursor(i32 kind, i32 priority);
-void LoadDetailOptions();
-void SaveDetailOptions();
 }  // namespace app_world_hooks
 // Frees the camera, light set, cursor and overlay buffers and forgets every
 // setting read (tests; call it before GS3DBufferManager::CleanupAtExit, which

@@ -22,6 +22,7 @@
 #include "fishing/boat.h"
 #include "fishing/fish.h"
 #include "fishing/fishingloop.h"
+#include "game/layers.h"
 #include "media/movie.h"
 #include "screens/frontend.h"
 #include "screens/lakeselect_screen.h"
@@ -364,12 +365,12 @@ TEST_F(CareerHooksFlowTest, TheShellAndTheFishingLoopSeeTheRunningTournament) {
     EXPECT_EQ(fishing::gFishingLoopHooks.TournamentDays(), 4);
     EXPECT_EQ(fishing::gFishingLoopHooks.DayLengthDivisor(), 48);
     EXPECT_FALSE(gCareerHooks.TournamentActive());
-    EXPECT_FALSE(gCareerHooks.TournamentExists());
+    EXPECT_FALSE(game::OwnLayers().TournamentExists());
     gTournament.day = 2;
     EXPECT_TRUE(gCareerHooks.TournamentActive());
-    EXPECT_TRUE(gCareerHooks.TournamentExists());
+    EXPECT_TRUE(game::OwnLayers().TournamentExists());
     // Going back to the main menu ends it.
-    gCareerHooks.ClearTournamentActive();
+    game::OwnLayers().ClearTournamentActive();
     EXPECT_EQ(gTournament.day, 0u);
     EXPECT_FALSE(gCareerHooks.TournamentActive());
 }

@@ -171,15 +171,15 @@ TEST_F(CareerStateHooksTest, TheSlidersValuesBecomeThePlayersAndTheMenuLevelReac
     EXPECT_EQ(gPlayer.experience[0], 50);
     EXPECT_EQ(gPlayer.experienceTotal, 50u);
     for (i32 i = 0; i < 9; ++i) screen.skills.values[i] = values[i];
-    gScreenHooks.ApplySkillPreset(3);  // custom: the values stay
+    lakeselect::ApplySkillPreset(3);  // custom: the values stay
     EXPECT_EQ(screen.skills.values[4], 45);
 
     // The program menu's Hard: the radio and the preset follow.
-    gScreenHooks.SelectSkillLevel(2);
-    gScreenHooks.ApplySkillPreset(2);
+    lakeselect::SelectSkillButton(2);
+    lakeselect::ApplySkillPreset(2);
     EXPECT_EQ(screen.skillButton, lakeselect::kSkillHard);
     for (i32 i = 0; i < 9; ++i) EXPECT_EQ(screen.skills.values[i], 100) << i;
-    gScreenHooks.SelectSkillLevel(7);  // no such level: the radio stays
+    lakeselect::SelectSkillButton(7);  // no such level: the radio stays
     EXPECT_EQ(screen.skillButton, lakeselect::kSkillHard);
 }
 

@@ -556,7 +556,7 @@ TEST_F(CareerTest, InstalledHooksAnswerFromThePlayerRecord) {
     // gender and the saved setting follow it.
     for (const i32 gender : {1, 0}) {
         SCOPED_TRACE(gender);
-        gCareerHooks.ChooseGender(gender);
+        career::ChooseGender(gender);
         EXPECT_EQ(gCareerHooks.PlayerGender(), gender);
         EXPECT_STREQ(gPlayer.gender, gender == 1 ? "F" : "M");
         EXPECT_EQ(fishing::gCasterPrefs.gender, gender);

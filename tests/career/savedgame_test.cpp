@@ -15,7 +15,6 @@
 
 #include "app/commands.h"
 #include "app/gamehooks.h"
-#include "app/prefs.h"
 #include "app/shellsettings.h"
 #include "applib/settings.h"
 #include "base/gsfile.h"
@@ -162,7 +161,7 @@ protected:
         fishing::gLure = new fishing::Lure();
         fishing::gCasterPrefs = fishing::CasterPrefs{};
         ResetCommandState();
-        ResetPreferencesForTesting();
+        gShellSettings = ShellSettings{};
         gSavedGame = career::SavedGameState{};
         career::gCircuit = career::Circuit{};
         Populate();
@@ -183,7 +182,7 @@ protected:
         career::gCircuit = career::Circuit{};
         fishing::gPoleSettings = fishing::PoleSettings{};
         ResetCommandState();
-        ResetPreferencesForTesting();
+        gShellSettings = ShellSettings{};
         ResetResourceManagerForTesting();
         CareerTest::TearDown();
     }

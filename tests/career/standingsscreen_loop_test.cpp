@@ -454,7 +454,6 @@ TEST_F(StandingsLoop, AWeighInLeavesTheFishingViewBeforeItsStandingsOpen) {
     const fishing::FishingLoopHooks loopHooks = fishing::gFishingLoopHooks;
     fishing::gFishingLoopHooks.CloseFishingScreens = [](i32 mode) { stops->push_back(mode); };
     freshScreens.screens.offerTravelToWeighIn = [] { return true; };
-    gCareerHooks.TournamentExists = [] { return gTournament.Running(); };
     struct Case {
         CommandId command;
         std::vector<i32> stops;
@@ -495,7 +494,6 @@ TEST_F(StandingsLoop, AWeighInOpensTheStandingsFromTheirVolumeWhenNoneOfTheirFam
     std::string error;
     ASSERT_TRUE(gsv::WriteVolume(dir.Host("LakeInvite.gsv"), members, &error)) << error;
     freshScreens.screens.offerTravelToWeighIn = [] { return true; };
-    gCareerHooks.TournamentExists = [] { return gTournament.Running(); };
     gTournamentSettings.days = 1;
     gTournament.Setup(0);
     gTournament.day = 1;

@@ -22,6 +22,7 @@
 #include "fishing/fish.h"
 #include "fishing/marker.h"
 #include "fishing/pole.h"
+#include "game/layers.h"
 #include "gst/gst_writer.h"
 #include "platform/win/user.h"
 #include "world/kovracamera.h"
@@ -525,8 +526,8 @@ TEST_F(CasterTest, TheShellAndCameraReadTheAnglerThroughItsHooks) {
     Caster* c = MakeCaster(1, 0);
     EXPECT_TRUE(gFishingHooks.CasterExists());
     EXPECT_EQ(gFishingHooks.CasterGender(), 1);
-    gFishingHooks.SetCastType(4);
-    EXPECT_EQ(gFishingHooks.CasterCastType(), 4);
+    fishing::SetCastType(4);
+    EXPECT_EQ(game::OwnLayers().CasterCastType(), 4);
     EXPECT_EQ(fishing::AnglerCastType(), 4);
     fishing::SetCasterAction(Act::kCast);
     EXPECT_EQ(gFishingHooks.CasterActionState(), Act::kCast);

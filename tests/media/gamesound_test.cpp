@@ -2,7 +2,7 @@
 // without DirectSound), the music tracks counted on disk and in "Music.gsv",
 // the per-frame music decision and the track order, the switch between MIDI
 // and digital music, the fight and catch cues, the music volume and its
-// gain, the option menu items, the options' INI keys, and the effect
+// gain, the option menu items, and the effect
 // wrapper that honours the options.
 #include "app/gamesound.h"
 
@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/gamehooks.h"
-#include "app/prefs.h"
+#include "app/shellsettings.h"
 #include "app/programmenu.h"
 #include "app/startup.h"
 #include "applib/app.h"
@@ -148,7 +148,7 @@ protected:
         ResetIniPath();
         ResetHotspots();
         ResetGameSoundForTesting();
-        ResetPreferencesForTesting();
+        gShellSettings = ShellSettings{};
         gLog.clear();
         gPlaying.clear();
         gAction = 0;
@@ -177,7 +177,7 @@ protected:
         gApp.mainWindow = nullptr;
         win::mciSendString("close all", nullptr, 0, nullptr);
         win::layer::UseSoundFont("");
-        ResetPreferencesForTesting();
+        gShellSettings = ShellSettings{};
         ResetIniPath();
         win::layer::SetModuleFileName("");
         win::layer::SetConfigDirectory("");
@@ -600,59 +600,6 @@ TEST_F(GameSoundTest, OptionMenuItemsFollowTheOptions) {
         const u32 before = GameSound().options;
         for (u32 bit : {0u, 3u, 64u, 0x80000000u}) EXPECT_FALSE(SetSoundOption(bit, true)) << bit;
         EXPECT_EQ(GameSound().options, before);
-        TearDown();
-        SetUp();
-    }
-}
-
-TEST_F(GameSoundTest, OptionsLoadFromAndSaveToThePreferences) {
-    struct Case {
-        const char* what;
-        std::vector<std::pair<const char*, const char*>> stored;
-        u32 options;
-        i32 volume;
-    };
-    const Case cases[] = {
-        // Music while fishing is off when absent; digital music cannot be on
-        // without DirectSound.
-        {"a fresh file", {}, 0x3Fu & ~SoundOption::kFishingMusic & ~SoundOption::kDigitalMusic, 7},
-        {"every key",
-         {{"PlayFightSong", "0"}, {"DigitalMusic", "1"}, {"PlayMusic", "1"}, {"PlaySounds", "0"},
-          {"FishingMusic", "2"}, {"MenuMusic", "0"}, {"MusicVolume", "3"}},
-         SoundOption::kMusic | SoundOption::kFishingMusic, 3},
-        {"volume clamped", {{"MusicVolume", "15"}, {"PlayMusic", "0"}}, 0x3Fu & ~0x16u, 10},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        // The settings kept reach the file and are forgotten (the flush call a
-        // program makes before it changes the file itself); then a fresh file.
-        win::WritePrivateProfileStringA(nullptr, nullptr, nullptr, nullptr);
-        std::filesystem::remove(dir.Host("Game.INI"));
-        ResetIniPath();
-        StartWithFakes();
-        // The defaults of a fresh start: every option on.
-        for (u32 bit : {1u, 4u, 8u, 16u, 32u}) SetSoundOption(bit, true);
-        wiring::WireApplibFromMedia();
-        wiring::WireAppFromMedia();
-        wiring::WireAppFromFishing();
-        CurrentLoop = &gMainProgramLoop;  // the game's sound set-up, as the program's loop plays through it
-        for (const auto& [key, value] : c.stored) PutIniString("Preferences", key, value, nullptr);
-        GSMenu* menu = gProgramMenu;
-        gProgramMenu = nullptr;  // the rest of the preferences' menu work is not under test
-        LoadPreferences();
-        EXPECT_EQ(GameSound().options, c.options);
-        EXPECT_EQ(GameSound().musicVolume, c.volume);
-
-        SavePreferences();
-        gProgramMenu = menu;
-        struct Key {
-            const char* key;
-            u32 bit;
-        };
-        for (const Key k : {Key{"PlayFightSong", 1}, Key{"DigitalMusic", 2}, Key{"PlayMusic", 4},
-                            Key{"PlaySounds", 8}, Key{"FishingMusic", 16}, Key{"MenuMusic", 32}})
-            EXPECT_EQ(GetIniInt("Preferences", k.key, -1, nullptr), (c.options & k.bit) != 0 ? 1 : 0) << k.key;
-        EXPECT_EQ(GetIniInt("Preferences", "MusicVolume", -1, nullptr), c.volume);
         TearDown();
         SetUp();
     }

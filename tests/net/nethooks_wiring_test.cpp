@@ -216,7 +216,7 @@ TEST_F(WiredSession, ProfileGoesOutFromThePlayerRecordAndComesIn) {
     p.skillLevel = 2;
     for (u32 i = 0; i < career::kExperienceValues; ++i) p.experience[i] = static_cast<u16>(0x0101 * (i + 1) + 0x40);
     p.experienceTotal = 0x00ABCDEFu;
-    ::gAppNetHooks.SendPlayerProfile();
+    SendPlayerProfile(test::session, 0);
     ASSERT_EQ(comm->sent.size(), 1u);
     const test::SentMessage m = comm->sent[0];
     EXPECT_EQ(m.to, 0u);

@@ -34,7 +34,6 @@ inline void FillTestSessionNetHooks() {
     gAppNetHooks.PumpNetworkGame = [] { PumpNetworkGame(test::session); };
     gAppNetHooks.LeaveNetworkGame = [](bool tellOthers) { LeaveNetworkGame(test::session, tellOthers); };
     gAppNetHooks.NetworkGameStarted = [] { return test::session.onlineSession; };
-    gAppNetHooks.SendPlayerProfile = [] { SendPlayerProfile(test::session, 0); };
 }
 
 }  // namespace net

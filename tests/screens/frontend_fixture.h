@@ -83,7 +83,6 @@ protected:
         gFrontEndHooks.ShowCareerOptions = [] { gSeen->calls.push_back("career options"); };
         gCareerHooks.OpenPlayerInfoScreen = [](i32) { gSeen->calls.push_back("player info"); };
         gCareerHooks.ShowOpenGameForMode = [](i32 m) { gSeen->calls.push_back("open game " + std::to_string(m)); };
-        gFishingHooks.StartFishing = [](const char*, i32) { gSeen->calls.push_back("start fishing"); };
         // The tour's narrations play on the recorder for narrationMs each.
         sound_.emplace();
         sound_->onPlay = [](const SoundRecorder::Played& p) {

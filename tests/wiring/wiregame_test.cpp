@@ -397,7 +397,8 @@ TEST_F(WireGameTest, EachInstalledEntryIsFilledByOneLineOfTheWiring) {
 }
 
 // Calls up the layers that stay hooks: the shell, the screens and the career
-// ask about the angler, the world's camera follows the boat and the angler.
+// ask about the angler, the world's camera follows the boat and the angler,
+// the main menu and the shutdown read and write the game's preferences.
 // Each starts as a reporting default and is written by the one step named.
 TEST_F(WireGameTest, TheUpwardCallsAreRequiredAndWrittenByTheirStep) {
     struct Upward {
@@ -407,6 +408,8 @@ TEST_F(WireGameTest, TheUpwardCallsAreRequiredAndWrittenByTheirStep) {
     const Upward upward[] = {
         {"AppFishingHooks.CasterExists", "WireApp()"},
         {"AppFishingHooks.CasterGender", "WireApp()"},
+        {"AppGameHooks.LoadPreferences", "WireApp()"},
+        {"AppGameHooks.SavePreferences", "WireApp()"},
         {"CameraHooks.Angler", "WireWorld()"},
         {"CameraHooks.Boat", "WireWorld()"},
     };

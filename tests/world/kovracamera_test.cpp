@@ -492,14 +492,12 @@ TEST_F(CameraTest, CoincidingPositionsStayFinite) {
 }
 
 TEST(CameraInstall, TheMakerMakesTheGameCameraAndTheLakeUpdatesIt) {
-    const auto savedExists = gWorldHooks.GameCameraExists;
-    wiring::WireAppFromWorld();
-    EXPECT_FALSE(gWorldHooks.GameCameraExists());
+    EXPECT_FALSE(world::gKovraCamera != nullptr);
     GS3DCamera* made = world::GameCameraMaker().MakeCamera(nullptr);
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made, world::gKovraCamera);
     EXPECT_EQ(world::GameCameraMaker().MakeCamera(nullptr), made);  // made once
-    EXPECT_TRUE(gWorldHooks.GameCameraExists());
+    EXPECT_TRUE(world::gKovraCamera != nullptr);
     EXPECT_FLOAT_EQ(made->viewWidth, 0.036f);
     EXPECT_FLOAT_EQ(made->viewHeight, 0.027f);
     EXPECT_FLOAT_EQ(made->Camera()->nearDistance, 0.043456f);
@@ -517,7 +515,6 @@ TEST(CameraInstall, TheMakerMakesTheGameCameraAndTheLakeUpdatesIt) {
 
     gCameraHooks = world::CameraHooks{};
     world::DestroyGameCameraForTesting();
-    gWorldHooks.GameCameraExists = savedExists;
 }
 
 }  // namespace

@@ -1,9 +1,7 @@
 // Preferences: [Preferences] read into the game's state and the menu's check
 // marks, and written back at an orderly shutdown.
-#include "app/prefs.h"
+#include "game/prefs.h"
 
-#include "app/commands.h"
-#include "app/gamehooks.h"
 #include "app/mainwindow.h"
 #include "app/programloop.h"
 #include "app/programmenu.h"
@@ -13,10 +11,11 @@
 #include "app/tooltips.h"
 #include "applib/menu.h"
 #include "applib/settings.h"
+#include "game/commands.h"
 #include "gfx/devicemanager.h"
 #include "sound/soundstate.h"
 
-ShellSettings gShellSettings;
+namespace game {
 
 namespace {
 
@@ -39,24 +38,24 @@ void ReadSoundOption(const char* key, u32 bit, bool current) {
 
 bool SoundOptionOn(u32 bit) { return (GameSound().options & bit) != 0; }
 
-i32 CurrentGender() {
-    return gFishingHooks.CasterExists() ? gFishingHooks.CasterGender() : gShellSettings.gender;
-}
-
-i32 CurrentCastType() {
-    return gFishingHooks.CasterExists() ? gFishingHooks.CasterCastType() : gShellSettings.castType;
-}
-
 void Write(const char* key, i32 value) { PutIniInt(kSection, key, value, nullptr); }
 
 }  // namespace
+
+i32 Preferences::CurrentGender() const {
+    return layers_.CasterExists() ? layers_.CasterGender() : gShellSettings.gender;
+}
+
+i32 Preferences::CurrentCastType() const {
+    return layers_.CasterExists() ? layers_.CasterCastType() : gShellSettings.castType;
+}
 
 void ResetPreferencesForTesting() {
     g_loaded = false;
     gShellSettings = ShellSettings{};
 }
 
-void LoadPreferences() {
+void Preferences::Load() const {
     ShellSettings& s = gShellSettings;
     s.joystickEnabled = ReadFlag("Joystick", s.joystickEnabled);
     gToolTipsEnabled = ReadFlag("ToolTips", gToolTipsEnabled);
@@ -64,13 +63,13 @@ void LoadPreferences() {
     s.boatDrift = ReadFlag("BoatDrift", s.boatDrift);
 
     s.gender = ReadIniIntClamped(kSection, "Gender", CurrentGender(), 0, 1);
-    gFishingHooks.CreateCaster(s.gender, 3);
-    const i32 view = ReadIniIntClamped(kSection, "CameraView", gFishingHooks.GetCameraView(), 0, 1);
-    gFishingHooks.CreateCaster(2, view);
+    layers_.CreateCaster(s.gender, 3);
+    const i32 view = ReadIniIntClamped(kSection, "CameraView", layers_.GetCameraView(), 0, 1);
+    layers_.CreateCaster(2, view);
     s.castType = ReadIniIntClamped(kSection, "CastType", CurrentCastType(), 0, 6);
-    gFishingHooks.SetCastType(s.castType);
-    gCareerHooks.SetPlayerSkillLevel(ReadIniIntClamped(kSection, "SkillLevel", gCareerHooks.PlayerSkillLevel(), 0, 2));
-    gScreenHooks.SimPanelSetShowMode(ReadIniIntClamped(kSection, "SimPanel", gScreenHooks.SimPanelShowMode(), 0, 1));
+    layers_.SetCastType(s.castType);
+    layers_.SetPlayerSkillLevel(ReadIniIntClamped(kSection, "SkillLevel", layers_.PlayerSkillLevel(), 0, 2));
+    layers_.SimPanelSetShowMode(ReadIniIntClamped(kSection, "SimPanel", layers_.SimPanelShowMode(), 0, 1));
 
     ReadSoundOption("DigitalMusic", 2, SoundOptionOn(2));
     ReadSoundOption("MenuMusic", 32, SoundOptionOn(32));
@@ -85,12 +84,12 @@ void LoadPreferences() {
     RunningMedia().SetMusicVolume(ReadIniIntClamped(kSection, "MusicVolume", GameSound().musicVolume, 1, 10));
     s.networkProtocol = ReadIniIntClamped(kSection, "NetworkProtocol", 0, 0, 1);
 
-    gWorldHooks.LoadDetailOptions();
-    ApplyPreferences();
+    layers_.LoadDetailOptions();
+    Apply();
     g_loaded = true;
 }
 
-void ApplyPreferences() {
+void Preferences::Apply() const {
     if (gProgramMenu == nullptr) return;
     const ShellSettings& s = gShellSettings;
     RunningMedia().JoystickReset();
@@ -101,23 +100,23 @@ void ApplyPreferences() {
     const i32 gender = CurrentGender();
     Check(kGenderMan, gender == 0);
     Check(kGenderWoman, gender != 0);
-    const i32 view = gFishingHooks.GetCameraView();
+    const i32 view = layers_.GetCameraView();
     Check(kAnglerView, view == 1);
     Check(kBoatView, view != 1);
-    if (gWorldHooks.GameCameraExists() && !s.lureCamOff) {
-        ExecuteCommand(kLureCamNear + static_cast<u32>(s.lureCamDistance));
+    if (layers_.GameCameraExists() && !s.lureCamOff) {
+        Commands(layers_).Execute(kLureCamNear + static_cast<u32>(s.lureCamDistance));
     } else {
         Check(kLureCamOff, true);
         for (CommandId id = kLureCamNear; id <= kLureCamFar; ++id) Check(id, false);
     }
     Check(kProtocolIPX, s.networkProtocol == 1);
     Check(kProtocolTCP, s.networkProtocol != 1);
-    gAppNetHooks.NetworkScreenApplyChoice();
+    layers_.NetworkScreenApplyChoice();
     BuildDeviceSubmenu(nullptr);
     gMainWindow.SetGamma(0);
 }
 
-void SavePreferences() {
+void Preferences::Save() const {
     if (!g_loaded) return;
     const ShellSettings& s = gShellSettings;
     Write("ToolTips", gToolTipsEnabled ? 1 : 0);
@@ -129,16 +128,24 @@ void SavePreferences() {
     Write("NetworkProtocol", s.networkProtocol);
     Write("BoatDrift", s.boatDrift ? 1 : 0);
     Write("Joystick", s.joystickEnabled ? 1 : 0);
-    Write("CameraView", gFishingHooks.GetCameraView());
+    Write("CameraView", layers_.GetCameraView());
     Write("PlayFightSong", SoundOptionOn(1) ? 1 : 0);
     Write("PlayMusic", SoundOptionOn(4) ? 1 : 0);
     Write("PlaySounds", SoundOptionOn(8) ? 1 : 0);
     Write("FishingMusic", SoundOptionOn(16) ? 1 : 0);
     Write("MusicVolume", GameSound().musicVolume);
-    Write("SkillLevel", gCareerHooks.PlayerSkillLevel());
+    Write("SkillLevel", layers_.PlayerSkillLevel());
     Write("LureCam", s.lureCamOff ? 1 : 0);
     Write("CameraPanDistance", s.lureCamDistance);
-    Write("SimPanel", gScreenHooks.SimPanelShowMode());
-    gWorldHooks.SaveDetailOptions();
+    Write("SimPanel", layers_.SimPanelShowMode());
+    layers_.SaveDetailOptions();
     PutIniInt("Hardware", "OpenGL", OpenGLOffered(), nullptr);
 }
+
+void LoadPreferences() { Preferences().Load(); }
+
+void ApplyPreferences() { Preferences().Apply(); }
+
+void SavePreferences() { Preferences().Save(); }
+
+}  // namespace game

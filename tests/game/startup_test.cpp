@@ -22,6 +22,8 @@
 #include "applib/menu.h"
 #include "applib/menupopup.h"
 #include "base/gsfile.h"
+#include "game/shown_controls.h"
+#include "game/startup.h"
 #include "platform/win/com.h"
 #include "platform/win/user_menu.h"
 #include "platform/win/win_layer.h"
@@ -56,10 +58,55 @@ void Note(const std::string& what) { Trace().push_back(what); }
 i32 g_framesLeft = 0;
 TournamentDefaults g_stored;
 
-// Hooks that note what start-up and the frames ask of the later subsystems;
-// the end of the N-th 3D frame sets the quit flag.
+// The program's state as the menu callback's cases give it.
+struct MenuState {
+    i32 mode = 0;
+    bool network = false, started = false, host = true, panel = false;
+    i32 skill = 0, day = 0, hole = 0, event = 0, format = 0, days = 1;
+    std::vector<u32> controls;
+};
+MenuState g_menuState;
+
+// What the splash screen does instead of noting itself (null: it notes).
+void (*g_splash)() = nullptr;
+
+// The layers as start-up and the menu callback see them: what start-up asks
+// is noted, the game state comes from g_menuState.
+class StartUpLayers final : public game::GameLayers {
+public:
+    void StartFrameClock() const override { Note("frame clock"); }
+    void LoadGenericResources() const override { Note("generic resources"); }
+    void OpenPalmekScreen() const override {
+        if (g_splash != nullptr)
+            g_splash();
+        else
+            Note("splash screen");
+    }
+    void OpenMainMenu() const override { Note("main menu"); }
+    void StoreTournamentDefaults(const TournamentDefaults& d) const override {
+        g_stored = d;
+        Note("tournament defaults");
+    }
+    i32 GameMode() const override { return g_menuState.mode; }
+    i32 PlayerSkillLevel() const override { return g_menuState.skill; }
+    i32 TournamentDay() const override { return g_menuState.day; }
+    i32 TournamentHole() const override { return g_menuState.hole; }
+    i32 CareerEventIndex() const override { return g_menuState.event; }
+    TournamentDefaults TournamentSettings() const override {
+        TournamentDefaults t;
+        t.format = g_menuState.format;
+        t.numberOfDays = g_menuState.days;
+        return t;
+    }
+    bool NetworkGameInProgress() const override { return g_menuState.network; }
+    bool NetworkGameStarted() const override { return g_menuState.started; }
+    bool IsGameHost() const override { return g_menuState.host; }
+    bool ControlPanelLoaded() const override { return g_menuState.panel; }
+};
+
+// Hooks that note what the frames ask of the lake world; the end of the N-th
+// 3D frame sets the quit flag.
 void InstallTracingHooks() {
-    gWorldHooks.StartFrameClock = [] { Note("frame clock"); };
     gWorldHooks.Begin3DFrame = [](i32) { Note("begin3d"); };
     gWorldHooks.End3DFrame = [] {
         Note("end3d");
@@ -69,13 +116,6 @@ void InstallTracingHooks() {
     media.onInitSoundSystem = [] { Note("sound system"); };
     media.onFFInitSystem = [](win::HWND window) { Note(window ? "ff main window" : "ff no window"); };
     media.onJoystickPoll = [] { Note("joystick"); };
-    gScreenHooks.LoadGenericResources = [] { Note("generic resources"); };
-    gScreenHooks.OpenPalmekScreen = [] { Note("splash screen"); };
-    gScreenHooks.OpenMainMenu = [] { Note("main menu"); };
-    gCareerHooks.StoreTournamentDefaults = [](const TournamentDefaults& d) {
-        g_stored = d;
-        Note("tournament defaults");
-    };
 }
 
 class GameStartUp : public MainWindowTest {
@@ -91,7 +131,11 @@ protected:
         ResetProgramLoops();
         Trace().clear();
         g_stored = TournamentDefaults{};
+        g_menuState = MenuState{};
+        g_splash = nullptr;
         InstallTracingHooks();
+        // The orderly shutdown saves the preferences as the program does.
+        wiring::WireAppFromGame();
     }
     void TearDown() override {
         delete gProgramMenu;
@@ -111,13 +155,14 @@ protected:
     }
 
     std::string savedRuntimeDir;
+    StartUpLayers layers;
 
     std::vector<std::string> RunGame(i32 frames) {
         manager.listed = {kSoftwareDevice};
         // In a window: full screen on the headless host does not start.
         Put("WinInfo", "HardwareFullScreen", "0");
         g_framesLeft = frames;
-        GameMain();
+        game::GameStart(layers).Run();
         return Trace();
     }
 };
@@ -203,7 +248,7 @@ TEST_F(GameStartUp, AStepThatInstallsAnotherLoopHandsTheNextStepToIt) {
     second.name = "second";
     first.name = "first";
     first.next = &second;
-    gScreenHooks.OpenPalmekScreen = [] { CurrentLoop = &first; };
+    g_splash = [] { CurrentLoop = &first; };
     RunGame(1);
     const std::vector<std::string> tail(Trace().end() - 4, Trace().end());
     EXPECT_EQ(tail, (std::vector<std::string>{"first begin", "first update", "second draw", "second present"}));
@@ -269,7 +314,7 @@ TEST_F(GameStartUp, TournamentDefaultsAreClampedStoredAndChecked) {
         gProgramMenu = MakeTournamentMenu();
         const char* values[] = {c.format, c.days, c.species, c.hideRules, c.dayLength};
         for (int k = 0; k < 5; ++k) Put("TournamentInfo", keys[k], values[k]);
-        SetTournamentDefaults();
+        game::GameStart(layers).SetTournamentDefaults();
         const std::string label = std::string("DayLength ") + (c.dayLength ? c.dayLength : "-");
         EXPECT_EQ(g_stored.format, c.want.format) << label;
         EXPECT_EQ(g_stored.numberOfDays, c.want.numberOfDays) << label;
@@ -284,14 +329,6 @@ TEST_F(GameStartUp, TournamentDefaultsAreClampedStoredAndChecked) {
 }
 
 // ---- the program menu ------------------------------------------------------------------
-
-struct MenuState {
-    i32 mode = 0;
-    bool network = false, started = false, host = true, panel = false;
-    i32 skill = 0, day = 0, hole = 0, event = 0, format = 0, days = 1;
-    std::vector<u32> controls;
-};
-MenuState g_menuState;
 
 // Top level: "&File" (position 0: 50103, popup "&Open", popup "&Delete", 50527) and every id the callback touches.
 void MakeCallbackMenu() {
@@ -312,24 +349,6 @@ void MakeCallbackMenu() {
 }
 
 void InstallMenuStateHooks() {
-    gCareerHooks.GameMode = [] { return g_menuState.mode; };
-    gCareerHooks.PlayerSkillLevel = [] { return g_menuState.skill; };
-    gCareerHooks.TournamentDay = [] { return g_menuState.day; };
-    gCareerHooks.TournamentHole = [] { return g_menuState.hole; };
-    gCareerHooks.CareerEventIndex = [] { return g_menuState.event; };
-    gCareerHooks.TournamentSettings = [] {
-        TournamentDefaults t;
-        t.format = g_menuState.format;
-        t.numberOfDays = g_menuState.days;
-        return t;
-    };
-    gAppNetHooks.NetworkGameInProgress = [] { return g_menuState.network; };
-    gAppNetHooks.NetworkGameStarted = [] { return g_menuState.started; };
-    gAppNetHooks.IsGameHost = [] { return g_menuState.host; };
-    gScreenHooks.ControlPanelLoaded = [] { return g_menuState.panel; };
-    gScreenHooks.ControlExists = [](u32 id) {
-        return std::find(g_menuState.controls.begin(), g_menuState.controls.end(), id) != g_menuState.controls.end();
-    };
     RunTestMediaLoop().onJoystickReset = [] { Note("joystick reset"); };
 }
 
@@ -386,7 +405,8 @@ TEST_F(GameStartUp, TheMenuCallbackGreysItemsFromTheGameState) {
         MakeCallbackMenu();
         g_menuState = c.state;
         Trace().clear();
-        ProgramMenuCallback();
+        const ShownControls shown(c.state.controls);
+        game::GameStart(layers).UpdateProgramMenu();
         EXPECT_EQ(Trace(), std::vector<std::string>{"joystick reset"}) << c.what;
         for (GSMenuItem* item = gProgramMenu->items->next; item; item = item->next) {
             const bool want = std::find(c.greyed.begin(), c.greyed.end(), item->id) != c.greyed.end();
@@ -406,7 +426,6 @@ TEST_F(GameStartUp, TheMenuCallbackGreysItemsFromTheGameState) {
 TEST_F(GameStartUp, TheMenuCallbackFindsTheNavigationScreenAmongTheRegisteredControls) {
     InstallMenuStateHooks();
     g_menuState = MenuState{};
-    wiring::WireAppFromApp();
     GSHotspot mapPanel;
     mapPanel.id = 15000;
     mapPanel.group = 15000;
@@ -415,11 +434,10 @@ TEST_F(GameStartUp, TheMenuCallbackFindsTheNavigationScreenAmongTheRegisteredCon
             ASSERT_EQ(AddHotspot(&mapPanel), 1);
         }
         MakeCallbackMenu();
-        ProgramMenuCallback();
+        game::GameStart(layers).UpdateProgramMenu();
         for (u32 id : {50526u, 50517u, 55062u, 55077u}) EXPECT_EQ(Greyed(id), !shown) << id << (shown ? " shown" : "");
     }
     RemoveHotspots(15000, 0);
-    gScreenHooks = AppScreenHooks{};
 }
 
 TEST_F(GameStartUp, SpareMenuEntriesAreHidden) {

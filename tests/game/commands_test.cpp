@@ -123,7 +123,8 @@ TEST_F(CommandTest, EachCommandAsksTheGameForItsWork) {
         game = FakeGame{};
         cmdtest::ResetSoundSettings();
         c.arrange(game);
-        ExecuteCommandMessage(c.command);
+        const ShownControls shown(game.controls);
+        game::Commands(layers).ExecuteMessage(c.command);
         EXPECT_EQ(game.log, c.expected);
     }
 }
@@ -132,7 +133,7 @@ TEST_F(CommandTest, CommandsWithCheckMarksRunWithoutAProgramMenu) {
     for (u32 id : {51000u, 51030u, 51103u, 51120u, 51130u, 51131u, 51133u, 51134u, 51200u, 51208u, 55030u,
                    55034u, 55071u, 55075u, 55079u, 55083u}) {
         SCOPED_TRACE(id);
-        ExecuteCommandMessage(id);
+        game::Commands(layers).ExecuteMessage(id);
     }
     EXPECT_FALSE(game.log.empty());
 }
@@ -169,7 +170,7 @@ TEST_F(CommandTest, LeavingANetworkGameAsksFirst) {
         game.log.clear();
         game.network = true;
         game.messageAnswer = c.answer;
-        ExecuteCommandMessage(c.command);
+        game::Commands(layers).ExecuteMessage(c.command);
         EXPECT_EQ(game.log, c.expected);
     }
     UnloadText(kGameTextFirstId);
@@ -180,12 +181,12 @@ TEST_F(CommandTest, ACommandChosenWhileAMenuPopupIsOpenClosesItFirst) {
     cmdtest::RefreshLoop loop;
     CurrentLoop = &loop;
     gProgramMenu->state = GSMENU_STICKY;
-    ExecuteCommandMessage(kFromMenu | 50508);
+    game::Commands(layers).ExecuteMessage(kFromMenu | 50508);
     EXPECT_FALSE(gProgramMenu->IsActive());
     EXPECT_EQ(game.log, (Log{"Present", "BeginFrame 0", "OpenCredits"}));
 
     game.log.clear();
-    ExecuteCommandMessage(50508);
+    game::Commands(layers).ExecuteMessage(50508);
     EXPECT_EQ(game.log, Log{"OpenCredits"}) << "no refresh without an open pop-up";
 }
 
@@ -211,7 +212,7 @@ TEST_F(CommandTest, PairsAndTogglesSetTheirStateAndCheckMarks) {
         SCOPED_TRACE(p.command);
         gProgramMenu->CheckMenuItem(p.cleared, win::MF_CHECKED, 0);
         game.log.clear();
-        ExecuteCommandMessage(p.command);
+        game::Commands(layers).ExecuteMessage(p.command);
         EXPECT_EQ(game.log, p.expected);
         EXPECT_TRUE(Checked(p.checked));
         EXPECT_FALSE(Checked(p.cleared));
@@ -227,13 +228,13 @@ TEST_F(CommandTest, PairsAndTogglesSetTheirStateAndCheckMarks) {
     // Toggles: twice back to where they started, the check following the value.
     for (int round = 0; round < 2; ++round) {
         const bool on = round == 0;
-        ExecuteCommandMessage(51130);
+        game::Commands(layers).ExecuteMessage(51130);
         EXPECT_EQ(gToolTipsEnabled, on);
         EXPECT_EQ(Checked(51130), on);
-        ExecuteCommandMessage(51134);
+        game::Commands(layers).ExecuteMessage(51134);
         EXPECT_EQ(gShellSettings.boatDrift, !on);
         EXPECT_EQ(Checked(51134), !on);
-        ExecuteCommandMessage(51106);
+        game::Commands(layers).ExecuteMessage(51106);
         EXPECT_EQ(gShellSettings.joystickEnabled, on);
     }
 }
@@ -256,7 +257,7 @@ TEST_F(CommandTest, ReelSpeedStepsStayWithinItsNineItems) {
         SCOPED_TRACE(s.command);
         gCommandState.reelSpeedIndex = s.from;
         game.log.clear();
-        ExecuteCommandMessage(s.command);
+        game::Commands(layers).ExecuteMessage(s.command);
         EXPECT_EQ(game.log, Log{"SelectReelSpeed " + std::to_string(s.selected)});
     }
 }
@@ -296,7 +297,7 @@ TEST_F(CommandTest, LureCameraCycleKeepsToTheSkillLevelsDistances) {
         gShellSettings = ShellSettings{};  // off, distance 1
         game.skill = r.skill;
         for (u32 expected : r.checkedAfterEachCycle) {
-            ExecuteCommandMessage(55083);
+            game::Commands(layers).ExecuteMessage(55083);
             EXPECT_EQ(CheckedIn(55079, 55082), std::vector<u32>{expected});
             EXPECT_EQ(gShellSettings.lureCamOff, expected == 55079);
             if (expected != 55079) {
@@ -327,7 +328,7 @@ TEST_F(CommandTest, LureCameraMenuItemsAndToggle) {
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.command);
-        ExecuteCommandMessage(s.command);
+        game::Commands(layers).ExecuteMessage(s.command);
         EXPECT_EQ(CheckedIn(55079, 55082), std::vector<u32>{s.checked});
         EXPECT_EQ(gShellSettings.lureCamOff, s.off);
         EXPECT_EQ(gShellSettings.lureCamDistance, s.distance);
@@ -338,7 +339,7 @@ TEST_F(CommandTest, LureCameraFirstCycleStartsFromTheCurrentDistance) {
     MakeMenu();
     gShellSettings.lureCamOff = false;
     gShellSettings.lureCamDistance = 1;  // Medium, not checked yet
-    ExecuteCommandMessage(55083);
+    game::Commands(layers).ExecuteMessage(55083);
     EXPECT_EQ(CheckedIn(55079, 55082), std::vector<u32>{55082});
 }
 
@@ -374,7 +375,7 @@ TEST_F(CommandTest, ControlPanelFromTheMenuRedrawsIt) {
         panel.buffer = c.withBuffer ? &panelBuffer : nullptr;
         game.panel = c.withPanel ? &panel : nullptr;
         game.log.clear();
-        ExecuteCommandMessage(c.origin | 55075);
+        game::Commands(layers).ExecuteMessage(c.origin | 55075);
         EXPECT_EQ(game.log.front(), "ToggleControlPanel");
         EXPECT_EQ(inPanel.redrawCount, c.panelRedraw);
         EXPECT_EQ(elsewhere.redrawCount, c.otherRedraw);
@@ -387,12 +388,12 @@ TEST_F(CommandTest, ControlPanelFromTheMenuRedrawsIt) {
 TEST_F(CommandTest, LessonMoviesAreFoundBeforeTheyPlay) {
     dir.MakeDir("Avis");
     dir.MakeFile("Avis/HowTo8.avi", "movie");
-    ExecuteCommandMessage(55069);
+    game::Commands(layers).ExecuteMessage(55069);
     ASSERT_EQ(game.log.size(), 1u);
     EXPECT_EQ(game.log[0].rfind("PlayLessonMovie ", 0), 0u);
     EXPECT_NE(game.log[0].find("HowTo8.avi"), std::string::npos);
     game.log.clear();
-    ExecuteCommandMessage(55068);
+    game::Commands(layers).ExecuteMessage(55068);
     EXPECT_TRUE(game.log.empty());
 }
 
@@ -400,23 +401,23 @@ TEST_F(CommandTest, LessonMoviesAreFoundBeforeTheyPlay) {
 // button only beside a first and a second.
 TEST_F(CommandTest, AllowOpenGLTogglesAndSaysARestartIsNeeded) {
     SetOpenGLOffered(0);
-    ExecuteCommandMessage(55011);
+    game::Commands(layers).ExecuteMessage(55011);
     EXPECT_EQ(OpenGLOffered(), 1);
-    ExecuteCommandMessage(55011);
+    game::Commands(layers).ExecuteMessage(55011);
     EXPECT_EQ(OpenGLOffered(), 0);
     EXPECT_EQ(game.log, (Log{"Message 60008 3 0 0 0", "Message 60007 3 0 0 0"}));
 }
 
 TEST_F(CommandTest, BrightnessItemsSetTheGamma) {
-    ExecuteCommandMessage(51230);
+    game::Commands(layers).ExecuteMessage(51230);
     EXPECT_FLOAT_EQ(gMainWindow.gamma, 0.4f);
-    ExecuteCommandMessage(51239);
+    game::Commands(layers).ExecuteMessage(51239);
     EXPECT_FLOAT_EQ(gMainWindow.gamma, 2.0f);
 }
 
 TEST_F(CommandTest, ExitPostsCloseToTheParentWindow) {
     StartUp({kSoftware});
-    ExecuteCommandMessage(50720);
+    game::Commands(layers).ExecuteMessage(50720);
     win::MSG msg{};
     ASSERT_TRUE(win::PeekMessageA(&msg, gMainWindow.parentWindow, win::WM_CLOSE, win::WM_CLOSE, win::PM_REMOVE));
     EXPECT_EQ(msg.hwnd, gMainWindow.parentWindow);
@@ -450,7 +451,7 @@ TEST_F(CommandTest, DeviceItemsChooseTheDisplayDevice) {
         ASSERT_EQ(gMainWindow.deviceBuffer->openDevice.type, 0);
         for (std::size_t i = 0; i < c.commands.size(); ++i) {
             SCOPED_TRACE(c.commands[i]);
-            ExecuteCommandMessage(c.commands[i]);
+            game::Commands(layers).ExecuteMessage(c.commands[i]);
             EXPECT_EQ(gMainWindow.deviceBuffer->openDevice.type, c.typeAfterEach[i]);
             EXPECT_EQ(gMainWindow.deviceBuffer->openDevice.driver, c.driverAfterEach[i]);
             EXPECT_EQ(gMainWindow.fullScreen, 0);
@@ -461,7 +462,7 @@ TEST_F(CommandTest, DeviceItemsChooseTheDisplayDevice) {
 TEST_F(CommandTest, DisplayCommandsWaitForTheMainWindow) {
     for (u32 id : {55010u, 55000u, 55001u}) {
         SCOPED_TRACE(id);
-        ExecuteCommandMessage(id);
+        game::Commands(layers).ExecuteMessage(id);
         EXPECT_EQ(gMainWindow.fullScreen, 0);
         EXPECT_EQ(gMainWindow.deviceBuffer, nullptr);
     }
@@ -470,10 +471,10 @@ TEST_F(CommandTest, DisplayCommandsWaitForTheMainWindow) {
 TEST_F(CommandTest, FullScreenItemTogglesThePresentation) {
     StartUp({kSoftware, {2, 0, mainwintest::kWin, 8u << 20}});
     gMainWindow.SelectDisplayDevice(false, 2, 0, true);
-    ExecuteCommandMessage(55010);
+    game::Commands(layers).ExecuteMessage(55010);
     EXPECT_EQ(gMainWindow.fullScreen, 1);
     EXPECT_EQ(gMainWindow.deviceBuffer->openDevice.type, 2);
-    ExecuteCommandMessage(55010);
+    game::Commands(layers).ExecuteMessage(55010);
     EXPECT_EQ(gMainWindow.fullScreen, 0);
     EXPECT_EQ(gMainWindow.deviceBuffer->openDevice.type, 2);
 }

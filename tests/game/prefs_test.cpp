@@ -1,7 +1,7 @@
 // Preferences: [Preferences] read into the game in order with clamps and
 // current values for absent keys, the menu's check marks, and the save that
 // writes nothing unless the preferences were loaded.
-#include "app/prefs.h"
+#include "game/prefs.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ protected:
     }
     void FreshSettings() {
         RemoveSettings();
-        ResetPreferencesForTesting();
+        game::ResetPreferencesForTesting();
         gToolTipsEnabled = false;
         game = cmdtest::FakeGame{};
         cmdtest::ResetSoundSettings();
@@ -59,7 +59,7 @@ TEST_F(PrefsTest, LoadReadsEveryKeyInOrderAndSetsTheCheckMarks) {
         {"CameraPanDistance", "2"}, {"MusicVolume", "4"}, {"NetworkProtocol", "1"},
     };
     for (const auto& [key, value] : stored) Pref(key, value);
-    LoadPreferences();
+    game::Preferences(layers).Load();
 
     EXPECT_EQ(game.log, (Log{"CreateCaster 1 3", "CreateCaster 2 1", "SetCastType 3", "SetPlayerSkillLevel 2",
                              "SimPanelSetShowMode 0", "SetSoundOption 2 0", "SetSoundOption 32 1",
@@ -114,7 +114,7 @@ TEST_F(PrefsTest, RangedKeysAreClampedAndTheOthersAreTrueWhenNotZero) {
         FreshSettings();
         GameSoundForSetUp().options = 0;
         Pref(c.key, c.value);
-        LoadPreferences();
+        game::Preferences(layers).Load();
         EXPECT_NE(std::find(game.log.begin(), game.log.end(), c.expected), game.log.end());
     }
 
@@ -122,7 +122,7 @@ TEST_F(PrefsTest, RangedKeysAreClampedAndTheOthersAreTrueWhenNotZero) {
     Pref("CameraPanDistance", "9");
     Pref("LureCam", "-4");
     Pref("NetworkProtocol", "2");
-    LoadPreferences();
+    game::Preferences(layers).Load();
     EXPECT_EQ(gShellSettings.lureCamDistance, 2);
     EXPECT_FALSE(gShellSettings.lureCamOff);
     EXPECT_EQ(gShellSettings.networkProtocol, 1);
@@ -144,7 +144,7 @@ TEST_F(PrefsTest, AbsentKeysKeepTheCurrentValuesExceptThoseWithAFixedDefault) {
     gShellSettings.lureCamOff = false;
     gShellSettings.lureCamDistance = 0;
 
-    LoadPreferences();
+    game::Preferences(layers).Load();
 
     EXPECT_EQ(game.log, (Log{"CreateCaster 1 3", "CreateCaster 2 1", "SetCastType 2", "SetPlayerSkillLevel 2",
                              "SimPanelSetShowMode 0", "SetSoundOption 2 0", "SetSoundOption 32 0",
@@ -162,14 +162,14 @@ TEST_F(PrefsTest, AbsentKeysKeepTheCurrentValuesExceptThoseWithAFixedDefault) {
 
 TEST_F(PrefsTest, AQuitBeforeTheMainMenuOpenedWritesNoPreferences) {
     SetOpenGLOffered(1);
-    SavePreferences();
+    game::Preferences(layers).Save();
     EXPECT_TRUE(Keys("Preferences").empty());
     EXPECT_EQ(Ini("Hardware", "OpenGL"), "(none)");
     EXPECT_TRUE(game.log.empty());
 }
 
 TEST_F(PrefsTest, SaveWritesEveryKeyInOrderThenTheDetailsAndOpenGL) {
-    LoadPreferences();
+    game::Preferences(layers).Load();
     RemoveSettings();
     game.log.clear();
     GameSoundForSetUp().options = 0;
@@ -189,7 +189,7 @@ TEST_F(PrefsTest, SaveWritesEveryKeyInOrderThenTheDetailsAndOpenGL) {
     s.lureCamDistance = 2;
     SetOpenGLOffered(1);
 
-    SavePreferences();
+    game::Preferences(layers).Save();
 
     EXPECT_EQ(Keys("Preferences"),
               (std::vector<std::string>{"ToolTips", "Gender", "CastType", "DigitalMusic", "MenuMusic",
@@ -208,7 +208,7 @@ TEST_F(PrefsTest, SaveWritesEveryKeyInOrderThenTheDetailsAndOpenGL) {
 }
 
 TEST_F(PrefsTest, SaveWritesEachSoundOptionUnderItsOwnKey) {
-    LoadPreferences();
+    game::Preferences(layers).Load();
     const std::pair<u32, const char*> options[] = {
         {1, "PlayFightSong"}, {2, "DigitalMusic"}, {4, "PlayMusic"},
         {8, "PlaySounds"},    {16, "FishingMusic"}, {32, "MenuMusic"},
@@ -216,7 +216,7 @@ TEST_F(PrefsTest, SaveWritesEachSoundOptionUnderItsOwnKey) {
     for (const auto& [bit, key] : options) {
         SCOPED_TRACE(key);
         GameSoundForSetUp().options = bit;
-        SavePreferences();
+        game::Preferences(layers).Save();
         for (const auto& [otherBit, otherKey] : options)
             EXPECT_EQ(Ini("Preferences", otherKey), otherBit == bit ? "1" : "0") << otherKey;
     }
@@ -225,21 +225,21 @@ TEST_F(PrefsTest, SaveWritesEachSoundOptionUnderItsOwnKey) {
 TEST_F(PrefsTest, GenderAndCastAreTheAnglersWhenOneExists) {
     Pref("Gender", "1");
     Pref("CastType", "4");
-    LoadPreferences();
-    SavePreferences();
+    game::Preferences(layers).Load();
+    game::Preferences(layers).Save();
     EXPECT_EQ(Ini("Preferences", "Gender"), "1");
     EXPECT_EQ(Ini("Preferences", "CastType"), "4");
 
     game.casterExists = true;
     game.gender = 0;
     game.castType = 6;
-    SavePreferences();
+    game::Preferences(layers).Save();
     EXPECT_EQ(Ini("Preferences", "Gender"), "0");
     EXPECT_EQ(Ini("Preferences", "CastType"), "6");
 }
 
 TEST_F(PrefsTest, ApplyWithoutAProgramMenuDoesNothing) {
-    ApplyPreferences();
+    game::Preferences(layers).Apply();
     EXPECT_TRUE(game.log.empty());
 }
 
@@ -263,7 +263,7 @@ TEST_F(PrefsTest, ApplySelectsTheLureCameraDistanceOnlyWithAGameCamera) {
         game.gameCamera = c.gameCamera;
         gShellSettings.lureCamOff = c.off;
         gShellSettings.lureCamDistance = c.distance;
-        ApplyPreferences();
+        game::Preferences(layers).Apply();
         EXPECT_EQ(CheckedIn(55079, 55082), std::vector<u32>{c.checked});
         EXPECT_EQ(gShellSettings.lureCamOff, c.off);
         delete gProgramMenu;
