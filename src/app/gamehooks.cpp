@@ -12,7 +12,7 @@ AppFishingHooks gFishingHooks;
 KV_HOOK_TABLE(AppFishingHooks, gFishingHooks, CasterActionState, CastMarkerExists, PlaceCursorOnMarker, CasterExists,
               CasterGender, GetCameraView, CreateCaster);
 AppMediaHooks gMediaHooks;
-KV_HOOK_TABLE(AppMediaHooks, gMediaHooks, StopMovies, ReloadLakeSounds);
+KV_HOOK_TABLE(AppMediaHooks, gMediaHooks, ReloadLakeSounds);
 AppScreenHooks gScreenHooks;
 KV_HOOK_TABLE(AppScreenHooks, gScreenHooks, SimPanelUpdate, ShowGenericMessage, ShowGenericMessageText,
               LayoutControlPanel, ControlPanelHeight, ControlPanelLoaded, ControlPanelInterface,

@@ -71,7 +71,6 @@ struct AppFishingHooks {
 // the sound set-up and options, the joystick and force feedback are the
 // shell's own (app/shellmedia.h).
 struct AppMediaHooks {
-    void (*StopMovies)() = KV_HOOK_REQUIRED(AppMediaHooks, StopMovies);
     // With a lake entered, loads its sounds (the sound set-up's last step).
     void (*ReloadLakeSounds)() = KV_HOOK_REQUIRED(AppMediaHooks, ReloadLakeSounds);
 };

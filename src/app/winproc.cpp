@@ -474,7 +474,7 @@ win::LRESULT MainWindowProc(win::HWND window, win::UINT message, win::WPARAM wPa
                 const bool stays = m.maximised == 0 && m.hardware == 0 && Larger();
                 if (!stays && GetIniInt(nullptr, "MinimizeWhenInactive", 1, nullptr) != 0) m.Minimize(2);
                 win::ClipCursor(nullptr);
-                gMediaHooks.StopMovies();
+                if (GameHooks().stopAllMovies != nullptr) GameHooks().stopAllMovies();
                 GSSound::Stop(kAllSoundDevices);
                 GSSound::Pause(kAllSoundDevices, 1);
             }

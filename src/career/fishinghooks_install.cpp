@@ -30,7 +30,6 @@ const char* PlayerName() { return gPlayer.name; }
 
 namespace boat_hooks {
 
-bool TournamentGame() { return gTournament.Running(); }
 
 bool TournamentBoundary() { return gTournament.Running() && gTournament.atHole != 0; }
 

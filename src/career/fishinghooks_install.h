@@ -10,7 +10,6 @@
 namespace career {
 
 namespace boat_hooks {
-bool TournamentGame();
 bool TournamentBoundary();
 bool HolesFormat();
 i32 CurrentHole();

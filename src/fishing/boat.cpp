@@ -27,7 +27,7 @@
 namespace fishing {
 
 BoatHooks gBoatHooks;
-KV_HOOK_TABLE(BoatHooks, gBoatHooks, TournamentGame, TournamentBoundary, HolesFormat, CurrentHole, PanelStop,
+KV_HOOK_TABLE(BoatHooks, gBoatHooks, TournamentBoundary, HolesFormat, CurrentHole, PanelStop,
               ResetThrottleLever, ShowTimedText);
 Boat* gBoat = nullptr;
 
@@ -369,7 +369,7 @@ f32 Boat::UpdateMotorSound() {
 }
 
 bool IsOutsideFishingArea(f32 x, f32 y) {
-    if (!gBoatHooks.TournamentGame() || !gBoatHooks.TournamentBoundary()) return false;
+    if (!gCareerHooks.TournamentActive() || !gBoatHooks.TournamentBoundary()) return false;
     f32 cx = 0, cy = 0;
     if (!FishingAreaCentre(&cx, &cy)) return false;
     return (x - cx) * (x - cx) + (y - cy) * (y - cy) >= kFishingAreaRadiusSquared;

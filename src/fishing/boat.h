@@ -46,9 +46,9 @@ inline constexpr u32 kPanelStopButton = 22008;
 // tournament's bounds, the control panel's stop and throttle lever, and the
 // timed text. The program's wiring fills every entry.
 struct BoatHooks {
-    // The tournament: a tournament game is played; its boundary flag is on;
-    // its format is Holes; the current hole (0..4).
-    bool (*TournamentGame)() = KV_HOOK_REQUIRED(BoatHooks, TournamentGame);
+    // The tournament (a tournament game is played: the shell's
+    // TournamentActive): its boundary flag is on; its format is Holes; the
+    // current hole (0..4).
     bool (*TournamentBoundary)() = KV_HOOK_REQUIRED(BoatHooks, TournamentBoundary);
     bool (*HolesFormat)() = KV_HOOK_REQUIRED(BoatHooks, HolesFormat);
     i32 (*CurrentHole)() = KV_HOOK_REQUIRED(BoatHooks, CurrentHole);

@@ -1,5 +1,5 @@
-// The joystick's answers that live above the shell: the menu pop-ups move
-// the cursor with the stick, and the Cast button starts the angler's cast.
+// The joystick's answer that lives above the shell: the menu pop-ups move
+// the cursor with the stick.
 #pragma once
 
 #include "platform/basetypes.h"
@@ -8,7 +8,3 @@
 namespace menu_game_hooks {
 void JoystickMoveCursor();
 }  // namespace menu_game_hooks
-
-namespace joystick_game_hooks {
-void SetCasterAction(i32 action);
-}  // namespace joystick_game_hooks

@@ -19,8 +19,8 @@
 #include "world/lake.h"
 
 NavScreenHooks gNavScreenHooks;
-KV_HOOK_TABLE(NavScreenHooks, gNavScreenHooks, WeighIn, ReturnToFishing,
-              SetCurrentScreen, StopMotorSound, JoystickAxes, OtherBoats);
+KV_HOOK_TABLE(NavScreenHooks, gNavScreenHooks, WeighIn, ReturnToFishing, StopMotorSound, JoystickAxes,
+              OtherBoats);
 i32 gNavSounderMode = 3;
 
 namespace {

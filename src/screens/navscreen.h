@@ -58,8 +58,6 @@ struct NavScreenHooks {
     void (*WeighIn)() = KV_HOOK_REQUIRED(NavScreenHooks, WeighIn);
     // Restores the motor kind and goes back to fishing.
     void (*ReturnToFishing)() = KV_HOOK_REQUIRED(NavScreenHooks, ReturnToFishing);
-    // Sets the current-screen code in both its copies (3 for this screen).
-    void (*SetCurrentScreen)(i32 code) = KV_HOOK_REQUIRED(NavScreenHooks, SetCurrentScreen);
     // Stops the force-feedback engine effects and the boat's motor sound
     // when it plays.
     void (*StopMotorSound)() = KV_HOOK_REQUIRED(NavScreenHooks, StopMotorSound);

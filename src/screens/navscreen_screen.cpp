@@ -266,7 +266,7 @@ void OpenNavMap() {
     gNavMapSmall->SetupControls();
     if (fishing::gBoat != nullptr) gNavScreen.motorKind = fishing::gBoat->GetMotorKind();
 
-    gNavScreenHooks.SetCurrentScreen(kNavScreenCode);
+    gCareerHooks.SetCurrentScreen(kNavScreenCode);
     UpdateMenuForScreen(kNavigationContext);
     EnableCommandItem(CommandId::kFishing, true);
     EnableCommandItem(CommandId::kLakeMap, true);

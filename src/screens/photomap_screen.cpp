@@ -203,7 +203,7 @@ void TopoPhotoInit(ProgInterface*, const char*) {
     EnableCommandItem(CommandId::kLakeMap, false);
     EnableCommandItem(CommandId::kNavScreen, true);
     EnableCommandItem(CommandId::kFishing, true);
-    gNavScreenHooks.SetCurrentScreen(kTopoScreenCode);
+    gCareerHooks.SetCurrentScreen(kTopoScreenCode);
     if (gWaypointDialog.reloadRequest) {
         world::gLakeHooks.LoadWaypoints();
         gWaypointDialog.reloadRequest = false;

@@ -87,7 +87,6 @@ void WireWorldFromCareer() {
 void WireFishingFromCareer() {
     fishing::gFightHooks.TournamentSpecies = career::fight_hooks::TournamentSpecies;
     fishing::gFightHooks.TournamentMinWeight = career::fight_hooks::TournamentMinWeight;
-    fishing::gBoatHooks.TournamentGame = career::boat_hooks::TournamentGame;
     fishing::gBoatHooks.TournamentBoundary = career::boat_hooks::TournamentBoundary;
     fishing::gBoatHooks.HolesFormat = career::boat_hooks::HolesFormat;
     fishing::gBoatHooks.CurrentHole = career::boat_hooks::CurrentHole;
@@ -116,7 +115,6 @@ void WireScreensFromCareer() {
     gWaypointHooks.Merge = career::waypoint_hooks::Merge;
     gNavScreenHooks.WeighIn = career::GoToWeighIn;
     gNavScreenHooks.ReturnToFishing = career::nav_screen_hooks::ReturnToFishing;
-    gNavScreenHooks.SetCurrentScreen = career::SetCurrentScreen;
     gNavScreenHooks.StopMotorSound = career::nav_screen_hooks::StopMotorSound;
     gNavScreenHooks.JoystickAxes = career::nav_screen_hooks::JoystickAxes;
     gFrontEndHooks.ShowCareerOptions = career::ShowCareerOptions;

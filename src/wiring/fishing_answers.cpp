@@ -42,7 +42,6 @@ void WireWorldFromFishing() {
     world::gSceneryHooks.ForgetFishCover = fishing::ForgetFishCover;
     world::gCameraHooks.Angler = fishing::camera_hooks::Angler;
     world::gCameraHooks.Boat = fishing::camera_hooks::Boat;
-    world::gCameraHooks.CameraView = fishing::GetCameraView;
     world::gCameraHooks.SetCameraAway = fishing::camera_hooks::SetCameraAway;
     world::gCameraHooks.LureLanded = fishing::camera_hooks::LureLanded;
     world::gCameraHooks.LureCastFlag = fishing::camera_hooks::LureCastFlag;

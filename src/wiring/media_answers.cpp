@@ -4,6 +4,7 @@
 
 #include "app/gamehooks.h"
 #include "app/joystick.h"
+#include "fishing/caster.h"
 #include "applib/menupopup.h"
 #include "applib/soundhooks.h"
 #include "media/controllerhooks_install.h"
@@ -21,9 +22,8 @@ void WireApplibFromMedia() {
 }
 
 void WireAppFromMedia() {
-    gJoystickGameHooks.SetCasterAction = joystick_game_hooks::SetCasterAction;
+    gJoystickGameHooks.SetCasterAction = fishing::SetCasterAction;
     gMediaHooks.ReloadLakeSounds = app_media_hooks::ReloadLakeSounds;
-    gMediaHooks.StopMovies = GSAvi::StopAll;
 }
 
 }  // namespace wiring

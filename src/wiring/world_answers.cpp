@@ -22,7 +22,7 @@ void WireAppFromWorld() {
     gWorldHooks.LakeDataIntegrity = app_world_hooks::LakeDataIntegrity;
     gWorldHooks.ClearLakeData = world::app_world_hooks::ClearLakeData;
     gWorldHooks.SceneLoopCurrent = world::app_world_hooks::SceneLoopCurrent;
-    gWorldHooks.LakeName = world::app_world_hooks::LakeName;
+    gWorldHooks.LakeName = world::LakeName;
     gWorldHooks.ApplyLakePalette = world::app_world_hooks::ApplyLakePalette;
 }
 

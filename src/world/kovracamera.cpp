@@ -92,7 +92,7 @@ const CameraPreset kCameraPresets[4] = {
 const f32 kLureViewDistances[3] = {1.5f, 3.0f, 6.0f};
 
 CameraHooks gCameraHooks;
-KV_HOOK_TABLE(CameraHooks, gCameraHooks, Angler, Boat, CameraView, SetCameraAway, LureLanded, LureCastFlag,
+KV_HOOK_TABLE(CameraHooks, gCameraHooks, Angler, Boat, SetCameraAway, LureLanded, LureCastFlag,
               ClearLureCastFlag, LureEventBits, LureTouchedSolid, LurePosition, HookedFish, Rod);
 KovraCamera* gKovraCamera = nullptr;
 
@@ -162,7 +162,7 @@ bool KovraCamera::FollowView() {
         objectPosition = boatPosition;
         objectRotation = boatRotation;
     }
-    i32 view = gCameraHooks.CameraView();
+    i32 view = gFishingHooks.GetCameraView();
     if (view < 0 || view > 2) view = 0;
     if (view == 2 && !lake->ControlPanelHasInterface()) view = 3;
     position = objectPosition;

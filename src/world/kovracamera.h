@@ -50,8 +50,6 @@ struct CameraHooks {
     // Position (metres) and rotation (pitch, roll, heading; radians); false when absent.
     bool (*Angler)(Point3F* position, Point3F* rotation) = KV_HOOK_REQUIRED(CameraHooks, Angler);
     bool (*Boat)(Point3F* position, Point3F* rotation) = KV_HOOK_REQUIRED(CameraHooks, Boat);
-    // The angler's camera view: 0 third person, 1 first person, 2 holding a fish.
-    i32 (*CameraView)() = KV_HOOK_REQUIRED(CameraHooks, CameraView);
     // Sets or clears the angler's camera-away flag.
     void (*SetCameraAway)(bool away) = KV_HOOK_REQUIRED(CameraHooks, SetCameraAway);
     // The lure: landed in the water; its cast flag (read, cleared); its event

@@ -92,7 +92,7 @@ inline void InstallFakeBoatHooks() {
     gBoatHooks = fishing::BoatHooks{};
     gCareerHooks.MarkGameChanged = [] {};
     gAppNetHooks.NetworkGameInProgress = [] { return gSeen.network; };
-    gBoatHooks.TournamentGame = [] { return gSeen.tournament; };
+    gCareerHooks.TournamentActive = [] { return gSeen.tournament; };
     gBoatHooks.TournamentBoundary = [] { return gSeen.boundary; };
     gBoatHooks.HolesFormat = [] { return gSeen.holes; };
     gBoatHooks.CurrentHole = [] { return gSeen.hole; };

@@ -534,7 +534,6 @@ TEST_F(CasterTest, TheShellAndCameraReadTheAnglerThroughItsHooks) {
     c->GoIdle();
     gFishingHooks.CreateCaster(0, 1);
     EXPECT_EQ(gFishingHooks.GetCameraView(), 1);
-    EXPECT_EQ(world::gCameraHooks.CameraView(), 1);
     Point3F p{}, r{};
     c->position = Point3F{5, 6, 7};
     EXPECT_TRUE(world::gCameraHooks.Angler(&p, &r));

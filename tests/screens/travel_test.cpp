@@ -280,7 +280,7 @@ protected:
         world::gLake = &lake;
         ResetRouteNetwork();
         ResetFishingAreaWarning();
-        fishing::gBoatHooks.TournamentGame = [] { return true; };
+        gCareerHooks.TournamentActive = [] { return true; };
         fishing::gBoatHooks.TournamentBoundary = [] { return true; };
     }
     void TearDown() override {

@@ -87,8 +87,8 @@ void InstallFakes() {
         *r = fake.boatRot;
         return true;
     };
-    h.CameraView = [] { return fake.view; };
     h.SetCameraAway = [](bool away) { fake.away = away; };
+    gFishingHooks.GetCameraView = [] { return fake.view; };
     h.LureLanded = [] { return fake.landed; };
     h.LureCastFlag = [] { return fake.castFlag; };
     h.ClearLureCastFlag = [] {
@@ -120,12 +120,15 @@ protected:
         fake = FakeWorld{};
         gShellSettings = ShellSettings{};
         gShellSettings.lureCamOff = false;
+        fishingHooks = gFishingHooks;
         InstallFakes();
     }
     void TearDown() override {
         gCameraHooks = world::CameraHooks{};
+        gFishingHooks = fishingHooks;
         gShellSettings = ShellSettings{};
     }
+    AppFishingHooks fishingHooks;
 
     // A hooked fish of the weight (tenths) well out from the boat.
     void HookFish(i32 tenths) {
