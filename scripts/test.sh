@@ -32,6 +32,17 @@ build_with_cache() {
   ccache --show-stats 2>/dev/null | grep -E '^ *(Hits|Misses):' | sed 's/^ */   ccache: /' || true
 }
 
+# run_tests PRESET: the preset's whole suite. A test that keeps a processor
+# busy takes one of $jobs "cpus" slots (tests/CMakeLists.txt); the few that
+# mostly wait on the real clock take none and run beside them, in the extra
+# jobs.
+run_tests() {
+  local dir=build-$1
+  printf '{"version": {"major": 1, "minor": 0}, "local": [{"cpus": [{"id": "0", "slots": %d}]}]}\n' "$jobs" \
+    > "$dir/cpu_slots.json"
+  ctest --preset "$1" -j "$((jobs + 4))" --resource-spec-file "$dir/cpu_slots.json"
+}
+
 failed=()
 # phase NAME COMMAND...: runs the command; on failure records NAME.
 # Each phase's time is printed when it ends.
@@ -75,7 +86,7 @@ for preset in dev release; do
   phase "${what}: configure" cmake --preset "$preset" "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1" "-DCMAKE_C_FLAGS_DEBUG=-g1 -O1" \
     "-DKV_TESTS_SHUFFLED=${shuffled}" &&
     phase "${what}: build" build_with_cache "$preset" &&
-    phase "${what}: tests" ctest --preset "$preset" -j "$jobs"
+    phase "${what}: tests" run_tests "$preset"
 done
 
 # The Debug build is compiled with clang and libFuzzer's coverage, so the fuzz
