@@ -13,7 +13,8 @@
 # The compiler cache (ccache, which CMakeLists.txt puts in front of the
 # compiler) is kept between runs in KV_CCACHE_DIR (default
 # ~/.cache/kovra3d-ccache): a build finds there what an earlier run compiled,
-# from a clone in any folder, and compiles only what changed; each build says
+# from a clone in the same folder, and compiles only what changed (the unity
+# batches name their files by absolute path); each build says
 # how many of its compiles the cache answered.
 set -uo pipefail
 cd "$(dirname "$0")/.."
