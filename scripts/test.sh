@@ -38,7 +38,7 @@ build_with_cache() {
 # mostly wait on the real clock take none and run beside them, in the extra
 # jobs.
 run_tests() {
-  local dir=build-$1
+  local dir=$PWD/build-$1
   printf '{"version": {"major": 1, "minor": 0}, "local": [{"cpus": [{"id": "0", "slots": %d}]}]}\n' "$jobs" \
     > "$dir/cpu_slots.json"
   ctest --preset "$1" -j "$((jobs + 4))" --resource-spec-file "$dir/cpu_slots.json"
