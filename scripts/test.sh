@@ -13,7 +13,8 @@
 # The compiler cache (ccache, which CMakeLists.txt puts in front of the
 # compiler) is kept between runs in KV_CCACHE_DIR (default
 # ~/.cache/kovra3d-ccache): a build finds there what an earlier run compiled,
-# from a clone in any folder, and compiles only what changed; each build says
+# from a clone in the same folder, and compiles only what changed (the unity
+# batches name their files by absolute path); each build says
 # how many of its compiles the cache answered.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -30,6 +31,17 @@ build_with_cache() {
   ccache --zero-stats > /dev/null 2>&1 || true
   cmake --build --preset "$1" -j "$jobs" || return 1
   ccache --show-stats 2>/dev/null | grep -E '^ *(Hits|Misses):' | sed 's/^ */   ccache: /' || true
+}
+
+# run_tests PRESET: the preset's whole suite. A test that keeps a processor
+# busy takes one of $jobs "cpus" slots (tests/CMakeLists.txt); the few that
+# mostly wait on the real clock take none and run beside them, in the extra
+# jobs.
+run_tests() {
+  local dir=$PWD/build-$1
+  printf '{"version": {"major": 1, "minor": 0}, "local": [{"cpus": [{"id": "0", "slots": %d}]}]}\n' "$jobs" \
+    > "$dir/cpu_slots.json"
+  ctest --preset "$1" -j "$((jobs + 4))" --resource-spec-file "$dir/cpu_slots.json"
 }
 
 failed=()
@@ -75,7 +87,7 @@ for preset in dev release; do
   phase "${what}: configure" cmake --preset "$preset" "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1" "-DCMAKE_C_FLAGS_DEBUG=-g1 -O1" \
     "-DKV_TESTS_SHUFFLED=${shuffled}" &&
     phase "${what}: build" build_with_cache "$preset" &&
-    phase "${what}: tests" ctest --preset "$preset" -j "$jobs"
+    phase "${what}: tests" run_tests "$preset"
 done
 
 # The Debug build is compiled with clang and libFuzzer's coverage, so the fuzz

@@ -324,6 +324,20 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, H
 
 namespace {
 
+// The colours of n palette indices (table: 256 entries) as the window's
+// pixels. Every frame the game shows passes through here, a lookup per pixel:
+// in a sanitizer-built program the checks of each read and write (and the
+// fuzzers' comparison hooks) cost a quarter of a scripted run's processor
+// time, so this loop goes unchecked and touches only the caller's two row
+// buffers, whose copies from the source and to the destination are checked
+// whole.
+#if defined(__clang__)
+__attribute__((no_sanitize("address", "coverage")))
+#endif
+void LookUpRow(const u8* indices, const u32* table, u32* out, std::size_t n) {
+    for (std::size_t k = 0; k < n; ++k) out[k] = table[indices[k]] & 0xFFFFFFu;
+}
+
 // The colour table of the DIB in a memory DC (null without one).
 std::vector<RGBQUAD>* TableOf(HDC dc) {
     Dc* d = FindDc(dc);
@@ -408,6 +422,7 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
     const u32* table = convert.Table();
     const bool lookups = inside && width == sourceWidth && table && from.bitsPerPixel == 8 && to.bitsPerPixel == 32;
     std::vector<u32> row(n);
+    std::vector<u8> indices(lookups ? n : 0);
     for (LONG j = std::max<LONG>(0, -y); j < height && y + j < to.height; ++j) {
         const LONG fy = sy + Under(j, height, sourceHeight);
         if (fy < 0 || fy >= from.height) continue;
@@ -416,12 +431,10 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
             continue;
         }
         if (lookups) {
-            const u8* source = from.top + from.stride * fy + columns[0];
-            u8* dest = to.top + to.stride * (y + j) + 4 * static_cast<std::ptrdiff_t>(x + first);
-            for (std::size_t k = 0; k < n; ++k) {
-                const u32 v = table[source[k]] & 0xFFFFFFu;
-                std::memcpy(dest + 4 * k, &v, 4);
-            }
+            std::memcpy(indices.data(), from.top + from.stride * fy + columns[0], n);
+            LookUpRow(indices.data(), table, row.data(), n);
+            std::memcpy(to.top + to.stride * (y + j) + 4 * static_cast<std::ptrdiff_t>(x + first), row.data(),
+                        4 * n);
             continue;
         }
         ReadRow(from, fy, columns.data(), n, row.data());
