@@ -34,12 +34,14 @@ protected:
         boat = fishing::gBoatHooks;
         fight = fishing::gFightHooks;
         net = gAppNetHooks;
+        career = gCareerHooks;
         fish = fishing::gFishHooks;
         gSeen = Seen{};
         gTournament = Tournament{};
         gTournamentSettings = TournamentSettings{};
         gPlayer = Player{};
         wiring::WireFishingFromCareer();
+        wiring::WireAppFromCareer();  // the boat asks the shell whether a tournament is played
     }
     void TearDown() override {
         world::gLake = nullptr;
@@ -47,12 +49,14 @@ protected:
         fishing::gBoatHooks = boat;
         fishing::gFightHooks = fight;
         gAppNetHooks = net;
+        gCareerHooks = career;
         fishing::gFishHooks = fish;
         gTournament = Tournament{};
         gTournamentSettings = TournamentSettings{};
         gPlayer = Player{};
     }
     fishing::BoatHooks boat;
+    AppCareerHooks career;
     fishing::FightHooks fight;
     AppNetHooks net;
     fishing::FishHooks fish;
