@@ -10,7 +10,7 @@
 #include "app/datadisc.h"
 #include "app/gamehooks.h"
 #include "app/mainwindow.h"
-#include "app/menuhooks_install.h"
+#include "app/menu_answers.h"
 #include "app/programloop.h"
 #include "app/programmenu.h"
 #include "app/screens.h"

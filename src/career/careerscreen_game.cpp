@@ -5,6 +5,7 @@
 
 #include "app/programloop.h"
 #include "app/screens.h"
+#include "app/startup.h"
 #include "applib/gstext.h"
 #include "applib/interface.h"
 #include "base/gsfile.h"

@@ -5,7 +5,7 @@
 #include "fishing/fishingloop.h"
 #include "media/movie.h"
 #include "screens/conditionspopup_screen.h"
-#include "screens/fishingdialogs_install.h"
+#include "screens/fishingdialogs_answers.h"
 #include "screens/messagebox.h"
 #include "screens/navscreen_screen.h"
 #include "screens/photomap.h"

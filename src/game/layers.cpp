@@ -2,7 +2,7 @@
 // call of the layer's function.
 #include "game/layers.h"
 
-#include "career/careerhooks_install.h"
+#include "career/shell_answers.h"
 #include "career/careerscreen_flow.h"
 #include "career/careerscreens.h"
 #include "career/halloffamescreen.h"
@@ -15,10 +15,10 @@
 #include "fishing/pole.h"
 #include "net/chatscreen.h"
 #include "net/mpscreens.h"
-#include "net/mpscreens_install.h"
-#include "net/nethooks_install.h"
+#include "net/mpscreens_answers.h"
+#include "net/shell_answers.h"
 #include "net/netsession.h"
-#include "net/screenwiring_install.h"
+#include "net/lakescreen_answers.h"
 #include "screens/conditionspopup_screen.h"
 #include "screens/credits.h"
 #include "screens/depthsounder.h"
@@ -32,14 +32,14 @@
 #include "screens/photomap.h"
 #include "screens/protips.h"
 #include "screens/simpanel.h"
-#include "screens/simpanel_install.h"
+#include "screens/simpanel_answers.h"
 #include "screens/simpanel_screen.h"
 #include "screens/tacklebox.h"
 #include "screens/tour.h"
 #include "screens/videodialogs.h"
 #include "world/kovracamera.h"
 #include "world/view3d.h"
-#include "world/worldhooks_install.h"
+#include "world/shell_answers.h"
 
 namespace game {
 

@@ -7,7 +7,7 @@
 #include "fishing/strike.h"
 #include "screens/fishcaught_screen.h"
 #include "screens/livewell.h"
-#include "screens/simpanel_install.h"
+#include "screens/simpanel_answers.h"
 #include "sound/soundstate.h"
 
 namespace screens {

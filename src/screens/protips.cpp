@@ -6,7 +6,7 @@
 #include "base/random.h"
 #include "fishing/boat.h"
 #include "platform/win/kernel.h"
-#include "screens/simpanel_install.h"
+#include "screens/simpanel_answers.h"
 #include "sound/sound.h"
 
 namespace screens {

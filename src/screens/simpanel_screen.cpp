@@ -38,7 +38,7 @@
 #include "screens/readouts.h"
 #include "screens/screenhelpers.h"
 #include "screens/simpanel.h"
-#include "screens/simpanel_install.h"
+#include "screens/simpanel_answers.h"
 #include "screens/tacklebox.h"
 
 namespace screens {

@@ -3,7 +3,7 @@
 #include "wiring/answers.h"
 
 #include "app/gameinterface.h"
-#include "app/menuhooks_install.h"
+#include "app/menu_answers.h"
 #include "applib/menupopup.h"
 #include "applib/textentry.h"
 

@@ -9,7 +9,7 @@
 #include "fishing/fishingloop.h"
 #include "fishing/fishmanager.h"
 #include "fishing/lakesound.h"
-#include "fishing/loophooks_install.h"
+#include "fishing/camera_answers.h"
 #include "fishing/lure.h"
 #include "fishing/marker.h"
 #include "fishing/pole.h"
@@ -21,7 +21,7 @@
 #include "world/sceneframe.h"
 #include "world/scenery.h"
 #include "world/view3d.h"
-#include "world/worldhooks_install.h"
+#include "world/shell_answers.h"
 
 namespace wiring {
 

@@ -7,9 +7,9 @@
 #include "fishing/caster.h"
 #include "applib/menupopup.h"
 #include "applib/soundhooks.h"
-#include "media/controllerhooks_install.h"
+#include "media/controller_answers.h"
 #include "media/movie.h"
-#include "media/soundhooks_install.h"
+#include "media/sound_answers.h"
 
 namespace wiring {
 

@@ -8,7 +8,7 @@
 #include "world/lakedata.h"
 #include "world/view3d.h"
 #include "world/waveywater.h"
-#include "world/worldhooks_install.h"
+#include "world/shell_answers.h"
 
 namespace wiring {
 

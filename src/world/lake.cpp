@@ -24,7 +24,7 @@
 #include "world/view3d.h"
 #include "world/water.h"
 #include "world/waveywater.h"
-#include "world/worldhooks_install.h"
+#include "world/shell_answers.h"
 
 namespace world {
 

@@ -84,7 +84,7 @@ public:
     virtual bool GetCameraFrame(CameraFrame* out) const;
     // Hands the 3D buffer's palette to the program loop, or to the program
     // palette without a loop (null buffer or palette: nothing); repaints the
-    // program's menu bar (worldhooks_install.cpp).
+    // program's menu bar (shell_answers.cpp).
     virtual void SetLoopPalette(GS3DBuffer* buffer) const;
     virtual void RepaintMenuBar() const;
 };

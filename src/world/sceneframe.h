@@ -34,7 +34,7 @@ public:
     virtual void RenderTerrain(GS3DBuffer* buffer) const;
     // The wall manager's pass (walls.cpp).
     virtual void DrawWalls(GS3DBuffer* buffer) const;
-    // The lake's precipitation (worldhooks_install.cpp).
+    // The lake's precipitation (shell_answers.cpp).
     virtual void DrawPrecipitation(GS3DBuffer* buffer) const;
 };
 // The game's own passes.

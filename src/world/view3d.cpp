@@ -32,7 +32,7 @@
 #include "platform/win/kernel.h"
 #include "platform/win/user.h"
 #include "world/lakeview.h"
-#include "world/worldhooks_install.h"
+#include "world/shell_answers.h"
 
 namespace world {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/mainwin_fixture.h"
-#include "app/menuhooks_install.h"
+#include "app/menu_answers.h"
 #include "app/programmenu.h"
 #include "app/startup.h"
 #include "applib/app.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/programloop.h"
-#include "career/careerhooks_install.h"
+#include "career/shell_answers.h"
 #include "career/careerscreen_flow.h"
 #include "career/circuit.h"
 #include "career/lowerscreens.h"

@@ -9,7 +9,7 @@
 
 #include "app/gamehooks.h"
 #include "career/career_fixture.h"
-#include "career/careerhooks_install.h"
+#include "career/shell_answers.h"
 #include "career/careerscreen_flow.h"
 #include "career/circuit.h"
 #include "career/savedgame.h"

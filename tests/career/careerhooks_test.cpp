@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "app/gamehooks.h"
-#include "career/careerhooks_install.h"
+#include "career/shell_answers.h"
 #include "career/careerscreen_flow.h"
 #include "career/circuit.h"
 #include "career/savedgame.h"

@@ -13,7 +13,7 @@
 #include "app/screens.h"
 #include "base/random.h"
 #include "career/career_lakes.h"
-#include "career/careerhooks_install.h"
+#include "career/shell_answers.h"
 #include "career/careerscreens.h"
 #include "career/circuit.h"
 #include "career/halloffame.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/gamehooks.h"
-#include "career/waypointhooks_install.h"
+#include "career/navigation_answers.h"
 #include "fishing/boat.h"
 #include "fishing/fishingloop.h"
 #include "screens/depthsounder.h"

@@ -8,7 +8,7 @@
 #include "fishing/fish.h"
 #include "fishing/fishingloop.h"
 #include "fishing/fishmanager.h"
-#include "fishing/loophooks_install.h"
+#include "fishing/camera_answers.h"
 #include "fishing/marker.h"
 #include "fishing/strike.h"
 #include "world/kovracamera.h"

@@ -47,7 +47,7 @@
 #include "world/scenery.h"
 #include "world/view3d.h"
 #include "world/walls.h"
-#include "world/worldhooks_install.h"
+#include "world/shell_answers.h"
 #include "wiring/answers.h"
 
 namespace sampletrip {

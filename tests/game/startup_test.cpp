@@ -13,7 +13,7 @@
 
 #include "app/gamehooks.h"
 #include "app/mainwin_fixture.h"
-#include "app/menuhooks_install.h"
+#include "app/menu_answers.h"
 #include "app/programloop.h"
 #include "app/screens.h"
 #include "app/startup.h"

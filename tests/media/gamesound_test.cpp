@@ -26,7 +26,7 @@
 #include "base/gsfile.h"
 #include "base/memory.h"
 #include "gsv/gsv_writer.h"
-#include "media/soundhooks_install.h"
+#include "media/sound_answers.h"
 #include "mkdata/mkdata.h"
 #include "platform/dsound/dsound_layer.h"
 #include "platform/mm/mci.h"

@@ -23,7 +23,7 @@
 #include "applib/menupopup.h"
 #include "applib/settings.h"
 #include "fishing/caster.h"
-#include "media/controllerhooks_install.h"
+#include "media/controller_answers.h"
 #include "platform/mm/mm_layer.h"
 #include "platform/win/userdirs.h"
 #include "platform/win/win_layer.h"

@@ -27,7 +27,7 @@
 #include "fishing/boat.h"
 #include "fishing/caster.h"
 #include "fishing/fish.h"
-#include "media/soundhooks_install.h"
+#include "media/sound_answers.h"
 #include "platform/mm/mci.h"
 #include "platform/win/kernel.h"
 #include "platform/mm/mm_layer.h"

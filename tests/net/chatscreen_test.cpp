@@ -25,7 +25,7 @@
 #include "base/gsfile.h"
 #include "gsv/gsv_writer.h"
 #include "net/messageswindow_screen.h"
-#include "net/mpscreens_install.h"
+#include "net/mpscreens_answers.h"
 #include "net/netgame.h"
 #include "net/netmessages.h"
 #include "net/netscreens_fixture.h"

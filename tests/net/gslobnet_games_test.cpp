@@ -24,7 +24,7 @@
 #include "net/forked_games.h"
 #include "net/gsdplay.h"
 #include "net/gslobnet_score.h"
-#include "net/mpscreens_install.h"
+#include "net/mpscreens_answers.h"
 #include "career/player.h"
 #include "net/netsession.h"
 #include "scriptedgame.h"

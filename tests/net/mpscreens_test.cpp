@@ -30,7 +30,7 @@
 #include "net/mpscreens.h"
 #include "net/netsession.h"
 #include "net/messageswindow.h"
-#include "net/mpscreens_install.h"
+#include "net/mpscreens_answers.h"
 #include "net/netscreens_fixture.h"
 #include "net/slottable.h"
 #include "platform/win/user.h"

@@ -15,7 +15,7 @@
 #include "fishing/fish.h"
 #include "fishing/mpboat.h"
 #include "net/chatscreen.h"
-#include "net/nethooks_install.h"
+#include "net/shell_answers.h"
 #include "net/netsession.h"
 #include "scriptedgame.h"
 #include "screens/livewell.h"

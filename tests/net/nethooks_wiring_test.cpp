@@ -14,7 +14,7 @@
 #include "career/tournament.h"
 #include "fakecomm.h"
 #include "net/chatscreen.h"
-#include "net/nethooks_install.h"
+#include "net/shell_answers.h"
 #include "net/netsession.h"
 #include "scriptedgame.h"
 #include "platform/win/user_layer.h"

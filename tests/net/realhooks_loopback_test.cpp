@@ -23,7 +23,7 @@
 #include "fishing/mpboat.h"
 #include "net/forked_games.h"
 #include "net/gsdplay.h"
-#include "net/nethooks_install.h"
+#include "net/shell_answers.h"
 #include "career/player.h"
 #include "net/netsession.h"
 #include "scriptedgame.h"

@@ -4,7 +4,7 @@
 
 #include "app/gamehooks.h"
 #include "net/netsession.h"
-#include "net/screenwiring_install.h"
+#include "net/lakescreen_answers.h"
 #include "screens/frontend.h"
 #include "screens/lakeselect_screen.h"
 #include "wiring/answers.h"

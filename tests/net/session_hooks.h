@@ -4,7 +4,7 @@
 #include "app/gamehooks.h"
 #include "career/tournament.h"
 #include "net/gslobnet_score.h"
-#include "net/nethooks_install.h"
+#include "net/shell_answers.h"
 #include "net/netsession.h"
 #include "scriptedgame.h"
 

@@ -23,7 +23,7 @@
 #include "net/messageswindow.h"
 #include "net/messageswindow_screen.h"
 #include "support/fresh_state.h"
-#include "net/timednotice_install.h"
+#include "net/timednotice_answers.h"
 #include "platform/host/host.h"
 #include "platform/win/compose.h"
 #include "platform/win/kernel.h"

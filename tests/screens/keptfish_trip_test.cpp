@@ -26,7 +26,7 @@
 #include "screens/fishcaught_screen.h"
 #include "screens/livewell.h"
 #include "screens/livewell_screen.h"
-#include "screens/simpanel_install.h"
+#include "screens/simpanel_answers.h"
 #include "support/buffer_hash.h"
 #include "support/sound_recorder.h"
 #include "support/shell_media.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "fishing/fishingloop.h"
-#include "screens/fishingdialogs_install.h"
+#include "screens/fishingdialogs_answers.h"
 
 namespace testdoubles {
 

@@ -23,7 +23,7 @@
 #include "mkdata/mkdata.h"
 #include "platform/win/user_layer.h"
 #include "screens/simpanel.h"
-#include "screens/simpanel_install.h"
+#include "screens/simpanel_answers.h"
 #include "screens/simpanel_screen.h"
 #include "support/sound_recorder.h"
 #include "world/lake.h"

@@ -33,7 +33,7 @@
 #include "screens/protips.h"
 #include "screens/readouts.h"
 #include "screens/simpanel.h"
-#include "screens/simpanel_install.h"
+#include "screens/simpanel_answers.h"
 #include "screens/simpanel_screen.h"
 #include "wiring/answers.h"
 #include "screens/screen_doubles.h"

@@ -34,7 +34,7 @@
 #include "screens/livewell.h"
 #include "screens/protips.h"
 #include "screens/readouts.h"
-#include "screens/simpanel_install.h"
+#include "screens/simpanel_answers.h"
 #include "screens/simpanel_fixture.h"
 #include "support/buffer_hash.h"
 

@@ -8,7 +8,7 @@
 
 #include "app/shellsettings.h"
 #include "screens/frontend_fixture.h"
-#include "screens/simpanel_install.h"
+#include "screens/simpanel_answers.h"
 #include "screens/videodialogs.h"
 #include "support/shell_media.h"
 

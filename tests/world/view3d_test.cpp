@@ -33,7 +33,7 @@
 #include "support/headless.h"
 #include "support/tempdir.h"
 #include "support/camera_maker.h"
-#include "world/worldhooks_install.h"
+#include "world/shell_answers.h"
 
 namespace {
 

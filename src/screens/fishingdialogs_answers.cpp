@@ -1,10 +1,10 @@
-#include "screens/fishingdialogs_install.h"
+#include "screens/fishingdialogs_answers.h"
 
 #include "app/screens.h"
 #include "base/strings.h"
 #include "fishing/caster.h"
 #include "fishing/fishingloop.h"
-#include "fishing/loophooks_install.h"
+#include "fishing/camera_answers.h"
 #include "fishing/pole.h"
 #include "screens/conditionspopup_screen.h"
 #include "screens/depthsounder.h"
@@ -13,11 +13,11 @@
 #include "screens/livewell.h"
 #include "screens/messagebox.h"
 #include "screens/navscreen_screen.h"
-#include "screens/scenehooks_install.h"
+#include "screens/scene_answers.h"
 #include "screens/simpanel.h"
 #include "screens/simpanel_screen.h"
 #include "screens/tacklebox.h"
-#include "world/worldhooks_install.h"
+#include "world/shell_answers.h"
 
 namespace screens {
 

@@ -1,6 +1,6 @@
 // The lake world's answers to the shell's and the lake's hooks: each case
 // fails while its hook keeps the do-nothing default.
-#include "world/worldhooks_install.h"
+#include "world/shell_answers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The joystick's answer that lives above the shell: the menu pop-ups' cursor
 // step.
-#include "media/controllerhooks_install.h"
+#include "media/controller_answers.h"
 
 #include "app/joystick.h"
 

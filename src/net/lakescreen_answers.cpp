@@ -1,5 +1,5 @@
-// See screenwiring_install.h.
-#include "net/screenwiring_install.h"
+// See lakescreen_answers.h.
+#include "net/lakescreen_answers.h"
 
 #include "app/gamehooks.h"
 #include "career/careerscreen_flow.h"

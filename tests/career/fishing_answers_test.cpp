@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/gamehooks.h"
-#include "career/fishinghooks_install.h"
+#include "career/fishing_answers.h"
 #include "career/player.h"
 #include "career/tournament.h"
 #include "fishing/boat.h"

@@ -1,7 +1,7 @@
 // The fishing objects' answers installed for the lake's entry, the camera
 // and the boat (each case fails while its hook keeps the do-nothing
 // default), and the fishing loop's own questions of the screens and menu.
-#include "fishing/loophooks_install.h"
+#include "fishing/camera_answers.h"
 
 #include <gtest/gtest.h>
 

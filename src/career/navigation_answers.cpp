@@ -1,5 +1,5 @@
-// The waypoint dialogs' view of the player record (see waypointhooks_install.h).
-#include "career/waypointhooks_install.h"
+// The waypoint dialogs' view of the player record (see navigation_answers.h).
+#include "career/navigation_answers.h"
 
 #include "app/commands.h"
 #include "app/gamehooks.h"

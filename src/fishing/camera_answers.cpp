@@ -1,4 +1,4 @@
-#include "fishing/loophooks_install.h"
+#include "fishing/camera_answers.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "career/fishinghooks_install.h"
+#include "career/fishing_answers.h"
 
 #include "career/player.h"
 #include "career/tournament.h"

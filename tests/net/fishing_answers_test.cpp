@@ -12,7 +12,7 @@
 #include "fishing/strike.h"
 #include "net/chatwindow.h"
 #include "net/fakecomm.h"
-#include "net/fishinghooks_install.h"
+#include "net/fishing_answers.h"
 #include "net/netmessages.h"
 #include "net/netsession.h"
 #include "world/lake.h"

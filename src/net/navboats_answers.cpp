@@ -1,5 +1,5 @@
-// The navigation screen's view of the player table (see navboats_install.h).
-#include "net/navboats_install.h"
+// The navigation screen's view of the player table (see navboats_answers.h).
+#include "net/navboats_answers.h"
 
 #include <algorithm>
 

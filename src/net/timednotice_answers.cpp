@@ -1,4 +1,4 @@
-#include "net/timednotice_install.h"
+#include "net/timednotice_answers.h"
 
 #include "career/tournament.h"
 #include "fishing/boat.h"

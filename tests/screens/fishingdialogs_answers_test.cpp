@@ -1,7 +1,7 @@
 // The screens' answers to the fishing loop's hooks: the game mode of the
 // quick start, and the dialogs closed when fishing stops (a message box on
 // the water; a front-end question keeps its answer).
-#include "screens/fishingdialogs_install.h"
+#include "screens/fishingdialogs_answers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The library's sound calls reach the devices once the game's sound hooks are
 // installed.
-#include "media/soundhooks_install.h"
+#include "media/sound_answers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-// See frontwiring_install.h.
-#include "career/frontwiring_install.h"
+// See frontend_answers.h.
+#include "career/frontend_answers.h"
 
 #include "career/careerscreens.h"
 #include "career/player.h"

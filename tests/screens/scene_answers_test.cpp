@@ -1,7 +1,7 @@
 // The screens' and the joystick's answers to the scene's and the fishing
 // objects' hooks: the wakes drawn in a frame of the sample lake, the control
 // panel's stop, and the joystick as the angler's aim and the rod's control.
-#include "screens/scenehooks_install.h"
+#include "screens/scene_answers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-// See mpscreens_install.h.
-#include "net/mpscreens_install.h"
+// See mpscreens_answers.h.
+#include "net/mpscreens_answers.h"
 
 #include "app/gamehooks.h"
 #include "career/savegamescreens.h"

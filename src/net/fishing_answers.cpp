@@ -1,4 +1,4 @@
-#include "net/fishinghooks_install.h"
+#include "net/fishing_answers.h"
 
 #include "career/halloffamescreen.h"
 #include "career/tournament.h"
@@ -7,7 +7,7 @@
 #include "fishing/strike.h"
 #include "net/chatwindow.h"
 #include "net/netsession.h"
-#include "screens/fishingdialogs_install.h"
+#include "screens/fishingdialogs_answers.h"
 #include "world/lake.h"
 
 namespace net {

@@ -6,7 +6,7 @@
 // play, stop and pause sounds by plain calls into the sound library, and the
 // fishing code plays the lake's sounds itself (fishing/fishingmedia.h).
 #include "fishing/lakesound.h"
-#include "media/soundhooks_install.h"
+#include "media/sound_answers.h"
 #include "sound/sound.h"
 #include "world/lake.h"
 

@@ -1,6 +1,6 @@
 // The control panel's, the live well's, the fish-caught rules' and the pro
 // tips' answers to the fishing layer's and the shell's hooks.
-#include "screens/simpanel_install.h"
+#include "screens/simpanel_answers.h"
 
 #include "app/commands.h"
 #include "app/gamehooks.h"

@@ -1,4 +1,4 @@
-#include "net/nethooks_install.h"
+#include "net/shell_answers.h"
 
 #include "app/gamehooks.h"
 #include "career/tournament.h"

@@ -16,7 +16,7 @@
 #include "fishing/boat.h"
 #include "fishing/caster.h"
 #include "fishing/mpboat.h"
-#include "net/nethooks_install.h"
+#include "net/shell_answers.h"
 #include "net/netsession.h"
 #include "world/lake.h"
 #include "world/lakedata.h"

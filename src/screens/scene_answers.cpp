@@ -1,4 +1,4 @@
-#include "screens/scenehooks_install.h"
+#include "screens/scene_answers.h"
 
 #include <algorithm>
 

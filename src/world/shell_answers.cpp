@@ -1,4 +1,4 @@
-#include "world/worldhooks_install.h"
+#include "world/shell_answers.h"
 
 #include "app/gamehooks.h"
 #include "app/programloop.h"

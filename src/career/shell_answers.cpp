@@ -1,4 +1,4 @@
-#include "career/careerhooks_install.h"
+#include "career/shell_answers.h"
 
 #include "app/gamehooks.h"
 #include "app/startup.h"
