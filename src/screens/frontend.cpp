@@ -34,6 +34,7 @@
 #include "screens/conditionspopup_screen.h"
 #include "screens/credits.h"
 #include "screens/detaillevels.h"
+#include "screens/lakeselect_screen.h"
 #include "screens/livewell.h"
 #include "screens/messagebox.h"
 #include "screens/tour.h"
@@ -275,7 +276,7 @@ u32 StartFishingHandler(u32 id, u32) {
             fe.quickStart->StartDefaultLake();
             break;
         case kConfirmOther + kFishingLakeId:
-            if (fe.fishingContext == 2000) gFrontEndHooks.OpenLakeSelect(2000);
+            if (fe.fishingContext == 2000) fe.quickStart->OpenLakeSelect(2000);
             break;
         case kConfirmOther + kFishingLoadId:
             // An opened trip has resumed on the screen it was saved on (the
@@ -344,7 +345,7 @@ u32 SinglePlayerHandler(u32 id, u32) {
             RunStartTournament();
             if (fe.tournamentCancelled == 0) {
                 fe.gameType = 1;
-                gFrontEndHooks.OpenLakeSelect(4000);
+                lakeselect::OpenLakeSelect(4000);
             } else {
                 MoveCursorToButton(kSingleTournamentId, 1);
             }
@@ -408,7 +409,7 @@ FrontEndHooks MakeFrontEndHooks() {
 }  // namespace
 
 FrontEndHooks gFrontEndHooks = MakeFrontEndHooks();
-KV_HOOK_TABLE(FrontEndHooks, gFrontEndHooks, OpenLakeSelect, ShowCareerOptions, ClearUnsavedWaypoints,
+KV_HOOK_TABLE(FrontEndHooks, gFrontEndHooks, ShowCareerOptions, ClearUnsavedWaypoints,
               ShowOpenGame);
 
 void OpenPalmekScreen() { OpenPalmekScreen(GameMoviePlayer()); }
@@ -452,6 +453,7 @@ void OpenSinglePlayer() {
 void RunStartCareer() { RunConfirmation("StartCareer", StartCareerHandler); }
 void QuickStart::OpenVirtualLake() const { gameclock::OpenVirtualLake(); }
 void QuickStart::StartDefaultLake() const { fishing::StartFishingDefaultLake(); }
+void QuickStart::OpenLakeSelect(i32 context) const { lakeselect::OpenLakeSelect(context); }
 const QuickStart& GameQuickStart() {
     static const QuickStart game;
     return game;

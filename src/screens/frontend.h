@@ -53,8 +53,6 @@ inline constexpr i32 kHelpFailedGroup = 37;
 // ---- what the front end calls of screens and layers still to come ---------------------------
 // Every entry defaults to nothing (or 0); the integrator installs the real ones.
 struct FrontEndHooks {
-    // The lake-select screen (context 2000 fishing trip, 4000 tournament).
-    void (*OpenLakeSelect)(i32 context) = KV_HOOK_REQUIRED(FrontEndHooks, OpenLakeSelect);
     // The career options screen.
     void (*ShowCareerOptions)() = KV_HOOK_REQUIRED(FrontEndHooks, ShowCareerOptions);
     // Clears the unsaved-waypoints flag.
@@ -84,6 +82,8 @@ public:
     virtual ~QuickStart() = default;
     virtual void OpenVirtualLake() const;
     virtual void StartDefaultLake() const;
+    // The dialog's other choice: the lake select screen in the context.
+    virtual void OpenLakeSelect(i32 context) const;
 };
 const QuickStart& GameQuickStart();
 void RunStartFishing(i32 context, const QuickStart& quickStart = GameQuickStart());

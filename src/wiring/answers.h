@@ -33,7 +33,6 @@ void WireAppFromMedia();
 void WireAppFromScreens();
 void WireWorldFromScreens();
 void WireFishingFromScreens();
-void WireScreensFromScreens();
 
 // The careers and tournaments.
 void WireAppFromCareer();

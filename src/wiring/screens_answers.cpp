@@ -100,7 +100,4 @@ void WireFishingFromScreens() {
     fishing::gCasterHooks.JoystickAxes = screens::caster_hooks::JoystickAxes;
 }
 
-// The front end's table, answered by the lake select screen.
-void WireScreensFromScreens() { gFrontEndHooks.OpenLakeSelect = lakeselect::OpenLakeSelect; }
-
 }  // namespace wiring

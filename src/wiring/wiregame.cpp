@@ -95,7 +95,6 @@ void WireFishing() {
 }
 
 void WireScreens() {
-    WireScreensFromScreens();
     WireScreensFromCareer();
     WireScreensFromNet();
 }

@@ -36,6 +36,7 @@ using namespace mainwintest;
 struct RecordingQuickStart final : QuickStart {
     void OpenVirtualLake() const override;
     void StartDefaultLake() const override;
+    void OpenLakeSelect(i32 context) const override;
 };
 
 // Movies recorded in gSeen's movies instead of played.
@@ -63,6 +64,9 @@ inline bool RecordingMoviePlayer::Play(win::HWND, const char* file, i32, i32, i3
 }
 inline void RecordingQuickStart::OpenVirtualLake() const { gSeen->calls.push_back("virtual lake"); }
 inline void RecordingQuickStart::StartDefaultLake() const { gSeen->calls.push_back("quick start"); }
+inline void RecordingQuickStart::OpenLakeSelect(i32 c) const {
+    gSeen->calls.push_back("lake select " + std::to_string(c));
+}
 
 class FrontEndTest : public MainWindowTest {
 protected:
@@ -79,7 +83,6 @@ protected:
         gSeen = &seen;
         WriteSampleFiles();
         wiring::WireAppFromScreens();
-        gFrontEndHooks.OpenLakeSelect = [](i32 c) { gSeen->calls.push_back("lake select " + std::to_string(c)); };
         gFrontEndHooks.ShowCareerOptions = [] { gSeen->calls.push_back("career options"); };
         gCareerHooks.OpenPlayerInfoScreen = [](i32) { gSeen->calls.push_back("player info"); };
         gCareerHooks.ShowOpenGameForMode = [](i32 m) { gSeen->calls.push_back("open game " + std::to_string(m)); };
