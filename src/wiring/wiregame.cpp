@@ -16,8 +16,6 @@
 #include "platform/ddraw/ddraw_layer.h"
 #include "platform/dsound/dsound_layer.h"
 #include "wiring/answers.h"
-#include "world/kovracamera.h"
-#include "world/view3d.h"
 
 namespace wiring {
 
@@ -132,8 +130,6 @@ bool WireGame() {
     KV_WIRE_STEP(WireFishing());
     KV_WIRE_STEP(WireScreens());
     KV_WIRE_STEP(WireCareer());
-    // The view is seen through the game camera.
-    KV_WIRE_STEP(world::SetViewCameraMaker(world::GameCameraMaker()));
     // The machine's DirectDraw driver, through which the 2D screens and the
     // software device present (OpenGL registers itself).
     KV_WIRE_STEP(win::layer::RegisterDirectDrawModule());

@@ -16,7 +16,7 @@ void WireAppFromWorld() {
     gWorldHooks.Begin3DFrame = world::app_world_hooks::Begin3DFrame;
     gWorldHooks.End3DFrame = world::End3DFrame;
     gWorldHooks.ApplyPaletteToView = world::app_world_hooks::ApplyPaletteToView;
-    gWorldHooks.Setup3DView = world::Setup3DView;
+    gWorldHooks.Setup3DView = world::app_world_hooks::Setup3DView;
     gWorldHooks.DrawInterfaceOn3DView = world::DrawInterfaceOn3DView;
     gWorldHooks.SetGameCursor = world::app_world_hooks::SetGameCursor;
     gWorldHooks.LakeDataIntegrity = app_world_hooks::LakeDataIntegrity;

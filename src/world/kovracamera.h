@@ -15,7 +15,6 @@ class GS3DBuffer;
 
 namespace world {
 
-class ViewCameraMaker;
 
 // a - b brought into [-pi, pi] (radians).
 f32 AngleDifference(f32 a, f32 b);
@@ -157,9 +156,5 @@ extern KovraCamera* gKovraCamera;
 bool CreateGameCamera(GS3DBuffer* buffer);
 // Frees the game camera (tests).
 void DestroyGameCameraForTesting();
-
-// The view host's maker of the game camera: CreateGameCamera, then the camera
-// (null when it cannot be made).
-ViewCameraMaker& GameCameraMaker();
 
 }  // namespace world

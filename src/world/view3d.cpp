@@ -31,6 +31,7 @@
 #include "platform/win/gdi.h"
 #include "platform/win/kernel.h"
 #include "platform/win/user.h"
+#include "world/kovracamera.h"
 #include "world/lakeview.h"
 #include "world/shell_answers.h"
 
@@ -137,8 +138,6 @@ public:
 };
 
 PlainMaker gPlainMaker;
-// The maker outlives the view's other state: resetting the view keeps it.
-constinit ViewCameraMaker* gCameraMaker = &gPlainMaker;
 
 bool CameraFrameFromView(CameraFrame* out) {
     GS3DCamera* camera = g.camera;
@@ -377,14 +376,12 @@ bool IsWaterTransparencyOn() {
 // ---- the view ----------------------------------------------------------------------------
 
 ViewCameraMaker& PlainCameraMaker() { return gPlainMaker; }
-void SetViewCameraMaker(ViewCameraMaker& maker) { gCameraMaker = &maker; }
-ViewCameraMaker& CurrentViewCameraMaker() { return *gCameraMaker; }
 
 GS3DBuffer* Main3DBuffer() { return Main().IsHardwareRendering() ? Main().deviceBuffer : Main().mainBuffer; }
 LightSet* SceneLightSet() { return g.lights.get(); }
 GS3DCamera* ViewCamera() { return g.camera; }
 
-void Setup3DView() {
+void Setup3DView(ViewCameraMaker& maker) {
     GS3DBuffer* buffer = Main3DBuffer();
     if (!g.lights) {
         g.lights = std::make_unique<LightSet>();
@@ -392,7 +389,7 @@ void Setup3DView() {
     }
     if (buffer == nullptr) return;
     if (g.camera == nullptr) {
-        g.camera = gCameraMaker->MakeCamera(buffer);
+        g.camera = maker.MakeCamera(buffer);
         if (g.camera == nullptr) return;
     }
     // Direct3D's viewport takes one pixel more on the right and at the bottom.
@@ -773,6 +770,8 @@ bool LakeView::GetCameraFrame(CameraFrame* out) const { return CameraFrameFromVi
 
 namespace app_world_hooks {
 
+void Setup3DView() { ::world::Setup3DView(); }
+
 void Begin3DFrame(i32 flags) { ::world::Begin3DFrame(flags != 0); }
 
 void ApplyPaletteToView(void* view, const GSPalette* palette, i32 mode) {
@@ -788,6 +787,9 @@ i32 SetGameCursor(i32 kind, i32 priority) {
 }  // namespace app_world_hooks
 
 void ResetView3DForTesting() {
+    // The game camera made for the view goes with it (the plain one is the
+    // view's own and goes with g).
+    if (g.camera != nullptr && g.camera == gKovraCamera) DestroyGameCameraForTesting();
     if (g.cursors != nullptr) g.cursors->Remove();
     if (g.font != nullptr) g.font->Remove();
     delete g.cursorBuffer;

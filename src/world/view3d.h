@@ -47,7 +47,14 @@ GS3DBuffer* Main3DBuffer();
 LightSet* SceneLightSet();
 GS3DCamera* ViewCamera();
 
-void Setup3DView();
+class ViewCameraMaker;
+// The game camera's maker (kovracamera.cpp): CreateGameCamera, then the
+// camera (null when it cannot be made).
+ViewCameraMaker& GameCameraMaker();
+// Sets the view up on the main 3D buffer: the light set, and the view camera,
+// which the maker makes the first time a buffer is found (a camera made stays,
+// whoever is handed in later), on the buffer's viewport.
+void Setup3DView(ViewCameraMaker& maker = GameCameraMaker());
 void Begin3DFrame(bool force);
 void End3DFrame();
 void SetGameCursor(i32 kind, i32 priority);
@@ -63,9 +70,9 @@ extern ViewHostHooks gViewHost;
 
 // ---- view camera ------------------------------------------------------------------------
 
-// Makes the view camera the first time Setup3DView finds a buffer. The view
-// host starts with the plain camera's maker; the program hands it the game
-// camera's (GameCameraMaker), a test may hand it one of its own.
+// Makes the view camera the first time Setup3DView finds a buffer: the game
+// camera's maker (GameCameraMaker, kovracamera.cpp) unless the caller hands
+// in another (the plain camera's, or a test's own).
 class ViewCameraMaker {
 public:
     // The camera for the buffer (not null), kept alive by the maker while the
@@ -78,10 +85,6 @@ protected:
 // A plain perspective camera on the buffer's size, owned by the view host
 // (ResetView3DForTesting frees it).
 ViewCameraMaker& PlainCameraMaker();
-// Whom Setup3DView asks for its camera from now on (the maker must outlive
-// its use; a camera already made stays), and whom it asks now.
-void SetViewCameraMaker(ViewCameraMaker& maker);
-ViewCameraMaker& CurrentViewCameraMaker();
 
 // Places the view camera (nothing before Setup3DView made it): position in
 // metres, heading about z and pitch about x in radians.
@@ -148,13 +151,16 @@ GSPaletteEntry MonochromeEntry(const GSPaletteEntry& entry, u32 channels);
 // palettes, cursor, interface windows, detail options).
 
 namespace app_world_hooks {
+// The view set up with the game camera, on a display mode's change.
+void Setup3DView();
 void Begin3DFrame(i32 flags);
 void ApplyPaletteToView(void* view, const GSPalette* palette, i32 mode);
 i32 SetGameCursor(i32 kind, i32 priority);
 }  // namespace app_world_hooks
-// Frees the camera, light set, cursor and overlay buffers and forgets every
-// setting read (tests; call it before GS3DBufferManager::CleanupAtExit, which
-// would free those buffers itself).
+// Frees the camera (the game camera too when the view was seen through it),
+// light set, cursor and overlay buffers and forgets every setting read (tests;
+// call it before GS3DBufferManager::CleanupAtExit, which would free those
+// buffers itself).
 void ResetView3DForTesting();
 
 }  // namespace world

@@ -62,7 +62,6 @@ struct SavedHooks {
     world::SceneFrameHooks sceneFrame = world::gSceneFrame;
     world::SceneryHooks scenery = world::gSceneryHooks;
     world::ViewHostHooks viewHost = world::gViewHost;
-    world::ViewCameraMaker* cameraMaker = &world::CurrentViewCameraMaker();
     world::CameraHooks camera = world::gCameraHooks;
     world::CollisionHooks collision = world::gCollisionHooks;
     AppWorldHooks appWorld = gWorldHooks;
@@ -83,7 +82,6 @@ struct SavedHooks {
         world::gSceneFrame = sceneFrame;
         world::gSceneryHooks = scenery;
         world::gViewHost = viewHost;
-        world::SetViewCameraMaker(*cameraMaker);
         world::gCameraHooks = camera;
         world::gCollisionHooks = collision;
         gWorldHooks = appWorld;
@@ -107,7 +105,6 @@ inline void InstallGameHooks() {
     wiring::WireEngine3dFromWorld();
     wiring::WireAppFromFishing();
     wiring::WireWorldFromFishing();
-    world::SetViewCameraMaker(world::GameCameraMaker());
 }
 
 // What the trip's entry makes of the fishing objects: the boat on the water,
@@ -183,7 +180,7 @@ public:
         }
         InstallGameHooks();
         if (!MountVolume("Shapes.vol")) return Fail(error, "Shapes.vol does not mount");
-        if (!lakeframe::EnterSampleLake(buffer_, {}, MakeEntryObjects))
+        if (!lakeframe::EnterSampleLake(buffer_, {}, MakeEntryObjects, world::GameCameraMaker()))
             return Fail(error, "the sample lake cannot be entered");
         entered_ = true;
         if (!StartAtLakeStart(error)) return false;
@@ -201,7 +198,7 @@ public:
     bool FishAgain(std::string* error) {
         fishing::StopFishing(fishing::StopMode::kMenus);
         world::FreeCurrentLake();
-        if (!lakeframe::EnterSampleLake(buffer_, {}, MakeEntryObjects))
+        if (!lakeframe::EnterSampleLake(buffer_, {}, MakeEntryObjects, world::GameCameraMaker()))
             return Fail(error, "the sample lake cannot be entered again");
         return StartAtLakeStart(error);
     }

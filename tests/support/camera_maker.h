@@ -1,6 +1,6 @@
 // A view camera maker a test hands the view host: it gives the camera it was
 // made with (null: it cannot make one) and records the buffers it is asked
-// for. Hand it in with ViewCameraMakerInUse, which puts the previous one back.
+// for. Hand it to world::Setup3DView.
 #pragma once
 
 #include <vector>
@@ -19,17 +19,4 @@ public:
 
 private:
     GS3DCamera* camera_;
-};
-
-class ViewCameraMakerInUse {
-public:
-    explicit ViewCameraMakerInUse(world::ViewCameraMaker& maker) : previous_(world::CurrentViewCameraMaker()) {
-        world::SetViewCameraMaker(maker);
-    }
-    ~ViewCameraMakerInUse() { world::SetViewCameraMaker(previous_); }
-    ViewCameraMakerInUse(const ViewCameraMakerInUse&) = delete;
-    ViewCameraMakerInUse& operator=(const ViewCameraMakerInUse&) = delete;
-
-private:
-    world::ViewCameraMaker& previous_;
 };

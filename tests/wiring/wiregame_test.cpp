@@ -431,18 +431,6 @@ TEST_F(WireGameTest, TheUpwardCallsAreRequiredAndWrittenByTheirStep) {
     }
 }
 
-// The view host starts with the plain camera's maker, which the world's own
-// tests and tools see through; the game is seen through its own camera,
-// handed in by one step of the wiring.
-TEST_F(WireGameTest, TheViewIsSeenThroughTheGameCameraHandedInByOneStep) {
-    EXPECT_EQ(&world::CurrentViewCameraMaker(), &world::GameCameraMaker());
-    EXPECT_NE(&world::CurrentViewCameraMaker(), &world::PlainCameraMaker());
-    std::vector<std::string> steps;
-    for (const wiring::WiringStep& step : wiring::WiringSteps())
-        if (step.name.find("SetViewCameraMaker") != std::string::npos) steps.push_back(step.name);
-    EXPECT_EQ(steps, std::vector<std::string>{"world::SetViewCameraMaker(world::GameCameraMaker())"});
-}
-
 // The library's controls ask for the game's cursor through the hook the
 // wiring installs: a request with the resetting priority makes the cursor.
 TEST_F(WireGameTest, ControlCursorRequestsMakeTheGameCursor) {
@@ -535,7 +523,6 @@ TEST_F(WireGameTest, EnteringALakeAndSelectingADeviceChangeNoTable) {
     // keeps the software device); Off gives both back to it.
     EXPECT_TRUE(has("lake Sample")) << "Quick Fish entered no lake:" << all;
     EXPECT_TRUE(has("camera game")) << "the lake is not seen through the game camera:" << all;
-    EXPECT_EQ(&world::CurrentViewCameraMaker(), &world::GameCameraMaker()) << "the camera's maker changed in play";
     EXPECT_TRUE(has("device glide " + std::to_string(GFXDevice::kTypeSoftware) + " " +
                     std::to_string(GFXDevice::kTypeGlide)))
         << "the Glide board was not selected:" << all;

@@ -89,8 +89,12 @@ inline void MakeWorldObjectsOnly() {
 // Enters the sample lake on the buffer (the main 3D buffer for the view host)
 // with the objects makeObjects makes, takes the lake's first step, and fixes
 // what entry draws at random: the date and hour, the weather, the water
-// level, still water. False when the lake cannot be entered.
-inline bool EnterSampleLake(GS3DBuffer* buffer, Day day = {}, void (*makeObjects)() = MakeWorldObjectsOnly) {
+// level, still water. The view is seen through the camera the maker makes
+// (unless the view has one): the plain perspective camera on the buffer's
+// size, which PoseCamera places, or the game's. False when the lake cannot
+// be entered.
+inline bool EnterSampleLake(GS3DBuffer* buffer, Day day = {}, void (*makeObjects)() = MakeWorldObjectsOnly,
+                            world::ViewCameraMaker& camera = world::PlainCameraMaker()) {
     gMainWindow.mainBuffer = buffer;
     world::CurrentDetailOptions() = world::DetailOptions{};
     world::CurrentDetailOptions().waterAnim = 0;  // still water: the same picture every frame
@@ -103,6 +107,7 @@ inline bool EnterSampleLake(GS3DBuffer* buffer, Day day = {}, void (*makeObjects
     // The water's wave phase and picture bookkeeping outlive a lake: another
     // lake entered earlier in this process would move the water's picture.
     world::ResetWaterStateForTesting();
+    world::Setup3DView(camera);
     if (!world::EnterLake(mkdata::kSampleLakeName, true, false, world::GameLakeParts()) || world::gLake == nullptr) return false;
     makeObjects();
     world::SettleEnteredLake();

@@ -33,6 +33,7 @@
 #include "support/headless.h"
 #include "support/tempdir.h"
 #include "support/camera_maker.h"
+#include "world/kovracamera.h"
 #include "world/shell_answers.h"
 
 namespace {
@@ -266,7 +267,7 @@ TEST_F(ViewHostTest, WaterTransparencyNeedsABlendingDeviceAndTheHardwareRecord) 
 // ---- the view and its frames ----------------------------------------------------------------
 
 TEST_F(ViewHostTest, SetupMakesTheLightSetAndCameraAndHandsTheCameraToTheLake) {
-    world::Setup3DView();
+    world::Setup3DView(world::PlainCameraMaker());
     LightSet* lights = world::SceneLightSet();
     GS3DCamera* camera = world::ViewCamera();
     ASSERT_NE(lights, nullptr);
@@ -296,39 +297,59 @@ TEST_F(ViewHostTest, AFailedCameraIsLeftAlone) {
     world::ResetView3DForTesting();
     view.SetCamera(nullptr);
     FakeCameraMaker cannot(nullptr);
-    const ViewCameraMakerInUse inUse{cannot};
-    world::Setup3DView();
+    world::Setup3DView(cannot);
     EXPECT_EQ(cannot.asked, std::vector<GS3DBuffer*>{&view});
     EXPECT_EQ(world::ViewCamera(), nullptr);
     EXPECT_EQ(view.camera, nullptr);
 }
 
-TEST_F(ViewHostTest, TheCameraMakerHandedInIsAskedOnceAndOutlivesAReset) {
+// The first set-up that finds a buffer makes the camera with the maker it is
+// handed; later set-ups keep that camera, whoever they hand in, until the
+// view is reset.
+TEST_F(ViewHostTest, TheCameraMadeByTheMakerHandedInStaysUntilAReset) {
     GS3DCamera own(10, 10);
     FakeCameraMaker maker(&own);
-    {
-        const ViewCameraMakerInUse inUse{maker};
-        world::Setup3DView();
-        world::Setup3DView();
-        EXPECT_EQ(maker.asked, std::vector<GS3DBuffer*>{&view});
-        EXPECT_EQ(world::ViewCamera(), &own);
-        EXPECT_EQ(view.camera, &own);
-        EXPECT_EQ(own.viewport[2], 64);
-        EXPECT_EQ(own.viewport[3], 48);
+    world::Setup3DView(maker);
+    world::Setup3DView(maker);
+    EXPECT_EQ(maker.asked, std::vector<GS3DBuffer*>{&view});
+    EXPECT_EQ(world::ViewCamera(), &own);
+    EXPECT_EQ(view.camera, &own);
+    EXPECT_EQ(own.viewport[2], 64);
+    EXPECT_EQ(own.viewport[3], 48);
 
-        world::ResetView3DForTesting();
-        view.SetCamera(nullptr);
-        EXPECT_EQ(&world::CurrentViewCameraMaker(), &maker);
-        world::Setup3DView();
-        EXPECT_EQ(maker.asked.size(), 2u);
-        world::ResetView3DForTesting();
-        view.SetCamera(nullptr);
-    }
-    EXPECT_EQ(&world::CurrentViewCameraMaker(), &world::PlainCameraMaker());
+    FakeCameraMaker other(nullptr);
+    world::Setup3DView(other);
     world::Setup3DView();
+    EXPECT_TRUE(other.asked.empty());
+    EXPECT_EQ(world::ViewCamera(), &own);
+
+    world::ResetView3DForTesting();
+    view.SetCamera(nullptr);
+    world::Setup3DView(maker);
+    EXPECT_EQ(maker.asked.size(), 2u);
+    world::ResetView3DForTesting();
+    view.SetCamera(nullptr);
+    world::Setup3DView(world::PlainCameraMaker());
     EXPECT_NE(world::ViewCamera(), nullptr);
     EXPECT_NE(world::ViewCamera(), &own);
     EXPECT_EQ(maker.asked.size(), 2u);
+}
+
+// Handed no maker, the view is seen through the game camera, made on the
+// buffer's size.
+TEST_F(ViewHostTest, WithoutAMakerTheViewIsSeenThroughTheGameCamera) {
+    world::ResetView3DForTesting();
+    view.SetCamera(nullptr);
+    world::DestroyGameCameraForTesting();
+    world::Setup3DView();
+    ASSERT_NE(world::gKovraCamera, nullptr);
+    EXPECT_EQ(world::ViewCamera(), world::gKovraCamera);
+    EXPECT_EQ(view.camera, world::gKovraCamera);
+    EXPECT_EQ(world::gKovraCamera->viewport[2], 64);
+    EXPECT_EQ(world::gKovraCamera->viewport[3], 48);
+    world::ResetView3DForTesting();
+    view.SetCamera(nullptr);
+    world::DestroyGameCameraForTesting();
 }
 
 TEST_F(ViewHostTest, NestedFramesBeginDrawAndPresentOnce) {
