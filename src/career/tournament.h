@@ -11,7 +11,6 @@
 
 #include <string>
 
-#include "applib/commandids.h"
 #include "platform/basetypes.h"
 
 class StreamIO;
@@ -42,8 +41,6 @@ inline constexpr u32 kCompetitorTextBytes = 50;
 // MoveToHole targets besides a hole-point index.
 inline constexpr i32 kNextHole = -2;
 inline constexpr i32 kNoHole = -99;
-// The command the day's end runs: the final standings of the weigh-in.
-inline constexpr CommandId kWeighInCommand = CommandId::kFinalStandings;
 
 enum TournamentFormat : i32 { kFormatStandard = 0, kFormatHoles = 1, kFormatElimination = 2 };
 

@@ -22,7 +22,6 @@
 #include "fishing/boat.h"
 #include "fishing/fish.h"
 #include "fishing/fishingloop.h"
-#include "game/layers.h"
 #include "media/movie.h"
 #include "screens/frontend.h"
 #include "screens/lakeselect_screen.h"
@@ -365,13 +364,12 @@ TEST_F(CareerHooksFlowTest, TheShellAndTheFishingLoopSeeTheRunningTournament) {
     EXPECT_EQ(fishing::gFishingLoopHooks.TournamentDays(), 4);
     EXPECT_EQ(fishing::gFishingLoopHooks.DayLengthDivisor(), 48);
     EXPECT_FALSE(gCareerHooks.TournamentActive());
-    EXPECT_FALSE(game::OwnLayers().TournamentExists());
+    EXPECT_FALSE(gTournament.Running());
     gTournament.day = 2;
     EXPECT_TRUE(gCareerHooks.TournamentActive());
-    EXPECT_TRUE(game::OwnLayers().TournamentExists());
-    // Going back to the main menu ends it.
-    game::OwnLayers().ClearTournamentActive();
-    EXPECT_EQ(gTournament.day, 0u);
+    EXPECT_TRUE(gTournament.Running());
+    // Going back to the main menu ends it: its day goes back to none.
+    gTournament.day = 0;
     EXPECT_FALSE(gCareerHooks.TournamentActive());
 }
 

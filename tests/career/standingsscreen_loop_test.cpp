@@ -1,5 +1,5 @@
 // The standings screen as the game runs it: the sample screens in a headless
-// main window, the weigh-in command opening the day's standings, the main
+// main window, the day's weigh-in opening its standings, the main
 // loop's frames drawing them while the mouse crosses the columns, and a click
 // on Continue leading on. A career's first event set up from the schedule
 // gives the field the computer anglers' names and towns in their own columns.
@@ -22,7 +22,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/commands.h"
 #include "applib/app.h"
 #include "app/gamehooks.h"
 #include "app/mainwin_fixture.h"
@@ -340,7 +339,7 @@ protected:
 TEST_F(StandingsLoop, TheWeighInsStandingsKeepTheirRowsUnderTheMouseAndContinueToTheStatus) {
     FirstDay();
     gCareerScreens.returnMarker = kMarkLakeMap;  // weighed in from the lake map
-    ExecuteCommand(kWeighInCommand);
+    ShowStandings(true);  // the day's weigh-in
     ASSERT_NE(FindHotspot(kContinue, 0), nullptr);
     EXPECT_EQ(gTournament.day, 2u);
     Frames(3);
@@ -413,7 +412,7 @@ TEST_F(StandingsLoop, ANetworkTournamentsFinalStandingsPayEachPlaceItsPrize) {
         gTournament = Tournament{tournament};
         gTournament.Setup(0);
         gTournament.day = 2;
-        ExecuteCommand(kWeighInCommand);
+        ShowStandings(true);  // the day's weigh-in
         ASSERT_TRUE(StandingsShowFinal());
         MyStringListBox* prizes = Column(25519);
         ASSERT_NE(prizes, nullptr);
@@ -455,21 +454,22 @@ TEST_F(StandingsLoop, AWeighInLeavesTheFishingViewBeforeItsStandingsOpen) {
     fishing::gFishingLoopHooks.CloseFishingScreens = [](i32 mode) { stops->push_back(mode); };
     freshScreens.screens.offerTravelToWeighIn = [] { return true; };
     struct Case {
-        CommandId command;
+        const char* what;
+        void (*open)();
         std::vector<i32> stops;
     };
     const Case cases[] = {
-        {CommandId::kWeighIn, {4}},                // Go To, Weigh-In
-        {CommandId::kFinalStandings, {4}},         // the day's time up
-        {CommandId::kTournamentStandings, {}},     // the standings on request
+        {"Go To, Weigh-In", GoToWeighIn, {4}},
+        {"the day's time up", [] { ShowStandings(true); }, {4}},
+        {"the standings on request", [] { ShowStandings(false); }, {}},
     };
     FirstDay();
     for (const Case& c : cases) {
-        SCOPED_TRACE(CommandNumber(c.command));
+        SCOPED_TRACE(c.what);
         gTournament.day = 1;
         log.clear();
         CurrentLoop = &fishing::gFishingLoop;  // on the water
-        ExecuteCommand(c.command);
+        c.open();
         EXPECT_EQ(log, c.stops);
         EXPECT_EQ(CurrentLoop, c.stops.empty() ? static_cast<ProgramLoop*>(&fishing::gFishingLoop) : &gMainProgramLoop);
         EXPECT_NE(FindHotspot(kContinue, 0), nullptr);
@@ -498,7 +498,7 @@ TEST_F(StandingsLoop, AWeighInOpensTheStandingsFromTheirVolumeWhenNoneOfTheirFam
     gTournament.Setup(0);
     gTournament.day = 1;
 
-    ExecuteCommand(CommandId::kWeighIn);  // Go To, Weigh-In
+    GoToWeighIn();
     Frames(2);
     EXPECT_NE(FindHotspot(kContinue, 0), nullptr);
     EXPECT_TRUE(StandingsShowFinal());
@@ -560,7 +560,7 @@ TEST_F(StandingsLoop, TheFirstCareerEventsFieldHasNamesInTheNameColumnAndTownsIn
     ASSERT_EQ(gCircuit.currentEvent, 0);
 
     gCareerScreens.returnMarker = kMarkLakeMap;
-    ExecuteCommand(kWeighInCommand);
+    ShowStandings(true);  // the day's weigh-in
     Frames(2);
     MyStringListBox* names = Column(25507);
     MyStringListBox* towns = Column(25508);
@@ -715,7 +715,7 @@ TEST_F(StandingsLoop, TheWeighInsPenaltiesAreToldOverItsStandings) {
         FirstDay();
         well = c.fish;
         now = DayTime{16, c.late, 0, 0};
-        ExecuteCommand(kWeighInCommand);
+        ShowStandings(true);  // the day's weigh-in
         ASSERT_NE(FindHotspot(kContinue, 0), nullptr);
         // The weigh-in left for the program's main loop; the frames go on
         // over the test media, whose joystick poll reads the boxes.
@@ -965,7 +965,7 @@ TEST_F(StandingsLoop, TheStandingsGreyTheClockItem) {
     ShowInterface(nullptr, nullptr, nullptr, nullptr);
     menu.EnableMenuItem(50704, win::MF_ENABLED, 0);
     gCareerScreens.returnMarker = kMarkLakeMap;
-    ExecuteCommand(kWeighInCommand);
+    ShowStandings(true);  // the day's weigh-in
     EXPECT_TRUE(greyed());
     gProgramMenu = previous;
 }

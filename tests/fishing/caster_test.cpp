@@ -22,7 +22,6 @@
 #include "fishing/fish.h"
 #include "fishing/marker.h"
 #include "fishing/pole.h"
-#include "game/layers.h"
 #include "gst/gst_writer.h"
 #include "platform/win/user.h"
 #include "world/kovracamera.h"
@@ -527,7 +526,6 @@ TEST_F(CasterTest, TheShellAndCameraReadTheAnglerThroughItsHooks) {
     EXPECT_TRUE(gFishingHooks.CasterExists());
     EXPECT_EQ(gFishingHooks.CasterGender(), 1);
     fishing::SetCastType(4);
-    EXPECT_EQ(game::OwnLayers().CasterCastType(), 4);
     EXPECT_EQ(fishing::AnglerCastType(), 4);
     fishing::SetCasterAction(Act::kCast);
     EXPECT_EQ(gFishingHooks.CasterActionState(), Act::kCast);

@@ -151,7 +151,7 @@ TEST_F(PoleTest, TheReelSpeedKeepsItsPointUnderACommaLocale) {
     gPoleSettings = {0, 2, 20, 3, 12, 1.4f};
     fishing::SavePoleSettings();
     const std::string saved = IniText("ReelSpeed");
-    ExecuteCommand(CommandId::kFirstReelSpeed + 2);
+    fishing::SelectReelSpeed(2);
     const std::string commanded = IniText("ReelSpeed");
     Ini("ReelSpeed", "1.4");
     fishing::LoadPoleSettings();
@@ -166,7 +166,7 @@ TEST_F(PoleTest, TheReelSpeedKeepsItsPointUnderACommaLocale) {
 // ---- the menu commands --------------------------------------------------------------------
 
 TEST_F(PoleTest, LineTestCommandSelectsTheRodAndSavesTheSection) {
-    ExecuteCommand(CommandId::kLastLineTest);
+    fishing::OnLineTestCommand(CommandId::kLastLineTest);
     ExpectSettings({2, 2, 30, 2, 42});
     EXPECT_EQ(IniText("RodId"), "42");
     EXPECT_EQ(IniText("Type"), "2");
@@ -196,43 +196,19 @@ TEST_F(PoleTest, SelectingARodSetsTheLengthOnlyWhileTheRodExists) {
     ExpectSettings({0, 0, 10, 2, 3});
 }
 
-TEST_F(PoleTest, ReelSpeedCommandsSetTheSpeedOnlyWhileTheRodExists) {
+TEST_F(PoleTest, ReelSpeedItemsSetTheSpeedOnlyWhileTheRodExists) {
     gPoleSettings.reelSpeed = 1.005f;
-    ExecuteCommand(CommandId::kFirstReelSpeed + 2);
+    fishing::SelectReelSpeed(2);
     EXPECT_FLOAT_EQ(gPoleSettings.reelSpeed, 1.005f);
     EXPECT_EQ(IniText("ReelSpeed"), "0.600000");
 
     ASSERT_NE(fishing::CreatePole(), nullptr);
-    ExecuteCommand(CommandId::kLastReelSpeed);
+    fishing::SelectReelSpeed(8);
     EXPECT_FLOAT_EQ(gPoleSettings.reelSpeed, 1.8f);
     EXPECT_EQ(IniText("ReelSpeed"), "1.800000");
-    ExecuteCommand(CommandId::kFirstReelSpeed);
+    fishing::SelectReelSpeed(0);
     EXPECT_FLOAT_EQ(gPoleSettings.reelSpeed, 0.2f);
     EXPECT_EQ(CommandNumber(gCommandState.reelSpeedItem), 51000u);
-}
-
-// The step commands keep to the nine items: the item, the saved speed and
-// the rod's.
-TEST_F(PoleTest, ReelSpeedStepsStayWithinTheNineItems) {
-    ASSERT_NE(fishing::CreatePole(), nullptr);
-    using enum CommandId;
-    struct Step {
-        CommandId command;
-        u32 item;
-        const char* stored;
-    };
-    const Step steps[] = {
-        {kLastReelSpeed, 51008, "1.800000"},  {kReelFaster, 51008, "1.800000"},
-        {kReelSlower, 51007, "1.600000"},     {kFirstReelSpeed, 51000, "0.200000"},
-        {kReelSlower, 51000, "0.200000"},     {kReelFaster, 51001, "0.400000"},
-    };
-    for (const Step& s : steps) {
-        SCOPED_TRACE(CommandNumber(s.command));
-        ExecuteCommand(s.command);
-        EXPECT_EQ(CommandNumber(gCommandState.reelSpeedItem), s.item);
-        EXPECT_EQ(IniText("ReelSpeed"), s.stored);
-        EXPECT_FLOAT_EQ(gPoleSettings.reelSpeed, std::stof(s.stored));
-    }
 }
 
 // ---- the rod id table and the line strength -----------------------------------------------

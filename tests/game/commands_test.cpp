@@ -14,6 +14,7 @@
 #include "applib/hotspot.h"
 #include "applib/settings.h"
 #include "commands_fixture.h"
+#include "fishing/pole.h"
 #include "gfx/devicemanager.h"
 #include "gst/gst_writer.h"
 
@@ -276,6 +277,39 @@ TEST_F(CommandTest, ANotedReelSpeedMovesTheCheckMarkAndIsSaved) {
         EXPECT_EQ(CheckedIn(51000, 51008), std::vector<u32>{51000u + static_cast<u32>(n.index)});
         EXPECT_EQ(gCommandState.reelSpeedIndex, n.index);
         EXPECT_EQ(Ini("Pole", "ReelSpeed"), n.stored);
+    }
+}
+
+// The steps over the game's own layers, the rod made: each step goes from
+// the item the rod was given last, by a step or by an item of its own, and
+// moves the check mark, the saved speed and the rod's speed with it.
+TEST_F(CommandTest, ReelSpeedStepsGoFromTheSpeedTheRodWasGivenLast) {
+    MakeMenu();
+    struct RodGone {
+        fishing::PoleSettings settings = fishing::gPoleSettings;
+        ~RodGone() {
+            fishing::DestroyPole();
+            fishing::gPoleSettings = settings;
+        }
+    } const rodGone;
+    ASSERT_NE(fishing::CreatePole(), nullptr);
+    using enum CommandId;
+    struct Step {
+        CommandId command;
+        u32 item;
+        const char* stored;
+    };
+    const Step steps[] = {
+        {kLastReelSpeed, 51008, "1.800000"},  {kReelFaster, 51008, "1.800000"},
+        {kReelSlower, 51007, "1.600000"},     {kFirstReelSpeed, 51000, "0.200000"},
+        {kReelSlower, 51000, "0.200000"},     {kReelFaster, 51001, "0.400000"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(CommandNumber(s.command));
+        game::ExecuteCommand(s.command);
+        EXPECT_EQ(CheckedIn(51000, 51008), std::vector<u32>{s.item});
+        EXPECT_EQ(Ini("Pole", "ReelSpeed"), s.stored);
+        EXPECT_FLOAT_EQ(fishing::gPoleSettings.reelSpeed, std::stof(s.stored));
     }
 }
 

@@ -1,8 +1,8 @@
 // The tackle box opened the way the fishing screen opens it, on the sample
-// game, headless: the program command through the dispatcher, the box's
-// volume, its picture tables shared by the page interfaces, the pop-up
-// window shown with its menu check, the lure page in the page group and the
-// other pages parked; the lure page's picture pinned by a hash.
+// game, headless: the box's own toggle, its volume, its picture tables shared
+// by the page interfaces, the pop-up window shown with its menu check, the
+// lure page in the page group and the other pages parked; the lure page's
+// picture pinned by a hash.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "app/commands.h"
 #include "app/gamehooks.h"
 #include "app/mainwin_fixture.h"
 #include "app/programloop.h"
 #include "app/screens.h"
 #include "applib/anim.h"
 #include "applib/buffer.h"
+#include "applib/commandids.h"
 #include "applib/hotspot.h"
 #include "applib/ibutton.h"
 #include "applib/input.h"
@@ -92,8 +92,8 @@ protected:
 
 }  // namespace
 
-TEST_F(TackleBoxOpening, TheMenuCommandOpensTheBoxAtTheLurePageFromItsVolume) {
-    ExecuteCommand(CommandId::kTackleBox);
+TEST_F(TackleBoxOpening, TheToggleOpensTheBoxAtTheLurePageFromItsVolume) {
+    ToggleTackleBox(-1);
     ASSERT_TRUE(TackleBoxBuilt());
     EXPECT_TRUE(TackleBoxShown());
     EXPECT_TRUE(Checked());
@@ -128,8 +128,8 @@ TEST_F(TackleBoxOpening, TheMenuCommandOpensTheBoxAtTheLurePageFromItsVolume) {
     const std::uint64_t hash = HashBufferPixels(window->buffer);
     EXPECT_EQ(hash, 10521145553884556320ull) << hash;
 
-    // The same command closes it again, with its check mark.
-    ExecuteCommand(CommandId::kTackleBox);
+    // The same toggle closes it again, with its check mark.
+    ToggleTackleBox(-1);
     EXPECT_FALSE(TackleBoxShown());
     EXPECT_FALSE(TackleBoxBuilt());
     EXPECT_FALSE(Checked());
@@ -140,7 +140,7 @@ TEST_F(TackleBoxOpening, TheMenuCommandOpensTheBoxAtTheLurePageFromItsVolume) {
 // below it, the view) belongs to what lies there: no control of the box takes
 // it, in the press's frame or in the release's.
 TEST_F(TackleBoxOpening, APressOutsideTheOpenBoxIsNotTakenByTheBox) {
-    ExecuteCommand(CommandId::kTackleBox);
+    ToggleTackleBox(-1);
     ASSERT_TRUE(TackleBoxBuilt());
     ProcessHotspots(0);  // the box's controls are past their first pass
     struct Press {
@@ -204,7 +204,7 @@ i32 NearColour(const std::vector<u8>& pixels, u32 bgr) {
 // the pictures' background.
 TEST_F(TackleBoxOpening, TheLurePictureShowsTheChosenLure) {
     fishing::gLure = new fishing::Lure();
-    ExecuteCommand(CommandId::kTackleBox);
+    ToggleTackleBox(-1);
     ASSERT_TRUE(TackleBoxBuilt());
     const std::vector<mkdata::LureFigure> figures = mkdata::LureFigures();
     struct Case {
