@@ -35,8 +35,11 @@ sampletrip::Trip* Session() {
             std::fprintf(stderr, "sample trip: %s\n", error.c_str());
             return static_cast<sampletrip::Trip*>(nullptr);
         }
+        // Drawn a few times first, as the game draws after each update: until
+        // the water has been drawn five times, every update rebuilds its still
+        // picture's reduced copies, work the game's updates do not do.
         const Point3F boat = fishing::gBoat->position;
-        t->Draw(t->ViewToward(Point3F{boat.x, boat.y + 20.0f, world::gLake->waterLevel}));
+        for (i32 i = 0; i < 8; ++i) t->Draw(t->ViewToward(Point3F{boat.x, boat.y + 20.0f, world::gLake->waterLevel}));
         for (i32 i = 0; i < 10 && fishing::gFishPopulation.target == 0; ++i) t->Frame();
         std::vector<fishing::Fish*> fish = sampletrip::FishInList();
         for (size_t i = kFishWanted; i < fish.size(); ++i) delete fish[i];
@@ -76,17 +79,32 @@ void FishingUpdate(benchmark::State& state) {
     Report(state);
 }
 
-// The frame drawn shows the lake in many colours and the software device
-// drew the polygons it was given (setup rejects only those facing away; a
-// frame drawn without the engine's scene hooks rejects nearly all of them
-// and is one colour).
+// The frame drawn shows the sky above the lake's water: the top quarter (the
+// sky and its clouds) in a few colours, the bottom half (the water the view
+// looks down at, its waves shaded) in many shades the sky rows do not show.
+// A blank frame, or one without the water (the sky's lower half or the lake's
+// bottom in its place), shows at most half as many. How many colours the
+// whole frame has depends on the ducks and fish that swim into view, and is
+// only reported. The software device must also draw the polygons it was given
+// (setup rejects only those facing away; a frame drawn without the engine's
+// scene hooks rejects nearly all of them).
 bool FrameDrawn(benchmark::State& state, sampletrip::Trip* trip) {
+    constexpr std::size_t kSkyColoursWanted = 4, kWaterShadesWanted = 12;
     const std::vector<u8> pixels = trip->Pixels();
-    const std::size_t colours = std::set<u8>(pixels.begin(), pixels.end()).size();
-    state.counters["colours"] = static_cast<double>(colours);
+    const auto rows = [&](i32 from, i32 to) {
+        return std::set<u8>(pixels.begin() + from * sampletrip::kWidth, pixels.begin() + to * sampletrip::kWidth);
+    };
+    const std::set<u8> sky = rows(0, sampletrip::kHeight / 4);
+    const std::set<u8> water = rows(sampletrip::kHeight / 2, sampletrip::kHeight);
+    std::size_t waterShades = 0;
+    for (u8 colour : water) waterShades += sky.count(colour) == 0 ? 1 : 0;
+    state.counters["colours"] = static_cast<double>(std::set<u8>(pixels.begin(), pixels.end()).size());
+    state.counters["water_shades"] = static_cast<double>(waterShades);
     state.counters["polygons"] = gRenderStats.polygonsSubmitted;
     std::string why;
-    if (colours < 32) why = "the frame has " + std::to_string(colours) + " colours";
+    if (sky.size() < kSkyColoursWanted) why = "the sky rows have " + std::to_string(sky.size()) + " colours";
+    if (waterShades < kWaterShadesWanted)
+        why = "the water rows have " + std::to_string(waterShades) + " shades the sky rows do not";
     if (gRenderStats.polygonsDrawn == 0 || gRenderStats.polygonsRejected > gRenderStats.polygonsSubmitted / 2)
         why = "the software device rejected " + std::to_string(gRenderStats.polygonsRejected) + " of " +
               std::to_string(gRenderStats.polygonsSubmitted) + " polygons";
@@ -106,7 +124,10 @@ void FishingDraw(benchmark::State& state) {
     Report(state);
 }
 
-BENCHMARK(FishingUpdate)->Unit(benchmark::kMillisecond);
+// The drawing runs first, at the trip's first moment: the update moves the
+// fish and ducks on by as many frames as it happens to time, and what swims
+// into view changes the work of the frame drawn after it.
 BENCHMARK(FishingDraw)->Unit(benchmark::kMillisecond);
+BENCHMARK(FishingUpdate)->Unit(benchmark::kMillisecond);
 
 }  // namespace
