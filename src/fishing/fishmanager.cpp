@@ -185,6 +185,10 @@ void FishManager::RestoreLoadedPopulation() {
     // from, as it was in the saved game.
     const Point3F saved = p.centre;
     p.centre = BoatPosition();
+    // A game opened in a new run has drawn nothing of the lake yet: its
+    // ground around the boat, and the scenery that fish take for cover,
+    // is made live before the cover is looked for.
+    loadGround(p.centre.x, p.centre.y, kWindowHalf);
     world::Object* covers[kCoverCandidateMax] = {};
     const i32 n = CollectCoverCandidates(covers, kCoverCandidateMax);
     WeighSpecies(covers, n);

@@ -130,6 +130,9 @@ public:
     RandomGenerator random;
     // Water depth at a point, metres: the lake's (tests hand in their own water).
     f32 (*depthAt)(f32 x, f32 y) = world::GetDepthAt;
+    // Makes the ground of a square around a point live with its scenery: the
+    // lake's (tests hand in their own).
+    void (*loadGround)(f32 x, f32 y, f32 half) = world::LoadGroundAround;
     std::vector<i32> loadedFishShapes;    // species x 256 + (size class - 1)
     std::vector<i32> loadedShadowShapes;
     std::vector<i32> loadedSplashShapes;  // the colour variant, then the indices 0..4

@@ -272,6 +272,13 @@ f32 GetDepthAt(f32 x, f32 y) {
     return gLake->waterLevel - height;
 }
 
+void LoadGroundAround(f32 x, f32 y, f32 half) {
+    if (gLake == nullptr || gLake->terrain == nullptr) return;
+    gLake->terrain->LoadBlocksAround(x, y, half);
+    // The scatter waits for the ground it stands on.
+    gLake->Parts().RefillScatter();
+}
+
 f32 LakeRainLevel() {
     if (gLake == nullptr || gLake->precipitation.kind != kPrecipitationRain) return 0.0f;
     return gLake->precipitation.density;

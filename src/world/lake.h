@@ -54,8 +54,10 @@ public:
     virtual KovraTerrain* MakeTerrain() const;
     // The scenery manager: made on the terrain (not null) at the water level,
     // loads "<name>.shp"; freed; one block's scenery cell loaded or unloaded;
-    // the scatter pools freed, or rebuilt and refilled around the camera.
-    // Each does nothing without a manager (scenery_manager.cpp).
+    // the scatter pools freed, or rebuilt and refilled around the camera;
+    // the scatter refilled around the camera (the cells whose ground was not
+    // live before are filled then). Each does nothing without a manager
+    // (scenery_manager.cpp).
     virtual void CreateScenery(KovraTerrain* terrain, f32 waterLevel) const;
     virtual void LoadScenery(const char* file) const;
     virtual void FreeScenery() const;
@@ -63,6 +65,7 @@ public:
     virtual void UnloadSceneryCell(GridPoint block) const;
     virtual void FreeScatterPools() const;
     virtual void RebuildScatterPools() const;
+    virtual void RefillScatter() const;
     // The wall manager's cells as the terrain loads and releases its blocks
     // (the loaded block's corner in world units).
     virtual void LoadWallCell(const i32 cell[2]) const;
@@ -176,6 +179,11 @@ const char* LakeName();
 
 // Water depth at a point, metres; 0 without a lake or terrain, or off its grid.
 f32 GetDepthAt(f32 x, f32 y);
+// Makes live every terrain block under the square of half side `half` around
+// (x, y), and so the scenery of their cells, as a look at the ground there
+// does, then refills the scatter around the camera on that ground; nothing
+// without a lake or terrain.
+void LoadGroundAround(f32 x, f32 y, f32 half);
 // The level of the rain now falling on the lake, 0..1: 0 while dry or
 // snowing (snow stirs no raindrop rings) and without a lake.
 f32 LakeRainLevel();

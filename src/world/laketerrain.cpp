@@ -428,6 +428,28 @@ bool KovraTerrain::IsTileLoaded(f32 x, f32 y, GridPoint* block) {
            tileTable->bitmaps[index].pixels != nullptr;
 }
 
+void KovraTerrain::LoadBlocksAround(f32 x, f32 y, f32 half) {
+    GridFile* grid = Grid();
+    const f64 side = static_cast<f64>(blockSize) * squareSize;
+    if (grid == nullptr || !(side > 0.0) || !(half >= 0.0f) || !std::isfinite(x) || !std::isfinite(y)) return;
+    // The centre in the terrain's units, as a look at the ground takes it.
+    const TMat3F& m = worldToTerrain;
+    const f64 centre[2] = {static_cast<f64>(x) * m.m[0] + static_cast<f64>(y) * m.m[3] + m.p.x,
+                           static_cast<f64>(x) * m.m[1] + static_cast<f64>(y) * m.m[4] + m.p.y};
+    const i32 count[2] = {grid->blocksX, grid->blocksY};
+    i32 first[2], last[2];
+    for (i32 k = 0; k < 2; ++k) {
+        first[k] = static_cast<i32>(std::clamp(std::floor((centre[k] - half) / side), 0.0, static_cast<f64>(count[k])));
+        last[k] = static_cast<i32>(std::clamp(std::floor((centre[k] + half) / side), -1.0, count[k] - 1.0));
+    }
+    for (i32 by = first[1]; by <= last[1]; ++by) {
+        for (i32 bx = first[0]; bx <= last[0]; ++bx) {
+            GridBlock* block = grid->GetBlock(GridPoint{bx, by});
+            if (block != nullptr && !block->HasHeightData()) grid->NotifyBlockMissing(GridPoint{bx, by});
+        }
+    }
+}
+
 void KovraTerrain::NormaliseMaterial(TerrainVertex* vertex) {
     if (vertex == nullptr) return;
     vertex->flags = static_cast<u8>(vertex->flags & ~kMaterialVariation[vertex->material].mask);

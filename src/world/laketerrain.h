@@ -120,6 +120,9 @@ public:
     // The block under world (x, y) into *block (when not null); true only when
     // its height image is in memory.
     bool IsTileLoaded(f32 x, f32 y, GridPoint* block);
+    // Makes live, as a look at the ground there does, every block under the
+    // square of half side `half` around world (x, y) that is not yet.
+    void LoadBlocksAround(f32 x, f32 y, f32 half);
 
     // The generator seed of a block: (y << 16) + x, kept within 1..0x7FFFFFFE.
     static i32 BlockSeed(GridPoint position);

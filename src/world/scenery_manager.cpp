@@ -362,6 +362,11 @@ void LakeParts::FreeScatterPools() const {
 void LakeParts::RebuildScatterPools() const {
     if (gObjectManager == nullptr) return;
     gObjectManager->BuildScatterPools();
+    RefillScatter();
+}
+
+void LakeParts::RefillScatter() const {
+    if (gObjectManager == nullptr) return;
     Point3F camera{};
     gObjectManager->StreamScatter(CameraPosition(gObjectManager->lakeView, &camera) ? &camera : nullptr, true);
 }

@@ -30,6 +30,11 @@ struct FakeWorld {
     i32 skill = 0;
     i32 experience = 0;
     f32 depth = 5.0f;
+    // Scenery that is live only once the manager has asked for the ground
+    // around a point (the square it asked for is kept).
+    world::Object* groundCover = nullptr;
+    Point3F groundAsked{0, 0, 0};
+    f32 groundHalf = 0;
 };
 FakeWorld gWorld;
 
@@ -84,6 +89,12 @@ protected:
         if (manager_ == nullptr) manager_ = new FishManager();
         manager_->random.state = 12345;
         manager_->depthAt = [](f32, f32) { return gWorld.depth; };
+        manager_->loadGround = [](f32 x, f32 y, f32 half) {
+            gWorld.groundAsked = Point3F{x, y, 0};
+            gWorld.groundHalf = half;
+            if (gWorld.groundCover != nullptr && gWorld.groundCover->list == nullptr)
+                gWorld.groundCover->InsertInList(&world::WetSceneryList);
+        };
         return manager_;
     }
     // Two updates: the first is skipped, the second builds the population.
@@ -443,19 +454,27 @@ TEST_F(FishManagerTest, SaveAndLoadKeepTheWindowAndMendBadHotSpots) {
 // number of fish again around the boat at its first update, with the ten
 // ducks, and keeps the saved state (the refill is still measured from the
 // saved centre). A chunk saved before the first population builds it as any
-// trip does; a damaged count makes no more fish than a rating gives.
+// trip does; a damaged count makes no more fish than a rating gives. A
+// species that takes cover finds the cover of the ground around the boat,
+// which a game just read has not drawn yet: the manager asks for it first
+// (one cover holds ten fish of a batch).
 TEST_F(FishManagerTest, ALoadedPopulationIsMadeAgainAroundTheBoatWithItsDucks) {
-    SetSlot(0, SpeciesOfCoverKind(0), 100);
     struct Case {
         const char* what;
+        i32 coverKind;  // of the slot's species
         i16 target;
         i32 fish, ducks;  // after the first update
     };
-    const Case cases[] = {{"a built population", 57, 57, kDuckCount},
-                          {"none built yet", 0, 0, 0},
-                          {"a damaged count", 30000, kMostFish, kDuckCount}};
+    const Case cases[] = {{"a built population", 0, 57, 57, kDuckCount},
+                          {"none built yet", 0, 0, 0, 0},
+                          {"a damaged count", 0, 30000, kMostFish, kDuckCount},
+                          {"a species that takes cover", 3, 57, 10, kDuckCount}};
+    world::Object cover;
+    cover.position = Point3F{boat_.position.x + 10.0f, boat_.position.y - 10.0f, 20.0f};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        SetSlot(0, SpeciesOfCoverKind(c.coverKind), 100);
+        gWorld.groundCover = c.coverKind != 0 ? &cover : nullptr;
         FishManager* saving = Manager();  // a new manager starts its population afresh
         FishPopulation& p = gFishPopulation;
         p.target = c.target;
@@ -479,6 +498,13 @@ TEST_F(FishManagerTest, ALoadedPopulationIsMadeAgainAroundTheBoatWithItsDucks) {
         for (Fish* f : fish) {
             EXPECT_LE(std::fabs(f->position.x - boat_.position.x), kWindowHalf);
             EXPECT_LE(std::fabs(f->position.y - boat_.position.y), kWindowHalf);
+            if (c.coverKind != 0) EXPECT_EQ(f->cover, &cover);
+        }
+        if (c.target != 0) {
+            // The ground asked for is the window around the boat.
+            EXPECT_EQ(gWorld.groundAsked.x, boat_.position.x);
+            EXPECT_EQ(gWorld.groundAsked.y, boat_.position.y);
+            EXPECT_EQ(gWorld.groundHalf, kWindowHalf);
         }
         EXPECT_EQ(p.target, c.target);
         EXPECT_EQ(p.centre.x, boat_.position.x + 10.0f);
@@ -493,6 +519,9 @@ TEST_F(FishManagerTest, ALoadedPopulationIsMadeAgainAroundTheBoatWithItsDucks) {
         }
         EXPECT_EQ(Ducks(), kDuckCount);
     }
+    delete manager_;
+    manager_ = nullptr;
+    cover.Unlink();
 }
 
 }  // namespace

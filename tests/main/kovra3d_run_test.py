@@ -473,43 +473,77 @@ def fish_lines(stdout):
     return out
 
 
+# The ways to the water a saved trip is begun by: the front end's Single
+# Player, Go Fishing, the first lake, Start, Done (the photo map) and Fishing
+# (the navigation screen, which draws the whole lake first); Quick Fish from
+# the menu bar (Alt, G, Q), straight onto the water.
+TRIP_STARTS = (
+    ("Go Fishing", "15200 click 320 126\n16600 click 320 136\n18100 click 320 227\n20100 click 100 446\n"
+                   "26100 click 540 446\n27600 click 570 454\n29100 click 62 460\n", 30000),
+    ("Quick Fish", "15000 key ALT\n15200 key G\n15400 key Q\n", 16400),
+)
+
+
+def save_trip_script(start, on_water, what=""):
+    """A trip begun by the script `start`, on the water at `on_water` ms,
+    then File, Save, the new player's name ("sam", OK) and Save: the fish
+    and ducks counted on the water and just before the save, and `what`
+    (more events, timed from the save's end at 0)."""
+    t = on_water + 2600
+    timed = lambda text: "".join("%d %s\n" % (t + int(line.split(" ", 1)[0]), line.split(" ", 1)[1])
+                                 for line in text.splitlines() if line)
+    return (start + "%d fish\n%d fish\n" % (on_water, t - 100) +
+            timed("0 key ALT\n200 key F\n400 key S\n1000 key S\n1100 key A\n1200 key M\n1500 click 260 349\n"
+                  "3000 click 430 435\n" + what + "4000 quit\n"))
+
+
+# Single Player, Go Fishing, Load a Trip, a click on the first trip under the
+# player's name, and Open, released at 19100.
+OPEN_FIRST_TRIP = "15200 click 320 126\n16600 click 320 136\n17600 click 320 271\n18600 click 200 104\n" \
+                  "19100 click 430 435\n"
+
+
 def run_saved_trip_fish(ctx):
     """A trip saved on the water and opened by another run of the game has
-    its fish and its ducks around the boat at once, as the new trip had."""
-    # The first run: Quick Fish (Alt, G, Q), the fish and ducks counted a
-    # second later and once more before the save; File, Save, the new
-    # player's name ("sam", OK), Save. The second run, on the same game
-    # directory: Single Player, Go Fishing, Load a Trip, the trip's row,
-    # Open (released at 19200), and the fish and ducks counted every 200 ms
-    # of the first second on the water.
-    game = ctx.game("game")
-    saving = ("15000 key ALT\n15200 key G\n15400 key Q\n16400 fish\n19000 fish\n19500 key ALT\n19700 key F\n"
-              "19900 key S\n20500 key S\n20600 key A\n20700 key M\n21000 click 260 349\n22500 click 430 435\n"
-              "23500 quit\n")
-    opening = ("15200 click 320 126\n16600 click 320 136\n17600 click 320 271\n18600 click 200 104\n"
-               "19100 click 430 435\n" + "".join("%d fish\n" % t for t in range(19400, 20300, 200)) + "20400 quit\n")
-    counts = []
-    for what, text in (("saving", saving), ("opening", opening)):
-        r = run(ctx.exe, ["--headless", "--script", ctx.script(what + ".txt", text), game], ctx.env)
-        check(r.returncode == 0, "the %s run exits 0 (got %d; stderr %s)" % (what, r.returncode, r.stderr[-400:]))
-        counts.append(fish_lines(r.stdout))
-    saved = [n for n in os.listdir(os.path.join(game, "SaveGames")) if n.upper().endswith(".FRE")]
-    check(len(saved) == 1, "the trip was saved (%s)" % saved)
-    new, loaded = counts
-    check(len(new) == 2 and len(loaded) == 5, "every fish line was written (%r, %r)" % (new, loaded))
-    if len(new) != 2 or len(loaded) != 5:
-        return
-    print("new trip a second on the water: %r; the opened trip: %r" % (new[0], loaded))
-    # The new trip: a population of fish near the boat and the ten ducks,
-    # the same at the save.
-    check(new[0][2] > 0 and new[0][4] == 10, "the new trip has fish and ten ducks near the boat (%r)" % (new[0],))
-    check(new[1][1:] == new[0][1:], "the new trip's fish and ducks stay until the save (%r)" % (new,))
-    # The opened trip, from its first count on: as many fish as the trip
-    # held when it was saved, all near the boat, and the ten ducks.
-    for t, fish, fish_near, ducks, ducks_near in loaded:
-        check(fish == new[1][1] and fish_near == fish and ducks == 10 and ducks_near == 10,
-              "%d ms after Open the opened trip has its %d fish and ten ducks near the boat "
-              "(fish %d, near %d, ducks %d, near %d)" % (t - 19200, new[1][1], fish, fish_near, ducks, ducks_near))
+    its fish and its ducks around the boat at once, as it held them when it
+    was saved, whichever way the trip was begun."""
+    # For each way to the water: the trip saved as above; the second run, on
+    # the same game directory, opens it and counts the fish and ducks every
+    # 200 ms of its first second on the water.
+    for what, start, on_water in TRIP_STARTS:
+        game = ctx.game("fish_" + what.replace(" ", "_"))
+        opening = OPEN_FIRST_TRIP + "".join("%d fish\n" % t for t in range(19300, 20300, 200)) + "20400 quit\n"
+        counts = []
+        for step, text in (("saving", save_trip_script(start, on_water)), ("opening", opening)):
+            r = run(ctx.exe, ["--headless", "--script", ctx.script("%s_%s.txt" % (what, step), text), game], ctx.env)
+            check(r.returncode == 0, "%s: the %s run exits 0 (got %d; stderr %s)"
+                  % (what, step, r.returncode, r.stderr[-400:]))
+            counts.append(fish_lines(r.stdout))
+        saved = [n for n in os.listdir(os.path.join(game, "SaveGames")) if n.upper().endswith(".FRE")]
+        check(len(saved) == 1, "%s: the trip was saved (%s)" % (what, saved))
+        new, loaded = counts
+        check(len(new) == 2 and len(loaded) == 5, "%s: every fish line was written (%r, %r)" % (what, new, loaded))
+        if len(new) != 2 or len(loaded) != 5:
+            continue
+        print("%s: the new trip on the water and at the save: %r; the opened trip: %r" % (what, new, loaded))
+        # The new trip: a population of fish near the boat and the ten
+        # ducks, the same at the save.
+        check(new[0][2] > 0 and new[0][4] == 10, "%s: the new trip has fish and ten ducks near the boat (%r)"
+              % (what, new[0]))
+        check(new[1][1:] == new[0][1:], "%s: the new trip's fish and ducks stay until the save (%r)" % (what, new))
+        # The opened trip, from its first count on: all near the boat, the
+        # ten ducks, and the fish the trip held at the save, made again (the
+        # saved game keeps how many the window holds, not each fish; a fish
+        # or two may find no room again). Quick Fish makes its first
+        # population before the ground around the boat is live, short of
+        # its count: opened, the trip holds its whole count.
+        held = new[1][1]
+        for t, fish, fish_near, ducks, ducks_near in loaded:
+            check(held * 9 // 10 <= fish <= 100 and fish_near == fish and ducks == 10 and ducks_near == 10,
+                  "%s: %d ms after Open the opened trip has the %d fish it held and ten ducks near the boat "
+                  "(fish %d, near %d, ducks %d, near %d)"
+                  % (what, t - 19100, held, fish, fish_near, ducks, ducks_near))
+        check(len({line[1:] for line in loaded}) == 1, "%s: the opened trip's fish stay (%r)" % (what, loaded))
 
 
 def run_hall_of_fame_keys(ctx):
@@ -2861,7 +2895,7 @@ RUNS = [
     Run("reel_casts", run_reel_casts, OPTIMISED, 30),
     Run("lake_drawer_pages", run_lake_drawer_pages, EVERY_BUILD, 40),
     Run("save_then_delete", run_save_then_delete, EVERY_BUILD, 60),
-    Run("saved_trip_fish", run_saved_trip_fish, EVERY_BUILD, 60),
+    Run("saved_trip_fish", run_saved_trip_fish, EVERY_BUILD, 90),
     Run("lure_colours", run_lure_colours, EVERY_BUILD, 40),
     Run("hall_of_fame_keys", run_hall_of_fame_keys, EVERY_BUILD, 30),
     Run("help_without_opener", run_help_without_opener, OPTIMISED, 60),

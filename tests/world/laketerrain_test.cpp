@@ -478,6 +478,45 @@ TEST_F(LakeTerrainTest, GridHooksLoadAndDropCells) {
     EXPECT_EQ(gLake.unloaded.size(), 1u);
 }
 
+// The ground of a square made live: every block the square reaches has its
+// cell loaded once, none beyond it, none off the grid. Blocks of 4 squares
+// of 8 units: 32 units a side, 4 x 4 of them.
+TEST_F(LakeTerrainTest, TheGroundAroundAPointLoadsEveryBlockTheSquareReaches) {
+    struct Case {
+        f32 x, y, half;
+        std::vector<std::pair<i32, i32>> blocks;
+    };
+    const Case cases[] = {
+        {40, 40, 0, {{1, 1}}},
+        {64, 64, 10, {{1, 1}, {2, 1}, {1, 2}, {2, 2}}},                        // across a corner
+        {10, 100, 30, {{0, 2}, {1, 2}, {0, 3}, {1, 3}}},                       // over two edges of the grid
+        {63.9f, 40, 0.2f, {{1, 1}, {2, 1}}},                                   // a hair across a side
+        {200, 200, 20, {}},                                                    // off the grid
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << ", " << c.y << " +- " << c.half);
+        ASSERT_TRUE(LoadTer(MakeTer(4, 4, 4)));
+        terrain->SetTransform(Point3F{0, 0, 0}, Point3F{0, 0, 0});
+        gLake.loaded.clear();
+        terrain->LoadBlocksAround(c.x, c.y, c.half);
+        std::vector<std::pair<i32, i32>> loaded;
+        for (const GridPoint& p : gLake.loaded) loaded.emplace_back(p.x, p.y);
+        std::sort(loaded.begin(), loaded.end());
+        std::vector<std::pair<i32, i32>> wanted = c.blocks;
+        std::sort(wanted.begin(), wanted.end());
+        EXPECT_EQ(loaded, wanted);
+        // Live blocks stay as they are.
+        terrain->LoadBlocksAround(c.x, c.y, c.half);
+        EXPECT_EQ(gLake.loaded.size(), wanted.size());
+    }
+    // A square over the whole grid loads all of it.
+    ASSERT_TRUE(LoadTer(MakeTer(4, 4, 4)));
+    terrain->SetTransform(Point3F{0, 0, 0}, Point3F{0, 0, 0});
+    gLake.loaded.clear();
+    terrain->LoadBlocksAround(64, 64, 1000);
+    EXPECT_EQ(gLake.loaded.size(), 16u);
+}
+
 // ---- point queries --------------------------------------------------------------------------
 
 TEST_F(LakeTerrainTest, PointQueriesReadTheImages) {
