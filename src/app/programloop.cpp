@@ -224,7 +224,11 @@ void DialogProgramLoop::Update() {
     UpdateInterfaceFrame();
     ProcessHotspots(gLowestInputGroup);
     UpdateToolTips();
-    if (DialogDepth < g_state.lastDialogDepth) DialogResult = DIALOG_RESULT_PENDING;
+    // A nested dialog that closed leaves its result behind, which must not
+    // end the dialog still running; a result this dialog gave itself once
+    // the nested one had closed (a screen that closes on the answer to its
+    // question) stands.
+    if (DialogDepth < g_state.lastDialogDepth && DialogResultDepth > DialogDepth) DialogResult = DIALOG_RESULT_PENDING;
     g_state.lastDialogDepth = DialogDepth;
     if (AltEnter()) {
         ExecuteCommand(CommandId::kFullScreen);

@@ -32,6 +32,7 @@ ProgInterface* CurrentInterface = nullptr;
 u32 CurrentScreenId = 0;
 i32 DialogDepth = 0;
 i32 DialogResult = DIALOG_RESULT_PENDING;
+i32 DialogResultDepth = 0;
 
 namespace {
 
@@ -403,6 +404,7 @@ InterfaceHandle OpenPopupInterfaceAs(const char* name, const char* placement, In
 
 void EndDialogInterface(win::HWND window, i32 result) {
     DialogResult = result;
+    DialogResultDepth = DialogDepth;
     if (gMainWindow.IsHardwareFullScreen() || gMainWindow.IsSoftwareFullScreen()) return;
     win::HWND dialog = window != nullptr ? window : gApp.dialogWindow;
     if (dialog != nullptr) win::EndDialog(dialog, result);

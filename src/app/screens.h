@@ -75,6 +75,10 @@ extern u32 CurrentScreenId;
 extern i32 DialogDepth;
 // The running modal dialog's result (DIALOG_RESULT_PENDING while pending).
 extern i32 DialogResult;
+// The dialog depth EndDialogInterface last set the result at: the dialog
+// loop tells a result left by a nested dialog that closed from one the
+// running dialog gave itself after that.
+extern i32 DialogResultDepth;
 // The running dialog's name while one runs, else null.
 const char* RunningDialogName();
 

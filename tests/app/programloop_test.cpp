@@ -548,26 +548,36 @@ TEST_F(Loops, TheDialogLoopPassesTheMouseOnlyToGroupsFromTheLowestInputGroup) {
 
 // ---- the dialog loop ------------------------------------------------------------------------
 
+// A result is given by EndDialogInterface at the depth of the dialog that
+// gives it, before the update (none: the result stays as it is).
 TEST_F(Loops, ANestedDialogThatClosedDoesNotEndTheOneStillRunning) {
+    constexpr i32 kNone = -1;
     struct Step {
         i32 depth;       // DialogDepth at this update
-        i32 resultIn;    // DialogResult before it
-        i32 resultOut;   // after it
+        i32 endedAt;     // the depth EndDialogInterface was called at, or kNone
+        i32 result;      // the result it gave
+        i32 resultOut;   // DialogResult after the update
     };
     const Step steps[] = {
-        {1, DIALOG_RESULT_PENDING, DIALOG_RESULT_PENDING},
-        {2, DIALOG_RESULT_PENDING, DIALOG_RESULT_PENDING},
-        {2, 5, 5},                        // the nested dialog ended with 5...
-        {1, 5, DIALOG_RESULT_PENDING},    // ...and closed: the outer one goes on
-        {1, 7, 7},                        // the outer one's own result stands
-        {1, 7, 7},
-        {0, 7, DIALOG_RESULT_PENDING},    // any drop in depth starts pending again
+        {1, kNone, 0, DIALOG_RESULT_PENDING},
+        {2, kNone, 0, DIALOG_RESULT_PENDING},
+        {2, 2, 5, 5},                          // the nested dialog ended with 5...
+        {1, kNone, 0, DIALOG_RESULT_PENDING},  // ...and closed: the outer one goes on
+        {1, 1, 7, 7},                          // the outer one's own result stands
+        {1, kNone, 0, 7},
+        {2, 2, 1, 1},                          // a question over it answered 1...
+        {1, 1, 0, 0},                          // ...on which the outer one closed itself
+        {0, kNone, 0, DIALOG_RESULT_PENDING},  // the outer one closed: pending again
     };
+    DialogResult = DIALOG_RESULT_PENDING;
     for (const Step& s : steps) {
+        if (s.endedAt != kNone) {
+            DialogDepth = s.endedAt;
+            EndDialogInterface(nullptr, s.result);
+        }
         DialogDepth = s.depth;
-        DialogResult = s.resultIn;
         gDialogProgramLoop.Update();
-        EXPECT_EQ(DialogResult, s.resultOut) << "depth " << s.depth;
+        EXPECT_EQ(DialogResult, s.resultOut) << "depth " << s.depth << ", ended at " << s.endedAt;
     }
 }
 

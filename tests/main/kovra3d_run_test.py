@@ -546,6 +546,58 @@ def run_saved_trip_fish(ctx):
         check(len({line[1:] for line in loaded}) == 1, "%s: the opened trip's fish stay (%r)" % (what, loaded))
 
 
+def script_rows(stdout, control):
+    """The lists a script's `rows` lines showed, in order: a list of the
+    rows' texts each, None where the control was not up."""
+    out = []
+    for line in stdout.splitlines():
+        words = line.split()
+        if line.startswith("kovra3d: rows %d at " % control):
+            out.append(None if int(words[-1]) < 0 else [])
+        elif line.startswith("kovra3d: row %d " % control) and out and out[-1] is not None:
+            out[-1].append(line.split(": ", 2)[2])
+    return out
+
+
+def run_delete_after_open(ctx):
+    """A trip opened by a new run of the game and then deleted from File,
+    Delete leaves the list: the Delete screen lists what is left, or closes
+    when nothing is."""
+    # A trip saved by Quick Fish (a second copy of its file for the second
+    # case); a new run opens it (Single Player, Go Fishing, Load a Trip, its
+    # row, Open), then File, Delete, Fishing Trip, a click on the first trip,
+    # Delete and Y. The list control's rows are read before and after.
+    start, on_water = dict((w, (s, o)) for w, s, o in TRIP_STARTS)["Quick Fish"]
+    for copies, rows_after in ((1, None), (2, ["sam", "    Sample #1"])):
+        game = ctx.game("delete_%d" % copies)
+        r = run(ctx.exe, ["--headless", "--script", ctx.script("delete_save%d.txt" % copies,
+                                                               save_trip_script(start, on_water)), game], ctx.env)
+        check(r.returncode == 0, "the saving run exits 0 (got %d; stderr %s)" % (r.returncode, r.stderr[-400:]))
+        folder = os.path.join(game, "SaveGames")
+        trips = lambda: sorted(n for n in os.listdir(folder) if n.upper().endswith(".FRE"))
+        if copies == 2 and len(trips()) == 1:
+            shutil.copy(os.path.join(folder, trips()[0]), os.path.join(folder, "Kovra3D002.FRE"))
+        after = ctx.path("delete_after%d.bmp" % copies)
+        script = OPEN_FIRST_TRIP + ("21500 key ALT\n21700 key F\n21900 key D\n22100 key F\n23000 rows 18004\n"
+                                    "23100 click 100 104\n23600 click 430 384\n24500 key Y\n25500 rows 18004\n"
+                                    "25500 shot %s\n26000 quit\n27000 key N\n27200 key Y\n" % after)
+        r = run(ctx.exe, ["--headless", "--script", ctx.script("delete_open%d.txt" % copies, script), game], ctx.env)
+        check(r.returncode == 0, "the run opening and deleting exits 0 (got %d; stderr %s)"
+              % (r.returncode, r.stderr[-400:]))
+        lists = script_rows(r.stdout, 18004)
+        print("%d trips: the Delete screen's list before and after: %r; left %s" % (copies, lists, trips()))
+        check(len(trips()) == copies - 1, "%d trips: Y removes the deleted trip's file (%s)" % (copies, trips()))
+        check(len(lists) == 2 and lists[0] == ["sam"] + ["    Sample #1"] * copies,
+              "%d trips: the Delete screen lists the trips (%r)" % (copies, lists[:1]))
+        check(len(lists) == 2 and lists[1] == rows_after,
+              "%d trips: after the delete the screen lists what is left, or is closed when nothing is (%r)"
+              % (copies, lists[1:]))
+        shot = read_bmp_if(after)
+        check(shot is not None, "%d trips: the shot after the delete was saved" % copies)
+        if shot is not None and rows_after is None:
+            check_water_view(shot[3], "the water after the last trip was deleted", sky=False)
+
+
 def run_hall_of_fame_keys(ctx):
     """The hall of fame opened over the water takes the keys: the control
     panel's keys do nothing meanwhile."""
@@ -2896,6 +2948,7 @@ RUNS = [
     Run("lake_drawer_pages", run_lake_drawer_pages, EVERY_BUILD, 40),
     Run("save_then_delete", run_save_then_delete, EVERY_BUILD, 60),
     Run("saved_trip_fish", run_saved_trip_fish, EVERY_BUILD, 90),
+    Run("delete_after_open", run_delete_after_open, EVERY_BUILD, 60),
     Run("lure_colours", run_lure_colours, EVERY_BUILD, 40),
     Run("hall_of_fame_keys", run_hall_of_fame_keys, EVERY_BUILD, 30),
     Run("help_without_opener", run_help_without_opener, OPTIMISED, 60),
