@@ -1,16 +1,19 @@
-// Fuzz target: the saved game. The bytes are the file, read on a small
-// installed lake with every owner present. Whatever they hold, the reader
-// ends with one of its three results, and what it applied stays within the
-// ranges the game indexes by: the waypoint list, the circuit's events and
-// current event, and the menu items its commands check.
+// Fuzz target: the saved game. The bytes are the file, listed and read on a
+// small installed lake with every owner present. Whatever they hold, the
+// listing gives at most the file's heading and game row, with texts that end
+// in their fields, the reader ends with one of its three results, and what it
+// applied stays within the ranges the game indexes by: the waypoint list, the
+// circuit's events and current event, and the menu items its commands check.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "app/commands.h"
 #include "career/circuit.h"
 #include "career/player.h"
 #include "career/savedgame.h"
+#include "career/savelist.h"
 #include "fishing/boat.h"
 #include "fishing/fishingloop.h"
 #include "fishing/lure.h"
@@ -49,6 +52,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ready = true;
     }
     fuzz::WriteFile("SaveGames/fuzz.CAR", data, size);
+    std::vector<career::SaveListRow> rows;
+    if (career::ListSavedGames(2, &rows) > 2) __builtin_trap();
+    for (const career::SaveListRow& r : rows) {
+        if (std::memchr(r.playerName, 0, sizeof r.playerName) == nullptr ||
+            std::memchr(r.description, 0, sizeof r.description) == nullptr)
+            __builtin_trap();
+    }
     career::gSavedGame = career::SavedGameState{};
     career::gSavedGame.filePath = ".\\SaveGames\\fuzz.CAR";
     static const NoFishingObjects objects;

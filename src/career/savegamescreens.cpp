@@ -94,6 +94,9 @@ void OpenChosenGame() {
         return;
     }
     fishing::StopFishing(fishing::StopMode::kMenus);
+    // A file that failed before its lake was entered leaves no fishing
+    // objects whose end takes the lake view with them: it goes here.
+    ClosePopupInterface(gameclock::kVirtualLakeId);
     OpenMainMenu();
     ShowOpenFailure(result);
 }

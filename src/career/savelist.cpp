@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "base/endian.h"
 #include "base/gsbfile.h"
@@ -36,12 +37,23 @@ void CopyText(char (&field)[N], const char* text) {
 }
 
 // The header of a saved game's "GAM:" chunk; false when the file is none.
+// A file cut short, or damaged past its tag, is still a saved game: it is
+// listed with the name and description it holds (as much of them as it
+// holds), and opening it reports the file error.
 bool ReadSaveHeader(const char* path, SaveListRow* row) {
     GSBFile file;
-    if (!file.Open(path, "rb") || !file.FindChunk(kSavedGameChunkTag, 1)) return false;
+    if (!file.Open(path, "rb")) return false;
+    if (!file.FindChunk(kSavedGameChunkTag, 1)) {
+        // The chunk runs past the end of a file cut short: its header is
+        // read where the file starts.
+        char tag[4] = {};
+        if (file.Seek(0, 0) != 0 || file.Read(tag, 4) != 4 ||
+            std::memcmp(tag, kSavedGameChunkTag, 4) != 0 || file.Seek(8, 0) != 8)
+            return false;
+    }
+    // What the file no longer holds reads as nothing.
     u32 version = 0, kind = 0;
-    if (!le::ReadU16(file, version) || !le::ReadU16(file, kind)) return false;
-    if (version < 1 || version > kSavedGameNewestVersion) return false;
+    if (le::ReadU16(file, version)) le::ReadU16(file, kind);
     char text[256];
     file.ReadString(text, static_cast<i32>(kSaveRowNameSize));
     CopyText(row->playerName, text);

@@ -13,7 +13,6 @@ namespace career {
 
 inline constexpr char kSavedGamePrefix[] = "Kovra3D";  // the seven letters before a save's number
 inline constexpr char kSavedGameChunkTag[] = "GAM:";
-inline constexpr u32 kSavedGameNewestVersion = 3;
 inline constexpr u32 kSaveRowNameSize = 33;
 inline constexpr u32 kSaveRowDescriptionSize = 43;
 inline constexpr u32 kSaveRowPathSize = 44;
@@ -32,9 +31,10 @@ struct SaveListRow {
 const char* SavedGameExtension(i32 kind);
 
 // Lists the saved games of a kind into rows: every file of the kind's
-// extension that opens with a "GAM:" chunk of version 1..3 gives a game row
-// (files whose path does not fit a row are left out), with a heading row
-// for each player. Rows come sorted (SortSaveRows); the number of rows.
+// extension that opens with a "GAM:" chunk gives a game row with the player
+// name and description its chunk holds, also when the rest is cut short or
+// damaged (files whose path does not fit a row are left out), with a heading
+// row for each player. Rows come sorted (SortSaveRows); the number of rows.
 i32 ListSavedGames(i32 kind, std::vector<SaveListRow>* rows);
 // Sorts by player name, then description (heading before game rows of one
 // player), turns a heading equal to the one before it into an empty row,

@@ -35,15 +35,26 @@ TEST_F(CareerTest, ListingGroupsGamesUnderOneHeadingPerPlayerInNameOrder) {
     PutSaveFile("Kovra3D001.TOU", SavedGame("Zed", "Lake Two #1"));
     PutSaveFile("Kovra3D002.TOU", SavedGame("Amy", "Lake One #1"));
     PutSaveFile("Kovra3D003.TOU", SavedGame("Zed", "Big Lake #4"));
-    // Not listed: another kind, a newer version, no "GAM:" chunk, an empty file.
+    // Not listed: another kind, no "GAM:" chunk, an empty file.
     PutSaveFile("Kovra3D004.FRE", SavedGame("Amy", "A trip", 3, 0));
-    PutSaveFile("Kovra3D005.TOU", SavedGame("Amy", "From the future", 4));
     PutSaveFile("Kovra3D006.TOU", {'X', 'Y', 'Z', ':', 0, 0, 0, 0});
     PutSaveFile("Kovra3D007.TOU", {});
+    // Listed, whatever follows their chunk's tag (opening them reports the
+    // file error): a version the reader does not know, a file cut in its
+    // body, and one cut in its description (as much of it as is left).
+    PutSaveFile("Kovra3D005.TOU", SavedGame("Amy", "From the future", 4));
+    std::vector<u8> cut = SavedGame("Bo", "Cut short");
+    cut.resize(cut.size() - 4);
+    PutSaveFile("Kovra3D008.TOU", cut);
+    cut = SavedGame("Bo", "Cut in its description");
+    cut.resize(8 + 4 + 3 + 6);
+    PutSaveFile("Kovra3D009.TOU", cut);
     std::vector<SaveListRow> rows;
-    EXPECT_EQ(ListSavedGames(1, &rows), 5);
-    EXPECT_EQ(Show(rows), (std::vector<std::string>{"H:Amy", "Amy/Lake One #1@Kovra3D002.TOU", "H:Zed",
-                                                    "Zed/Big Lake #4@Kovra3D003.TOU",
+    EXPECT_EQ(ListSavedGames(1, &rows), 9);
+    EXPECT_EQ(Show(rows), (std::vector<std::string>{"H:Amy", "Amy/From the future@Kovra3D005.TOU",
+                                                    "Amy/Lake One #1@Kovra3D002.TOU", "H:Bo",
+                                                    "Bo/Cut in@Kovra3D009.TOU", "Bo/Cut short@Kovra3D008.TOU",
+                                                    "H:Zed", "Zed/Big Lake #4@Kovra3D003.TOU",
                                                     "Zed/Lake Two #1@Kovra3D001.TOU"}));
     EXPECT_EQ(ListSavedGames(0, &rows), 2);
     EXPECT_EQ(Show(rows), (std::vector<std::string>{"H:Amy", "Amy/A trip@Kovra3D004.FRE"}));

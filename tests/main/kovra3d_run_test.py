@@ -598,6 +598,66 @@ def run_delete_after_open(ctx):
             check_water_view(shot[3], "the water after the last trip was deleted", sky=False)
 
 
+def run_damaged_saves_listed(ctx):
+    """A saved trip cut short or damaged past its chunk's tag is listed (and
+    opening it says the file error); a file that is no saved game is not."""
+    # A trip saved by Quick Fish; from its file: one cut to half its length
+    # ("Cut short"), one whose version field is damaged ("Version 77"); a
+    # file of the same extension without the tag is left, and the trip
+    # itself removed. A new run: Single Player, Go Fishing, Load a Trip
+    # lists the first two under the player's name; a click on "Cut short"
+    # and Open: the file error's message over the main menu (shot); OK
+    # (Return): the main menu as it was at the start (shot).
+    start, on_water = dict((w, (s, o)) for w, s, o in TRIP_STARTS)["Quick Fish"]
+    game = ctx.game("damaged_saves")
+    r = run(ctx.exe, ["--headless", "--script", ctx.script("damaged_save.txt", save_trip_script(start, on_water)),
+                      game], ctx.env)
+    check(r.returncode == 0, "the saving run exits 0 (got %d; stderr %s)" % (r.returncode, r.stderr[-400:]))
+    folder = os.path.join(game, "SaveGames")
+    saved = [n for n in os.listdir(folder) if n.upper().endswith(".FRE")]
+    check(len(saved) == 1, "the trip was saved (%s)" % saved)
+    if len(saved) != 1:
+        return
+    with open(os.path.join(folder, saved[0]), "rb") as f:
+        data = f.read()
+    os.remove(os.path.join(folder, saved[0]))
+    named = lambda d, text: d.replace(b"\0sam\0Sample #1\0", b"\0sam\0" + text + b"\0", 1)
+    check(data[:4] == b"GAM:" and b"\0sam\0Sample #1\0" in data[:64], "the trip's file starts as written")
+    damaged = {
+        "Kovra3D001.FRE": named(data, b"Cut short")[:len(data) // 2],
+        "Kovra3D002.FRE": named(data[:8] + b"\x4d\0" + data[10:], b"Version 77"),
+        "Kovra3D003.FRE": b"\0" * 4 + data[4:],
+    }
+    for name, body in damaged.items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(body)
+    shots = {n: ctx.path("damaged_%s.bmp" % n) for n in ("menu", "message", "back")}
+    script = ("15000 shot %(menu)s\n15200 click 320 126\n16600 click 320 136\n17600 click 320 271\n"
+              "18600 rows 18004\n18700 click 200 104\n19200 click 430 435\n21000 shot %(message)s\n"
+              "21100 key RETURN\n22500 shot %(back)s\n23000 quit\n" % shots)
+    r = run(ctx.exe, ["--headless", "--script", ctx.script("damaged_list.txt", script), game], ctx.env)
+    check(r.returncode == 0, "the listing run exits 0 (got %d; stderr %s)" % (r.returncode, r.stderr[-400:]))
+    lists = script_rows(r.stdout, 18004)
+    print("the Load a Trip list of the damaged trips: %r" % lists)
+    check(lists == [["sam", "    Cut short", "    Version 77"]],
+          "Load a Trip lists the trip cut short and the one with a damaged version, not the file without "
+          "the tag (%r)" % lists)
+    images = [read_bmp_if(shots[n]) for n in ("menu", "message", "back")]
+    check(None not in images, "the shots of the opening were saved")
+    if None in images:
+        return
+    menu, message, back = [i[3] for i in images]
+    # The message box's face in the middle of the main menu, then the main
+    # menu alone: beside its buttons (which show where the pointer is) the
+    # background, without the lake's loading view over it (160..480 across,
+    # 120..360 down).
+    check(pixel(message, 200, 250) == SAVE_QUESTION_FACE and pixel(menu, 200, 250) != SAVE_QUESTION_FACE,
+          "opening the trip cut short shows the file error's message (%s at (200, 250))"
+          % (pixel(message, 200, 250),))
+    beside = lambda image: rows(image, 30, 480, 0, 218) + rows(image, 30, 480, 422, 640)
+    check(beside(back) == beside(menu), "after OK the main menu is up as it was, nothing over it")
+
+
 def run_hall_of_fame_keys(ctx):
     """The hall of fame opened over the water takes the keys: the control
     panel's keys do nothing meanwhile."""
@@ -2949,6 +3009,7 @@ RUNS = [
     Run("save_then_delete", run_save_then_delete, EVERY_BUILD, 60),
     Run("saved_trip_fish", run_saved_trip_fish, EVERY_BUILD, 90),
     Run("delete_after_open", run_delete_after_open, EVERY_BUILD, 60),
+    Run("damaged_saves_listed", run_damaged_saves_listed, EVERY_BUILD, 40),
     Run("lure_colours", run_lure_colours, EVERY_BUILD, 40),
     Run("hall_of_fame_keys", run_hall_of_fame_keys, EVERY_BUILD, 30),
     Run("help_without_opener", run_help_without_opener, OPTIMISED, 60),
