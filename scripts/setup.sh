@@ -9,7 +9,7 @@ packages=(
   build-essential cmake ninja-build pkg-config mold ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   libfreetype-dev fonts-dejavu-core
-  libsdl2-dev xvfb xauth xdotool
+  libsdl2-dev xvfb xauth xdotool strace
   libegl1 libegl-mesa0 libgl1-mesa-dri libgl1 libglu1-mesa
   python3
   clang libclang-rt-dev

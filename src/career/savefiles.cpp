@@ -31,8 +31,7 @@ bool ReplaceWithTemporary(const std::string& temporary, const std::string& targe
     const std::string from = win::layer::HostPath(temporary.c_str());
     const std::string to = win::layer::HostPath(target.c_str());
     if (from.empty()) return false;
-    // rename() replaces an existing target atomically.
-    if (!to.empty() && std::rename(from.c_str(), to.c_str()) == 0) return true;
+    if (!to.empty()) return win::layer::ReplaceFileDurably(from, to);
     std::remove(from.c_str());
     return false;
 }

@@ -22,8 +22,10 @@ std::string SaveGamesPath(const char* name);
 std::string SafeFileName(const char* name);
 
 // Moves the finished temporary file over the target in one step (the target
-// is replaced whole or not at all). On failure the temporary file is removed
-// and the target left as it was. Both are program paths.
+// is replaced whole or not at all), flushed to the disk before and after
+// (win::layer::ReplaceFileDurably). When that fails before the rename the
+// temporary file is removed and the target left as it was. Both are program
+// paths.
 bool ReplaceWithTemporary(const std::string& temporary, const std::string& target);
 
 // Removes a file (program path); false when there was none to remove.

@@ -558,8 +558,8 @@ bool ObjectFile::Write(const char* name, Object* const* lists, i32 listCount, i3
         }
     }
 
-    // 5. Written under a temporary name and renamed over the old file, so
-    // that a write that fails leaves the old file whole.
+    // 5. Written under a temporary name, flushed and renamed over the old
+    // file, so that a write that fails or a power cut leaves one whole.
     const std::string temporary = std::string(name) + ".tmp";
     bool ok = false;
     {
@@ -574,10 +574,10 @@ bool ObjectFile::Write(const char* name, Object* const* lists, i32 listCount, i3
     if (ok) {
         const std::string from = win::layer::HostPath(temporary.c_str());
         const std::string to = win::layer::HostPath(name);
-        ok = !from.empty() && !to.empty() && std::rename(from.c_str(), to.c_str()) == 0;
+        if (!from.empty() && !to.empty()) return win::layer::ReplaceFileDurably(from, to);
     }
-    if (!ok) RemoveFile(temporary.c_str());
-    return ok;
+    RemoveFile(temporary.c_str());
+    return false;
 }
 
 }  // namespace world

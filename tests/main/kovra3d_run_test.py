@@ -658,6 +658,83 @@ def run_damaged_saves_listed(ctx):
     check(beside(back) == beside(menu), "after OK the main menu is up as it was, nothing over it")
 
 
+def traced_calls(path):
+    """The calls of an strace log (-f -y) that succeeded, in order: (name,
+    arguments as written). A call cut by another thread's is put together."""
+    pending, calls = {}, []
+    with open(path, errors="replace") as f:
+        for line in f:
+            pid, _, rest = line.rstrip("\n").partition(" ")
+            rest = rest.strip()
+            if rest.endswith("<unfinished ...>"):
+                pending[pid] = rest[:-len("<unfinished ...>")].rstrip()
+                continue
+            resumed = re.match(r"<\.\.\. \w+ resumed>(.*)", rest)
+            if resumed:
+                rest = pending.pop(pid, "") + resumed.group(1)
+            call = re.match(r"(\w+)\((.*)\)\s+= 0$", rest)
+            if call:
+                calls.append((call.group(1), call.group(2)))
+    return calls
+
+
+def run_saves_flushed(ctx):
+    """A trip saved on the water, the new player's file and the settings each
+    reach the disk before they take the old file's place: traced by strace,
+    every file renamed over another was flushed before the rename, and its
+    folder after it."""
+    strace = shutil.which("strace")
+    if strace is None:
+        check(False, "strace is installed (scripts/setup.sh)")
+        return
+    # Quick Fish, File, Save, the new player's name ("sam", OK), Save; the
+    # settings are written as the game goes and at its end.
+    game = ctx.game("game")
+    script = ctx.script("save.txt", "15000 key ALT\n15200 key G\n15400 key Q\n19500 key ALT\n19700 key F\n"
+                                    "19900 key S\n20500 key S\n20600 key A\n20700 key M\n21000 click 260 349\n"
+                                    "22500 click 430 435\n23500 quit\n")
+    trace = ctx.path("trace.txt")
+    env = dict(ctx.env)
+    # The leak check stops the process's threads by ptrace, which the tracer holds.
+    env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
+    r = run(strace, ["-f", "-qq", "-y", "-o", trace, "-e", "trace=fsync,fdatasync,rename,renameat,renameat2",
+                     ctx.exe, "--headless", "--script", script, game], env)
+    check(r.returncode == 0, "the traced save run exits 0 (got %d; stderr %s)" % (r.returncode, r.stderr[-400:]))
+    if not os.path.exists(trace):
+        check(False, "strace wrote its log")
+        return
+    events = []  # ("flush", path) and ("rename", from, to), host paths
+    for name, args in traced_calls(trace):
+        if name in ("fsync", "fdatasync"):
+            fd = re.match(r"\d+<(.*)>$", args)
+            if fd:
+                events.append(("flush", os.path.normpath(fd.group(1))))
+        else:
+            names = re.findall(r'"((?:[^"\\]|\\.)*)"', args)
+            if len(names) == 2:
+                events.append(("rename",) + tuple(os.path.normpath(os.path.abspath(n)) for n in names))
+    renames = [(i, e[1], e[2]) for i, e in enumerate(events) if e[0] == "rename"]
+    targets = sorted(set(os.path.basename(to).upper() for _, _, to in renames))
+    print("renames traced: %d, of %s" % (len(renames), ", ".join(targets)))
+    for wanted, what in ((".FRE", "the saved trip"), (".PLA", "the player file"), ("KOVRA3D.INI", "the settings")):
+        check(any(t.endswith(wanted) for t in targets), "%s was written and renamed into place (%s)" % (what, targets))
+    unflushed, unfolded = [], []
+    for n, (i, source, target) in enumerate(renames):
+        # Since the same temporary file was last renamed (made afresh since),
+        # up to this rename: the file flushed; after it, before the next
+        # rename of that temporary file: its folder flushed.
+        since = max([j for j, s, _ in renames[:n] if s == source], default=-1)
+        until = min([j for j, s, _ in renames[n + 1:] if s == source], default=len(events))
+        if ("flush", source) not in events[since + 1:i]:
+            unflushed.append(target)
+        if ("flush", os.path.dirname(target)) not in events[i + 1:until]:
+            unfolded.append(target)
+    check(not unflushed, "every new file is flushed before it is renamed over the old one (%d of %d not: %s)"
+          % (len(unflushed), len(renames), sorted(set(unflushed))))
+    check(not unfolded, "every folder is flushed after a file was renamed into it (%d of %d not: %s)"
+          % (len(unfolded), len(renames), sorted(set(unfolded))))
+
+
 def run_hall_of_fame_keys(ctx):
     """The hall of fame opened over the water takes the keys: the control
     panel's keys do nothing meanwhile."""
@@ -3010,6 +3087,7 @@ RUNS = [
     Run("saved_trip_fish", run_saved_trip_fish, EVERY_BUILD, 110),
     Run("delete_after_open", run_delete_after_open, EVERY_BUILD, 90),
     Run("damaged_saves_listed", run_damaged_saves_listed, EVERY_BUILD, 35),
+    Run("saves_flushed", run_saves_flushed, EVERY_BUILD, 60),
     Run("lure_colours", run_lure_colours, EVERY_BUILD, 40),
     Run("hall_of_fame_keys", run_hall_of_fame_keys, EVERY_BUILD, 30),
     Run("help_without_opener", run_help_without_opener, OPTIMISED, 60),

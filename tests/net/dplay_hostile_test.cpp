@@ -156,6 +156,25 @@ u32 JoinHonestly(dplay::Object& host, dplay::Object& o, const char* name) {
     return id;
 }
 
+// The players the host's session lists to a search by the searcher (0 when
+// not exactly one session answers).
+u32 ListedPlayers(dplay::Object& host, dplay::Object& searcher) {
+    if (!searcher.Initialized()) {
+        EXPECT_EQ(searcher.InitializeConnection(dplay::Provider::kTcpIp, "127.0.0.1"), 0);
+    }
+    std::vector<dplay::SessionInfo> found;
+    HostThread t(host);
+    FindSessions(searcher, kApp, &found);
+    return found.size() == 1 ? found[0].players : 0;
+}
+
+// Sends the first 10 bytes of a frame of 40.
+void SendHalfFrame(int fd, u8 kind) {
+    Bytes half;
+    half.U32(40).U8(kind).Raw(std::vector<u8>(9, 'M').data(), 9);
+    ASSERT_EQ(send(fd, half.b.data(), half.b.size(), MSG_NOSIGNAL), static_cast<ssize_t>(half.b.size()));
+}
+
 u16 ListenPort(dplay::Object& host) {
     dplay::Object finder(TestConfig());
     finder.InitializeConnection(dplay::Provider::kTcpIp, "127.0.0.1");
@@ -309,23 +328,12 @@ TEST(DPlayHostile, SeatsHeldWithoutAPlayerAreFreed) {
         held.push_back(std::make_unique<Forged>(port));
         HostThread t(host);
         ASSERT_NE(held.back()->Join(), 0u) << i;
-        if (i % 2) {
-            // A player frame of 40 bytes, of which 10 come.
-            Bytes half;
-            half.U32(40).U8(kPlayerCreate).Raw(std::vector<u8>(9, 'M').data(), 9);
-            ASSERT_EQ(send(held.back()->fd, half.b.data(), half.b.size(), MSG_NOSIGNAL),
-                      static_cast<ssize_t>(half.b.size()));
-        }
+        // Half a player frame.
+        if (i % 2) SendHalfFrame(held.back()->fd, kPlayerCreate);
+        if (HasFatalFailure()) return;
     }
     // The game is full: its host, A and the six.
-    ASSERT_EQ(b.InitializeConnection(dplay::Provider::kTcpIp, "127.0.0.1"), 0);
-    std::vector<dplay::SessionInfo> found;
-    {
-        HostThread t(host);
-        FindSessions(b, kApp, &found);
-    }
-    ASSERT_EQ(found.size(), 1u);
-    EXPECT_EQ(found[0].players, 8u);
+    EXPECT_EQ(ListedPlayers(host, b), 8u);
     std::vector<bool> closed(held.size(), false);
     EXPECT_TRUE(ServiceUntil({&host, &a}, [&] {
         for (size_t i = 0; i < held.size(); ++i) closed[i] = closed[i] || held[i]->Closed();
@@ -336,6 +344,128 @@ TEST(DPlayHostile, SeatsHeldWithoutAPlayerAreFreed) {
     EXPECT_TRUE(ServiceUntil({&host, &a, &b},
                              [&] { return host.Players().size() == 3 && a.Players().size() == 3 && b.Players().size() == 3; }));
     EXPECT_EQ(host.FreedSeats(), 6u);
+}
+
+// The session's clock, moved by the test (read on the host's thread too).
+struct TestClock : dplay::Clock {
+    std::atomic<u64> now{1000};
+    u64 NowMs() const override { return now.load(); }
+};
+
+// The ids of the players the session told an object had left, taken from
+// its queue with everything else there.
+std::vector<u32> TakeLeavers(dplay::Object& o) {
+    std::vector<u32> left;
+    loopback::TakeAll(o, [&](u32 from, const std::vector<u8>& m) {
+        u32 type = 0, id = 0;
+        if (from == 0 && m.size() == 8) {
+            std::memcpy(&type, m.data(), 4);
+            std::memcpy(&id, m.data() + 4, 4);
+        }
+        if (type == dplay::kSysDestroyPlayer) left.push_back(id);
+    });
+    return left;
+}
+
+// Joiners that make their player and then fall silent keep no seat for ever:
+// three real members that are never serviced again (connected to every
+// member, as a hung game), and three that hold half a message after their
+// player. A member the host hears no whole message from for the quiet time
+// is put out and its connection closed; every player is told as for a leave;
+// an honest joiner of the game they had filled gets in. The honest guest
+// sends no game message all along (as in the menus or on the standings) and
+// stays, and so does the host. On the session's clock, moved by the test.
+TEST(DPlayHostile, MembersThatFallSilentAreFreed) {
+    TestClock clock;
+    dplay::Config config = TestConfig();
+    config.clock = &clock;
+    dplay::Object host(config), a(config), b(config);
+    Host(host, 8);
+    if (HasFatalFailure()) return;
+    const u32 aId = JoinHonestly(host, a, "A");
+    ASSERT_NE(aId, 0u);
+    std::vector<std::unique_ptr<dplay::Object>> hung;
+    std::vector<u32> hungIds;
+    for (int i = 0; i < 3; ++i) {
+        hung.push_back(std::make_unique<dplay::Object>(config));
+        hungIds.push_back(JoinHonestly(host, *hung.back(), "Mallory"));
+        ASSERT_NE(hungIds.back(), 0u) << i;
+        ASSERT_TRUE(ServiceUntil({&host, &a}, [&] { return a.Players().size() == 3 + static_cast<size_t>(i); }));
+    }
+    const u16 port = ListenPort(host);
+    std::vector<std::unique_ptr<Forged>> holders;
+    std::vector<u32> holderIds;
+    for (int i = 0; i < 3; ++i) {
+        holders.push_back(std::make_unique<Forged>(port));
+        {
+            HostThread t(host);
+            holderIds.push_back(holders.back()->Join());
+        }
+        ASSERT_NE(holderIds.back(), 0u) << i;
+        holders.back()->Send(kPlayerCreate, Bytes().Str("Mallory").Str(""));
+        SendHalfFrame(holders.back()->fd, kData);
+        if (HasFatalFailure()) return;
+    }
+    ASSERT_TRUE(ServiceUntil({&host, &a}, [&] { return host.Players().size() == 8 && a.Players().size() == 5; }));
+    TakeLeavers(host);
+    TakeLeavers(a);
+    EXPECT_EQ(ListedPlayers(host, b), 8u) << "the game is full";
+
+    // The clock goes on a second at a time, the host and A serviced a few
+    // passes each second, the six never again.
+    const u64 silentFrom = clock.now;
+    size_t mostBefore = 0;
+    const auto second = [&] {
+        clock.now += 1000;
+        for (int pass = 0; pass < 4; ++pass) {
+            host.Service(1);
+            a.Service(1);
+        }
+    };
+    while (clock.now + 1000 < silentFrom + dplay::kQuietTimeoutMs) {
+        second();
+        mostBefore = std::max(mostBefore, 8 - host.Players().size());
+    }
+    EXPECT_EQ(mostBefore, 0u) << "put out before the quiet time";
+    EXPECT_EQ(host.FreedSeats(), 0u);
+    second();
+    EXPECT_EQ(host.FreedSeats(), 6u);
+    std::vector<u32> all = hungIds;
+    all.insert(all.end(), holderIds.begin(), holderIds.end());
+    std::vector<u32> hostTold = TakeLeavers(host), aTold = TakeLeavers(a);
+    std::sort(all.begin(), all.end());
+    std::sort(hostTold.begin(), hostTold.end());
+    std::sort(aTold.begin(), aTold.end());
+    EXPECT_EQ(hostTold, all);
+    // A knew the three real members as players; the holders spoke only to
+    // the host.
+    std::sort(hungIds.begin(), hungIds.end());
+    EXPECT_EQ(aTold, hungIds);
+    std::vector<bool> closed(holders.size(), false);
+    EXPECT_TRUE(ServiceUntil({&host, &a}, [&] {
+        for (size_t i = 0; i < holders.size(); ++i) closed[i] = closed[i] || holders[i]->Closed();
+        return std::count(closed.begin(), closed.end(), true) == static_cast<std::ptrdiff_t>(holders.size());
+    }));
+    // The quiet honest guest stays through three more quiet times.
+    while (clock.now < silentFrom + 4 * dplay::kQuietTimeoutMs) second();
+    EXPECT_TRUE(a.InSession());
+    EXPECT_EQ(host.Players().size(), 2u);
+    EXPECT_EQ(a.Players().size(), 2u);
+    EXPECT_EQ(host.FreedSeats(), 6u);
+    EXPECT_NE(JoinHonestly(host, b, "B"), 0u);
+    EXPECT_TRUE(ServiceUntil({&host, &a, &b},
+                             [&] { return host.Players().size() == 3 && a.Players().size() == 3 && b.Players().size() == 3; }));
+    // A host busy for two quiet times (loading, say) while A and B go on:
+    // what they sent meanwhile is read before anyone is judged.
+    const u64 busyFrom = clock.now;
+    while (clock.now < busyFrom + 2 * dplay::kQuietTimeoutMs) {
+        clock.now += 1000;
+        a.Service(0);
+        b.Service(0);
+    }
+    for (int pass = 0; pass < 4; ++pass) host.Service(1);
+    EXPECT_EQ(host.FreedSeats(), 6u);
+    EXPECT_EQ(host.Players().size(), 3u);
 }
 
 // Out of file descriptors the listening socket stays readable: the service

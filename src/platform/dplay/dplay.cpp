@@ -28,6 +28,17 @@ Object::Object(const Config& config) : config_(config) {}
 
 Object::~Object() { Close(); }
 
+u64 Object::Now() const { return config_.clock ? config_.clock->NowMs() : NowMs(); }
+
+Object::Member Object::NewMember(u32 id, u32 address, u16 port) const {
+    Member m;
+    m.id = id;
+    m.address = address;
+    m.port = port;
+    m.since = Now();
+    return m;
+}
+
 i32 Object::InitializeConnection(Provider provider, const std::string& address) {
     if (provider == Provider::kIpx || provider == Provider::kSerial) return kErrNotAvailable;
     provider_ = provider;
@@ -166,7 +177,7 @@ i32 Object::Create(const u8 application[16], const std::string& name, u32 maxPla
     hostId_ = localId_;
     nextId_ = localId_ + 1;
     members_.clear();
-    members_.push_back(Member{localId_, 0, listenPort_, false, {}, {}});
+    members_.push_back(NewMember(localId_, 0, listenPort_));
     inSession_ = true;
     return kOk;
 }
@@ -203,7 +214,7 @@ i32 Object::Join(const SessionInfo& session, u32 waitMs) {
     }
     std::vector<Member> members;
     for (u32 i = 0; i < count && !r.bad; ++i) {
-        Member m;
+        Member m = NewMember(0, 0, 0);
         m.id = r.U32();
         m.address = r.U32();
         m.port = r.U16();
@@ -225,12 +236,13 @@ i32 Object::Join(const SessionInfo& session, u32 waitMs) {
     nextId_ = next;
     hostId_ = members.empty() ? id : members.front().id;
     members_ = members;
-    members_.push_back(Member{id, 0, listenPort_, false, {}, {}});
+    members_.push_back(NewMember(id, 0, listenPort_));
     SetNonBlocking(fd);
     auto host = std::make_unique<Peer>();
     host->fd = fd;
     host->id = hostId_;
     host->address = session.hostAddress;
+    host->heard = host->sent = Now();
     peers_.push_back(std::move(host));
     // The full mesh: say hello to every other member.
     for (const Member& m : members) {
@@ -252,6 +264,7 @@ i32 Object::Join(const SessionInfo& session, u32 waitMs) {
         p->fd = pfd;
         p->id = m.id;
         p->address = m.address;
+        p->heard = p->sent = Now();
         peers_.push_back(std::move(p));
     }
     std::sort(members_.begin(), members_.end(), [](const Member& a, const Member& b) { return a.id < b.id; });

@@ -44,6 +44,15 @@ inline constexpr u32 kHelloTimeoutMs = 5000;
 // again. An honest joiner makes its player as soon as it has greeted the
 // other members.
 inline constexpr u32 kSeatTimeoutMs = 30000;
+// The session keeps itself alive, whatever the game sends (nothing for
+// minutes in its menus and on the standings): a member sends a keep-alive to
+// every member it has sent nothing to for kKeepAliveMs, and the host puts out
+// a member it has heard no whole message from for kQuietTimeoutMs, so that
+// its seat is free again; the others are told as for a leave. The quiet time
+// is judged after a pass has read what waits, so that a host that was busy
+// (loading a lake) puts nobody out for its own silence.
+inline constexpr u32 kKeepAliveMs = 5000;
+inline constexpr u32 kQuietTimeoutMs = 60000;
 // Connections that have not said who they are, in all and from one address;
 // past the first the listening socket rests, past the second a new one is
 // closed unread. Joined members are bounded by the session's player limit.
@@ -75,6 +84,16 @@ inline constexpr u32 kReceivePeek = 0x0001;
 // Send flags.
 inline constexpr u32 kSendGuaranteed = 0x0001;
 
+// The clock of the session's rules (the hello, seat and quiet time-outs and
+// the keep-alives), in milliseconds that only go forward. The machine's
+// monotonic clock unless a test hands in its own; the waits for an answer and
+// the flood measure always go by the machine's.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual u64 NowMs() const = 0;
+};
+
 // Where sessions are looked for and where the modem listens. Environment
 // KV_DPLAY_PORTS ("first-last") and KV_DPLAY_MODEM_PORT override the INI
 // values (section "DPlay", keys "EnumPortFirst", "EnumPortLast").
@@ -85,6 +104,9 @@ struct Config {
     u32 floodRefusalMs = kFloodRefusalMs;
     u32 helloTimeoutMs = kHelloTimeoutMs;  // 0: none
     u32 seatTimeoutMs = kSeatTimeoutMs;    // 0: none
+    u32 keepAliveMs = kKeepAliveMs;        // 0: none
+    u32 quietTimeoutMs = kQuietTimeoutMs;  // 0: none
+    const Clock* clock = nullptr;          // null: the machine's
 };
 // The configuration from the program's INI file (null: defaults) and the
 // environment.
@@ -183,7 +205,8 @@ public:
     u32 RefusedConnections() const { return refusedConnections_; }
     // Connections closed for not saying who they were in time.
     u32 TimedOutPeers() const { return timedOutPeers_; }
-    // Members put out for not making their player in time.
+    // Members put out for not making their player in time, or for sending
+    // nothing for the quiet time.
     u32 FreedSeats() const { return freedSeats_; }
     // Connections open, with and without a member behind them.
     u32 PeerCount() const { return static_cast<u32>(peers_.size()); }
@@ -198,6 +221,10 @@ private:
         std::vector<u8> data;
     };
 
+    u64 Now() const;
+    void FreeSeats(u64 now);
+    void KeepAlive(u64 now);
+    void ServiceSockets(u32 waitMs);
     bool Listen(u16 port);
     bool OpenEnumSocket();
     void Accept();
@@ -212,6 +239,7 @@ private:
     void FlushBeforeClose(u32 waitMs);
     void DropDeadPeers();
     Peer* FindPeer(u32 id) const;
+    Member NewMember(u32 id, u32 address, u16 port) const;
     void Enqueue(u32 from, std::vector<u8> data);
     void QueueSystem(u32 type, u32 id);
     void HandleEnumQuery(Peer* peer, const u8* body, u32 size, const void* addr, u32 addrLen);

@@ -27,6 +27,7 @@ enum Kind : u8 {
     kRemove = 9,        // id u32
     kPlayerName = 10,   // short name, long name
     kMemberAdded = 11,  // host to members: id u32, address u32, listen port u16
+    kKeepAlive = 12,    // nothing: the sender is still there
 };
 
 // Bytes read from one peer per service pass (one largest frame), so that
@@ -124,7 +125,7 @@ struct Object::Member {
     bool created = false;
     std::string shortName, longName;
     // When this member learned of it (the seat time-out runs from then).
-    u64 since = detail::NowMs();
+    u64 since = 0;
 };
 
 struct Object::Peer {
@@ -139,9 +140,14 @@ struct Object::Peer {
     bool dead = false;
     // Bytes of this peer's messages in the receive queue.
     u32 queued = 0;
-    // When the connection was taken (NowMs); one that has not said who it is
-    // within kHelloTimeoutMs is dropped.
+    // When the connection was taken (the session's clock); one that has not
+    // said who it is within kHelloTimeoutMs is dropped.
     u64 since = 0;
+    // A member's connection, on the session's clock: when its last whole
+    // frame was read (or it became the member), and when the last frame to
+    // it was queued.
+    u64 heard = 0;
+    u64 sent = 0;
     // A hello naming an id the host has not announced yet: the peer waits
     // (its later frames unread) until the host's announcement comes.
     u32 helloId = 0;

@@ -26,21 +26,48 @@ using namespace detail;
 void Object::Service(u32 waitMs) {
     retired_.clear();
     // Connections that have not said who they are in time go.
-    const u64 start = NowMs();
+    const u64 start = Now();
     for (auto& p : peers_)
         if (p->id == 0 && config_.helloTimeoutMs && start - p->since >= config_.helloTimeoutMs) {
             p->dead = true;
             ++timedOutPeers_;
         }
     DropDeadPeers();
-    // The host frees the seats of members that never made their player.
-    if (IsHost() && config_.seatTimeoutMs) {
-        std::vector<u32> idle;
+    if (inSession_) KeepAlive(start);
+    ServiceSockets(waitMs);
+    // After the reads, so that what waited to be read counts as heard.
+    if (inSession_) FreeSeats(Now());
+}
+
+// Tells every member we have sent nothing to lately that we are still here.
+void Object::KeepAlive(u64 now) {
+    if (!config_.keepAliveMs) return;
+    for (auto& p : peers_)
+        if (p->id && !p->dead && p->sent + config_.keepAliveMs <= now) SendFrame(*p, kKeepAlive, {});
+}
+
+// The host puts out the members that hold a seat without playing: one that
+// has not made its player within the seat time, and one it has heard no
+// whole frame from for the quiet time. A member whose frames are not read
+// because the game has not taken its messages yet is not quiet.
+void Object::FreeSeats(u64 now) {
+    if (!IsHost()) return;
+    std::vector<u32> out;
+    if (config_.seatTimeoutMs)
         for (const Member& m : members_)
-            if (!m.created && m.id != localId_ && m.since + config_.seatTimeoutMs <= start) idle.push_back(m.id);
-        for (u32 id : idle)
-            if (DestroyPlayer(id) == kOk) ++freedSeats_;
-    }
+            if (!m.created && m.id != localId_ && m.since + config_.seatTimeoutMs <= now) out.push_back(m.id);
+    if (config_.quietTimeoutMs)
+        for (auto& p : peers_) {
+            if (!p->id || p->dead) continue;
+            if (p->queued >= kMaxQueuedPerPeer) p->heard = now;
+            else if (p->heard + config_.quietTimeoutMs <= now) out.push_back(p->id);
+        }
+    // (A member on both lists goes once: the second call finds it gone.)
+    for (u32 id : out)
+        if (DestroyPlayer(id) == kOk) ++freedSeats_;
+}
+
+void Object::ServiceSockets(u32 waitMs) {
     // Peers taken as members since the last pass: their waiting frames.
     for (size_t i = 0; i < peers_.size(); ++i) {
         Peer& p = *peers_[i];
@@ -150,7 +177,7 @@ void Object::Accept() {
         auto p = std::make_unique<Peer>();
         p->fd = fd;
         p->address = address;
-        p->since = now;
+        p->since = Now();
         peers_.push_back(std::move(p));
     }
 }
@@ -160,7 +187,7 @@ void Object::AdoptPeer(int fd) {
     auto p = std::make_unique<Peer>();
     p->fd = fd;
     p->address = INADDR_LOOPBACK;
-    p->since = NowMs();
+    p->since = Now();
     peers_.push_back(std::move(p));
 }
 
@@ -200,6 +227,7 @@ bool Object::ProcessFrames(Peer& peer) {
     peer.unparked = false;
     size_t at = 0;
     const u32 id = peer.id;
+    const u64 now = Now();
     while (peer.in.size() - at >= 4) {
         if (peer.id == 0 && peer.helloId != 0) {
             // Waiting: a hello and a player are all an honest joiner sends.
@@ -213,6 +241,7 @@ bool Object::ProcessFrames(Peer& peer) {
         const std::vector<u8> body(h + 5, h + 4 + len);
         const u8 kind = h[4];
         at += 4 + len;
+        peer.heard = now;
         const int fd = peer.fd;
         HandleFrame(peer, kind, body.data(), len - 1);
         // A frame may have removed this peer or told us to leave.
@@ -277,7 +306,8 @@ void Object::HandleFrame(Peer& peer, u8 kind, const u8* body, u32 size) {
             SendFrame(peer, kJoinAnswer, w.b);
             if (result != kOk) return;
             peer.id = id;
-            members_.push_back(Member{id, peer.address, port, false, {}, {}});
+            peer.heard = Now();
+            members_.push_back(NewMember(id, peer.address, port));
             // Every member learns the newcomer, whose hello it then takes,
             // and the next id, so that a new host goes on from it.
             Writer a;
@@ -315,6 +345,8 @@ void Object::HandleFrame(Peer& peer, u8 kind, const u8* body, u32 size) {
     }
     Member* m = FindMember(peer.id);
     switch (kind) {
+    case kKeepAlive:
+        return;
     case kData:
         peer.queued += size;
         Enqueue(peer.id, std::vector<u8>(body, body + size));
@@ -345,7 +377,7 @@ void Object::HandleFrame(Peer& peer, u8 kind, const u8* body, u32 size) {
         const u32 address = r.U32();
         const u16 port = r.U16();
         if (r.bad || peer.id != hostId_ || id == 0 || id == localId_ || FindMember(id)) return;
-        members_.push_back(Member{id, address, port, false, {}, {}});
+        members_.push_back(NewMember(id, address, port));
         std::sort(members_.begin(), members_.end(), [](const Member& a, const Member& b) { return a.id < b.id; });
         for (auto& p : peers_)
             if (p->id == 0 && p->helloId == id && p->fd >= 0) {
@@ -397,6 +429,7 @@ bool Object::TakeHello(Peer& peer) {
     if (!m || FindPeer(id) || (m->address && peer.address && m->address != peer.address)) return false;
     m->port = peer.helloPort;
     peer.id = id;
+    peer.heard = Now();
     peer.unparked = true;
     // The host's list told the newcomer our player as it was then; a
     // player made since went to the members we knew, not to this one.
@@ -470,6 +503,7 @@ bool Object::SendFrame(Peer& peer, u8 kind, const std::vector<u8>& body) {
     w.U8(kind);
     w.Bytes(body.data(), body.size());
     w.b.swap(peer.out);
+    peer.sent = Now();
     if (!Flush(peer) || peer.out.size() - peer.outAt > kMaxSendBacklog) peer.dead = true;
     return !peer.dead;
 }

@@ -699,4 +699,36 @@ BOOL UnmapViewOfFile(const void* view) {
     return TRUE;
 }
 
+// ---- replacing a file --------------------------------------------------------------
+
+namespace layer {
+
+namespace {
+
+// Flushes a file's or a folder's data to the disk (errno kept on failure).
+bool FlushToDisk(const std::string& path, int flags) {
+    const int fd = ::open(path.c_str(), flags | O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return ok;
+}
+
+}  // namespace
+
+bool ReplaceFileDurably(const std::string& temporary, const std::string& target) {
+    if (!FlushToDisk(temporary, 0) || ::rename(temporary.c_str(), target.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        errno = error;
+        return false;
+    }
+    const std::size_t slash = target.rfind('/');
+    return FlushToDisk(slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash), O_DIRECTORY);
+}
+
+}  // namespace layer
+
 }  // namespace win

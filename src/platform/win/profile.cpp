@@ -4,14 +4,14 @@
 // on disk has changed under it (another program wrote it); edits not yet
 // written are then made again on the new lines.
 //
-// Edited files reach the disk whole, through a temporary file renamed over
-// the old one (lines ending CR LF): after the frame or before the wait for
-// input in which they were made, before another program is started, at the
-// flush call (section and key null, which also forgets the kept file) and at
-// the process's exit, orderly or by SIGTERM or SIGINT; so a burst of writes
-// costs one rewrite, and a process ended at any moment leaves the last whole
-// file. A file that cannot be kept (a directory, one that cannot be read or
-// written) is named once on stderr.
+// Edited files reach the disk whole, through a temporary file flushed and
+// renamed over the old one (lines ending CR LF): after the frame or before
+// the wait for input in which they were made, before another program is
+// started, at the flush call (section and key null, which also forgets the
+// kept file) and at the process's exit, orderly or by SIGTERM or SIGINT; so a
+// burst of writes costs one rewrite, and a process ended at any moment, or a
+// power cut, leaves the last whole file. A file that cannot be kept (a
+// directory, one that cannot be read or written) is named once on stderr.
 #include "platform/win/profile.h"
 
 #include <dirent.h>
@@ -342,8 +342,8 @@ bool Save(KeptFile& file, const std::string& path) {
         ok = std::fwrite(content.data(), 1, content.size(), out) == content.size();
         ok = (std::fflush(out) == 0) && ok;
         ok = (std::fclose(out) == 0) && ok;
-        if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
-        if (!ok) std::remove(temp.c_str());
+        if (ok) ok = layer::ReplaceFileDurably(temp, path);
+        else std::remove(temp.c_str());
     }
     if (!ok) {
         SayUnkept(file, path, file.readable ? std::strerror(errno) : "it cannot be read");

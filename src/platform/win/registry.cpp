@@ -1,8 +1,8 @@
 // The registry store: a tree of keys (sub-keys kept in alphabetical order
 // without letter case) and values (in the order they were made), loaded from
-// its file on first use and written back, through a temporary file and a
-// rename, after every change. An open key handle names a key path and the
-// access it was opened with.
+// its file on first use and written back, through a temporary file flushed
+// and renamed over it, after every change. An open key handle names a key
+// path and the access it was opened with.
 //
 // Store file (text, one record a line):
 //   KOVRA3D REGISTRY 1
@@ -10,8 +10,6 @@
 //   V "<value name>" <type> =<hex>     a value of the last key
 // Names escape bytes up to ' ', from 0x7F, and '%', '"', '\' as %XX.
 #include "platform/win/registry.h"
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -331,11 +329,10 @@ bool SaveStore(const Store& store) {
     if (!file) return false;
     bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
     ok = (std::fflush(file) == 0) && ok;
-    ok = (::fsync(fileno(file)) == 0) && ok;
     ok = (std::fclose(file) == 0) && ok;
-    if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) std::remove(temp.c_str());
-    return ok;
+    if (ok) return layer::ReplaceFileDurably(temp, path);
+    std::remove(temp.c_str());
+    return false;
 }
 
 Store& LoadedStore() {

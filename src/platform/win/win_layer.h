@@ -61,6 +61,18 @@ std::string ProgramPath(const std::string& hostPath);
 // one (empty goes back to the real one).
 void SetModuleFileName(const std::string& hostPath);
 
+// ---- replacing a file ------------------------------------------------------------
+// Puts a finished file in the place of another so that a power cut leaves
+// one of the two whole: the new file (host path `temporary`, written and
+// closed) is flushed to the disk, renamed over `target` (host path; a
+// reader sees the old file or the new one), and the folder holding the target
+// is flushed so that the rename lasts. False when a step fails (errno says
+// why): before the rename the temporary file is removed and the target left
+// as it was; after it the new file is in place but may not have reached the
+// disk. A file system that cannot flush a file or a folder (EINVAL) counts
+// as flushed.
+bool ReplaceFileDurably(const std::string& temporary, const std::string& target);
+
 // ---- clock -----------------------------------------------------------------
 // With the virtual clock on, timeGetTime/GetTickCount return a counter that
 // moves only when set, advanced, or waited on (Sleep advances it at once).
