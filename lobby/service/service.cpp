@@ -37,8 +37,13 @@ struct Service::Conn {
     uint64_t serial = 0;   // names the connection to the database's answers
     uint32_t dbWaiting = 0;  // requests at the database, not answered yet
     Service::Address* addr = nullptr;  // null for the admin socket's
-    bool held = false;  // frames wait for the address's database budget
+    // A database request that waits for its turn (see TakeTurn); the frames
+    // after it wait with it.
+    bool held = false;
+    std::unique_ptr<Message> pending;
     uint32_t complaints = 0;
+    double relayBudget = 0;  // bytes it may relay, as of relayAt
+    uint64_t relayAt = 0;
     size_t Queued() const { return out.size() - outStart; }
 };
 
@@ -146,12 +151,8 @@ void Service::Run() {
         fds.push_back({adminFd_, POLLIN, 0});
         fds.push_back({db_.WakeFd(), POLLIN, 0});
         constexpr size_t kFirstConn = 3;
+        ServeTurns();
         for (auto& c : conns_) {
-            // Frames held for the address's budget go on once it refilled.
-            if (c->held && !c->dead && DbBudget(*c->addr) >= 0) {
-                c->held = false;
-                HandleFrames(*c);
-            }
             const short in = c->dbWaiting < kMaxDbWaiting && !c->held ? POLLIN : 0;
             fds.push_back({c->fd, static_cast<short>(in | (c->Queued() ? POLLOUT : 0)), 0});
         }
@@ -216,9 +217,10 @@ void Service::Forget(Conn& c) {
     --c.addr->conns;
 }
 
-// A connection's share of its address's relay budget: the budget and its
-// refill grow with the address's connections, and a connection that comes
-// back finds what its last one left.
+// What an address's connections left of their relay budgets, pooled: it
+// and its refill grow with the connections, every relay of theirs takes
+// from it, and a new connection starts with it (at most a burst), so that
+// one that comes back finds what its last one left.
 double Service::RelayBudget(Address& a) {
     const double n = static_cast<double>(std::max<size_t>(a.conns, 1));
     const double refill = static_cast<double>(now_ - a.relayAt) * cfg_.relayBytesPerSecond * n / 1000.0;
@@ -280,6 +282,8 @@ void Service::Accept(int listenFd, bool admin) {
             }
             ++it->second.conns;
             c->addr = &it->second;
+            c->relayBudget = std::clamp<double>(RelayBudget(it->second), 0, cfg_.relayBurstBytes);
+            c->relayAt = now_;
         }
         bySerial_[c->serial] = c.get();
         conns_.push_back(std::move(c));
@@ -327,27 +331,88 @@ void Service::ReadFrom(Conn& c) {
     HandleFrames(c);
 }
 
-// Handles the whole frames received; those after a request that fills the
-// connection's share of the database wait for its answers, those after one
-// that spent its address's database budget wait for the budget.
+// Handles the whole frames received, in order. A database request that
+// cannot go yet waits for its turn (the frames after it with it); those
+// after a request that fills the connection's share of the database wait
+// for its answers.
 void Service::HandleFrames(Conn& c) {
+    for (;;) {
+        if (c.dead || c.closing || c.held || c.dbWaiting >= kMaxDbWaiting) return;
+        Message m;
+        if (!NextMessage(c, m)) return;
+        if (SpendsDatabase(c, m) && !TakeTurn(c)) {
+            c.pending = std::make_unique<Message>(std::move(m));
+            return;
+        }
+        Handle(c, m);
+    }
+}
+
+// The connection's next whole message; false when none is whole yet, or the
+// stream went bad (the connection is dropped).
+bool Service::NextMessage(Conn& c, Message& m) {
     uint8_t kind;
     std::vector<uint8_t> body;
-    for (;;) {
-        if (c.dead || c.closing || c.dbWaiting >= kMaxDbWaiting) return;
-        if (c.addr && DbBudget(*c.addr) < 0) {
-            c.held = true;
-            return;
+    const auto r = c.reader.Next(kind, body);
+    if (r == FrameReader::Result::kNeedMore) return false;
+    if (r == FrameReader::Result::kBad || !Decode(kind, body.data(), body.size(), m) || kind >= kWelcome) {
+        Drop(c, "bad message");
+        return false;
+    }
+    c.heard = now_;
+    return true;
+}
+
+// Whether handling the message asks the database: a request, or a complaint
+// within the connection's quota (stored).
+bool Service::SpendsDatabase(const Conn& c, const Message& m) const {
+    if (!c.joined) return false;  // dropped as it is handled
+    return m.kind == kDbExec || (m.kind == kComplaint && c.complaints < cfg_.maxComplaintsPerClient);
+}
+
+// Whether the connection's database request may go now: its address's
+// budget holds one and none of the address's connections waits for a turn.
+// Otherwise it waits in line, so that the budget goes to the address's
+// connections in turn, whatever each of them sends.
+bool Service::TakeTurn(Conn& c) {
+    Address& a = *c.addr;
+    if (a.turns.empty() && DbBudget(a) >= 1) {
+        a.dbBudget -= 1;
+        return true;
+    }
+    if (!a.inLine) inLine_.push_back(c.address);
+    a.inLine = true;
+    a.turns.push_back(c.serial);
+    c.held = true;
+    return false;
+}
+
+// The connections in line get their turns as their address's budget
+// refills: one request each, first first; one with more goes to the back.
+void Service::ServeTurns() {
+    for (size_t i = 0; i < inLine_.size();) {
+        const auto it = addresses_.find(inLine_[i]);
+        if (it != addresses_.end()) {
+            Address& a = it->second;
+            while (!a.turns.empty()) {
+                Conn* c = FindConn(a.turns.front());
+                if (c && DbBudget(a) < 1) break;
+                a.turns.pop_front();
+                if (!c) continue;  // gone while it waited
+                a.dbBudget -= 1;
+                c->held = false;
+                const std::unique_ptr<Message> m = std::move(c->pending);
+                Handle(*c, *m);
+                HandleFrames(*c);
+            }
+            if (!a.turns.empty()) {
+                ++i;
+                continue;
+            }
+            a.inLine = false;
         }
-        auto r = c.reader.Next(kind, body);
-        if (r == FrameReader::Result::kNeedMore) return;
-        Message m;
-        if (r == FrameReader::Result::kBad || !Decode(kind, body.data(), body.size(), m) || kind >= kWelcome) {
-            Drop(c, "bad message");
-            return;
-        }
-        c.heard = now_;
-        Handle(c, m);
+        inLine_[i] = inLine_.back();
+        inLine_.pop_back();
     }
 }
 
@@ -390,10 +455,16 @@ void Service::FlushWrites(Conn& c) {
     }
 }
 
-// Takes `bytes` from the relay budget of the connection's address; false
-// when they are not there.
+// Takes `bytes` from the connection's relay budget, false when they are not
+// there, and from its address's pool (which may run into debt: the
+// connections' own budgets decide).
 bool Service::SpendRelay(Conn& c, size_t bytes) {
-    if (RelayBudget(*c.addr) < static_cast<double>(bytes)) return false;
+    const double refill = static_cast<double>(now_ - c.relayAt) * cfg_.relayBytesPerSecond / 1000.0;
+    c.relayBudget = std::min<double>(cfg_.relayBurstBytes, c.relayBudget + refill);
+    c.relayAt = now_;
+    if (c.relayBudget < static_cast<double>(bytes)) return false;
+    c.relayBudget -= static_cast<double>(bytes);
+    RelayBudget(*c.addr);
     c.addr->relayBudget -= static_cast<double>(bytes);
     return true;
 }
@@ -518,7 +589,6 @@ void Service::Handle(Conn& c, const Message& m) {
         // Counted as a request, so that a client streaming complaints waits
         // for the database instead of filling its queue.
         ++c.dbWaiting;
-        c.addr->dbBudget -= 1;
         db_.Post([this, serial = c.serial, room = c.room, sender = c.name, about = m.name,
                   text = m.text](Database& db) -> DbWorker::Done {
             db.AddComplaint(room, sender, about, text);

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -39,16 +40,19 @@ struct ServiceConfig {
     // Complaints of one connection past the first are not stored.
     uint32_t maxComplaintsPerClient = 20;
     // Database requests (scores, reads, stored complaints) of one address: a
-    // burst of dbRequestBurst, refilled at dbRequestsPerSecond. Past it the
-    // address's connections are not read until it refills, so that a flood
-    // of requests never keeps the others' waiting at the database.
+    // burst of dbRequestBurst, refilled at dbRequestsPerSecond, so that a
+    // flood of requests never keeps the others' waiting at the database.
+    // Past it a connection's request (and what it sent after) waits its
+    // turn: the address's connections take the budget in turn, one request
+    // each, and their other messages never wait for it.
     uint32_t dbRequestBurst = 64;
     uint32_t dbRequestsPerSecond = 16;
     // Game messages a connection relays, in bytes (each message counts 256
-    // more): a burst of relayBurstBytes, refilled at relayBytesPerSecond,
-    // pooled over the connections of an address (so that coming back on a
-    // new connection renews nothing). A sender past it is dropped, so that
-    // its listeners never queue more from it than that.
+    // more): a burst of relayBurstBytes, refilled at relayBytesPerSecond. A
+    // sender past it is dropped, so that its listeners never queue more from
+    // it than that. Each connection has its own (a neighbour's flood costs
+    // it nothing); a new one starts with what its address's connections
+    // left of theirs, pooled (so that coming back renews nothing).
     uint32_t relayBurstBytes = 256 * 1024;
     uint32_t relayBytesPerSecond = 64 * 1024;
     Database::Limits databaseLimits;  // rows kept
@@ -79,8 +83,10 @@ private:
         size_t conns = 0;
         double dbBudget = 0;  // requests it may make, as of dbAt
         uint64_t dbAt = 0;
-        double relayBudget = 0;  // bytes its connections may relay, as of relayAt
+        double relayBudget = 0;  // what its connections left of their relay budgets, as of relayAt
         uint64_t relayAt = 0;
+        std::deque<uint64_t> turns;  // serials of its connections waiting for a database turn, first first
+        bool inLine = false;         // listed in inLine_
     };
     // A room a player opened is his (the connection that came first) to
     // close and reopen while he is in it; one the admin set up (options or
@@ -114,6 +120,10 @@ private:
     void Drop(Conn& c, const std::string& reason);
     void FlushWrites(Conn& c);
     void HandleFrames(Conn& c);
+    bool NextMessage(Conn& c, Message& m);
+    bool SpendsDatabase(const Conn& c, const Message& m) const;
+    bool TakeTurn(Conn& c);
+    void ServeTurns();
     void TakeDbAnswers();
     void Answered(uint64_t serial);
     Conn* FindConn(uint64_t serial);
@@ -129,6 +139,7 @@ private:
     std::unordered_map<uint64_t, Conn*> bySerial_;
     std::unordered_map<uint32_t, Address> addresses_;  // of the player connections
     size_t players_ = 0;                                // player connections in all
+    std::vector<uint32_t> inLine_;  // addresses whose connections wait for a database turn
     std::map<uint32_t, Room> rooms_;
     std::atomic<size_t> roomCount_{0}, connCount_{0};
     uint64_t now_ = 0;  // ms, as of this pass

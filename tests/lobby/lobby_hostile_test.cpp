@@ -545,6 +545,110 @@ TEST_F(LobbyHostileTest, ABroadcastFloodDropsTheSenderNotItsListeners) {
     EXPECT_EQ(StoredScores(service_->AdminPort(), 7), std::vector<std::string>{"P3 1"});
 }
 
+// One address's flood of database requests holds up none of its other
+// connections (the players behind the same router): a newcomer there is
+// welcomed, relays and hears the room at once, and his own requests are
+// answered each after one turn of the address's budget, long before the
+// flood's are. (No time-out is set: were he held, the hang guard would end
+// the wait.)
+TEST_F(LobbyHostileTest, AFloodOfRequestsStarvesNoneOfItsNeighbours) {
+    constexpr uint32_t kFlood = 1000;
+    lobby::ServiceConfig config;
+    config.dbRequestBurst = 1;
+    config.dbRequestsPerSecond = 4;  // the flood takes minutes
+    config.helloTimeoutMs = 0;
+    config.idleTimeoutMs = 0;
+    Restart(config);
+    const uint32_t home = lobbytest::OtherAddress(1);
+    RawClient ann(service_->Port(), lobbytest::OtherAddress(2));
+    ASSERT_EQ(ann.Hello(7, "Ann"), lobby::kWelcome);
+    RawClient mal(service_->Port(), home);
+    ASSERT_EQ(mal.Hello(7, "Mal"), lobby::kWelcome);
+    std::vector<uint8_t> stream;
+    for (uint32_t i = 1; i <= kFlood; ++i) {
+        lobby::Message e;
+        e.kind = lobby::kDbExec;
+        e.request = i;
+        e.proc = "P_GetRoomConditions";
+        e.data = {7, 0, 0, 0};
+        e.outCap = lobby::kMaxDbOutput;
+        const std::vector<uint8_t> f = lobby::Encode(e);
+        stream.insert(stream.end(), f.begin(), f.end());
+    }
+    ASSERT_EQ(send(mal.fd, stream.data(), stream.size(), MSG_NOSIGNAL), static_cast<ssize_t>(stream.size()));
+    // The flood is under way once its first request was answered.
+    lobby::Message m;
+    do m = mal.Next();
+    while (m.kind != 0 && m.kind != lobby::kDbResult);
+    ASSERT_EQ(m.kind, lobby::kDbResult);
+    RawClient bo(service_->Port(), home);
+    ASSERT_EQ(bo.Hello(7, "Bo"), lobby::kWelcome);
+    auto relay = [](RawClient& from, RawClient& to, uint8_t tag) {
+        lobby::Message g;
+        g.kind = lobby::kGame;
+        g.to = lobby::kToEverybody;
+        g.data = {tag};
+        from.Send(g);
+        lobby::Message got;
+        do got = to.Next();
+        while (got.kind != 0 && !(got.kind == lobby::kGameFrom && got.data == std::vector<uint8_t>{tag}));
+        return got.kind == lobby::kGameFrom;
+    };
+    EXPECT_TRUE(relay(bo, ann, 1));
+    EXPECT_TRUE(relay(ann, bo, 2));
+    for (uint32_t i = 1; i <= 3; ++i) {
+        const lobby::Message r = bo.Exec("P_GetRoomConditions", {7, 0, 0, 0}, i);
+        EXPECT_EQ(r.kind, lobby::kDbResult) << i;
+        EXPECT_EQ(r.status, 0) << i;
+    }
+    // Meanwhile the flood's requests waited their turns: few were answered.
+    uint8_t buf[4096];
+    for (ssize_t n; (n = recv(mal.fd, buf, sizeof buf, MSG_DONTWAIT)) > 0;) mal.in.insert(mal.in.end(), buf, buf + n);
+    uint32_t answered = 1;
+    while (mal.in.size() >= 4 &&
+           mal.in.size() >= 4 + (mal.in[0] | (mal.in[1] << 8) | (mal.in[2] << 16) | (uint32_t{mal.in[3]} << 24)))
+        answered += mal.Next().kind == lobby::kDbResult;
+    EXPECT_LT(answered, kFlood);
+}
+
+// A player whose neighbour (the same address) relays as much as their
+// address's budget holds keeps his own: his messages go through and he stays.
+TEST_F(LobbyHostileTest, AFloodOfGameMessagesCostsItsNeighboursNothing) {
+    lobby::ServiceConfig config;
+    config.relayBurstBytes = 16384;
+    config.relayBytesPerSecond = 1;  // what the burst lets through is all
+    Restart(config);
+    const uint32_t home = lobbytest::OtherAddress(1);
+    RawClient ann(service_->Port(), lobbytest::OtherAddress(2)), bo(service_->Port(), home),
+        mal(service_->Port(), home);
+    ASSERT_EQ(ann.Hello(7, "Ann"), lobby::kWelcome);
+    ASSERT_EQ(bo.Hello(7, "Bo"), lobby::kWelcome);
+    ASSERT_EQ(mal.Hello(7, "Mal"), lobby::kWelcome);
+    // Sixteen messages to Ann, of 1024 and 1000 bytes as relays count them:
+    // 24 bytes of the burst are left.
+    for (int i = 0; i < 16; ++i) {
+        lobby::Message g;
+        g.kind = lobby::kGame;
+        g.to = 0;
+        g.data.assign(i < 15 ? 768 : 744, static_cast<uint8_t>(i));
+        mal.Send(g);
+    }
+    int heard = 0;
+    lobby::Message m;
+    while (heard < 16 && (m = ann.Next()).kind != 0) heard += m.kind == lobby::kGameFrom;
+    ASSERT_EQ(heard, 16);
+    lobby::Message g;
+    g.kind = lobby::kGame;
+    g.to = lobby::kToEverybody;
+    g.data.assign(28, 0xB0);
+    bo.Send(g);
+    do m = ann.Next();
+    while (m.kind != 0 && m.kind != lobby::kGameFrom && m.kind != lobby::kLeft);
+    EXPECT_EQ(m.kind, lobby::kGameFrom);
+    EXPECT_EQ(m.data, g.data);
+    EXPECT_EQ(Admin(service_->AdminPort(), "players 7"), "0 Ann\n1 Bo\n2 Mal\nend\n");
+}
+
 // The database thread as a test sees it, through hooks on each SQLite
 // connection opened while they are installed: the complaints each
 // transaction stores, and a gate that stops the thread at a commit.
