@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -32,7 +33,7 @@ struct Service::Conn {
     size_t outStart = 0;
     uint32_t address = 0;  // IPv4, host order
     uint64_t since = 0;    // accepted at (NowMs)
-    uint64_t heard = 0;    // the last message came at
+    uint64_t heard = 0;    // the last message (an admin's: command) came at
     uint64_t closingAt = 0;
     uint64_t serial = 0;   // names the connection to the database's answers
     uint32_t dbWaiting = 0;  // requests at the database, not answered yet
@@ -41,6 +42,7 @@ struct Service::Conn {
     // after it wait with it.
     bool held = false;
     std::unique_ptr<Message> pending;
+    bool busy = false;  // an admin command waits for the database
     uint32_t complaints = 0;
     double relayBudget = 0;  // bytes it may relay, as of relayAt
     uint64_t relayAt = 0;
@@ -63,6 +65,12 @@ constexpr size_t kRelayMessageCost = 256;
 constexpr uint64_t kClosingMs = 5000;
 // The time-outs are looked at this often.
 constexpr uint64_t kSweepMs = 50;
+// Descriptors the service holds besides its connections': the standard
+// streams, the two listening sockets, the database thread's wake-up, the
+// database's files (the writer's and the checkpointer's: the database, its
+// log and shared memory, a temporary file) and one to tell a newcomer past
+// the cap why it goes, with room to spare.
+constexpr size_t kOwnDescriptors = 32;
 
 uint64_t NowMs() {
     using namespace std::chrono;
@@ -129,12 +137,32 @@ Service::~Service() {
 
 bool Service::Start(const ServiceConfig& config) {
     cfg_ = config;
+    if (!FitDescriptors()) return false;
     std::vector<uint32_t> conditionRooms;
     if (!db_.Start(cfg_.database, cfg_.databaseLimits, conditionRooms)) return false;
     for (uint32_t room : conditionRooms) rooms_[room].configured = true;
     listenFd_ = Listen(cfg_.bindAddress, cfg_.port, port_);
     adminFd_ = Listen("127.0.0.1", cfg_.adminPort, adminPort_);
     return listenFd_ >= 0 && adminFd_ >= 0;
+}
+
+// Raises the open-file limit (up to its ceiling) to hold every connection
+// the caps let in, so that a newcomer past a cap is told why instead of left
+// unanswered; below the ceiling the player connections are fewer. False
+// when it holds none.
+bool Service::FitDescriptors() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+    const rlim_t own = cfg_.maxAdminConnections + kOwnDescriptors;
+    const rlim_t wanted = cfg_.maxConnections + own;
+    if (limit.rlim_cur < wanted) {
+        limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? wanted : std::min<rlim_t>(wanted, limit.rlim_max);
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0 || getrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+    }
+    if (limit.rlim_cur >= wanted) return true;
+    if (limit.rlim_cur <= own) return false;
+    cfg_.maxConnections = static_cast<size_t>(limit.rlim_cur - own);
+    return true;
 }
 
 void Service::Run() {
@@ -153,7 +181,12 @@ void Service::Run() {
         constexpr size_t kFirstConn = 3;
         ServeTurns();
         for (auto& c : conns_) {
-            const short in = c->dbWaiting < kMaxDbWaiting && !c->held ? POLLIN : 0;
+            // A connection is read while what it sent is taken: an admin's
+            // once its last command was answered, a player's while it has
+            // room at the database and no request waits for its turn.
+            const bool reading = c->admin ? !c->busy && !c->Queued() && c->adminLine.find('\n') == std::string::npos
+                                          : c->dbWaiting < kMaxDbWaiting && !c->held;
+            const short in = reading ? POLLIN : 0;
             fds.push_back({c->fd, static_cast<short>(in | (c->Queued() ? POLLOUT : 0)), 0});
         }
         if (poll(fds.data(), fds.size(), static_cast<int>(kSweepMs)) < 0 && errno != EINTR) break;
@@ -167,6 +200,8 @@ void Service::Run() {
             short ev = fds[i + kFirstConn].revents;
             if (!c.dead && (ev & (POLLIN | POLLHUP | POLLERR))) ReadFrom(c);
             if (!c.dead && (ev & POLLOUT)) FlushWrites(c);
+            // An admin's next command waits until the last answer went out.
+            if (!c.dead && c.admin) HandleAdminLines(c);
         }
         roomCount_.store(rooms_.size());
         for (size_t i = 0; i < conns_.size();) {
@@ -185,7 +220,8 @@ void Service::Run() {
 }
 
 // Connections past their time: not in a room after the hello time-out, in a
-// room but silent for the idle time-out, kicked but not reading the notice.
+// room but silent for the idle time-out, kicked but not reading the notice;
+// an admin's without a command for its time-out (one at the database waits).
 // An address without connections is forgotten once its budget is whole
 // again (coming back does not wipe a debt).
 void Service::Sweep() {
@@ -197,7 +233,11 @@ void Service::Sweep() {
     }
     for (auto& cp : conns_) {
         Conn& c = *cp;
-        if (c.dead || c.admin) continue;
+        if (c.dead) continue;
+        if (c.admin) {
+            if (cfg_.adminIdleTimeoutMs && !c.busy && now_ - c.heard >= cfg_.adminIdleTimeoutMs) Drop(c, "");
+            continue;
+        }
         if (c.closing) {
             if (now_ - c.closingAt >= kClosingMs) c.dead = true;
         } else if (!c.joined) {
@@ -212,7 +252,10 @@ void Service::Sweep() {
 void Service::Forget(Conn& c) {
     close(c.fd);
     bySerial_.erase(c.serial);
-    if (c.admin) return;
+    if (c.admin) {
+        --admins_;
+        return;
+    }
     --players_;
     --c.addr->conns;
 }
@@ -250,7 +293,15 @@ void Service::Accept(int listenFd, bool admin) {
             return;
         }
         const uint32_t address = ntohl(from.sin_addr.s_addr);
-        if (!admin) {
+        if (admin) {
+            // Admin connections are capped too: past it the newcomer is told
+            // so and closed, and the players' descriptors stay theirs.
+            if (admins_ >= cfg_.maxAdminConnections) {
+                Refuse(fd, "error too many admin connections\n");
+                continue;
+            }
+            ++admins_;
+        } else {
             // Connections in all and those of one address are capped: past
             // either the newcomer is told so and closed, and nobody else waits.
             const auto own = addresses_.find(address);
@@ -259,7 +310,11 @@ void Service::Accept(int listenFd, bool admin) {
             else if (own != addresses_.end() && own->second.conns >= cfg_.maxConnectionsPerAddress)
                 refusal = kReasonAddressFull;
             if (refusal) {
-                Refuse(fd, refusal);
+                Message k;
+                k.kind = kKicked;
+                k.text = refusal;
+                const std::vector<uint8_t> f = Encode(k);
+                Refuse(fd, std::string(f.begin(), f.end()));
                 ++refused_;
                 continue;
             }
@@ -290,15 +345,11 @@ void Service::Accept(int listenFd, bool admin) {
     }
 }
 
-// Tells a connection taken past a cap why it goes, and closes it. What it
-// sent already is read first: a socket closed with unread bytes is reset,
-// and the reset could overtake the notice.
-void Service::Refuse(int fd, const char* reason) {
-    Message k;
-    k.kind = kKicked;
-    k.text = reason;
-    const std::vector<uint8_t> f = Encode(k);
-    [[maybe_unused]] const ssize_t sent = send(fd, f.data(), f.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+// Tells a connection taken past a cap why it goes (`notice`), and closes it.
+// What it sent already is read first: a socket closed with unread bytes is
+// reset, and the reset could overtake the notice.
+void Service::Refuse(int fd, const std::string& notice) {
+    [[maybe_unused]] const ssize_t sent = send(fd, notice.data(), notice.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     uint8_t sink[4096];
     for (int i = 0; i < 4 && recv(fd, sink, sizeof sink, MSG_DONTWAIT) > 0; ++i) {
     }
@@ -315,13 +366,7 @@ void Service::ReadFrom(Conn& c) {
     if (got < 0) return;
     if (c.admin) {
         c.adminLine.append(reinterpret_cast<char*>(buf), static_cast<size_t>(got));
-        size_t nl;
-        while (!c.dead && (nl = c.adminLine.find('\n')) != std::string::npos) {
-            std::string line = c.adminLine.substr(0, nl);
-            c.adminLine.erase(0, nl + 1);
-            HandleAdmin(c, line);
-        }
-        if (c.adminLine.size() > kMaxAdminLine) Drop(c, "");
+        HandleAdminLines(c);
         return;
     }
     if (!c.reader.Feed(buf, static_cast<size_t>(got))) {
@@ -603,7 +648,6 @@ void Service::Handle(Conn& c, const Message& m) {
         break;
     case kDbExec: {
         ++c.dbWaiting;
-        c.addr->dbBudget -= 1;
         db_.Post([this, serial = c.serial, room = c.room, saver = c.name, m](Database& db) -> DbWorker::Done {
             auto r = std::make_shared<Message>();
             r->kind = kDbResult;
@@ -656,13 +700,16 @@ bool ParseHex(const std::string& s, std::vector<uint8_t>& out) {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
-// A text of a listing as one line: control characters and the backslash
-// as \xNN, so that what a client sent never starts a line of its own.
-std::string OneLine(const std::string& text) {
+// A text of a listing, as the admin's terminal shows it plainly: on one
+// line and in printable ASCII, every other byte (a control character, or
+// one of a right-to-left mark or a zero-width space, in whatever encoding
+// the game sent it) and the backslash as \xNN, so that what a client sent
+// never starts a line of its own nor turns or hides what follows.
+std::string Listed(const std::string& text) {
     const char* d = kHexDigits;
     std::string s;
     for (unsigned char ch : text) {
-        if (ch >= 32 && ch != 127 && ch != '\\') {
+        if (ch >= 32 && ch < 127 && ch != '\\') {
             s += static_cast<char>(ch);
             continue;
         }
@@ -670,6 +717,17 @@ std::string OneLine(const std::string& text) {
         s += d[ch >> 4];
         s += d[ch & 15];
     }
+    return s;
+}
+
+// A name in a column of a listing: as Listed, its spaces as \x20 too (so
+// that "Eve Bob" stays one column), an empty name as "-" (and the name "-"
+// as \x2d).
+std::string Field(const std::string& text) {
+    if (text.empty()) return "-";
+    if (text == "-") return "\\x2d";
+    std::string s;
+    for (char ch : Listed(text)) s += ch == ' ' ? std::string("\\x20") : std::string(1, ch);
     return s;
 }
 
@@ -685,7 +743,8 @@ std::string Hex(const std::vector<uint8_t>& b) {
 
 }  // namespace
 
-// Admin commands, one a line, answered with "ok", "error" or data lines and "end":
+// Admin commands, one a line, answered with "ok", "error" or data lines and
+// "end" (a connection's next command is taken once the last was answered):
 //   chat ROOM KIND TEXT         service chat of kind 0, 1 or 2 to every player of the room
 //   kick ROOM NUMBER            drops a player
 //   option ROOM KEY VALUE       a game option handed to players who join afterwards
@@ -694,11 +753,26 @@ std::string Hex(const std::vector<uint8_t>& b) {
 //                               the name the record carries, SAVER the user name that stored it
 //   complaints ROOM             "SENDER ABOUT TEXT" lines of the stored complaints, oldest first
 //   players ROOM                "NUMBER NAME" lines
-// The texts of the lines show control characters and the backslash as \xNN.
+// The lines are printable ASCII: other bytes and the backslash are written
+// as \xNN, and so are the spaces of a name (see Listed and Field).
 void Service::HandleAdmin(Conn& c, const std::string& line) {
     uint32_t asked = 0;
     HandleAdminLine(c, line, &asked);
     ForgetIfEmpty(asked);
+}
+
+// Runs the admin connection's whole lines, one at a time: the next is taken
+// once the last one's answer went out, so that a connection has the service
+// hold one answer at a time. A line longer than any command ends it.
+void Service::HandleAdminLines(Conn& c) {
+    size_t nl;
+    while (!c.dead && !c.busy && !c.Queued() && (nl = c.adminLine.find('\n')) != std::string::npos) {
+        const std::string line = c.adminLine.substr(0, nl);
+        c.adminLine.erase(0, nl + 1);
+        c.heard = now_;
+        HandleAdmin(c, line);
+    }
+    if (!c.dead && c.adminLine.size() > kMaxAdminLine && c.adminLine.find('\n') == std::string::npos) Drop(c, "");
 }
 
 // The admin's room: no player's to close, whoever opened it.
@@ -763,10 +837,20 @@ void Service::HandleAdminLine(Conn& c, const std::string& line, uint32_t* asked)
         return SendText(c, "ok\n");
     }
     // The database's commands are answered once the database thread has
-    // run them, after what was asked of it before.
+    // run them, after what was asked of it before; the connection's next
+    // command waits for the answer.
+    const auto ask = [this, &c](DbWorker::Job job) {
+        c.busy = true;
+        db_.Post(std::move(job));
+    };
     const auto answer = [this, serial = c.serial](std::string text) -> DbWorker::Done {
         return [this, serial, text = std::move(text)] {
-            if (Conn* to = FindConn(serial)) SendText(*to, text);
+            Conn* to = FindConn(serial);
+            if (!to) return;
+            to->busy = false;
+            to->heard = now_;
+            SendText(*to, text);
+            HandleAdminLines(*to);
         };
     };
     if (cmd == "conditions") {
@@ -774,7 +858,7 @@ void Service::HandleAdminLine(Conn& c, const std::string& line, uint32_t* asked)
         std::string hex;
         std::vector<uint8_t> rec;
         if (!(in >> day >> hex) || !ParseHex(hex, rec)) return SendText(c, "error\n");
-        return db_.Post([this, answer, roomNo, day, rec](Database& db) -> DbWorker::Done {
+        return ask([this, answer, roomNo, day, rec](Database& db) -> DbWorker::Done {
             const bool ok = db.SetConditions(roomNo, day, rec);
             DbWorker::Done told = answer(ok ? "ok\n" : "error\n");
             return [this, ok, roomNo, told] {
@@ -784,26 +868,26 @@ void Service::HandleAdminLine(Conn& c, const std::string& line, uint32_t* asked)
         });
     }
     if (cmd == "scores") {
-        return db_.Post([answer, roomNo](Database& db) {
+        return ask([answer, roomNo](Database& db) {
             std::string out;
             for (auto& s : db.Scores(roomNo))
                 out += std::to_string(s.id) + " " + std::to_string(s.lake) + " " + std::to_string(s.day) + " " +
-                       OneLine(s.player) + " " + Hex(s.record) + " " + OneLine(s.saver) + "\n";
+                       Field(s.player) + " " + Hex(s.record) + " " + Field(s.saver) + "\n";
             return answer(out + "end\n");
         });
     }
     if (cmd == "complaints") {
-        return db_.Post([answer, roomNo](Database& db) {
+        return ask([answer, roomNo](Database& db) {
             std::string out;
             for (const Database::Complaint& k : db.Complaints(roomNo))
-                out += OneLine(k.sender) + " " + OneLine(k.about) + " " + OneLine(k.text) + "\n";
+                out += Field(k.sender) + " " + Field(k.about) + " " + Listed(k.text) + "\n";
             return answer(out + "end\n");
         });
     }
     if (cmd == "players") {
         std::string out;
         for (uint32_t i = 0; i < kMaxPlayers; ++i)
-            if (room.slots[i]) out += std::to_string(i) + " " + OneLine(room.slots[i]->name) + "\n";
+            if (room.slots[i]) out += std::to_string(i) + " " + Field(room.slots[i]->name) + "\n";
         return SendText(c, out + "end\n");
     }
     SendText(c, "error\n");

@@ -383,11 +383,95 @@ TEST_F(LobbyHostileTest, ListingsKeepEachRowOnItsLine) {
     const std::string scores = Admin(service_->AdminPort(), "scores 7");
     EXPECT_EQ(Lines(scores), 3u) << scores;
     EXPECT_EQ(scores.rfind("1 12 1 Old\\x0aend 07 Old\\x0aend\n", 0), 0u) << scores;
-    EXPECT_NE(scores.find("\n2 12 2 Ann\\x0aend\\x0a1 2 070000"), std::string::npos) << scores;
+    EXPECT_NE(scores.find("\n2 12 2 Ann\\x0aend\\x0a1\\x202 070000"), std::string::npos) << scores;
     EXPECT_NE(scores.find(" Mal\nend\n"), std::string::npos) << scores;
     TearDown();
     for (const char* end : {"", "-wal", "-shm"}) std::remove((config.database + end).c_str());
     Start(lobby::ServiceConfig{});
+}
+
+// A name keeps its column in the admin's listings and shows as it is: its
+// spaces, the bytes of a right-to-left override or a zero-width space (as
+// UTF-8) and any other byte past 127 are written as \xNN, so that "Eve Bob"
+// complaining about Carol never reads as Eve complaining about Bob, and
+// nothing a client sent turns or hides the columns on the admin's terminal.
+// An empty name is "-".
+TEST_F(LobbyHostileTest, ListingsKeepEachNameInItsColumn) {
+    struct Case {
+        const char* what;
+        std::string name;    // the user name, also the name its score carries
+        std::string listed;  // as the listings show it
+    } cases[] = {
+        {"spaces", "Eve Bob", "Eve\\x20Bob"},
+        {"a right-to-left override", "Eve\xe2\x80\xae" "boB", "Eve\\xe2\\x80\\xaeboB"},
+        {"a zero-width space", "Eve\xe2\x80\x8b", "Eve\\xe2\\x80\\x8b"},
+        {"an accented letter", "Jos\xe9", "Jos\\xe9"},
+        {"a dash", "-", "\\x2d"},
+    };
+    uint8_t from = 1;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const uint32_t room = 20u + from;
+        const std::string roomText = std::to_string(room);
+        RawClient c(service_->Port(), lobbytest::OtherAddress(from));
+        ASSERT_EQ(c.Hello(room, k.name), lobby::kWelcome);
+        c.Complain("Carol", "cheats \xe2\x80\xae!");
+        c.Complain("", "x");
+        ASSERT_EQ(c.Exec("P_Kovra3D_PreSaveScore", ScoreRecord(room, k.name, 1)).status, 0);
+        EXPECT_EQ(Admin(service_->AdminPort(), "players " + roomText), "0 " + k.listed + "\nend\n");
+        // The complaints are stored before the score (a connection's
+        // requests go in order).
+        EXPECT_EQ(Admin(service_->AdminPort(), "complaints " + roomText),
+                  k.listed + " Carol cheats \\xe2\\x80\\xae!\n" + k.listed + " - x\nend\n");
+        const std::string scores = Admin(service_->AdminPort(), "scores " + roomText);
+        std::istringstream columns(scores.substr(0, scores.find('\n')));
+        std::vector<std::string> row;
+        for (std::string col; columns >> col;) row.push_back(col);
+        ASSERT_EQ(row.size(), 6u) << scores;
+        EXPECT_EQ(row[3], k.listed);
+        EXPECT_EQ(row[5], k.listed);
+        for (const std::string& listing : {scores, Admin(service_->AdminPort(), "complaints " + roomText)})
+            for (unsigned char ch : listing) EXPECT_TRUE(ch == '\n' || (ch >= 32 && ch < 127)) << int{ch};
+        ++from;
+    }
+}
+
+// The admin socket keeps to its limits: a connection past its cap is told
+// so and closed, and a player still gets in; an admin connection that sends
+// no command goes after its time-out, and the admin gets in again. One
+// connection's commands are answered one at a time, in the order sent.
+TEST_F(LobbyHostileTest, AdminConnectionsKeepToTheirLimits) {
+    lobby::ServiceConfig config;
+    config.maxAdminConnections = 4;
+    config.adminIdleTimeoutMs = kShortTimeoutMs;
+    Restart(config);
+    std::vector<std::unique_ptr<RawClient>> idle;
+    for (int i = 0; i < 6; ++i) idle.push_back(std::make_unique<RawClient>(service_->AdminPort()));
+    // The service takes them in order: the last two are past the cap.
+    for (int i = 4; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        std::string told;
+        char buf[256];
+        ssize_t n;
+        while (lobbytest::Readable(idle[i]->fd, std::chrono::steady_clock::now() + lobbytest::kHangGuard) &&
+               (n = recv(idle[i]->fd, buf, sizeof buf, 0)) > 0)
+            told.append(buf, static_cast<size_t>(n));
+        EXPECT_EQ(told, "error too many admin connections\n");
+    }
+    RawClient ann(service_->Port());
+    EXPECT_EQ(ann.Hello(7, "Ann"), lobby::kWelcome);
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(idle[i]->Closed()) << i;
+    RawClient admin(service_->AdminPort());
+    const std::string lines = "scores 7\nplayers 7\nbogus\n";
+    ASSERT_EQ(send(admin.fd, lines.data(), lines.size(), MSG_NOSIGNAL), static_cast<ssize_t>(lines.size()));
+    std::string answers;
+    char buf[256];
+    ssize_t n;
+    while (answers.find("error\n") == std::string::npos &&
+           lobbytest::Readable(admin.fd, std::chrono::steady_clock::now() + lobbytest::kHangGuard) &&
+           (n = recv(admin.fd, buf, sizeof buf, 0)) > 0)
+        answers.append(buf, static_cast<size_t>(n));
+    EXPECT_EQ(answers, "end\n0 Ann\nend\nerror\n");
 }
 
 // N1: one address opening connections into rooms and falling silent holds

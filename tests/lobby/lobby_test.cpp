@@ -3,6 +3,8 @@
 #include <arpa/inet.h>
 #include <dlfcn.h>
 #include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +13,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -279,6 +282,72 @@ TEST(LobbyServiceProgram, HelpAndBadOptions) {
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), k.exit);
         EXPECT_EQ(out.rfind("usage: lobby_service", 0) == 0, k.usageOnStdout) << out;
+    }
+}
+
+// The service program under a low open-file limit raises it to fit the
+// connections it takes, or, past the limit's ceiling, says how many fit and
+// takes that many: either way every newcomer is answered, welcomed or told
+// the service is full, also beside idle admin connections past their cap.
+TEST(LobbyServiceProgram, EveryJoinIsAnsweredWhateverTheOpenFileLimit) {
+    constexpr int kJoins = 170;
+    struct Case {
+        const char* what;
+        const char* limit;   // set before the program starts
+        int welcomed;
+        const char* notice;  // on stderr
+    } cases[] = {
+        {"a low soft limit", "ulimit -Sn 64", 150, ""},
+        // 128 descriptors, less the admin connections' 16 and the service's own 32.
+        {"a low ceiling", "ulimit -n 128", 80, "lobby_service: the open-file limit holds 80 player connections, not 150\n"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        int out[2], err[2];
+        ASSERT_EQ(pipe(out), 0);
+        ASSERT_EQ(pipe(err), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        posix_spawn_file_actions_addclose(&actions, err[0]);
+        const std::string script = std::string(k.limit) + " && exec \"$0\" --max-connections 150";
+        const char* argv[] = {"sh", "-c", script.c_str(), LOBBY_SERVICE_FILE, nullptr};
+        pid_t pid = -1;
+        ASSERT_EQ(posix_spawn(&pid, "/bin/sh", &actions, nullptr, const_cast<char* const*>(argv), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        close(err[1]);
+        std::string line;
+        char ch;
+        while (read(out[0], &ch, 1) == 1 && ch != '\n') line += ch;
+        unsigned port = 0, adminPort = 0;
+        EXPECT_EQ(std::sscanf(line.c_str(), "port %u admin %u", &port, &adminPort), 2) << line;
+        if (port && adminPort) {
+            std::vector<std::unique_ptr<lobbytest::RawClient>> held;
+            for (int i = 0; i < 40; ++i) held.push_back(std::make_unique<lobbytest::RawClient>(adminPort));
+            int welcomed = 0, full = 0;
+            for (int i = 0; i < kJoins; ++i) {
+                held.push_back(std::make_unique<lobbytest::RawClient>(
+                    static_cast<uint16_t>(port), lobbytest::OtherAddress(static_cast<uint8_t>(1 + i % 4))));
+                const uint8_t answer = held.back()->Hello(static_cast<uint32_t>(1 + i % 4), "P" + std::to_string(i));
+                ASSERT_NE(answer, 0) << "join " << i << " had no answer";
+                welcomed += answer == lobby::kWelcome;
+                full += answer == lobby::kKicked && held.back()->answer.text == lobby::kReasonServiceFull;
+            }
+            EXPECT_EQ(welcomed, k.welcomed);
+            EXPECT_EQ(full, kJoins - k.welcomed);
+        }
+        kill(pid, SIGTERM);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        std::string notice;
+        char buf[256];
+        for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;) notice.append(buf, static_cast<size_t>(n));
+        close(out[0]);
+        close(err[0]);
+        EXPECT_EQ(notice, k.notice);
     }
 }
 
