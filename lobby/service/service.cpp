@@ -123,6 +123,12 @@ std::vector<uint8_t> PublicInfo(const std::string& name, uint32_t room) {
     return info;
 }
 
+// An IPv4 address (host order) in dots.
+std::string AddressText(uint32_t address) {
+    return std::to_string(address >> 24) + "." + std::to_string((address >> 16) & 255) + "." +
+           std::to_string((address >> 8) & 255) + "." + std::to_string(address & 255);
+}
+
 }  // namespace
 
 Service::Service() = default;
@@ -648,7 +654,8 @@ void Service::Handle(Conn& c, const Message& m) {
         break;
     case kDbExec: {
         ++c.dbWaiting;
-        db_.Post([this, serial = c.serial, room = c.room, saver = c.name, m](Database& db) -> DbWorker::Done {
+        Database::Saver saver{c.name, AddressText(c.address)};
+        db_.Post([this, serial = c.serial, room = c.room, saver = std::move(saver), m](Database& db) -> DbWorker::Done {
             auto r = std::make_shared<Message>();
             r->kind = kDbResult;
             r->request = m.request;
@@ -749,8 +756,9 @@ std::string Hex(const std::vector<uint8_t>& b) {
 //   kick ROOM NUMBER            drops a player
 //   option ROOM KEY VALUE       a game option handed to players who join afterwards
 //   conditions ROOM DAY HEX     stores a day's 25-byte conditions record
-//   scores ROOM                 "ID LAKE DAY PLAYER HEX SAVER" lines of the stored score records: PLAYER
-//                               the name the record carries, SAVER the user name that stored it
+//   scores ROOM                 "ID LAKE DAY PLAYER HEX SAVER ADDRESS" lines of the stored score records:
+//                               PLAYER the name the record carries, SAVER the user name that stored it,
+//                               ADDRESS where it came from ("-" for rows stored before it was kept)
 //   complaints ROOM             "SENDER ABOUT TEXT" lines of the stored complaints, oldest first
 //   players ROOM                "NUMBER NAME" lines
 // The lines are printable ASCII: other bytes and the backslash are written
@@ -872,7 +880,8 @@ void Service::HandleAdminLine(Conn& c, const std::string& line, uint32_t* asked)
             std::string out;
             for (auto& s : db.Scores(roomNo))
                 out += std::to_string(s.id) + " " + std::to_string(s.lake) + " " + std::to_string(s.day) + " " +
-                       Field(s.player) + " " + Hex(s.record) + " " + Field(s.saver) + "\n";
+                       Field(s.player) + " " + Hex(s.record) + " " + Field(s.saver) + " " + Field(s.address) +
+                       "\n";
             return answer(out + "end\n");
         });
     }

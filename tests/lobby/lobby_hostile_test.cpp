@@ -56,6 +56,23 @@ protected:
         TearDown();
         Start(config);
     }
+    // A service on a database file (in config.database) whose scores table
+    // an earlier service made: its first columns, then `columns` (those it
+    // had of the ones added since), and `rows` put in.
+    void StartOnEarlierFile(lobby::ServiceConfig& config, const std::string& name, const std::string& columns,
+                            const std::string& rows) {
+        const std::string sql = "CREATE TABLE scores (id INTEGER PRIMARY KEY AUTOINCREMENT, room INTEGER NOT NULL, "
+                                "player TEXT NOT NULL, lake INTEGER NOT NULL, day INTEGER NOT NULL, record BLOB NOT "
+                                "NULL" + columns + "); " + rows;
+        config.database = ::testing::TempDir() + "/lobby_" + name + "_" + std::to_string(getpid()) + ".db";
+        TearDown();
+        for (const char* end : {"", "-wal", "-shm"}) std::remove((config.database + end).c_str());
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(config.database.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        Start(config);
+    }
     // Whether cond came to hold, looked at every pollMs, within the hang guard.
     template <class Cond>
     bool WaitFor(Cond cond, int pollMs = 5) {
@@ -253,17 +270,17 @@ TEST_F(LobbyHostileTest, ComplaintsKeepToTheirQuotas) {
     EXPECT_EQ(mal.Exec("P_GetRoomConditions", {7, 0, 0, 0}).status, 0);
 }
 
-// The stored scores of a room as "PLAYER DAY" texts ("PLAYER DAY SAVER"
-// with the saver), oldest first.
+// The stored scores of a room as "PLAYER DAY" texts ("PLAYER DAY SAVER
+// ADDRESS" with the saver), oldest first.
 std::vector<std::string> StoredScores(uint16_t admin, uint32_t room, bool withSaver = false) {
     std::istringstream in(Admin(admin, "scores " + std::to_string(room)));
     std::vector<std::string> rows;
     std::string line;
     while (std::getline(in, line) && line != "end") {
         std::istringstream l(line);
-        std::string id, lake, day, player, hex, saver;
-        l >> id >> lake >> day >> player >> hex >> saver;
-        rows.push_back(player + " " + day + (withSaver ? " " + saver : ""));
+        std::string id, lake, day, player, hex, saver, address;
+        l >> id >> lake >> day >> player >> hex >> saver >> address;
+        rows.push_back(player + " " + day + (withSaver ? " " + saver + " " + address : ""));
     }
     return rows;
 }
@@ -279,26 +296,32 @@ int32_t SaveOnce(uint16_t port, uint32_t from, uint32_t room, const std::string&
 
 // N3: clients that save scores without end, coming back on new connections
 // under one name or under ever new ones, never stop an honest player's save:
-// a player keeps his newest days, the oldest rows of all go, nothing is
-// refused. Under one name the flood pushes out only its own rows.
+// a player keeps his newest days, the oldest rows go, nothing is refused.
+// Under one name the flood pushes out only its own rows, and from one
+// address too under ever new names: the address has only its share of the
+// table. A flood from many addresses at once pushes out the oldest of all.
 TEST_F(LobbyHostileTest, ScoreFloodsNeverStopAnHonestSave) {
     struct Case {
         const char* what;
         bool newNames;          // each save under a name of its own
-        bool annsFirstDayKept;  // the one-name flood stays within its own quota
-    } cases[] = {{"one name", false, true}, {"ever new names", true, false}};
+        bool manyAddresses;     // each connection from an address of its own
+        bool annsFirstDayKept;  // the flood stays within its own quotas
+    } cases[] = {{"one name", false, false, true},
+                 {"ever new names", true, false, true},
+                 {"ever new names from ten addresses", true, true, false}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         lobby::ServiceConfig config;
         config.databaseLimits.maxScores = 30;
         config.databaseLimits.maxScoresPerPlayer = 4;
+        config.databaseLimits.maxScoresPerAddress = 20;
         config.dbRequestBurst = 1000;  // the flood goes at full speed
         Restart(config);
         const uint16_t port = service_->Port();
         ASSERT_EQ(SaveOnce(port, lobbytest::OtherAddress(1), 7, "Ann", 1), 0);
         // Ten connections, sixteen saves each.
         for (int c = 0; c < 10; ++c) {
-            RawClient mal(port);
+            RawClient mal(port, k.manyAddresses ? lobbytest::OtherAddress(static_cast<uint8_t>(10 + c)) : INADDR_LOOPBACK);
             ASSERT_EQ(mal.Hello(7, "Mal"), lobby::kWelcome);
             for (int i = 0; i < 16; ++i) {
                 const std::string name = k.newNames ? "M" + std::to_string(c * 16 + i) : "Mal";
@@ -329,10 +352,12 @@ TEST_F(LobbyHostileTest, APlayerKeepsHisNewestScores) {
     EXPECT_EQ(StoredScores(service_->AdminPort(), 8), (std::vector<std::string>{"Ann 1"}));
 }
 
-// Whose scores count: a player's days are kept per saver, so that a client
-// saving records under honest players' names, as many as it likes, pushes
-// out only its own, never the day a player stored himself nor the host's
-// copy of a guest's day (listed under the guest, the host its saver).
+// Whose scores count: a player's days are kept per saver, the user name and
+// the address of the connection that stored them, so that a client saving
+// records under honest players' names, as many as it likes, pushes out only
+// its own, never the day a player stored himself nor the host's copy of a
+// guest's day (listed under the guest, the host its saver): nor when its
+// hello claims the player's or the host's user name from another address.
 TEST_F(LobbyHostileTest, NoClientEvictsAnothersScores) {
     lobby::ServiceConfig config;
     config.databaseLimits.maxScoresPerPlayer = 4;
@@ -340,14 +365,46 @@ TEST_F(LobbyHostileTest, NoClientEvictsAnothersScores) {
     const uint16_t port = service_->Port();
     ASSERT_EQ(SaveOnce(port, lobbytest::OtherAddress(1), 7, "Ann", 1), 0);
     ASSERT_EQ(SaveOnce(port, lobbytest::OtherAddress(2), 7, "Bo", 1, "Hal"), 0);
-    RawClient mal(port, lobbytest::OtherAddress(3));
-    ASSERT_EQ(mal.Hello(7, "Mal"), lobby::kWelcome);
-    for (uint8_t i = 0; i < 16; ++i)
-        for (const char* name : {"Ann", "Bo"})
-            ASSERT_EQ(mal.Exec("P_Kovra3D_PreSaveScore", ScoreRecord(7, name, static_cast<uint8_t>(2 + i)), i + 1u).status, 0);
-    const std::vector<std::string> rows = StoredScores(service_->AdminPort(), 7, true);
-    EXPECT_EQ(rows, (std::vector<std::string>{"Ann 1 Ann", "Bo 1 Hal", "Ann 14 Mal", "Bo 14 Mal", "Ann 15 Mal",
-                                              "Bo 15 Mal", "Ann 16 Mal", "Bo 16 Mal", "Ann 17 Mal", "Bo 17 Mal"}));
+    struct Flood {
+        const char* user;  // what its hello claims
+        uint8_t from;
+        std::vector<std::string> players;  // the names its records carry
+    } floods[] = {{"Mal", 3, {"Ann", "Bo"}}, {"Ann", 4, {"Ann"}}, {"Hal", 5, {"Bo"}}};
+    for (const Flood& f : floods) {
+        RawClient mal(port, lobbytest::OtherAddress(f.from));
+        ASSERT_EQ(mal.Hello(7, f.user), lobby::kWelcome);
+        for (uint8_t i = 0; i < 16; ++i)
+            for (const std::string& name : f.players)
+                ASSERT_EQ(mal.Exec("P_Kovra3D_PreSaveScore", ScoreRecord(7, name, static_cast<uint8_t>(2 + i)), i + 1u).status, 0);
+    }
+    std::vector<std::string> kept = {"Ann 1 Ann 127.9.0.1", "Bo 1 Hal 127.9.0.2"};
+    for (const Flood& f : floods)
+        for (int day = 14; day <= 17; ++day)
+            for (const std::string& name : f.players)
+                kept.push_back(name + " " + std::to_string(day) + " " + f.user + " 127.9.0." + std::to_string(f.from));
+    EXPECT_EQ(StoredScores(service_->AdminPort(), 7, true), kept);
+}
+
+// A database of the layout before scores kept their saver's address takes
+// the column: its rows are listed without an address ("-") and are no
+// connection's quota, so that nobody claiming their saver's name now, from
+// any address, pushes them out.
+TEST_F(LobbyHostileTest, ScoresStoredBeforeAddressesWereKeptStay) {
+    lobby::ServiceConfig config;
+    config.databaseLimits.maxScoresPerPlayer = 4;
+    StartOnEarlierFile(config, "saver", ", saver TEXT NOT NULL",
+                       "INSERT INTO scores (room, player, lake, day, record, saver) VALUES (7, 'Ann', 12, 1, x'07', "
+                       "'Ann')");
+    RawClient ann(service_->Port());
+    ASSERT_EQ(ann.Hello(7, "Ann"), lobby::kWelcome);
+    for (uint8_t day = 2; day <= 7; ++day)
+        ASSERT_EQ(ann.Exec("P_Kovra3D_PreSaveScore", ScoreRecord(7, "Ann", day), day).status, 0);
+    EXPECT_EQ(StoredScores(service_->AdminPort(), 7, true),
+              (std::vector<std::string>{"Ann 1 Ann -", "Ann 4 Ann 127.0.0.1", "Ann 5 Ann 127.0.0.1",
+                                        "Ann 6 Ann 127.0.0.1", "Ann 7 Ann 127.0.0.1"}));
+    TearDown();
+    for (const char* end : {"", "-wal", "-shm"}) std::remove((config.database + end).c_str());
+    Start(lobby::ServiceConfig{});
 }
 
 // What clients sent (a complaint's name and text, the name a score record
@@ -356,23 +413,10 @@ TEST_F(LobbyHostileTest, NoClientEvictsAnothersScores) {
 // characters and backslashes written as \xNN.
 TEST_F(LobbyHostileTest, ListingsKeepEachRowOnItsLine) {
     lobby::ServiceConfig config;
-    config.database = ::testing::TempDir() + "/lobby_lines_" + std::to_string(getpid()) + ".db";
-    TearDown();
-    for (const char* end : {"", "-wal", "-shm"}) std::remove((config.database + end).c_str());
-    {
-        // Scores without their saver, as the service stored them before.
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(config.database.c_str(), &db), SQLITE_OK);
-        EXPECT_EQ(sqlite3_exec(db,
-                               "CREATE TABLE scores (id INTEGER PRIMARY KEY AUTOINCREMENT, room INTEGER NOT NULL, "
-                               "player TEXT NOT NULL, lake INTEGER NOT NULL, day INTEGER NOT NULL, record BLOB NOT "
-                               "NULL); INSERT INTO scores (room, player, lake, day, record) VALUES (7, 'Old' || "
-                               "char(10) || 'end', 12, 1, x'07')",
-                               nullptr, nullptr, nullptr),
-                  SQLITE_OK);
-        sqlite3_close(db);
-    }
-    Start(config);
+    // Scores without their saver, as the service stored them before.
+    StartOnEarlierFile(config, "lines", "",
+                       "INSERT INTO scores (room, player, lake, day, record) VALUES (7, 'Old' || char(10) || 'end', "
+                       "12, 1, x'07')");
     RawClient mal(service_->Port());
     ASSERT_EQ(mal.Hello(7, "Mal"), lobby::kWelcome);
     mal.Complain("Ann\nend", "cheats\nend\nForged \\x0a\r");
@@ -382,9 +426,9 @@ TEST_F(LobbyHostileTest, ListingsKeepEachRowOnItsLine) {
               "Mal Ann\\x0aend cheats\\x0aend\\x0aForged \\x5cx0a\\x0d\nend\n");
     const std::string scores = Admin(service_->AdminPort(), "scores 7");
     EXPECT_EQ(Lines(scores), 3u) << scores;
-    EXPECT_EQ(scores.rfind("1 12 1 Old\\x0aend 07 Old\\x0aend\n", 0), 0u) << scores;
+    EXPECT_EQ(scores.rfind("1 12 1 Old\\x0aend 07 Old\\x0aend -\n", 0), 0u) << scores;
     EXPECT_NE(scores.find("\n2 12 2 Ann\\x0aend\\x0a1\\x202 070000"), std::string::npos) << scores;
-    EXPECT_NE(scores.find(" Mal\nend\n"), std::string::npos) << scores;
+    EXPECT_NE(scores.find(" Mal 127.0.0.1\nend\n"), std::string::npos) << scores;
     TearDown();
     for (const char* end : {"", "-wal", "-shm"}) std::remove((config.database + end).c_str());
     Start(lobby::ServiceConfig{});
@@ -427,9 +471,10 @@ TEST_F(LobbyHostileTest, ListingsKeepEachNameInItsColumn) {
         std::istringstream columns(scores.substr(0, scores.find('\n')));
         std::vector<std::string> row;
         for (std::string col; columns >> col;) row.push_back(col);
-        ASSERT_EQ(row.size(), 6u) << scores;
+        ASSERT_EQ(row.size(), 7u) << scores;
         EXPECT_EQ(row[3], k.listed);
         EXPECT_EQ(row[5], k.listed);
+        EXPECT_EQ(row[6], "127.9.0." + std::to_string(from));
         for (const std::string& listing : {scores, Admin(service_->AdminPort(), "complaints " + roomText)})
             for (unsigned char ch : listing) EXPECT_TRUE(ch == '\n' || (ch >= 32 && ch < 127)) << int{ch};
         ++from;

@@ -501,7 +501,7 @@ TEST_F(LobbyTest, ScoreRecordIsStoredByteForByte) {
     std::string hex;
     char two[3];
     for (uint8_t b : rec) std::snprintf(two, sizeof two, "%02x", b), hex += two;
-    EXPECT_EQ(Admin(service_.AdminPort(), "scores 7"), "1 12 2 Ann " + hex + " Ann\nend\n");
+    EXPECT_EQ(Admin(service_.AdminPort(), "scores 7"), "1 12 2 Ann " + hex + " Ann 127.0.0.1\nend\n");
     // A record for another room, of another size or version is refused and not stored.
     uint8_t other[128];
     std::memcpy(other, rec, 128);
@@ -510,7 +510,7 @@ TEST_F(LobbyTest, ScoreRecordIsStoredByteForByte) {
     EXPECT_EQ(exec(scratch, "P_Kovra3D_PreSaveScore", rec, 127, out, &outSize), -4);
     other[4] = 7, other[0] = 6;
     EXPECT_EQ(exec(scratch, "P_Kovra3D_PreSaveScore", other, 128, out, &outSize), -4);
-    EXPECT_EQ(Admin(service_.AdminPort(), "scores 7"), "1 12 2 Ann " + hex + " Ann\nend\n");
+    EXPECT_EQ(Admin(service_.AdminPort(), "scores 7"), "1 12 2 Ann " + hex + " Ann 127.0.0.1\nend\n");
 }
 
 // A lobby that welcomes one player and then reads nothing more (hung, or
