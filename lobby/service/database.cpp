@@ -38,25 +38,41 @@ bool Database::Open(const std::string& path, bool ownCheckpoints) {
     // the log is synced at its checkpoints (a crash keeps the file whole).
     sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     if (ownCheckpoints) sqlite3_wal_autocheckpoint(db_, 0);
-    // A file from before scores kept their saver: its rows count as saved by
-    // the player each names.
-    Stmt hasScores, hasSaver;
+    // A file of an earlier layout gets the columns it lacks: its rows count as
+    // saved by the player each names, from no address (a quota no connection
+    // spends).
+    struct Added {
+        const char* column;
+        const char* sql;
+    } const added[] = {
+        {"saver", "ALTER TABLE scores ADD COLUMN saver TEXT NOT NULL DEFAULT ''; UPDATE scores SET saver = player"},
+        {"address", "ALTER TABLE scores ADD COLUMN address TEXT NOT NULL DEFAULT ''"},
+    };
+    Stmt hasScores;
     if (sqlite3_prepare_v2(db_, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'scores'", -1,
                            &hasScores.s, nullptr) != SQLITE_OK)
         return false;
-    if (sqlite3_step(hasScores.s) == SQLITE_ROW &&
-        sqlite3_prepare_v2(db_, "SELECT saver FROM scores LIMIT 0", -1, &hasSaver.s, nullptr) != SQLITE_OK &&
-        sqlite3_exec(db_,
-                     "ALTER TABLE scores ADD COLUMN saver TEXT NOT NULL DEFAULT ''; UPDATE scores SET saver = player",
-                     nullptr, nullptr, nullptr) != SQLITE_OK)
-        return false;
+    if (sqlite3_step(hasScores.s) == SQLITE_ROW)
+        for (const Added& a : added) {
+            Stmt has;
+            const std::string probe = std::string("SELECT ") + a.column + " FROM scores LIMIT 0";
+            if (sqlite3_prepare_v2(db_, probe.c_str(), -1, &has.s, nullptr) != SQLITE_OK &&
+                sqlite3_exec(db_, a.sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+                return false;
+        }
     if (sqlite3_exec(db_, kSchemaSql, nullptr, nullptr, nullptr) != SQLITE_OK) return false;
     Stmt count;
-    if (sqlite3_prepare_v2(db_, "SELECT COUNT(*) FROM scores", -1, &count.s, nullptr) != SQLITE_OK ||
-        sqlite3_step(count.s) != SQLITE_ROW)
+    if (sqlite3_prepare_v2(db_, "SELECT address, COUNT(*) FROM scores GROUP BY address", -1, &count.s, nullptr) !=
+        SQLITE_OK)
         return false;
-    scores_ = sqlite3_column_int64(count.s, 0);
-    return true;
+    int rc;
+    while ((rc = sqlite3_step(count.s)) == SQLITE_ROW) {
+        const unsigned char* a = sqlite3_column_text(count.s, 0);
+        const int64_t rows = sqlite3_column_int64(count.s, 1);
+        scoresFrom_[a ? reinterpret_cast<const char*>(a) : ""] = rows;
+        scores_ += rows;
+    }
+    return rc == SQLITE_DONE;
 }
 
 void Database::Begin() { sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr); }
@@ -73,7 +89,7 @@ std::string Database::ProcedureSql(const std::string& proc) {
     return t ? reinterpret_cast<const char*>(t) : "";
 }
 
-int32_t Database::Exec(uint32_t room, const std::string& saver, const std::string& proc,
+int32_t Database::Exec(uint32_t room, const Saver& saver, const std::string& proc,
                        const std::vector<uint8_t>& in, uint32_t outCap, std::vector<uint8_t>& out) {
     out.clear();
     std::string sql = ProcedureSql(proc);
@@ -107,9 +123,11 @@ int32_t Database::Exec(uint32_t room, const std::string& saver, const std::strin
         sqlite3_bind_int64(st.s, 3, Le32(in.data() + kScoreLake));
         sqlite3_bind_int64(st.s, 4, in[kScoreDay]);
         sqlite3_bind_blob(st.s, 5, in.data(), static_cast<int>(in.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(st.s, 6, saver.data(), static_cast<int>(saver.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st.s, 6, saver.name.data(), static_cast<int>(saver.name.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st.s, 7, saver.address.data(), static_cast<int>(saver.address.size()), SQLITE_TRANSIENT);
         if (sqlite3_step(st.s) != SQLITE_DONE) return -6;
         ++scores_;
+        ++scoresFrom_[saver.address];
         const uint32_t id = static_cast<uint32_t>(sqlite3_last_insert_rowid(db_));
         if (!DropOldScores(room, saver, std::string(name, nameLen))) return -6;
         out = {static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(id >> 16),
@@ -120,31 +138,59 @@ int32_t Database::Exec(uint32_t room, const std::string& saver, const std::strin
 }
 
 // The rows of the player that the saver stored past their quota, then the
-// rows past the quota in all, oldest first. The table's rows are counted
-// here: ids only grow, but the quota leaves gaps between them.
-bool Database::DropOldScores(uint32_t room, const std::string& saver, const std::string& player) {
+// saver's address's rows past its quota, then the rows past the quota in
+// all, oldest first. The rows are counted here (in all and per address):
+// ids only grow, but the quotas leave gaps between them.
+bool Database::DropOldScores(uint32_t room, const Saver& saver, const std::string& player) {
+    const auto bindText = [](Stmt& st, int at, const std::string& text) {
+        sqlite3_bind_text(st.s, at, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    };
     Stmt own;
     if (sqlite3_prepare_v2(db_,
-                           "DELETE FROM scores WHERE room = ?1 AND saver = ?2 AND player = ?3 AND id <= (SELECT id "
-                           "FROM scores WHERE room = ?1 AND saver = ?2 AND player = ?3 ORDER BY id DESC LIMIT 1 "
-                           "OFFSET ?4)",
+                           "DELETE FROM scores WHERE room = ?1 AND saver = ?2 AND address = ?3 AND player = ?4 AND "
+                           "id <= (SELECT id FROM scores WHERE room = ?1 AND saver = ?2 AND address = ?3 AND "
+                           "player = ?4 ORDER BY id DESC LIMIT 1 OFFSET ?5)",
                            -1, &own.s, nullptr) != SQLITE_OK)
         return false;
     sqlite3_bind_int64(own.s, 1, room);
-    sqlite3_bind_text(own.s, 2, saver.data(), static_cast<int>(saver.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_text(own.s, 3, player.data(), static_cast<int>(player.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_int64(own.s, 4, limits_.maxScoresPerPlayer);
+    bindText(own, 2, saver.name);
+    bindText(own, 3, saver.address);
+    bindText(own, 4, player);
+    sqlite3_bind_int64(own.s, 5, limits_.maxScoresPerPlayer);
     if (sqlite3_step(own.s) != SQLITE_DONE) return false;
-    scores_ -= sqlite3_changes(db_);
-    if (scores_ <= limits_.maxScores) return true;
-    Stmt all;
-    if (sqlite3_prepare_v2(db_, "DELETE FROM scores WHERE id IN (SELECT id FROM scores ORDER BY id LIMIT ?1)", -1,
-                           &all.s, nullptr) != SQLITE_OK)
+    Forgot(saver.address, sqlite3_changes(db_));
+    const int64_t fromThere = scoresFrom_[saver.address];
+    if (fromThere > limits_.maxScoresPerAddress && !DropOldest(fromThere - limits_.maxScoresPerAddress, &saver.address))
         return false;
-    sqlite3_bind_int64(all.s, 1, scores_ - limits_.maxScores);
-    if (sqlite3_step(all.s) != SQLITE_DONE) return false;
-    scores_ -= sqlite3_changes(db_);
-    return true;
+    return scores_ <= limits_.maxScores || DropOldest(scores_ - limits_.maxScores, nullptr);
+}
+
+// Drops the `rows` oldest scores (of `address`, when given) and counts them
+// out of their addresses'.
+bool Database::DropOldest(int64_t rows, const std::string* address) {
+    Stmt st;
+    const char* sql = address ? "DELETE FROM scores WHERE id IN (SELECT id FROM scores WHERE address = ?2 ORDER BY id "
+                                "LIMIT ?1) RETURNING address"
+                              : "DELETE FROM scores WHERE id IN (SELECT id FROM scores ORDER BY id LIMIT ?1) RETURNING "
+                                "address";
+    if (sqlite3_prepare_v2(db_, sql, -1, &st.s, nullptr) != SQLITE_OK) return false;
+    sqlite3_bind_int64(st.s, 1, rows);
+    if (address) sqlite3_bind_text(st.s, 2, address->data(), static_cast<int>(address->size()), SQLITE_TRANSIENT);
+    int rc;
+    while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {
+        const unsigned char* a = sqlite3_column_text(st.s, 0);
+        Forgot(a ? reinterpret_cast<const char*>(a) : "", 1);
+    }
+    return rc == SQLITE_DONE;
+}
+
+// `rows` of the address's scores are gone.
+void Database::Forgot(const std::string& address, int64_t rows) {
+    scores_ -= rows;
+    const auto it = scoresFrom_.find(address);
+    if (it == scoresFrom_.end()) return;
+    it->second -= rows;
+    if (it->second <= 0) scoresFrom_.erase(it);
 }
 
 bool Database::SetConditions(uint32_t room, uint32_t day, const std::vector<uint8_t>& record) {
@@ -162,21 +208,25 @@ bool Database::SetConditions(uint32_t room, uint32_t day, const std::vector<uint
 std::vector<Database::Score> Database::Scores(uint32_t room) {
     std::vector<Score> v;
     Stmt st;
-    if (sqlite3_prepare_v2(db_, "SELECT id, player, lake, day, record, saver FROM scores WHERE room = ?1 ORDER BY id",
+    if (sqlite3_prepare_v2(db_, "SELECT id, player, lake, day, record, saver, address FROM scores WHERE room = ?1 "
+                           "ORDER BY id",
                            -1, &st.s, nullptr) != SQLITE_OK)
         return v;
     sqlite3_bind_int64(st.s, 1, room);
+    const auto text = [&st](int column) {
+        const unsigned char* t = sqlite3_column_text(st.s, column);
+        return std::string(t ? reinterpret_cast<const char*>(t) : "");
+    };
     while (sqlite3_step(st.s) == SQLITE_ROW) {
         Score s;
         s.id = sqlite3_column_int64(st.s, 0);
-        const unsigned char* t = sqlite3_column_text(st.s, 1);
-        s.player = t ? reinterpret_cast<const char*>(t) : "";
+        s.player = text(1);
         s.lake = static_cast<uint32_t>(sqlite3_column_int64(st.s, 2));
         s.day = static_cast<uint32_t>(sqlite3_column_int64(st.s, 3));
         const uint8_t* b = static_cast<const uint8_t*>(sqlite3_column_blob(st.s, 4));
         s.record.assign(b, b + sqlite3_column_bytes(st.s, 4));
-        const unsigned char* by = sqlite3_column_text(st.s, 5);
-        s.saver = by ? reinterpret_cast<const char*>(by) : "";
+        s.saver = text(5);
+        s.address = text(6);
         v.push_back(std::move(s));
     }
     return v;

@@ -22,7 +22,8 @@ constexpr const char* kUsage =
     "  --admin-port N       the admin socket's port, on 127.0.0.1 only (0: any free port)\n"
     "  --db FILE            the score database (default: one in memory, gone at the end)\n"
     "  --bind ADDR          the address the players' port listens on (default 127.0.0.1)\n"
-    "  --max-connections N  player connections in all (default 1024)\n"
+    "  --max-connections N  player connections in all (default 1024; the open-file limit is\n"
+    "                       raised to fit them, and where its ceiling holds fewer, fewer they are)\n"
     "  --max-per-address N  connections of one address, in a room or not (default 100:\n"
     "                       a LAN party behind one router fills a room)\n"
     "  --help               this text\n"
@@ -81,6 +82,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "lobby_service: cannot open the database or the ports\n");
         return 1;
     }
+    if (service.MaxConnections() < cfg.maxConnections)
+        std::fprintf(stderr, "lobby_service: the open-file limit holds %zu player connections, not %zu\n",
+                     service.MaxConnections(), cfg.maxConnections);
     std::printf("port %u admin %u\n", service.Port(), service.AdminPort());
     std::fflush(stdout);
     gService = &service;

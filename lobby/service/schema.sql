@@ -8,20 +8,24 @@ CREATE TABLE IF NOT EXISTS room_conditions (
     PRIMARY KEY (room, day)
 );
 -- player is the name the record carries (a host stores every player's day);
--- saver the user name of the connection that stored it.
+-- saver the user name of the connection that stored it, address where that
+-- connection came from.
 CREATE TABLE IF NOT EXISTS scores (
-    id     INTEGER PRIMARY KEY AUTOINCREMENT,
-    room   INTEGER NOT NULL,
-    player TEXT    NOT NULL,
-    lake   INTEGER NOT NULL,
-    day    INTEGER NOT NULL,
-    record BLOB    NOT NULL,
-    saver  TEXT    NOT NULL
+    id      INTEGER PRIMARY KEY AUTOINCREMENT,
+    room    INTEGER NOT NULL,
+    player  TEXT    NOT NULL,
+    lake    INTEGER NOT NULL,
+    day     INTEGER NOT NULL,
+    record  BLOB    NOT NULL,
+    saver   TEXT    NOT NULL,
+    address TEXT    NOT NULL
 );
--- A saver's rows of a player in a room, newest last (the quota keeps the
--- newest: no client's saves push out another's).
+-- A saver's rows of a player in a room, and an address's rows, newest last
+-- (the quotas keep the newest: no client's saves push out another's).
 DROP INDEX IF EXISTS scores_by_player;
-CREATE INDEX IF NOT EXISTS scores_by_saver ON scores (room, saver, player, id);
+DROP INDEX IF EXISTS scores_by_saver;
+CREATE INDEX IF NOT EXISTS scores_by_source ON scores (room, saver, address, player, id);
+CREATE INDEX IF NOT EXISTS scores_by_address ON scores (address, id);
 CREATE TABLE IF NOT EXISTS complaints (
     id     INTEGER PRIMARY KEY AUTOINCREMENT,
     room   INTEGER NOT NULL,
@@ -37,6 +41,6 @@ CREATE TABLE IF NOT EXISTS procedures (
 INSERT OR REPLACE INTO procedures VALUES ('P_GetRoomConditions',
     'SELECT record FROM room_conditions WHERE room = ?1 ORDER BY day LIMIT 4');
 -- ?1 room, ?2 player name, ?3 lake id, ?4 tournament day, ?5 the whole 128-byte record,
--- ?6 the saving connection's user name.
+-- ?6 the saving connection's user name, ?7 its address.
 INSERT OR REPLACE INTO procedures VALUES ('P_Kovra3D_PreSaveScore',
-    'INSERT INTO scores (room, player, lake, day, record, saver) VALUES (?1, ?2, ?3, ?4, ?5, ?6)');
+    'INSERT INTO scores (room, player, lake, day, record, saver, address) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)');

@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -32,13 +33,19 @@ struct Service::Conn {
     size_t outStart = 0;
     uint32_t address = 0;  // IPv4, host order
     uint64_t since = 0;    // accepted at (NowMs)
-    uint64_t heard = 0;    // the last message came at
+    uint64_t heard = 0;    // the last message (an admin's: command) came at
     uint64_t closingAt = 0;
     uint64_t serial = 0;   // names the connection to the database's answers
     uint32_t dbWaiting = 0;  // requests at the database, not answered yet
     Service::Address* addr = nullptr;  // null for the admin socket's
-    bool held = false;  // frames wait for the address's database budget
+    // A database request that waits for its turn (see TakeTurn); the frames
+    // after it wait with it.
+    bool held = false;
+    std::unique_ptr<Message> pending;
+    bool busy = false;  // an admin command waits for the database
     uint32_t complaints = 0;
+    double relayBudget = 0;  // bytes it may relay, as of relayAt
+    uint64_t relayAt = 0;
     size_t Queued() const { return out.size() - outStart; }
 };
 
@@ -58,6 +65,12 @@ constexpr size_t kRelayMessageCost = 256;
 constexpr uint64_t kClosingMs = 5000;
 // The time-outs are looked at this often.
 constexpr uint64_t kSweepMs = 50;
+// Descriptors the service holds besides its connections': the standard
+// streams, the two listening sockets, the database thread's wake-up, the
+// database's files (the writer's and the checkpointer's: the database, its
+// log and shared memory, a temporary file) and one to tell a newcomer past
+// the cap why it goes, with room to spare.
+constexpr size_t kOwnDescriptors = 32;
 
 uint64_t NowMs() {
     using namespace std::chrono;
@@ -110,6 +123,12 @@ std::vector<uint8_t> PublicInfo(const std::string& name, uint32_t room) {
     return info;
 }
 
+// An IPv4 address (host order) in dots.
+std::string AddressText(uint32_t address) {
+    return std::to_string(address >> 24) + "." + std::to_string((address >> 16) & 255) + "." +
+           std::to_string((address >> 8) & 255) + "." + std::to_string(address & 255);
+}
+
 }  // namespace
 
 Service::Service() = default;
@@ -124,12 +143,32 @@ Service::~Service() {
 
 bool Service::Start(const ServiceConfig& config) {
     cfg_ = config;
+    if (!FitDescriptors()) return false;
     std::vector<uint32_t> conditionRooms;
     if (!db_.Start(cfg_.database, cfg_.databaseLimits, conditionRooms)) return false;
     for (uint32_t room : conditionRooms) rooms_[room].configured = true;
     listenFd_ = Listen(cfg_.bindAddress, cfg_.port, port_);
     adminFd_ = Listen("127.0.0.1", cfg_.adminPort, adminPort_);
     return listenFd_ >= 0 && adminFd_ >= 0;
+}
+
+// Raises the open-file limit (up to its ceiling) to hold every connection
+// the caps let in, so that a newcomer past a cap is told why instead of left
+// unanswered; below the ceiling the player connections are fewer. False
+// when it holds none.
+bool Service::FitDescriptors() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+    const rlim_t own = cfg_.maxAdminConnections + kOwnDescriptors;
+    const rlim_t wanted = cfg_.maxConnections + own;
+    if (limit.rlim_cur < wanted) {
+        limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? wanted : std::min<rlim_t>(wanted, limit.rlim_max);
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0 || getrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+    }
+    if (limit.rlim_cur >= wanted) return true;
+    if (limit.rlim_cur <= own) return false;
+    cfg_.maxConnections = static_cast<size_t>(limit.rlim_cur - own);
+    return true;
 }
 
 void Service::Run() {
@@ -146,13 +185,14 @@ void Service::Run() {
         fds.push_back({adminFd_, POLLIN, 0});
         fds.push_back({db_.WakeFd(), POLLIN, 0});
         constexpr size_t kFirstConn = 3;
+        ServeTurns();
         for (auto& c : conns_) {
-            // Frames held for the address's budget go on once it refilled.
-            if (c->held && !c->dead && DbBudget(*c->addr) >= 0) {
-                c->held = false;
-                HandleFrames(*c);
-            }
-            const short in = c->dbWaiting < kMaxDbWaiting && !c->held ? POLLIN : 0;
+            // A connection is read while what it sent is taken: an admin's
+            // once its last command was answered, a player's while it has
+            // room at the database and no request waits for its turn.
+            const bool reading = c->admin ? !c->busy && !c->Queued() && c->adminLine.find('\n') == std::string::npos
+                                          : c->dbWaiting < kMaxDbWaiting && !c->held;
+            const short in = reading ? POLLIN : 0;
             fds.push_back({c->fd, static_cast<short>(in | (c->Queued() ? POLLOUT : 0)), 0});
         }
         if (poll(fds.data(), fds.size(), static_cast<int>(kSweepMs)) < 0 && errno != EINTR) break;
@@ -166,6 +206,8 @@ void Service::Run() {
             short ev = fds[i + kFirstConn].revents;
             if (!c.dead && (ev & (POLLIN | POLLHUP | POLLERR))) ReadFrom(c);
             if (!c.dead && (ev & POLLOUT)) FlushWrites(c);
+            // An admin's next command waits until the last answer went out.
+            if (!c.dead && c.admin) HandleAdminLines(c);
         }
         roomCount_.store(rooms_.size());
         for (size_t i = 0; i < conns_.size();) {
@@ -184,7 +226,8 @@ void Service::Run() {
 }
 
 // Connections past their time: not in a room after the hello time-out, in a
-// room but silent for the idle time-out, kicked but not reading the notice.
+// room but silent for the idle time-out, kicked but not reading the notice;
+// an admin's without a command for its time-out (one at the database waits).
 // An address without connections is forgotten once its budget is whole
 // again (coming back does not wipe a debt).
 void Service::Sweep() {
@@ -196,7 +239,11 @@ void Service::Sweep() {
     }
     for (auto& cp : conns_) {
         Conn& c = *cp;
-        if (c.dead || c.admin) continue;
+        if (c.dead) continue;
+        if (c.admin) {
+            if (cfg_.adminIdleTimeoutMs && !c.busy && now_ - c.heard >= cfg_.adminIdleTimeoutMs) Drop(c, "");
+            continue;
+        }
         if (c.closing) {
             if (now_ - c.closingAt >= kClosingMs) c.dead = true;
         } else if (!c.joined) {
@@ -211,14 +258,18 @@ void Service::Sweep() {
 void Service::Forget(Conn& c) {
     close(c.fd);
     bySerial_.erase(c.serial);
-    if (c.admin) return;
+    if (c.admin) {
+        --admins_;
+        return;
+    }
     --players_;
     --c.addr->conns;
 }
 
-// A connection's share of its address's relay budget: the budget and its
-// refill grow with the address's connections, and a connection that comes
-// back finds what its last one left.
+// What an address's connections left of their relay budgets, pooled: it
+// and its refill grow with the connections, every relay of theirs takes
+// from it, and a new connection starts with it (at most a burst), so that
+// one that comes back finds what its last one left.
 double Service::RelayBudget(Address& a) {
     const double n = static_cast<double>(std::max<size_t>(a.conns, 1));
     const double refill = static_cast<double>(now_ - a.relayAt) * cfg_.relayBytesPerSecond * n / 1000.0;
@@ -248,7 +299,15 @@ void Service::Accept(int listenFd, bool admin) {
             return;
         }
         const uint32_t address = ntohl(from.sin_addr.s_addr);
-        if (!admin) {
+        if (admin) {
+            // Admin connections are capped too: past it the newcomer is told
+            // so and closed, and the players' descriptors stay theirs.
+            if (admins_ >= cfg_.maxAdminConnections) {
+                Refuse(fd, "error too many admin connections\n");
+                continue;
+            }
+            ++admins_;
+        } else {
             // Connections in all and those of one address are capped: past
             // either the newcomer is told so and closed, and nobody else waits.
             const auto own = addresses_.find(address);
@@ -257,7 +316,11 @@ void Service::Accept(int listenFd, bool admin) {
             else if (own != addresses_.end() && own->second.conns >= cfg_.maxConnectionsPerAddress)
                 refusal = kReasonAddressFull;
             if (refusal) {
-                Refuse(fd, refusal);
+                Message k;
+                k.kind = kKicked;
+                k.text = refusal;
+                const std::vector<uint8_t> f = Encode(k);
+                Refuse(fd, std::string(f.begin(), f.end()));
                 ++refused_;
                 continue;
             }
@@ -280,21 +343,19 @@ void Service::Accept(int listenFd, bool admin) {
             }
             ++it->second.conns;
             c->addr = &it->second;
+            c->relayBudget = std::clamp<double>(RelayBudget(it->second), 0, cfg_.relayBurstBytes);
+            c->relayAt = now_;
         }
         bySerial_[c->serial] = c.get();
         conns_.push_back(std::move(c));
     }
 }
 
-// Tells a connection taken past a cap why it goes, and closes it. What it
-// sent already is read first: a socket closed with unread bytes is reset,
-// and the reset could overtake the notice.
-void Service::Refuse(int fd, const char* reason) {
-    Message k;
-    k.kind = kKicked;
-    k.text = reason;
-    const std::vector<uint8_t> f = Encode(k);
-    [[maybe_unused]] const ssize_t sent = send(fd, f.data(), f.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+// Tells a connection taken past a cap why it goes (`notice`), and closes it.
+// What it sent already is read first: a socket closed with unread bytes is
+// reset, and the reset could overtake the notice.
+void Service::Refuse(int fd, const std::string& notice) {
+    [[maybe_unused]] const ssize_t sent = send(fd, notice.data(), notice.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     uint8_t sink[4096];
     for (int i = 0; i < 4 && recv(fd, sink, sizeof sink, MSG_DONTWAIT) > 0; ++i) {
     }
@@ -311,13 +372,7 @@ void Service::ReadFrom(Conn& c) {
     if (got < 0) return;
     if (c.admin) {
         c.adminLine.append(reinterpret_cast<char*>(buf), static_cast<size_t>(got));
-        size_t nl;
-        while (!c.dead && (nl = c.adminLine.find('\n')) != std::string::npos) {
-            std::string line = c.adminLine.substr(0, nl);
-            c.adminLine.erase(0, nl + 1);
-            HandleAdmin(c, line);
-        }
-        if (c.adminLine.size() > kMaxAdminLine) Drop(c, "");
+        HandleAdminLines(c);
         return;
     }
     if (!c.reader.Feed(buf, static_cast<size_t>(got))) {
@@ -327,27 +382,88 @@ void Service::ReadFrom(Conn& c) {
     HandleFrames(c);
 }
 
-// Handles the whole frames received; those after a request that fills the
-// connection's share of the database wait for its answers, those after one
-// that spent its address's database budget wait for the budget.
+// Handles the whole frames received, in order. A database request that
+// cannot go yet waits for its turn (the frames after it with it); those
+// after a request that fills the connection's share of the database wait
+// for its answers.
 void Service::HandleFrames(Conn& c) {
+    for (;;) {
+        if (c.dead || c.closing || c.held || c.dbWaiting >= kMaxDbWaiting) return;
+        Message m;
+        if (!NextMessage(c, m)) return;
+        if (SpendsDatabase(c, m) && !TakeTurn(c)) {
+            c.pending = std::make_unique<Message>(std::move(m));
+            return;
+        }
+        Handle(c, m);
+    }
+}
+
+// The connection's next whole message; false when none is whole yet, or the
+// stream went bad (the connection is dropped).
+bool Service::NextMessage(Conn& c, Message& m) {
     uint8_t kind;
     std::vector<uint8_t> body;
-    for (;;) {
-        if (c.dead || c.closing || c.dbWaiting >= kMaxDbWaiting) return;
-        if (c.addr && DbBudget(*c.addr) < 0) {
-            c.held = true;
-            return;
+    const auto r = c.reader.Next(kind, body);
+    if (r == FrameReader::Result::kNeedMore) return false;
+    if (r == FrameReader::Result::kBad || !Decode(kind, body.data(), body.size(), m) || kind >= kWelcome) {
+        Drop(c, "bad message");
+        return false;
+    }
+    c.heard = now_;
+    return true;
+}
+
+// Whether handling the message asks the database: a request, or a complaint
+// within the connection's quota (stored).
+bool Service::SpendsDatabase(const Conn& c, const Message& m) const {
+    if (!c.joined) return false;  // dropped as it is handled
+    return m.kind == kDbExec || (m.kind == kComplaint && c.complaints < cfg_.maxComplaintsPerClient);
+}
+
+// Whether the connection's database request may go now: its address's
+// budget holds one and none of the address's connections waits for a turn.
+// Otherwise it waits in line, so that the budget goes to the address's
+// connections in turn, whatever each of them sends.
+bool Service::TakeTurn(Conn& c) {
+    Address& a = *c.addr;
+    if (a.turns.empty() && DbBudget(a) >= 1) {
+        a.dbBudget -= 1;
+        return true;
+    }
+    if (!a.inLine) inLine_.push_back(c.address);
+    a.inLine = true;
+    a.turns.push_back(c.serial);
+    c.held = true;
+    return false;
+}
+
+// The connections in line get their turns as their address's budget
+// refills: one request each, first first; one with more goes to the back.
+void Service::ServeTurns() {
+    for (size_t i = 0; i < inLine_.size();) {
+        const auto it = addresses_.find(inLine_[i]);
+        if (it != addresses_.end()) {
+            Address& a = it->second;
+            while (!a.turns.empty()) {
+                Conn* c = FindConn(a.turns.front());
+                if (c && DbBudget(a) < 1) break;
+                a.turns.pop_front();
+                if (!c) continue;  // gone while it waited
+                a.dbBudget -= 1;
+                c->held = false;
+                const std::unique_ptr<Message> m = std::move(c->pending);
+                Handle(*c, *m);
+                HandleFrames(*c);
+            }
+            if (!a.turns.empty()) {
+                ++i;
+                continue;
+            }
+            a.inLine = false;
         }
-        auto r = c.reader.Next(kind, body);
-        if (r == FrameReader::Result::kNeedMore) return;
-        Message m;
-        if (r == FrameReader::Result::kBad || !Decode(kind, body.data(), body.size(), m) || kind >= kWelcome) {
-            Drop(c, "bad message");
-            return;
-        }
-        c.heard = now_;
-        Handle(c, m);
+        inLine_[i] = inLine_.back();
+        inLine_.pop_back();
     }
 }
 
@@ -390,10 +506,16 @@ void Service::FlushWrites(Conn& c) {
     }
 }
 
-// Takes `bytes` from the relay budget of the connection's address; false
-// when they are not there.
+// Takes `bytes` from the connection's relay budget, false when they are not
+// there, and from its address's pool (which may run into debt: the
+// connections' own budgets decide).
 bool Service::SpendRelay(Conn& c, size_t bytes) {
-    if (RelayBudget(*c.addr) < static_cast<double>(bytes)) return false;
+    const double refill = static_cast<double>(now_ - c.relayAt) * cfg_.relayBytesPerSecond / 1000.0;
+    c.relayBudget = std::min<double>(cfg_.relayBurstBytes, c.relayBudget + refill);
+    c.relayAt = now_;
+    if (c.relayBudget < static_cast<double>(bytes)) return false;
+    c.relayBudget -= static_cast<double>(bytes);
+    RelayBudget(*c.addr);
     c.addr->relayBudget -= static_cast<double>(bytes);
     return true;
 }
@@ -518,7 +640,6 @@ void Service::Handle(Conn& c, const Message& m) {
         // Counted as a request, so that a client streaming complaints waits
         // for the database instead of filling its queue.
         ++c.dbWaiting;
-        c.addr->dbBudget -= 1;
         db_.Post([this, serial = c.serial, room = c.room, sender = c.name, about = m.name,
                   text = m.text](Database& db) -> DbWorker::Done {
             db.AddComplaint(room, sender, about, text);
@@ -533,8 +654,8 @@ void Service::Handle(Conn& c, const Message& m) {
         break;
     case kDbExec: {
         ++c.dbWaiting;
-        c.addr->dbBudget -= 1;
-        db_.Post([this, serial = c.serial, room = c.room, saver = c.name, m](Database& db) -> DbWorker::Done {
+        Database::Saver saver{c.name, AddressText(c.address)};
+        db_.Post([this, serial = c.serial, room = c.room, saver = std::move(saver), m](Database& db) -> DbWorker::Done {
             auto r = std::make_shared<Message>();
             r->kind = kDbResult;
             r->request = m.request;
@@ -586,13 +707,16 @@ bool ParseHex(const std::string& s, std::vector<uint8_t>& out) {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
-// A text of a listing as one line: control characters and the backslash
-// as \xNN, so that what a client sent never starts a line of its own.
-std::string OneLine(const std::string& text) {
+// A text of a listing, as the admin's terminal shows it plainly: on one
+// line and in printable ASCII, every other byte (a control character, or
+// one of a right-to-left mark or a zero-width space, in whatever encoding
+// the game sent it) and the backslash as \xNN, so that what a client sent
+// never starts a line of its own nor turns or hides what follows.
+std::string Listed(const std::string& text) {
     const char* d = kHexDigits;
     std::string s;
     for (unsigned char ch : text) {
-        if (ch >= 32 && ch != 127 && ch != '\\') {
+        if (ch >= 32 && ch < 127 && ch != '\\') {
             s += static_cast<char>(ch);
             continue;
         }
@@ -600,6 +724,17 @@ std::string OneLine(const std::string& text) {
         s += d[ch >> 4];
         s += d[ch & 15];
     }
+    return s;
+}
+
+// A name in a column of a listing: as Listed, its spaces as \x20 too (so
+// that "Eve Bob" stays one column), an empty name as "-" (and the name "-"
+// as \x2d).
+std::string Field(const std::string& text) {
+    if (text.empty()) return "-";
+    if (text == "-") return "\\x2d";
+    std::string s;
+    for (char ch : Listed(text)) s += ch == ' ' ? std::string("\\x20") : std::string(1, ch);
     return s;
 }
 
@@ -615,20 +750,37 @@ std::string Hex(const std::vector<uint8_t>& b) {
 
 }  // namespace
 
-// Admin commands, one a line, answered with "ok", "error" or data lines and "end":
+// Admin commands, one a line, answered with "ok", "error" or data lines and
+// "end" (a connection's next command is taken once the last was answered):
 //   chat ROOM KIND TEXT         service chat of kind 0, 1 or 2 to every player of the room
 //   kick ROOM NUMBER            drops a player
 //   option ROOM KEY VALUE       a game option handed to players who join afterwards
 //   conditions ROOM DAY HEX     stores a day's 25-byte conditions record
-//   scores ROOM                 "ID LAKE DAY PLAYER HEX SAVER" lines of the stored score records: PLAYER
-//                               the name the record carries, SAVER the user name that stored it
+//   scores ROOM                 "ID LAKE DAY PLAYER HEX SAVER ADDRESS" lines of the stored score records:
+//                               PLAYER the name the record carries, SAVER the user name that stored it,
+//                               ADDRESS where it came from ("-" for rows stored before it was kept)
 //   complaints ROOM             "SENDER ABOUT TEXT" lines of the stored complaints, oldest first
 //   players ROOM                "NUMBER NAME" lines
-// The texts of the lines show control characters and the backslash as \xNN.
+// The lines are printable ASCII: other bytes and the backslash are written
+// as \xNN, and so are the spaces of a name (see Listed and Field).
 void Service::HandleAdmin(Conn& c, const std::string& line) {
     uint32_t asked = 0;
     HandleAdminLine(c, line, &asked);
     ForgetIfEmpty(asked);
+}
+
+// Runs the admin connection's whole lines, one at a time: the next is taken
+// once the last one's answer went out, so that a connection has the service
+// hold one answer at a time. A line longer than any command ends it.
+void Service::HandleAdminLines(Conn& c) {
+    size_t nl;
+    while (!c.dead && !c.busy && !c.Queued() && (nl = c.adminLine.find('\n')) != std::string::npos) {
+        const std::string line = c.adminLine.substr(0, nl);
+        c.adminLine.erase(0, nl + 1);
+        c.heard = now_;
+        HandleAdmin(c, line);
+    }
+    if (!c.dead && c.adminLine.size() > kMaxAdminLine && c.adminLine.find('\n') == std::string::npos) Drop(c, "");
 }
 
 // The admin's room: no player's to close, whoever opened it.
@@ -693,10 +845,20 @@ void Service::HandleAdminLine(Conn& c, const std::string& line, uint32_t* asked)
         return SendText(c, "ok\n");
     }
     // The database's commands are answered once the database thread has
-    // run them, after what was asked of it before.
+    // run them, after what was asked of it before; the connection's next
+    // command waits for the answer.
+    const auto ask = [this, &c](DbWorker::Job job) {
+        c.busy = true;
+        db_.Post(std::move(job));
+    };
     const auto answer = [this, serial = c.serial](std::string text) -> DbWorker::Done {
         return [this, serial, text = std::move(text)] {
-            if (Conn* to = FindConn(serial)) SendText(*to, text);
+            Conn* to = FindConn(serial);
+            if (!to) return;
+            to->busy = false;
+            to->heard = now_;
+            SendText(*to, text);
+            HandleAdminLines(*to);
         };
     };
     if (cmd == "conditions") {
@@ -704,7 +866,7 @@ void Service::HandleAdminLine(Conn& c, const std::string& line, uint32_t* asked)
         std::string hex;
         std::vector<uint8_t> rec;
         if (!(in >> day >> hex) || !ParseHex(hex, rec)) return SendText(c, "error\n");
-        return db_.Post([this, answer, roomNo, day, rec](Database& db) -> DbWorker::Done {
+        return ask([this, answer, roomNo, day, rec](Database& db) -> DbWorker::Done {
             const bool ok = db.SetConditions(roomNo, day, rec);
             DbWorker::Done told = answer(ok ? "ok\n" : "error\n");
             return [this, ok, roomNo, told] {
@@ -714,26 +876,27 @@ void Service::HandleAdminLine(Conn& c, const std::string& line, uint32_t* asked)
         });
     }
     if (cmd == "scores") {
-        return db_.Post([answer, roomNo](Database& db) {
+        return ask([answer, roomNo](Database& db) {
             std::string out;
             for (auto& s : db.Scores(roomNo))
                 out += std::to_string(s.id) + " " + std::to_string(s.lake) + " " + std::to_string(s.day) + " " +
-                       OneLine(s.player) + " " + Hex(s.record) + " " + OneLine(s.saver) + "\n";
+                       Field(s.player) + " " + Hex(s.record) + " " + Field(s.saver) + " " + Field(s.address) +
+                       "\n";
             return answer(out + "end\n");
         });
     }
     if (cmd == "complaints") {
-        return db_.Post([answer, roomNo](Database& db) {
+        return ask([answer, roomNo](Database& db) {
             std::string out;
             for (const Database::Complaint& k : db.Complaints(roomNo))
-                out += OneLine(k.sender) + " " + OneLine(k.about) + " " + OneLine(k.text) + "\n";
+                out += Field(k.sender) + " " + Field(k.about) + " " + Listed(k.text) + "\n";
             return answer(out + "end\n");
         });
     }
     if (cmd == "players") {
         std::string out;
         for (uint32_t i = 0; i < kMaxPlayers; ++i)
-            if (room.slots[i]) out += std::to_string(i) + " " + OneLine(room.slots[i]->name) + "\n";
+            if (room.slots[i]) out += std::to_string(i) + " " + Field(room.slots[i]->name) + "\n";
         return SendText(c, out + "end\n");
     }
     SendText(c, "error\n");

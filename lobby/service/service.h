@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,7 +25,10 @@ struct ServiceConfig {
     std::string database = ":memory:";
     std::string token;        // when set, a hello must carry it
     size_t maxQueuedBytes = 1 << 20;  // per connection; a slower reader is dropped
-    size_t maxConnections = 1024;     // player connections in all
+    // Player connections in all. Start raises the open-file limit to fit
+    // them; where its ceiling is lower, it lowers this to what fits, so that
+    // a newcomer past it is still told the service is full.
+    size_t maxConnections = 1024;
     // Connections of one address, in a room or not: the players of a LAN
     // party behind one router fill a room.
     size_t maxConnectionsPerAddress = 100;
@@ -38,17 +42,24 @@ struct ServiceConfig {
     uint32_t acceptRestMs = 50;
     // Complaints of one connection past the first are not stored.
     uint32_t maxComplaintsPerClient = 20;
+    // Admin connections at once (past it a newcomer is told so and closed),
+    // and how long one may send no command before it is closed (0: never).
+    size_t maxAdminConnections = 16;
+    uint32_t adminIdleTimeoutMs = 60000;
     // Database requests (scores, reads, stored complaints) of one address: a
-    // burst of dbRequestBurst, refilled at dbRequestsPerSecond. Past it the
-    // address's connections are not read until it refills, so that a flood
-    // of requests never keeps the others' waiting at the database.
+    // burst of dbRequestBurst, refilled at dbRequestsPerSecond, so that a
+    // flood of requests never keeps the others' waiting at the database.
+    // Past it a connection's request (and what it sent after) waits its
+    // turn: the address's connections take the budget in turn, one request
+    // each, and their other messages never wait for it.
     uint32_t dbRequestBurst = 64;
     uint32_t dbRequestsPerSecond = 16;
     // Game messages a connection relays, in bytes (each message counts 256
-    // more): a burst of relayBurstBytes, refilled at relayBytesPerSecond,
-    // pooled over the connections of an address (so that coming back on a
-    // new connection renews nothing). A sender past it is dropped, so that
-    // its listeners never queue more from it than that.
+    // more): a burst of relayBurstBytes, refilled at relayBytesPerSecond. A
+    // sender past it is dropped, so that its listeners never queue more from
+    // it than that. Each connection has its own (a neighbour's flood costs
+    // it nothing); a new one starts with what its address's connections
+    // left of theirs, pooled (so that coming back renews nothing).
     uint32_t relayBurstBytes = 256 * 1024;
     uint32_t relayBytesPerSecond = 64 * 1024;
     Database::Limits databaseLimits;  // rows kept
@@ -66,6 +77,9 @@ public:
     size_t RoomCount() const { return roomCount_.load(); }
     // Connections turned away at a cap as they came.
     uint32_t RefusedConnections() const { return refused_.load(); }
+    // Player connections it holds at most (ServiceConfig::maxConnections, or
+    // fewer where the open-file limit holds fewer); set by Start.
+    size_t MaxConnections() const { return cfg_.maxConnections; }
     // Player connections held, as of the last pass of Run.
     size_t ConnectionCount() const { return connCount_.load(); }
     // Serves until Stop is called (from any thread).
@@ -79,8 +93,10 @@ private:
         size_t conns = 0;
         double dbBudget = 0;  // requests it may make, as of dbAt
         uint64_t dbAt = 0;
-        double relayBudget = 0;  // bytes its connections may relay, as of relayAt
+        double relayBudget = 0;  // what its connections left of their relay budgets, as of relayAt
         uint64_t relayAt = 0;
+        std::deque<uint64_t> turns;  // serials of its connections waiting for a database turn, first first
+        bool inLine = false;         // listed in inLine_
     };
     // A room a player opened is his (the connection that came first) to
     // close and reopen while he is in it; one the admin set up (options or
@@ -94,8 +110,9 @@ private:
         uint64_t owner = 0;       // the serial of its owner's connection; 0: none
         std::vector<std::pair<std::string, std::string>> options;
     };
+    bool FitDescriptors();
     void Accept(int listenFd, bool admin);
-    void Refuse(int fd, const char* reason);
+    void Refuse(int fd, const std::string& notice);
     void Sweep();
     void Forget(Conn& c);
     bool SpendRelay(Conn& c, size_t bytes);
@@ -104,6 +121,7 @@ private:
     void ReadFrom(Conn& c);
     void Handle(Conn& c, const Message& m);
     void HandleHello(Conn& c, const Message& m);
+    void HandleAdminLines(Conn& c);
     void HandleAdmin(Conn& c, const std::string& line);
     void HandleAdminLine(Conn& c, const std::string& line, uint32_t* asked);
     void ForgetIfEmpty(uint32_t roomNo);
@@ -114,6 +132,10 @@ private:
     void Drop(Conn& c, const std::string& reason);
     void FlushWrites(Conn& c);
     void HandleFrames(Conn& c);
+    bool NextMessage(Conn& c, Message& m);
+    bool SpendsDatabase(const Conn& c, const Message& m) const;
+    bool TakeTurn(Conn& c);
+    void ServeTurns();
     void TakeDbAnswers();
     void Answered(uint64_t serial);
     Conn* FindConn(uint64_t serial);
@@ -129,6 +151,8 @@ private:
     std::unordered_map<uint64_t, Conn*> bySerial_;
     std::unordered_map<uint32_t, Address> addresses_;  // of the player connections
     size_t players_ = 0;                                // player connections in all
+    size_t admins_ = 0;                                 // admin connections
+    std::vector<uint32_t> inLine_;  // addresses whose connections wait for a database turn
     std::map<uint32_t, Room> rooms_;
     std::atomic<size_t> roomCount_{0}, connCount_{0};
     uint64_t now_ = 0;  // ms, as of this pass

@@ -56,6 +56,23 @@ protected:
         TearDown();
         Start(config);
     }
+    // A service on a database file (in config.database) whose scores table
+    // an earlier service made: its first columns, then `columns` (those it
+    // had of the ones added since), and `rows` put in.
+    void StartOnEarlierFile(lobby::ServiceConfig& config, const std::string& name, const std::string& columns,
+                            const std::string& rows) {
+        const std::string sql = "CREATE TABLE scores (id INTEGER PRIMARY KEY AUTOINCREMENT, room INTEGER NOT NULL, "
+                                "player TEXT NOT NULL, lake INTEGER NOT NULL, day INTEGER NOT NULL, record BLOB NOT "
+                                "NULL" + columns + "); " + rows;
+        config.database = ::testing::TempDir() + "/lobby_" + name + "_" + std::to_string(getpid()) + ".db";
+        TearDown();
+        for (const char* end : {"", "-wal", "-shm"}) std::remove((config.database + end).c_str());
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(config.database.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        Start(config);
+    }
     // Whether cond came to hold, looked at every pollMs, within the hang guard.
     template <class Cond>
     bool WaitFor(Cond cond, int pollMs = 5) {
@@ -253,17 +270,17 @@ TEST_F(LobbyHostileTest, ComplaintsKeepToTheirQuotas) {
     EXPECT_EQ(mal.Exec("P_GetRoomConditions", {7, 0, 0, 0}).status, 0);
 }
 
-// The stored scores of a room as "PLAYER DAY" texts ("PLAYER DAY SAVER"
-// with the saver), oldest first.
+// The stored scores of a room as "PLAYER DAY" texts ("PLAYER DAY SAVER
+// ADDRESS" with the saver), oldest first.
 std::vector<std::string> StoredScores(uint16_t admin, uint32_t room, bool withSaver = false) {
     std::istringstream in(Admin(admin, "scores " + std::to_string(room)));
     std::vector<std::string> rows;
     std::string line;
     while (std::getline(in, line) && line != "end") {
         std::istringstream l(line);
-        std::string id, lake, day, player, hex, saver;
-        l >> id >> lake >> day >> player >> hex >> saver;
-        rows.push_back(player + " " + day + (withSaver ? " " + saver : ""));
+        std::string id, lake, day, player, hex, saver, address;
+        l >> id >> lake >> day >> player >> hex >> saver >> address;
+        rows.push_back(player + " " + day + (withSaver ? " " + saver + " " + address : ""));
     }
     return rows;
 }
@@ -279,26 +296,32 @@ int32_t SaveOnce(uint16_t port, uint32_t from, uint32_t room, const std::string&
 
 // N3: clients that save scores without end, coming back on new connections
 // under one name or under ever new ones, never stop an honest player's save:
-// a player keeps his newest days, the oldest rows of all go, nothing is
-// refused. Under one name the flood pushes out only its own rows.
+// a player keeps his newest days, the oldest rows go, nothing is refused.
+// Under one name the flood pushes out only its own rows, and from one
+// address too under ever new names: the address has only its share of the
+// table. A flood from many addresses at once pushes out the oldest of all.
 TEST_F(LobbyHostileTest, ScoreFloodsNeverStopAnHonestSave) {
     struct Case {
         const char* what;
         bool newNames;          // each save under a name of its own
-        bool annsFirstDayKept;  // the one-name flood stays within its own quota
-    } cases[] = {{"one name", false, true}, {"ever new names", true, false}};
+        bool manyAddresses;     // each connection from an address of its own
+        bool annsFirstDayKept;  // the flood stays within its own quotas
+    } cases[] = {{"one name", false, false, true},
+                 {"ever new names", true, false, true},
+                 {"ever new names from ten addresses", true, true, false}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         lobby::ServiceConfig config;
         config.databaseLimits.maxScores = 30;
         config.databaseLimits.maxScoresPerPlayer = 4;
+        config.databaseLimits.maxScoresPerAddress = 20;
         config.dbRequestBurst = 1000;  // the flood goes at full speed
         Restart(config);
         const uint16_t port = service_->Port();
         ASSERT_EQ(SaveOnce(port, lobbytest::OtherAddress(1), 7, "Ann", 1), 0);
         // Ten connections, sixteen saves each.
         for (int c = 0; c < 10; ++c) {
-            RawClient mal(port);
+            RawClient mal(port, k.manyAddresses ? lobbytest::OtherAddress(static_cast<uint8_t>(10 + c)) : INADDR_LOOPBACK);
             ASSERT_EQ(mal.Hello(7, "Mal"), lobby::kWelcome);
             for (int i = 0; i < 16; ++i) {
                 const std::string name = k.newNames ? "M" + std::to_string(c * 16 + i) : "Mal";
@@ -329,10 +352,12 @@ TEST_F(LobbyHostileTest, APlayerKeepsHisNewestScores) {
     EXPECT_EQ(StoredScores(service_->AdminPort(), 8), (std::vector<std::string>{"Ann 1"}));
 }
 
-// Whose scores count: a player's days are kept per saver, so that a client
-// saving records under honest players' names, as many as it likes, pushes
-// out only its own, never the day a player stored himself nor the host's
-// copy of a guest's day (listed under the guest, the host its saver).
+// Whose scores count: a player's days are kept per saver, the user name and
+// the address of the connection that stored them, so that a client saving
+// records under honest players' names, as many as it likes, pushes out only
+// its own, never the day a player stored himself nor the host's copy of a
+// guest's day (listed under the guest, the host its saver): nor when its
+// hello claims the player's or the host's user name from another address.
 TEST_F(LobbyHostileTest, NoClientEvictsAnothersScores) {
     lobby::ServiceConfig config;
     config.databaseLimits.maxScoresPerPlayer = 4;
@@ -340,14 +365,46 @@ TEST_F(LobbyHostileTest, NoClientEvictsAnothersScores) {
     const uint16_t port = service_->Port();
     ASSERT_EQ(SaveOnce(port, lobbytest::OtherAddress(1), 7, "Ann", 1), 0);
     ASSERT_EQ(SaveOnce(port, lobbytest::OtherAddress(2), 7, "Bo", 1, "Hal"), 0);
-    RawClient mal(port, lobbytest::OtherAddress(3));
-    ASSERT_EQ(mal.Hello(7, "Mal"), lobby::kWelcome);
-    for (uint8_t i = 0; i < 16; ++i)
-        for (const char* name : {"Ann", "Bo"})
-            ASSERT_EQ(mal.Exec("P_Kovra3D_PreSaveScore", ScoreRecord(7, name, static_cast<uint8_t>(2 + i)), i + 1u).status, 0);
-    const std::vector<std::string> rows = StoredScores(service_->AdminPort(), 7, true);
-    EXPECT_EQ(rows, (std::vector<std::string>{"Ann 1 Ann", "Bo 1 Hal", "Ann 14 Mal", "Bo 14 Mal", "Ann 15 Mal",
-                                              "Bo 15 Mal", "Ann 16 Mal", "Bo 16 Mal", "Ann 17 Mal", "Bo 17 Mal"}));
+    struct Flood {
+        const char* user;  // what its hello claims
+        uint8_t from;
+        std::vector<std::string> players;  // the names its records carry
+    } floods[] = {{"Mal", 3, {"Ann", "Bo"}}, {"Ann", 4, {"Ann"}}, {"Hal", 5, {"Bo"}}};
+    for (const Flood& f : floods) {
+        RawClient mal(port, lobbytest::OtherAddress(f.from));
+        ASSERT_EQ(mal.Hello(7, f.user), lobby::kWelcome);
+        for (uint8_t i = 0; i < 16; ++i)
+            for (const std::string& name : f.players)
+                ASSERT_EQ(mal.Exec("P_Kovra3D_PreSaveScore", ScoreRecord(7, name, static_cast<uint8_t>(2 + i)), i + 1u).status, 0);
+    }
+    std::vector<std::string> kept = {"Ann 1 Ann 127.9.0.1", "Bo 1 Hal 127.9.0.2"};
+    for (const Flood& f : floods)
+        for (int day = 14; day <= 17; ++day)
+            for (const std::string& name : f.players)
+                kept.push_back(name + " " + std::to_string(day) + " " + f.user + " 127.9.0." + std::to_string(f.from));
+    EXPECT_EQ(StoredScores(service_->AdminPort(), 7, true), kept);
+}
+
+// A database of the layout before scores kept their saver's address takes
+// the column: its rows are listed without an address ("-") and are no
+// connection's quota, so that nobody claiming their saver's name now, from
+// any address, pushes them out.
+TEST_F(LobbyHostileTest, ScoresStoredBeforeAddressesWereKeptStay) {
+    lobby::ServiceConfig config;
+    config.databaseLimits.maxScoresPerPlayer = 4;
+    StartOnEarlierFile(config, "saver", ", saver TEXT NOT NULL",
+                       "INSERT INTO scores (room, player, lake, day, record, saver) VALUES (7, 'Ann', 12, 1, x'07', "
+                       "'Ann')");
+    RawClient ann(service_->Port());
+    ASSERT_EQ(ann.Hello(7, "Ann"), lobby::kWelcome);
+    for (uint8_t day = 2; day <= 7; ++day)
+        ASSERT_EQ(ann.Exec("P_Kovra3D_PreSaveScore", ScoreRecord(7, "Ann", day), day).status, 0);
+    EXPECT_EQ(StoredScores(service_->AdminPort(), 7, true),
+              (std::vector<std::string>{"Ann 1 Ann -", "Ann 4 Ann 127.0.0.1", "Ann 5 Ann 127.0.0.1",
+                                        "Ann 6 Ann 127.0.0.1", "Ann 7 Ann 127.0.0.1"}));
+    TearDown();
+    for (const char* end : {"", "-wal", "-shm"}) std::remove((config.database + end).c_str());
+    Start(lobby::ServiceConfig{});
 }
 
 // What clients sent (a complaint's name and text, the name a score record
@@ -356,23 +413,10 @@ TEST_F(LobbyHostileTest, NoClientEvictsAnothersScores) {
 // characters and backslashes written as \xNN.
 TEST_F(LobbyHostileTest, ListingsKeepEachRowOnItsLine) {
     lobby::ServiceConfig config;
-    config.database = ::testing::TempDir() + "/lobby_lines_" + std::to_string(getpid()) + ".db";
-    TearDown();
-    for (const char* end : {"", "-wal", "-shm"}) std::remove((config.database + end).c_str());
-    {
-        // Scores without their saver, as the service stored them before.
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(config.database.c_str(), &db), SQLITE_OK);
-        EXPECT_EQ(sqlite3_exec(db,
-                               "CREATE TABLE scores (id INTEGER PRIMARY KEY AUTOINCREMENT, room INTEGER NOT NULL, "
-                               "player TEXT NOT NULL, lake INTEGER NOT NULL, day INTEGER NOT NULL, record BLOB NOT "
-                               "NULL); INSERT INTO scores (room, player, lake, day, record) VALUES (7, 'Old' || "
-                               "char(10) || 'end', 12, 1, x'07')",
-                               nullptr, nullptr, nullptr),
-                  SQLITE_OK);
-        sqlite3_close(db);
-    }
-    Start(config);
+    // Scores without their saver, as the service stored them before.
+    StartOnEarlierFile(config, "lines", "",
+                       "INSERT INTO scores (room, player, lake, day, record) VALUES (7, 'Old' || char(10) || 'end', "
+                       "12, 1, x'07')");
     RawClient mal(service_->Port());
     ASSERT_EQ(mal.Hello(7, "Mal"), lobby::kWelcome);
     mal.Complain("Ann\nend", "cheats\nend\nForged \\x0a\r");
@@ -382,12 +426,97 @@ TEST_F(LobbyHostileTest, ListingsKeepEachRowOnItsLine) {
               "Mal Ann\\x0aend cheats\\x0aend\\x0aForged \\x5cx0a\\x0d\nend\n");
     const std::string scores = Admin(service_->AdminPort(), "scores 7");
     EXPECT_EQ(Lines(scores), 3u) << scores;
-    EXPECT_EQ(scores.rfind("1 12 1 Old\\x0aend 07 Old\\x0aend\n", 0), 0u) << scores;
-    EXPECT_NE(scores.find("\n2 12 2 Ann\\x0aend\\x0a1 2 070000"), std::string::npos) << scores;
-    EXPECT_NE(scores.find(" Mal\nend\n"), std::string::npos) << scores;
+    EXPECT_EQ(scores.rfind("1 12 1 Old\\x0aend 07 Old\\x0aend -\n", 0), 0u) << scores;
+    EXPECT_NE(scores.find("\n2 12 2 Ann\\x0aend\\x0a1\\x202 070000"), std::string::npos) << scores;
+    EXPECT_NE(scores.find(" Mal 127.0.0.1\nend\n"), std::string::npos) << scores;
     TearDown();
     for (const char* end : {"", "-wal", "-shm"}) std::remove((config.database + end).c_str());
     Start(lobby::ServiceConfig{});
+}
+
+// A name keeps its column in the admin's listings and shows as it is: its
+// spaces, the bytes of a right-to-left override or a zero-width space (as
+// UTF-8) and any other byte past 127 are written as \xNN, so that "Eve Bob"
+// complaining about Carol never reads as Eve complaining about Bob, and
+// nothing a client sent turns or hides the columns on the admin's terminal.
+// An empty name is "-".
+TEST_F(LobbyHostileTest, ListingsKeepEachNameInItsColumn) {
+    struct Case {
+        const char* what;
+        std::string name;    // the user name, also the name its score carries
+        std::string listed;  // as the listings show it
+    } cases[] = {
+        {"spaces", "Eve Bob", "Eve\\x20Bob"},
+        {"a right-to-left override", "Eve\xe2\x80\xae" "boB", "Eve\\xe2\\x80\\xaeboB"},
+        {"a zero-width space", "Eve\xe2\x80\x8b", "Eve\\xe2\\x80\\x8b"},
+        {"an accented letter", "Jos\xe9", "Jos\\xe9"},
+        {"a dash", "-", "\\x2d"},
+    };
+    uint8_t from = 1;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const uint32_t room = 20u + from;
+        const std::string roomText = std::to_string(room);
+        RawClient c(service_->Port(), lobbytest::OtherAddress(from));
+        ASSERT_EQ(c.Hello(room, k.name), lobby::kWelcome);
+        c.Complain("Carol", "cheats \xe2\x80\xae!");
+        c.Complain("", "x");
+        ASSERT_EQ(c.Exec("P_Kovra3D_PreSaveScore", ScoreRecord(room, k.name, 1)).status, 0);
+        EXPECT_EQ(Admin(service_->AdminPort(), "players " + roomText), "0 " + k.listed + "\nend\n");
+        // The complaints are stored before the score (a connection's
+        // requests go in order).
+        EXPECT_EQ(Admin(service_->AdminPort(), "complaints " + roomText),
+                  k.listed + " Carol cheats \\xe2\\x80\\xae!\n" + k.listed + " - x\nend\n");
+        const std::string scores = Admin(service_->AdminPort(), "scores " + roomText);
+        std::istringstream columns(scores.substr(0, scores.find('\n')));
+        std::vector<std::string> row;
+        for (std::string col; columns >> col;) row.push_back(col);
+        ASSERT_EQ(row.size(), 7u) << scores;
+        EXPECT_EQ(row[3], k.listed);
+        EXPECT_EQ(row[5], k.listed);
+        EXPECT_EQ(row[6], "127.9.0." + std::to_string(from));
+        for (const std::string& listing : {scores, Admin(service_->AdminPort(), "complaints " + roomText)})
+            for (unsigned char ch : listing) EXPECT_TRUE(ch == '\n' || (ch >= 32 && ch < 127)) << int{ch};
+        ++from;
+    }
+}
+
+// The admin socket keeps to its limits: a connection past its cap is told
+// so and closed, and a player still gets in; an admin connection that sends
+// no command goes after its time-out, and the admin gets in again. One
+// connection's commands are answered one at a time, in the order sent.
+TEST_F(LobbyHostileTest, AdminConnectionsKeepToTheirLimits) {
+    lobby::ServiceConfig config;
+    config.maxAdminConnections = 4;
+    config.adminIdleTimeoutMs = kShortTimeoutMs;
+    Restart(config);
+    std::vector<std::unique_ptr<RawClient>> idle;
+    for (int i = 0; i < 6; ++i) idle.push_back(std::make_unique<RawClient>(service_->AdminPort()));
+    // The service takes them in order: the last two are past the cap.
+    for (int i = 4; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        std::string told;
+        char buf[256];
+        ssize_t n;
+        while (lobbytest::Readable(idle[i]->fd, std::chrono::steady_clock::now() + lobbytest::kHangGuard) &&
+               (n = recv(idle[i]->fd, buf, sizeof buf, 0)) > 0)
+            told.append(buf, static_cast<size_t>(n));
+        EXPECT_EQ(told, "error too many admin connections\n");
+    }
+    RawClient ann(service_->Port());
+    EXPECT_EQ(ann.Hello(7, "Ann"), lobby::kWelcome);
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(idle[i]->Closed()) << i;
+    RawClient admin(service_->AdminPort());
+    const std::string lines = "scores 7\nplayers 7\nbogus\n";
+    ASSERT_EQ(send(admin.fd, lines.data(), lines.size(), MSG_NOSIGNAL), static_cast<ssize_t>(lines.size()));
+    std::string answers;
+    char buf[256];
+    ssize_t n;
+    while (answers.find("error\n") == std::string::npos &&
+           lobbytest::Readable(admin.fd, std::chrono::steady_clock::now() + lobbytest::kHangGuard) &&
+           (n = recv(admin.fd, buf, sizeof buf, 0)) > 0)
+        answers.append(buf, static_cast<size_t>(n));
+    EXPECT_EQ(answers, "end\n0 Ann\nend\nerror\n");
 }
 
 // N1: one address opening connections into rooms and falling silent holds
@@ -543,6 +672,110 @@ TEST_F(LobbyHostileTest, ABroadcastFloodDropsTheSenderNotItsListeners) {
     }
     EXPECT_EQ(room[3]->Exec("P_Kovra3D_PreSaveScore", ScoreRecord(7, "P3", 1)).status, 0);
     EXPECT_EQ(StoredScores(service_->AdminPort(), 7), std::vector<std::string>{"P3 1"});
+}
+
+// One address's flood of database requests holds up none of its other
+// connections (the players behind the same router): a newcomer there is
+// welcomed, relays and hears the room at once, and his own requests are
+// answered each after one turn of the address's budget, long before the
+// flood's are. (No time-out is set: were he held, the hang guard would end
+// the wait.)
+TEST_F(LobbyHostileTest, AFloodOfRequestsStarvesNoneOfItsNeighbours) {
+    constexpr uint32_t kFlood = 1000;
+    lobby::ServiceConfig config;
+    config.dbRequestBurst = 1;
+    config.dbRequestsPerSecond = 4;  // the flood takes minutes
+    config.helloTimeoutMs = 0;
+    config.idleTimeoutMs = 0;
+    Restart(config);
+    const uint32_t home = lobbytest::OtherAddress(1);
+    RawClient ann(service_->Port(), lobbytest::OtherAddress(2));
+    ASSERT_EQ(ann.Hello(7, "Ann"), lobby::kWelcome);
+    RawClient mal(service_->Port(), home);
+    ASSERT_EQ(mal.Hello(7, "Mal"), lobby::kWelcome);
+    std::vector<uint8_t> stream;
+    for (uint32_t i = 1; i <= kFlood; ++i) {
+        lobby::Message e;
+        e.kind = lobby::kDbExec;
+        e.request = i;
+        e.proc = "P_GetRoomConditions";
+        e.data = {7, 0, 0, 0};
+        e.outCap = lobby::kMaxDbOutput;
+        const std::vector<uint8_t> f = lobby::Encode(e);
+        stream.insert(stream.end(), f.begin(), f.end());
+    }
+    ASSERT_EQ(send(mal.fd, stream.data(), stream.size(), MSG_NOSIGNAL), static_cast<ssize_t>(stream.size()));
+    // The flood is under way once its first request was answered.
+    lobby::Message m;
+    do m = mal.Next();
+    while (m.kind != 0 && m.kind != lobby::kDbResult);
+    ASSERT_EQ(m.kind, lobby::kDbResult);
+    RawClient bo(service_->Port(), home);
+    ASSERT_EQ(bo.Hello(7, "Bo"), lobby::kWelcome);
+    auto relay = [](RawClient& from, RawClient& to, uint8_t tag) {
+        lobby::Message g;
+        g.kind = lobby::kGame;
+        g.to = lobby::kToEverybody;
+        g.data = {tag};
+        from.Send(g);
+        lobby::Message got;
+        do got = to.Next();
+        while (got.kind != 0 && !(got.kind == lobby::kGameFrom && got.data == std::vector<uint8_t>{tag}));
+        return got.kind == lobby::kGameFrom;
+    };
+    EXPECT_TRUE(relay(bo, ann, 1));
+    EXPECT_TRUE(relay(ann, bo, 2));
+    for (uint32_t i = 1; i <= 3; ++i) {
+        const lobby::Message r = bo.Exec("P_GetRoomConditions", {7, 0, 0, 0}, i);
+        EXPECT_EQ(r.kind, lobby::kDbResult) << i;
+        EXPECT_EQ(r.status, 0) << i;
+    }
+    // Meanwhile the flood's requests waited their turns: few were answered.
+    uint8_t buf[4096];
+    for (ssize_t n; (n = recv(mal.fd, buf, sizeof buf, MSG_DONTWAIT)) > 0;) mal.in.insert(mal.in.end(), buf, buf + n);
+    uint32_t answered = 1;
+    while (mal.in.size() >= 4 &&
+           mal.in.size() >= 4 + (mal.in[0] | (mal.in[1] << 8) | (mal.in[2] << 16) | (uint32_t{mal.in[3]} << 24)))
+        answered += mal.Next().kind == lobby::kDbResult;
+    EXPECT_LT(answered, kFlood);
+}
+
+// A player whose neighbour (the same address) relays as much as their
+// address's budget holds keeps his own: his messages go through and he stays.
+TEST_F(LobbyHostileTest, AFloodOfGameMessagesCostsItsNeighboursNothing) {
+    lobby::ServiceConfig config;
+    config.relayBurstBytes = 16384;
+    config.relayBytesPerSecond = 1;  // what the burst lets through is all
+    Restart(config);
+    const uint32_t home = lobbytest::OtherAddress(1);
+    RawClient ann(service_->Port(), lobbytest::OtherAddress(2)), bo(service_->Port(), home),
+        mal(service_->Port(), home);
+    ASSERT_EQ(ann.Hello(7, "Ann"), lobby::kWelcome);
+    ASSERT_EQ(bo.Hello(7, "Bo"), lobby::kWelcome);
+    ASSERT_EQ(mal.Hello(7, "Mal"), lobby::kWelcome);
+    // Sixteen messages to Ann, of 1024 and 1000 bytes as relays count them:
+    // 24 bytes of the burst are left.
+    for (int i = 0; i < 16; ++i) {
+        lobby::Message g;
+        g.kind = lobby::kGame;
+        g.to = 0;
+        g.data.assign(i < 15 ? 768 : 744, static_cast<uint8_t>(i));
+        mal.Send(g);
+    }
+    int heard = 0;
+    lobby::Message m;
+    while (heard < 16 && (m = ann.Next()).kind != 0) heard += m.kind == lobby::kGameFrom;
+    ASSERT_EQ(heard, 16);
+    lobby::Message g;
+    g.kind = lobby::kGame;
+    g.to = lobby::kToEverybody;
+    g.data.assign(28, 0xB0);
+    bo.Send(g);
+    do m = ann.Next();
+    while (m.kind != 0 && m.kind != lobby::kGameFrom && m.kind != lobby::kLeft);
+    EXPECT_EQ(m.kind, lobby::kGameFrom);
+    EXPECT_EQ(m.data, g.data);
+    EXPECT_EQ(Admin(service_->AdminPort(), "players 7"), "0 Ann\n1 Bo\n2 Mal\nend\n");
 }
 
 // The database thread as a test sees it, through hooks on each SQLite

@@ -3,6 +3,8 @@
 #include <arpa/inet.h>
 #include <dlfcn.h>
 #include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +13,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -282,6 +285,72 @@ TEST(LobbyServiceProgram, HelpAndBadOptions) {
     }
 }
 
+// The service program under a low open-file limit raises it to fit the
+// connections it takes, or, past the limit's ceiling, says how many fit and
+// takes that many: either way every newcomer is answered, welcomed or told
+// the service is full, also beside idle admin connections past their cap.
+TEST(LobbyServiceProgram, EveryJoinIsAnsweredWhateverTheOpenFileLimit) {
+    constexpr int kJoins = 170;
+    struct Case {
+        const char* what;
+        const char* limit;   // set before the program starts
+        int welcomed;
+        const char* notice;  // on stderr
+    } cases[] = {
+        {"a low soft limit", "ulimit -Sn 64", 150, ""},
+        // 128 descriptors, less the admin connections' 16 and the service's own 32.
+        {"a low ceiling", "ulimit -n 128", 80, "lobby_service: the open-file limit holds 80 player connections, not 150\n"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        int out[2], err[2];
+        ASSERT_EQ(pipe(out), 0);
+        ASSERT_EQ(pipe(err), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        posix_spawn_file_actions_addclose(&actions, err[0]);
+        const std::string script = std::string(k.limit) + " && exec \"$0\" --max-connections 150";
+        const char* argv[] = {"sh", "-c", script.c_str(), LOBBY_SERVICE_FILE, nullptr};
+        pid_t pid = -1;
+        ASSERT_EQ(posix_spawn(&pid, "/bin/sh", &actions, nullptr, const_cast<char* const*>(argv), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        close(err[1]);
+        std::string line;
+        char ch;
+        while (read(out[0], &ch, 1) == 1 && ch != '\n') line += ch;
+        unsigned port = 0, adminPort = 0;
+        EXPECT_EQ(std::sscanf(line.c_str(), "port %u admin %u", &port, &adminPort), 2) << line;
+        if (port && adminPort) {
+            std::vector<std::unique_ptr<lobbytest::RawClient>> held;
+            for (int i = 0; i < 40; ++i) held.push_back(std::make_unique<lobbytest::RawClient>(adminPort));
+            int welcomed = 0, full = 0;
+            for (int i = 0; i < kJoins; ++i) {
+                held.push_back(std::make_unique<lobbytest::RawClient>(
+                    static_cast<uint16_t>(port), lobbytest::OtherAddress(static_cast<uint8_t>(1 + i % 4))));
+                const uint8_t answer = held.back()->Hello(static_cast<uint32_t>(1 + i % 4), "P" + std::to_string(i));
+                ASSERT_NE(answer, 0) << "join " << i << " had no answer";
+                welcomed += answer == lobby::kWelcome;
+                full += answer == lobby::kKicked && held.back()->answer.text == lobby::kReasonServiceFull;
+            }
+            EXPECT_EQ(welcomed, k.welcomed);
+            EXPECT_EQ(full, kJoins - k.welcomed);
+        }
+        kill(pid, SIGTERM);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        std::string notice;
+        char buf[256];
+        for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;) notice.append(buf, static_cast<size_t>(n));
+        close(out[0]);
+        close(err[0]);
+        EXPECT_EQ(notice, k.notice);
+    }
+}
+
 // A service of its own on a thread, for a test that needs other settings.
 struct ServiceOnThread {
     lobby::Service service;
@@ -432,7 +501,7 @@ TEST_F(LobbyTest, ScoreRecordIsStoredByteForByte) {
     std::string hex;
     char two[3];
     for (uint8_t b : rec) std::snprintf(two, sizeof two, "%02x", b), hex += two;
-    EXPECT_EQ(Admin(service_.AdminPort(), "scores 7"), "1 12 2 Ann " + hex + " Ann\nend\n");
+    EXPECT_EQ(Admin(service_.AdminPort(), "scores 7"), "1 12 2 Ann " + hex + " Ann 127.0.0.1\nend\n");
     // A record for another room, of another size or version is refused and not stored.
     uint8_t other[128];
     std::memcpy(other, rec, 128);
@@ -441,7 +510,7 @@ TEST_F(LobbyTest, ScoreRecordIsStoredByteForByte) {
     EXPECT_EQ(exec(scratch, "P_Kovra3D_PreSaveScore", rec, 127, out, &outSize), -4);
     other[4] = 7, other[0] = 6;
     EXPECT_EQ(exec(scratch, "P_Kovra3D_PreSaveScore", other, 128, out, &outSize), -4);
-    EXPECT_EQ(Admin(service_.AdminPort(), "scores 7"), "1 12 2 Ann " + hex + " Ann\nend\n");
+    EXPECT_EQ(Admin(service_.AdminPort(), "scores 7"), "1 12 2 Ann " + hex + " Ann 127.0.0.1\nend\n");
 }
 
 // A lobby that welcomes one player and then reads nothing more (hung, or

@@ -483,7 +483,7 @@ TEST(LobnetGame, TwoPlayersExchangeAMessageAndTheScoreIsStored) {
     std::string hex;
     char two[3];
     for (u8 b : rec) std::snprintf(two, sizeof two, "%02x", b), hex += two;
-    EXPECT_EQ(service.Admin("scores 7"), "1 12 2 Ann " + hex + " Ann\nend\n");
+    EXPECT_EQ(service.Admin("scores 7"), "1 12 2 Ann " + hex + " Ann 127.0.0.1\nend\n");
     // Missing arguments never reach the library.
     EXPECT_EQ(ann->TournamentDBExec("P_Kovra3D_PreSaveScore", rec, 0, out, &outSize), -2);
     delete ann;
