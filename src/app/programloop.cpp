@@ -18,6 +18,7 @@
 #include "applib/dirty.h"
 #include "applib/hotspot.h"
 #include "applib/input.h"
+#include "applib/interface.h"
 #include "applib/menu.h"
 #include "applib/settings.h"
 #include "base/damage.h"
@@ -31,7 +32,6 @@
 MainProgramLoop gMainProgramLoop;
 DialogProgramLoop gDialogProgramLoop;
 ProgramLoop* CurrentLoop = &gMainProgramLoop;
-u32 gLowestInputGroup = 0;
 void (*gMainWindowUpdate)(i32 flags) = nullptr;
 
 namespace {
@@ -222,7 +222,10 @@ void DialogProgramLoop::Update() {
     GSSound::UpdateAll();
     MainWindowStep();
     UpdateInterfaceFrame();
-    ProcessHotspots(gLowestInputGroup);
+    // Only the groups from the library's last interface id take the mouse:
+    // the generic message box raises it to its own id while it is open, so
+    // that nothing under the box acts.
+    ProcessHotspots(GetLastInterfaceId());
     UpdateToolTips();
     if (DialogDepth < g_state.lastDialogDepth) DialogResult = DIALOG_RESULT_PENDING;
     g_state.lastDialogDepth = DialogDepth;
@@ -279,6 +282,5 @@ void ResetProgramLoops() {
         loop->palette.Copy(GSPalette());
     }
     CurrentLoop = &gMainProgramLoop;
-    gLowestInputGroup = 0;
     gMainWindowUpdate = nullptr;
 }

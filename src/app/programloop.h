@@ -93,9 +93,6 @@ extern ProgramLoop* CurrentLoop;
 // procedure and the screens play through.
 const ShellMedia& RunningMedia();
 
-// The lowest hotspot group that takes the mouse while a modal dialog runs (0:
-// all); the generic message box raises it to its own id while it is open.
-extern u32 gLowestInputGroup;
 // The main window's per-frame step (with 0), installed by the main window at
 // start-up; null: skipped.
 extern void (*gMainWindowUpdate)(i32 flags);
