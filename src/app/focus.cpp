@@ -206,7 +206,13 @@ void UpdateInterfaceFrame() {
     if (key == kEsc && DialogDepth == 0 && OnLakeScreen() && !EscButtonOffThePanelFocused()) escAllowed = false;
 
     const bool enter = key == kEnter && gInput.modifiers == 0;
-    if (GetFocusId() != 0 && (enter || (key == kEsc && escAllowed)) && !EditControlActive()) {
+    // Esc presses only a control chosen for it above (a handler's answer, the
+    // next window's control, the group's Esc button). Without one the focus
+    // is where the pointer put it, and Esc would press the control under the
+    // pointer (Go Fishing on Single Player): a screen without an Esc button
+    // takes no Esc.
+    const bool esc = key == kEsc && escAllowed && newFocus != 0;
+    if (GetFocusId() != 0 && (enter || esc) && !EditControlActive()) {
         // The latch picks up where the cursor now is; the key stays this
         // frame's, since the dialog runner ends on a latched Esc after this step.
         const u32 keyCode = gInput.keyCode;

@@ -18,6 +18,7 @@
 #include "applib/dirty.h"
 #include "applib/hotspot.h"
 #include "applib/input.h"
+#include "applib/interface.h"
 #include "applib/menu.h"
 #include "applib/settings.h"
 #include "base/damage.h"
@@ -31,7 +32,6 @@
 MainProgramLoop gMainProgramLoop;
 DialogProgramLoop gDialogProgramLoop;
 ProgramLoop* CurrentLoop = &gMainProgramLoop;
-u32 gLowestInputGroup = 0;
 void (*gMainWindowUpdate)(i32 flags) = nullptr;
 
 namespace {
@@ -125,13 +125,16 @@ void ProgramLoop::BeginFrame(i32 rate) {
     }
 
     std::vector<u32>& keyQueue = gMainGlobals.keyQueue;
+    bool chord = false;  // the key was pressed with Alt held
     if (!keyQueue.empty()) {
         const u32 entry = keyQueue.front();
         keyQueue.erase(keyQueue.begin());
         const u32 menuKey = std::exchange(g_state.menuKey, 0u);
         if ((entry & KEYQUEUE_PRESS) != 0) {
-            if (gProgramMenu != nullptr && gProgramMenu->IsActive()) g_state.menuKey = entry & ~KEYQUEUE_PRESS;
-            ProcessInputMessage(gApp.mainWindow, win::WM_KEYDOWN, entry & ~KEYQUEUE_PRESS, 0);
+            const u32 code = entry & ~(KEYQUEUE_PRESS | KEYQUEUE_ALT);
+            if (gProgramMenu != nullptr && gProgramMenu->IsActive()) g_state.menuKey = code;
+            ProcessInputMessage(gApp.mainWindow, win::WM_KEYDOWN, code, 0);
+            chord = (entry & KEYQUEUE_ALT) != 0;
         } else if (menuKey != 0 && TypedByKey(entry, menuKey)) {
             // The character of a key the open menu took (the letter that chose
             // File > Save): it is not typed into what the menu's choice opened.
@@ -142,6 +145,8 @@ void ProgramLoop::BeginFrame(i32 rate) {
     }
 
     LatchInput();
+    // Alt may be up by the key's turn; the key is latched as it was pressed.
+    if (chord) gInput.modifiers |= GSMOD_ALT;
     Media().JoystickPoll();
     gScreenHooks.SimPanelUpdate();
     gWorldHooks.SetGameCursor(0, 0);
@@ -222,7 +227,10 @@ void DialogProgramLoop::Update() {
     GSSound::UpdateAll();
     MainWindowStep();
     UpdateInterfaceFrame();
-    ProcessHotspots(gLowestInputGroup);
+    // Only the groups from the library's last interface id take the mouse:
+    // the generic message box raises it to its own id while it is open, so
+    // that nothing under the box acts.
+    ProcessHotspots(GetLastInterfaceId());
     UpdateToolTips();
     // A nested dialog that closed leaves its result behind, which must not
     // end the dialog still running; a result this dialog gave itself once
@@ -283,6 +291,5 @@ void ResetProgramLoops() {
         loop->palette.Copy(GSPalette());
     }
     CurrentLoop = &gMainProgramLoop;
-    gLowestInputGroup = 0;
     gMainWindowUpdate = nullptr;
 }

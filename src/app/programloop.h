@@ -14,8 +14,11 @@ inline constexpr i32 MAINLOOP_RATE = 20;
 // The lake record's integrity field after a checksum mismatch.
 inline constexpr i32 LAKEDATA_CORRUPTED = 1234321;
 // A queued key entry with this bit is a key press (virtual-key code in the
-// low 31 bits); without it, a typed character.
+// low 30 bits); without it, a typed character.
 inline constexpr u32 KEYQUEUE_PRESS = 0x80000000u;
+// With KEYQUEUE_PRESS: the key was pressed with Alt held, and is latched with
+// Alt among its modifiers whether Alt is still down at its turn or not.
+inline constexpr u32 KEYQUEUE_ALT = 0x40000000u;
 
 // Each loop is made with the shell media its frames use (the program's loops
 // the game's own, a test's loop its stand-in); the caller keeps them alive.
@@ -93,9 +96,6 @@ extern ProgramLoop* CurrentLoop;
 // procedure and the screens play through.
 const ShellMedia& RunningMedia();
 
-// The lowest hotspot group that takes the mouse while a modal dialog runs (0:
-// all); the generic message box raises it to its own id while it is open.
-extern u32 gLowestInputGroup;
 // The main window's per-frame step (with 0), installed by the main window at
 // start-up; null: skipped.
 extern void (*gMainWindowUpdate)(i32 flags);

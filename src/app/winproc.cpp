@@ -610,6 +610,12 @@ win::LRESULT MainWindowProc(win::HWND window, win::UINT message, win::WPARAM wPa
                 ProcessInputMessage(window, message, wParam, lParam);
                 return 0;
             }
+            // A key pressed with Alt held (Alt+P, a chord) keeps its turn
+            // behind the Alt queued before it, as a key pressed after Alt
+            // does: handed over only at once, it was written over by the
+            // Alt's turn when both came within one frame, and the menu bar
+            // opened with the letter lost.
+            QueueKeyEvent(KEYQUEUE_PRESS | KEYQUEUE_ALT | static_cast<u32>(wParam));
             break;
         case win::WM_SYSCOMMAND: {
             if (quitting) return 0;

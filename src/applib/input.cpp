@@ -100,7 +100,11 @@ LRESULT ProcessInputMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     const HWND main = gApp.mainWindow;
 
     // Mouse input captured by the main window (or a synthetic move) goes to the
-    // child under the point.
+    // child under the point. A child that answers the hit test with
+    // HTTRANSPARENT takes no mouse (the windows under a modal dialog say so):
+    // the message is then one over no buffer, in main-window coordinates, and
+    // a click there is a click on nothing.
+    bool overNothing = false;
     if (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST && window == main && main &&
         (wParam == 0x8000 || GetCapture() == main) && GET_X_LPARAM(lParam) >= 0 && GET_Y_LPARAM(lParam) >= 0) {
         POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
@@ -111,9 +115,14 @@ LRESULT ProcessInputMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         else
             child = ChildWindowFromPointEx(main, p, CWP_SKIPINVISIBLE);
         if (child) {
-            MapWindowPoints(main, child, &p, 1);
-            target = child;
-            lParam = MAKELPARAM(p.x, p.y);
+            POINT screen = p;
+            ClientToScreen(main, &screen);
+            overNothing = SendMessageA(child, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y)) == HTTRANSPARENT;
+            if (!overNothing) {
+                MapWindowPoints(main, child, &p, 1);
+                target = child;
+                lParam = MAKELPARAM(p.x, p.y);
+            }
         }
     }
 
@@ -145,7 +154,7 @@ LRESULT ProcessInputMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         i32 x = px;
         i32 y = py;
         GSBuffer* const start = GSBuffer::GetCurrent();
-        GSBuffer* b = start;
+        GSBuffer* b = overNothing ? nullptr : start;
         do {
             if (b == nullptr) break;
             const bool candidate = (b->GetWindow() == target && target && IsWindowVisible(target)) ||

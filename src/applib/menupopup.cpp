@@ -610,7 +610,13 @@ i32 GSMenuPopup::Track(u32 eventFlags) {
 // ---- the keyboard -----------------------------------------------------------------------------
 
 bool GSMenuPopup::Active() const {
-    return (menu->state & (GSMENU_STICKY | GSMENU_KEYBOARD)) != 0 || (this == menu->bar && highlight != nullptr);
+    // An open list takes keys once the click that opened it is over (keys
+    // come with the button up), as after Alt and the title's letter: the
+    // bar turns sticky only at a pass of its own without a key, and the list
+    // hears a key first, so a key at the pass after the click found the
+    // list idle and was lost.
+    return (menu->state & (GSMENU_STICKY | GSMENU_KEYBOARD)) != 0 || (this == menu->bar && highlight != nullptr) ||
+           parent != nullptr;
 }
 
 void GSMenuPopup::Unhook() {
@@ -625,6 +631,10 @@ void GSMenuPopup::Choose() {
     Sound(GSMENU_SOUND_CHOOSE);
     PostCommand(id | GSMENU_COMMAND_FLAG);
     menu->CloseSubmenus();
+    // A key that chose is spent, though the menu is no longer active: the
+    // bar under a pointer resting on it would take Enter again and open its
+    // list once more, and a letter would reach the screen.
+    ClearLatchedKey();
 }
 
 void GSMenuPopup::Move(bool forward) {

@@ -8,6 +8,8 @@
 #include "applib/bitmapbox.h"
 #include "applib/bitmaptable.h"
 #include "applib/font.h"
+#include "applib/menu.h"
+#include "applib/menupopup.h"
 #include "applib/palette.h"
 #include "applib/textcontrol.h"
 #include "engine3d/buffer3d.h"
@@ -39,8 +41,15 @@ GSFont* NoticeFont() {
 
 win::LRESULT NoticeWindowProc(win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
     if (message == win::WM_NCHITTEST) return win::HTCAPTION;
+    // Raised to the top, the notice still stays under the program menu's
+    // open lists: the player is choosing from them.
+    if (message == win::WM_WINDOWPOSCHANGING && gProgramMenu != nullptr)
+        gProgramMenu->OrderWindow(window, reinterpret_cast<win::WINDOWPOS*>(lParam), 0);
     return GSWindow::ChildWindowProc(window, message, wParam, lParam);
 }
+
+// A window of the program menu (its bar or an open list).
+bool MenuWindow(win::HWND window) { return win::GetPropA(window, GSMENU_WINDOW_PROPERTY) != nullptr; }
 
 }  // namespace
 
@@ -112,6 +121,8 @@ u32 NoticeWindows::OpenWindow(const MessageNotice& notice, NoticeRect at, bool r
     gW.window = GSWindow::CreateChild("Messages", NoticeWindowProc, win::WS_CHILD | win::WS_VISIBLE, at.x, at.y,
                                       at.width, at.height);
     if (!gW.window) return 0;
+    // Made on top of every window, under the menu's open lists too.
+    win::BringWindowToTop(gW.window);
     if (remembered) SubclassPopup("Messages", gW.window, 0);
     // The surface is made once the buffer knows its window: one made
     // before it draws into memory only, and nothing reaches the screen.
@@ -142,7 +153,14 @@ void NoticeWindows::CloseWindow(u32, i32* x, i32* y) {
     gW.buffer = nullptr;
 }
 
-bool NoticeWindows::IsTopWindow(u32) { return !gW.window || win::GetTopWindow(win::GetParent(gW.window)) == gW.window; }
+// Only the program menu's windows may lie above the notice.
+bool NoticeWindows::IsTopWindow(u32) {
+    if (!gW.window) return true;
+    for (win::HWND w = win::GetTopWindow(win::GetParent(gW.window)); w != nullptr && w != gW.window;
+         w = win::GetWindow(w, win::GW_HWNDNEXT))
+        if (!MenuWindow(w)) return false;
+    return true;
+}
 
 void NoticeWindows::BringToTop(u32) {
     if (gW.window) win::BringWindowToTop(gW.window);

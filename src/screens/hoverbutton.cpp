@@ -41,7 +41,10 @@ u32 HoverPushButtonEvent(GSHotspot* hotspot, u32 flags) {
         GetMousePosition(button->buffer, &mx, &my);
         over = mx >= button->x && my >= button->y && mx < button->x + button->width && my < button->y + button->height;
     }
-    const bool leftDown = (gInput.left & GSBUTTON_DOWN) != 0;
+    // A press of this frame is a press though the button came up within the
+    // frame (a tap): the button holds the mouse, and the next pass, the
+    // button up, completes the click, as Cast takes a tap.
+    const bool leftDown = (gInput.left & (GSBUTTON_DOWN | GSBUTTON_PRESSED | GSBUTTON_DOUBLE)) != 0;
     u32 result = 0;
     u32 frame = button->currentFrame;
     if (over && !leftDown) {

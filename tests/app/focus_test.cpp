@@ -340,8 +340,12 @@ TEST_F(Focus, EscMovesToTheNextInterfaceWindowUnlessTheFocusedOneHasItsOwnCancel
         {"the other window's Esc button ends the walk", F, 510, F | E, true, 0, kNoPanel, 611, true, 0},
         {"a cancel button beside the focus takes Esc", F | E, 510, F, true, 0, kNoPanel, 511, true, 0},
         {"the focus on the cancel button walks on", F | E, 511, F, true, 0, kNoPanel, 610, true, 0},
-        {"a hidden window is no way out", F, 510, F, false, 0, kNoPanel, 510, true, 0},
-        {"no walk while a modal dialog is open", F, 510, F, true, 1, kNoPanel, 510, true, 0},
+        // With no control chosen for Esc it presses nothing: the focus is
+        // where the pointer or the keys left it (Go Fishing under the
+        // pointer on Single Player), no way back.
+        {"a hidden window is no way out", F, 510, F, false, 0, kNoPanel, 510, false, 0},
+        {"no walk while a modal dialog is open", F, 510, F, true, 1, kNoPanel, 510, false, 0},
+        {"in a modal dialog its cancel button takes Esc", F | E, 510, F, true, 1, kNoPanel, 511, true, 0},
         {"no way out of the control panel: the cast marker", F, 510, F, false, 0, kPanelIsA, 510, false, 1},
         // On the water Esc presses a pop-up's Esc button (the tackle box's
         // Close), never the panel's (Cast) nor a control that is no Esc

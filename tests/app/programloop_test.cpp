@@ -21,6 +21,7 @@
 #include "applib/buffer.h"
 #include "applib/dirty.h"
 #include "applib/hotspot.h"
+#include "applib/ibutton.h"
 #include "applib/input.h"
 #include "applib/menu.h"
 #include "applib/palette.h"
@@ -495,7 +496,7 @@ TEST_F(Loops, TheViewsChangesUnderTheControlPanelStayOffTheWindow) {
 
 // ---- hotspots ---------------------------------------------------------------------------------
 
-TEST_F(Loops, TheDialogLoopPassesTheMouseOnlyToGroupsFromTheLowestInputGroup) {
+TEST_F(Loops, TheDialogLoopPassesTheMouseOnlyToGroupsFromTheLastInterfaceId) {
     // Tracked hotspots of a screen (group 3) and of a message box (group 10).
     GSHotspot screen, box;
     for (GSHotspot* h : {&screen, &box}) {
@@ -526,8 +527,9 @@ TEST_F(Loops, TheDialogLoopPassesTheMouseOnlyToGroupsFromTheLowestInputGroup) {
         {&gDialogProgramLoop, 10, {"event 10"}},
         {&gDialogProgramLoop, 11, {}},
     };
+    const u32 lastInterfaceId = gLastInterfaceId;
     for (const Case& c : cases) {
-        gLowestInputGroup = c.lowest;
+        gLastInterfaceId = c.lowest;  // as the generic message box raises it to its own id
         Trace().clear();
         c.loop->Update();
         std::vector<std::string> events;
@@ -536,6 +538,7 @@ TEST_F(Loops, TheDialogLoopPassesTheMouseOnlyToGroupsFromTheLowestInputGroup) {
         }
         EXPECT_EQ(events, c.events) << "lowest " << c.lowest;
     }
+    gLastInterfaceId = lastInterfaceId;
     // The draw step draws what asks for a redraw, once.
     AskRedraw(&box);
     Trace().clear();

@@ -133,20 +133,41 @@ TEST_F(MainWindowTest, KeysAreQueuedForTheLoopsAndTheQuitRequestAnswersOnce) {
 
 // Alt goes into the key queue ahead of the keys after it: when one slow frame
 // gathers Alt and the menu's letters, Alt is still latched first (the bar
-// takes the letters), not written over by the next key before any latch.
+// takes the letters), not written over by the next key before any latch. A
+// letter pressed with Alt held (Alt+G as a chord, a system key) keeps its
+// turn behind the Alt too, and is latched with Alt among its modifiers.
 TEST_F(MainWindowTest, AltIsLatchedInTurnWithTheKeysThatFollowItInOneFrame) {
     StartUp({{0, 0, kWin, 0}});
     win::HWND parent = gMainWindow.parentWindow;
-    win::SendMessageA(parent, win::WM_SYSKEYDOWN, win::VK_MENU, 1 << 29);
-    win::SendMessageA(parent, win::WM_KEYDOWN, 'G', 0);
-    win::SendMessageA(parent, win::WM_CHAR, 'g', 0);
-    EXPECT_EQ(gMainGlobals.keyQueue, (std::vector<u32>{0x80000012u, 0x80000047u, 0x67u}));
-    const u32 latched[] = {win::VK_MENU, 'G', 0};
-    for (u32 key : latched) {
-        gMainProgramLoop.BeginFrame(0);
-        EXPECT_EQ(gInput.keyCode, key);
+    struct Latched {
+        u32 key;
+        bool alt;
+    };
+    struct Case {
+        const char* name;
+        win::UINT keyMessage, charMessage;
+        std::vector<u32> queued;
+        std::vector<Latched> latched;
+    };
+    const Case cases[] = {
+        {"Alt, then G", win::WM_KEYDOWN, win::WM_CHAR, {0x80000012u, 0x80000047u, 0x67u},
+         {{win::VK_MENU, false}, {'G', false}, {0, false}}},
+        {"Alt+G", win::WM_SYSKEYDOWN, win::WM_SYSCHAR, {0x80000012u, 0xC0000047u},
+         {{win::VK_MENU, false}, {'G', true}, {0, false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        win::SendMessageA(parent, win::WM_SYSKEYDOWN, win::VK_MENU, 1 << 29);
+        win::SendMessageA(parent, c.keyMessage, 'G', c.keyMessage == win::WM_SYSKEYDOWN ? 1 << 29 : 0);
+        win::SendMessageA(parent, c.charMessage, 'g', 0);
+        EXPECT_EQ(gMainGlobals.keyQueue, c.queued);
+        for (const Latched& l : c.latched) {
+            gMainProgramLoop.BeginFrame(0);
+            EXPECT_EQ(gInput.keyCode, l.key);
+            EXPECT_EQ((gInput.modifiers & GSMOD_ALT) != 0, l.alt) << l.key;
+        }
+        gMainGlobals.keyQueue.clear();
     }
-    gMainGlobals.keyQueue.clear();
 }
 
 TEST_F(MainWindowTest, TheScreenSaverIsRefusedForAMinuteAfterJoystickActivity) {

@@ -206,6 +206,40 @@ TEST_F(InputTest, CapturedMouseInputGoesToTheChildUnderThePoint) {
     EXPECT_EQ(gInput.mouseX, 20);
 }
 
+// The windows under a modal dialog answer the hit test with HTTRANSPARENT:
+// captured input over one of them reaches no buffer, so that no control
+// under the dialog is pressed; the click itself is seen, over nothing, in
+// main-window coordinates (a pause ends on a click anywhere).
+bool gChildTransparent = false;
+LRESULT TransparentWhenAsked(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCHITTEST && gChildTransparent) return HTTRANSPARENT;
+    return GSWindow::ChildWindowProc(window, message, wParam, lParam);
+}
+
+TEST_F(InputTest, CapturedMouseInputOverAChildAnsweringTransparentReachesNoBuffer) {
+    HWND child = GSWindow::CreateChild("c", TransparentWhenAsked, WS_VISIBLE, 100, 50, 60, 40);
+    GSWinBuffer buffer(60, 40, 16, true);
+    buffer.SetWindow(child);
+    SetCapture(main_);
+    for (const bool transparent : {false, true}) {
+        SCOPED_TRACE(transparent);
+        gChildTransparent = transparent;
+        GSBuffer::SetCurrent(&buffer);
+        Mouse(WM_LBUTTONDOWN, 110, 55);
+        LatchInput();
+        EXPECT_EQ(gInput.buffer, transparent ? nullptr : &buffer);
+        EXPECT_EQ(gInput.mouseX, transparent ? 110 : 10);
+        EXPECT_EQ(gInput.mouseY, transparent ? 55 : 5);
+        EXPECT_EQ(gInput.left, static_cast<u32>(GSBUTTON_DOWN | GSBUTTON_PRESSED));
+        EXPECT_EQ(gLiveInput.click.buffer, gInput.buffer);
+        Mouse(WM_LBUTTONUP, 110, 55);
+        LatchInput();
+        EXPECT_EQ(gInput.left & GSBUTTON_DOWN, 0u);
+    }
+    gChildTransparent = false;
+    ReleaseCapture();
+}
+
 TEST_F(InputTest, NonClientMessagesForgetTheBufferAndReleaseButtons) {
     GSWinBuffer buffer(320, 240, 16, true);
     buffer.SetWindow(main_);

@@ -670,6 +670,38 @@ TEST_F(MenuPopupTest, AltThenArrowsWalkTheBarAndDownOpensWithTheFirstItemLit) {
     EXPECT_EQ(Registered(), 2);
 }
 
+// A list the mouse opened takes Down, Up and Enter as one that Alt and its
+// letter opened, from the first pass with the button up: the pass of the
+// release, or the one after a quick click, where the bar has not yet made
+// the menu sticky.
+TEST_F(MenuPopupTest, AListTheMouseOpenedTakesTheKeysFromThePassAfterTheClick) {
+    struct Case {
+        const char* name;
+        u32 click;  // the button word of the frame the bar is pressed in
+    };
+    for (const Case c : {Case{"slow click", kPress}, Case{"quick click", kQuickClick}}) {
+        SCOPED_TRACE(c.name);
+        MakeMenu();
+        Frame(10, 5);
+        Frame(10, 5, c.click);
+        ASSERT_NE(DropDown(), nullptr);
+        Frame(10, 5, 0, 40);  // released (or a frame on): Down
+        ASSERT_NE(DropDown(), nullptr);
+        EXPECT_EQ(DropDown()->highlight, Item(101));
+        EXPECT_EQ(gInput.keyCode, 0u) << "the menu took the key";
+        Frame(10, 5, 0, 40);
+        EXPECT_EQ(DropDown()->highlight, Item(102));
+        Frame(10, 5, 0, 38);
+        EXPECT_EQ(DropDown()->highlight, Item(101));
+        Commands();
+        Frame(10, 5, 0, 13);
+        EXPECT_EQ(Commands(), std::vector<win::WPARAM>({101u | 0x80000000u}));
+        EXPECT_EQ(DropDown(), nullptr);
+        Frame(300, 190);
+        menu_.reset();
+    }
+}
+
 TEST_F(MenuPopupTest, LeftAndRightInADropDownMoveToTheNeighbouringDropDowns) {
     MakeMenu();
     Frame(300, 190);

@@ -22,7 +22,8 @@ sample game with OpenGL allowed, chooses each device from the program menu
 - In a window, by the machine's own keys and pointer (xdotool): Esc closes
   an open menu and the next key acts, on the main menu and on the water; a
   quick click opens a drop-down of the bar and a click on the water closes
-  it; the device list opens below its item; Y answers the quit question.
+  it; the device list opens below its item; Y answers the quit question;
+  Alt+P pressed as a chord opens Performance every time.
 
 Each run is a CTest test of its own (kovra3d_run.NAME), as those of
 kovra3d_run_test.py.
@@ -580,6 +581,31 @@ def run_keys_in_a_window(ctx):
     check(listed > 0.7, "%s: Right opens the device list (%.2f of its box grey)" % (what, listed))
 
 
+def run_alt_chord_in_a_window(ctx):
+    """Alt+P pressed as a chord in a window opens Performance every time."""
+    # In a window on an X server of its own, on the main menu: six times
+    # xdotool's "alt+p" (Alt down, P down and up, Alt up, as a hand presses
+    # them together), each followed by Esc. Each chord opens the Performance
+    # drop-down (the letter is not lost behind the Alt), and Esc closes it.
+    game = ctx.game("alt_chord")
+    steps = []
+    for i in range(6):
+        steps += [(15000 + 1400 * i, [["key", "alt+p"]]), (15700 + 1400 * i, [["key", "Escape"]])]
+    steps.append((15000 + 1400 * 6, []))
+    what = "Alt+P as a chord in a window"
+    shots, _, code = play_by_hand(ctx, game, steps, what)
+    check(code == 0, "%s: the run exits 0 (got %s)" % (what, code))
+    if any(shots[i] is None for i in range(len(steps))):
+        check(False, "%s: every step's shot was written" % what)
+        return
+    bar = len(shots[0]) - 480
+    box = (PERFORMANCE_LIST[0], PERFORMANCE_LIST[1], PERFORMANCE_LIST[2] + bar, PERFORMANCE_LIST[3] + bar)
+    opened = [grey_share(shots[i], box) > 0.5 for i in range(1, len(steps), 2)]
+    closed = [grey_share(shots[i], box) < 0.1 for i in range(2, len(steps), 2)]
+    check(all(opened) and all(closed), "%s: each chord opens Performance (%d of 6) and Esc closes it (%d of 6)"
+          % (what, sum(opened), sum(closed)))
+
+
 # ---- leaving full screen in a window ------------------------------------------------------------
 
 def run_leaving_full_screen(ctx):
@@ -632,6 +658,7 @@ RUNS = [
     Run("device_switches", run_device_switches, OPTIMISED, 300),
     Run("devices_leaving_full_screen", run_leaving_full_screen, OPTIMISED, 120),
     Run("keys_in_a_window", run_keys_in_a_window, OPTIMISED, 90),
+    Run("alt_chord_in_a_window", run_alt_chord_in_a_window, EVERY_BUILD, 60),
 ]
 
 if __name__ == "__main__":

@@ -2,20 +2,25 @@
 """Runs the built game headless on copies of the sample game, one scripted
 run per behaviour: the program menu's highlighted row, the configuration
 store's data search place, the rollover sound, a program cursor named by an
-interface file, the force-feedback joystick's effects. Each run is a CTest
-test of its own (kovra3d_run.NAME), as those of kovra3d_run_test.py.
+interface file, the force-feedback joystick's effects, a click beside a
+modal box or dialog, a timed notice under an open menu list, the keys of a
+drop-down the mouse opened, Esc on the front end, taps on the control
+panel. Each run is a CTest test of its own (kovra3d_run.NAME), as those of
+kovra3d_run_test.py.
 
 Usage: kovra3d_parts_run_test.py KOVRA3D MKDATA --run NAME|all [--optimised]
        kovra3d_parts_run_test.py --list Debug|Release
 """
 
 import os
+import re
 import shutil
 import struct
 import subprocess
 import sys
 
-from runlib import EVERY_BUILD, HANG_GUARD, Run, check, main, pixel, read_bmp_if
+from runlib import (EVERY_BUILD, HANG_GUARD, Run, check, diff_count, grey_share, main, pixel, read_bmp_if,
+                    run as run_exe)
 
 
 def own_game(pristine, work, name):
@@ -230,6 +235,141 @@ def run_force_feedback(exe, work, pristine, env):
     check(ramp_starts(39000) > 0, "the kick plays while the bass fights (%d starts)" % ramp_starts(39000))
 
 
+# ---- modal boxes, menus and keys as players use them -------------------------------------------
+
+NET_LINE = re.compile(r"kovra3d: net at (\d+): .* fishing (\d+) screen (\d+)")
+# Quick Fish from the main menu by its keys (Go To, Quick Fish): on the water
+# by 19000.
+QUICK_FISH = ["15000 key ALT", "15200 key G", "15400 key Q"]
+# The control panel's Well and Nav buttons; Information on the menu bar and
+# its Tackle Box row, which the live well's notice would cover.
+WELL, NAV, INFORMATION, TACKLE_BOX_ROW = (58, 420), (60, 459), (355, 12), (370, 134)
+
+
+def play_places(ctx, name, lines, shots):
+    """Plays the lines headless on a fresh copy of the sample game: its shots
+    (name -> pixels; the lines name their paths as %(name)s) and the places
+    its "net" lines found (time -> (fishing, screen id)). The shots are None
+    when the run failed or one is missing."""
+    paths = {shot: ctx.path("%s_%s.bmp" % (name, shot)) for shot in shots}
+    script = ctx.script(name + ".txt", "".join((line % paths) + "\n" for line in lines))
+    try:
+        r = run_exe(ctx.exe, ["--headless", "--script", script, ctx.game(name)], ctx.env)
+    except subprocess.TimeoutExpired:
+        check(False, "the %s run ends" % name)
+        return None, {}
+    check(r.returncode == 0, "the %s run exits 0 (got %d; stderr %s)" % (name, r.returncode, r.stderr[-400:]))
+    images = {shot: read_bmp_if(path) for shot, path in paths.items()}
+    check(None not in images.values(), "the %s run's shots were saved" % name)
+    places = {int(m.group(1)): (int(m.group(2)), int(m.group(3))) for m in NET_LINE.finditer(r.stdout)}
+    if r.returncode != 0 or None in images.values():
+        return None, places
+    return {shot: image[3] for shot, image in images.items()}, places
+
+
+def diff_inside(a, b, box):
+    """How many pixels inside the box (x0, y0, x1, y1) differ between two shots."""
+    return diff_count(a, b, None, box[1], box[3]) - diff_count(a, b, box, box[1], box[3])
+
+
+def run_modal_boxes(ctx):
+    # A modal box or dialog holds what lies under it: a click beside it acts
+    # on nothing there, and it still answers. The quit question over the main
+    # menu, clicked beside on Single Player, then No; "No Saved Fishing Trips
+    # Were Found." (Single Player, Go Fishing, Load a Trip) clicked beside on
+    # Go Fishing, then OK; on the water the Detail Levels dialog (Performance,
+    # Performance Options) with the control panel's Nav clicked beside it,
+    # then Esc. Each is shot as it stands, after the click beside it and
+    # after its answer (over the moving water only the dialog's face is
+    # compared); "net" tells the screen and whether the water is up.
+    cases = [
+        ("quit_question", ["15000 click 320 346"], 16000, "click 320 126", "click 380 270", (0, 10000), (0, 10000),
+         (0, 0, 640, 480)),
+        ("no_saved_trips", ["15000 click 320 126", "16500 click 320 136", "17500 click 320 271"], 19000,
+         "click 320 136", "click 317 270", (0, 11000), (0, 11000), (0, 0, 640, 480)),
+        ("detail_levels", QUICK_FISH + ["19000 click 247 12", "19400 click 280 83"], 20700,
+         "click %d %d" % NAV, "key ESCAPE", (1, 0), (1, 0), (140, 90, 500, 390)),
+    ]
+    for name, opening, t, beside, answer, held, answered, box in cases:
+        lines = opening + ["%d shot %%(opened)s" % (t - 200), "%d %s" % (t, beside), "%d shot %%(beside)s" % (t + 1300),
+                           "%d net" % (t + 1400), "%d %s" % (t + 1500, answer), "%d net" % (t + 2500),
+                           "%d shot %%(answered)s" % (t + 2600), "%d quit" % (t + 2700)]
+        shots, places = play_places(ctx, name, lines, ("opened", "beside", "answered"))
+        check(places.get(t + 1400) == held and places.get(t + 2500) == answered,
+              "%s: the click beside it leaves the screen under it, and the answer closes it (places %s)"
+              % (name, places))
+        if shots is None:
+            continue
+        still, gone = diff_inside(shots["opened"], shots["beside"], box), diff_inside(shots["opened"],
+                                                                                     shots["answered"], box)
+        check(still < 500 and gone > 10000, "%s: nothing changes under the click beside it (%d pixels), and it "
+              "goes with its answer (%d pixels)" % (name, still, gone))
+
+
+def run_notice_under_menu(ctx):
+    # On the water W on the empty live well shows its notice for 2.5 s; the
+    # Information list opened meanwhile lies over it, its rows as they are
+    # drawn without the notice (the list opened again once the notice went),
+    # and a click on its Tackle Box row where the notice lies opens the
+    # tackle box. W twice keeps the notice up 2.5 s, not twice as long: 2.7 s
+    # after the first W, with the tackle box opened by T, the tackle box's
+    # face there is as it is 5.5 s after.
+    rows = (310, 104, 466, 144)  # the list's Livewell and Tackle Box rows
+    lines = QUICK_FISH + [
+        "19000 key W", "19300 click %d %d" % INFORMATION, "19800 shot %(listed)s",
+        "19900 click %d %d" % TACKLE_BOX_ROW, "20600 shot %(tackle)s", "21000 key ESCAPE",
+        "22500 click %d %d" % INFORMATION, "23000 shot %(plain)s", "23100 key ESCAPE",
+        "24000 key W", "24300 key W", "24600 key T", "26700 shot %(later)s", "29500 shot %(last)s", "29600 quit"]
+    shots, _ = play_places(ctx, "notice_under_menu", lines, ("listed", "tackle", "plain", "later", "last"))
+    if shots is None:
+        return
+    covered = diff_inside(shots["listed"], shots["plain"], rows)
+    check(covered < 50, "the open list lies over the live well's notice (%d pixels of its rows differ)" % covered)
+    tabs = grey_share(shots["tackle"], 160, 220, 84, 98)
+    check(tabs > 0.8, "a click on the list's Tackle Box row over the notice opens the tackle box (%.2f of its "
+          "tabs grey)" % tabs)
+    notice = (258, 108, 384, 158)
+    left = diff_inside(shots["later"], shots["last"], notice)
+    check(left < 50 and grey_share(shots["last"], 160, 220, 84, 98) > 0.8,
+          "W twice keeps the notice 2.5 s: gone from the tackle box 2.7 s after the first W (%d pixels)" % left)
+
+
+def run_menu_keys_after_click(ctx):
+    # Go To opened by a click on the bar takes the keys as after Alt and G:
+    # Down as the button comes up (Quick Fish), Down (Hall of Fame), Up
+    # (Quick Fish again) and Return, which goes fishing.
+    lines = ["15000 click 83 12", "15100 key DOWN", "15300 key DOWN", "15500 key UP", "15700 key RETURN",
+             "19000 net", "19100 quit"]
+    _, places = play_places(ctx, "menu_keys", lines, ())
+    check(places.get(19000) == (1, 0), "a drop-down the mouse opened takes Down, Up and Return: Go To, Quick "
+          "Fish goes fishing (place %s)" % (places.get(19000),))
+
+
+def run_esc_front_end(ctx):
+    # Esc on Single Player with the pointer over Go Fishing presses the
+    # screen's Esc button, Main Menu, never the button under the pointer;
+    # on the main menu, which has none, Esc with the pointer over
+    # Multiplayer presses nothing.
+    lines = ["15000 click 320 126", "16500 move 320 136", "16800 key ESCAPE", "18000 net",
+             "18200 move 320 170", "18400 key ESCAPE", "19800 net", "19900 quit"]
+    _, places = play_places(ctx, "esc_front_end", lines, ())
+    check(places.get(18000) == (0, 10000) and places.get(19800) == (0, 10000),
+          "Esc goes back from Single Player and presses nothing on the main menu (places %s)" % places)
+
+
+def run_panel_taps(ctx):
+    # A tap (pressed and released within one frame) on the control panel's
+    # Well shows the empty live well's notice, and one on Nav opens the
+    # navigation screen, as a click does.
+    lines = QUICK_FISH + ["19000 down %d %d" % WELL, "19000 up %d %d" % WELL, "20000 shot %(well)s",
+                          "21000 down %d %d" % NAV, "21000 up %d %d" % NAV, "23000 net", "23100 quit"]
+    shots, places = play_places(ctx, "panel_taps", lines, ("well",))
+    if shots is not None:
+        notice = grey_share(shots["well"], 270, 370, 115, 150)
+        check(notice > 0.5, "a tap on Well shows the live well's notice (%.2f of its box grey)" % notice)
+    check(places.get(23000) == (0, 0), "a tap on Nav opens the navigation screen (place %s)" % (places.get(23000),))
+
+
 def adapt(function):
     """A run of (exe, work, pristine, env) as a run of the runner's Context."""
     return lambda ctx: function(ctx.exe, ctx.work, ctx.pristine, ctx.env)
@@ -242,6 +382,11 @@ RUNS = [
     Run("rollover_sound", adapt(run_rollover_sound), EVERY_BUILD, 60),
     Run("program_cursor", adapt(run_program_cursor), EVERY_BUILD, 40),
     Run("force_feedback", adapt(run_force_feedback), EVERY_BUILD, 120),
+    Run("modal_boxes", run_modal_boxes, EVERY_BUILD, 90),
+    Run("notice_under_menu", run_notice_under_menu, EVERY_BUILD, 60),
+    Run("menu_keys_after_click", run_menu_keys_after_click, EVERY_BUILD, 30),
+    Run("esc_front_end", run_esc_front_end, EVERY_BUILD, 30),
+    Run("panel_taps", run_panel_taps, EVERY_BUILD, 50),
 ]
 
 if __name__ == "__main__":

@@ -173,6 +173,25 @@ TEST_F(TimedNoticeTest, ALineShowsAtItsPlaceForItsTimeThenGoes) {
     font->Remove();
 }
 
+// A line asked for again while it is shown or waiting (W pressed twice on an
+// empty live well) is not queued behind itself: it stays its own time only.
+// Another line still waits its turn.
+TEST_F(TimedNoticeTest, ALineAskedForAgainWhileItIsUpIsNotQueuedTwice) {
+    const char* const empty = "Your live well is empty.";
+    fishing::gCasterHooks.ShowTimedText(empty, -7777, -7778, 2500);
+    UpdateMessagesWindow();
+    fishing::gCasterHooks.ShowTimedText(empty, -7777, -7778, 2500);
+    fishing::gBoatHooks.ShowTimedText("Stay inside the fishing area.", 2500);
+    fishing::gBoatHooks.ShowTimedText("Stay inside the fishing area.", 2500);
+    std::vector<std::string> queued;
+    for (const MessageNotice* n = GetFirstMessageNotice(); n != nullptr; n = n->next) queued.push_back(n->text);
+    EXPECT_EQ(queued, (std::vector<std::string>{empty, "Stay inside the fishing area."}));
+    win::Sleep(2500);
+    UpdateMessagesWindow();
+    ASSERT_NE(GetFirstMessageNotice(), nullptr);
+    EXPECT_EQ(GetFirstMessageNotice()->text, "Stay inside the fishing area.");
+}
+
 TEST_F(TimedNoticeTest, TheTournamentsHoleNoticeShowsItsTextForFiveSeconds) {
     std::vector<std::string> texts;
     for (i32 g = 1; g <= 5; ++g) {

@@ -314,6 +314,39 @@ TEST_F(GenericBox, ClosingFromOutsidePressesTheSecondThenTheThirdThenTheFirstBut
     EXPECT_FALSE(GenericMessageOpen());
 }
 
+// The box holds the screen under it: the screen's hotspots that follow the
+// input every pass (a text field, the main menu's idle watcher) hear nothing
+// while it is open, and hear it again once it is answered.
+TEST_F(GenericBox, TheScreenUnderTheBoxHearsNothingUntilItIsAnswered) {
+    WriteGenericFiles();
+    class Beneath : public GSHotspot {
+    public:
+        u32 HandleEvent(u32) override {
+            ++events;
+            return 0;
+        }
+        i32 events = 0;
+    } beneath;
+    beneath.group = 20000;
+    beneath.flags = GSHS_TRACK;
+    beneath.buffer = gMainWindow.mainBuffer;
+    ASSERT_EQ(AddHotspot(&beneath), 1);
+    gDialogProgramLoop.Update();  // no longer new: it hears the passes
+    ASSERT_GT(beneath.events, 0);
+    beneath.events = 0;
+    i32 heardInside = -1;
+    frames.onFrame = [&](i32 frame) {
+        if (frame < 4) return;
+        heardInside = beneath.events;
+        Click(kGenericButton1Id);
+    };
+    EXPECT_EQ(ShowGenericMessageText("Do you really want to quit?", "Yes", "No", nullptr, nullptr), 1);
+    EXPECT_EQ(heardInside, 0) << "three passes of the box";
+    gDialogProgramLoop.Update();
+    EXPECT_GT(beneath.events, 0) << "the box answered";
+    RemoveHotspots(0, beneath.group);
+}
+
 TEST_F(GenericBox, TheBoxLooksAsItDid) {
     WriteGenericFiles();
     std::uint64_t hash = 0;

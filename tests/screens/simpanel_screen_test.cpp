@@ -913,6 +913,41 @@ TEST_F(SimPanelStripTest, HoverButtonsDragOffRightClickAndAnotherHolder) {
     }
 }
 
+// A tap (pressed and released within one frame: the frame's word says
+// pressed, no longer down) is a click, as on Cast: the button shows pressed
+// and holds the mouse, and the pass after, the button up, it clicks.
+TEST_F(SimPanelStripTest, HoverButtonsTakeATapAsAClick) {
+    ASSERT_TRUE(SimPanel::Open(game));
+    HoverEffects fx(this);
+    struct Case {
+        u32 id;
+        u32 tap;  // the tap's button word
+        const char* click;
+    };
+    const Case cases[] = {
+        {kPanelLiveWellId, GSBUTTON_PRESSED, "well"},
+        {kPanelNavButtonId, GSBUTTON_PRESSED, "nav screen"},
+        {kPanelNavButtonId, GSBUTTON_DOUBLE, "nav screen"},  // the second tap of a double click
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.click);
+        GSHotspot* button = FindHotspot(c.id, 0);
+        ASSERT_NE(button, nullptr);
+        gInput.buffer = button->buffer;
+        fx.Clear();
+        gInput.left = c.tap;
+        EXPECT_EQ(SendHotspotEvent(c.id, GSEV_INSIDE), GSEV_CONSUMED);
+        EXPECT_EQ(GetButtonFrameOffset(c.id), 3);
+        EXPECT_EQ(gHotspots.active, button);
+        EXPECT_TRUE(fx.Effects().empty());
+        gInput.left = 0;
+        EXPECT_EQ(SendHotspotEvent(c.id, GSEV_INSIDE) & GSEV_NOTIFY, GSEV_NOTIFY);
+        EXPECT_EQ(fx.Effects(), std::vector<std::string>{c.click});
+        EXPECT_EQ(gHotspots.active, nullptr);
+        SendHotspotEvent(c.id, 0);
+    }
+}
+
 TEST_F(SimPanelStripTest, OnTheWaterAHoverButtonThatHoldsTheMouseJudgesItInTheStrip) {
     // On the water the strip shares its window with the 3D view, whose
     // buffer lies under it: after a press on a button the held and released

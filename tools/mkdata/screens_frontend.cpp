@@ -99,6 +99,7 @@ std::vector<Screen> FrontEndScreens() {
            {{11007, "Go Fishing"}, {11008, "Tournament"}, {11003, "Career"}, {11004, "Hall of Fame"},
             {11005, "Main Menu"}});
     single.controls[1].flags |= GSHS_ENTER;
+    single.controls.back().flags |= GSHS_ESCAPE;  // Esc goes back to the main menu
     screens.push_back(single);
 
     struct Confirm {
