@@ -980,6 +980,16 @@ void LobbySeeds() {
     kicked.text = lobby::kReasonRoomFull;
     Seed("lobby_client", frames({welcome, chat, from}));
     Seed("lobby_client", frames({kicked}));
+    // Database answers: to a request waited for, to one given up, to none.
+    lobby::Message answer;
+    answer.kind = lobby::kDbResult;
+    answer.request = 2;
+    answer.data = {1, 2, 3};
+    lobby::Message late = answer;
+    late.request = 4;
+    lobby::Message stranger = answer;
+    stranger.request = 9;
+    Seed("lobby_client", frames({welcome, answer, late, stranger}));
 }
 
 int main(int argc, char** argv) {

@@ -23,6 +23,7 @@
 #include <string>
 #include <thread>
 
+#include "client/dbanswers.h"
 #include "common/protocol.h"
 
 #define LOBBY_EXPORT extern "C" __attribute__((visibility("default")))
@@ -74,7 +75,7 @@ struct Client {
     std::vector<std::pair<std::string, std::string>> options;
     std::vector<uint8_t> publicInfo;
     std::deque<lobby::Message> events;
-    std::map<uint32_t, lobby::Message> dbResults;
+    lobby::DbAnswers dbAnswers;
     uint32_t nextRequest = 1;
     int32_t newPlayer = -1;
     bool delivering = false;
@@ -286,7 +287,7 @@ void ReaderThread(Client* cp) {
         while ((res = frames.Next(kind, body)) == lobby::FrameReader::Result::kFrame) {
             lobby::Message m;
             if (!lobby::Decode(kind, body.data(), body.size(), m) || kind < lobby::kWelcome) return Fail(c, lobby::kStatusLost);
-            std::lock_guard<std::mutex> g(c.lock);
+            std::unique_lock<std::mutex> g(c.lock);
             switch (kind) {
             case lobby::kWelcome:
                 if (c.status.load() != 0) return Fail(c, lobby::kStatusLost);
@@ -300,7 +301,13 @@ void ReaderThread(Client* cp) {
                 c.status = 1;
                 break;
             case lobby::kDbResult:
-                c.dbResults[m.request] = std::move(m);
+                // Only an answer the game waits for is kept; a lobby that
+                // answers what was never asked (or twice) is dropped.
+                if (!c.dbAnswers.Accept(std::move(m))) {
+                    g.unlock();
+                    std::lock_guard<std::mutex> sending(c.sendLock);
+                    return LoseConnection(c);
+                }
                 c.dbDone.notify_all();
                 break;
             case lobby::kKicked:
@@ -418,7 +425,7 @@ LOBBY_EXPORT int32_t InitializeDLL(const char* startText, uint32_t, uint32_t) {
     c.players.clear();
     c.options.clear();
     c.events.clear();
-    c.dbResults.clear();
+    c.dbAnswers.Clear();
     c.publicInfo.clear();
     c.newPlayer = -1;
     c.started = true;
@@ -437,6 +444,7 @@ LOBBY_EXPORT void CloseDLL() {
     c.onJoined = nullptr;
     c.onPublicInfo = nullptr;
     c.events.clear();
+    c.dbAnswers.Clear();
 }
 
 LOBBY_EXPORT int32_t CheckGameConnectStatus() {
@@ -599,7 +607,7 @@ LOBBY_EXPORT int32_t CheckPlayersJoiningStatus() { return Connected(C()) ? 1 : 0
 LOBBY_EXPORT int32_t TournamentDBExec(void*, const char* procedure, const void* input, int32_t inputSize,
                                       void* output, int32_t* outputSize) {
     Client& c = C();
-    if (!Connected(c)) return -1;
+    if (!Connected(c)) return lobby::kDbNotConnected;
     if (!procedure || !output || !outputSize || *outputSize <= 0 || inputSize < 0 ||
         static_cast<size_t>(inputSize) > lobby::kMaxDbInput || (inputSize > 0 && !input) ||
         std::strlen(procedure) > lobby::kMaxProc)
@@ -614,19 +622,24 @@ LOBBY_EXPORT int32_t TournamentDBExec(void*, const char* procedure, const void* 
     {
         std::lock_guard<std::mutex> g(c.lock);
         m.request = c.nextRequest++;
+        if (!c.dbAnswers.Expect(m.request)) return -2;
     }
-    if (!SendMessage(c, m)) return -1;
-    std::unique_lock<std::mutex> g(c.lock);
-    bool answered = c.dbDone.wait_for(g, kDbTimeout, [&] {
-        return c.dbResults.count(m.request) || c.status.load() < 0;
-    });
-    auto it = c.dbResults.find(m.request);
-    if (!answered || it == c.dbResults.end()) return c.status.load() < 0 ? -1 : -7;
-    lobby::Message r = std::move(it->second);
-    c.dbResults.erase(it);
+    lobby::Message r;
+    {
+        const bool sent = SendMessage(c, m);
+        std::unique_lock<std::mutex> g(c.lock);
+        if (sent)
+            c.dbDone.wait_for(g, kDbTimeout,
+                              [&] { return c.dbAnswers.Answered(m.request) || c.status.load() < 0; });
+        if (!c.dbAnswers.Take(m.request, r)) {
+            if (!sent || c.status.load() < 0) return lobby::kDbNotConnected;
+            c.dbAnswers.GiveUp(m.request);
+            return lobby::kDbNoAnswer;
+        }
+    }
     if (r.status != 0) return r.status;
     if (r.data.size() > static_cast<size_t>(*outputSize)) return -5;
-    std::memcpy(output, r.data.data(), r.data.size());
+    if (!r.data.empty()) std::memcpy(output, r.data.data(), r.data.size());
     *outputSize = static_cast<int32_t>(r.data.size());
     return 0;
 }

@@ -58,7 +58,10 @@ int32_t WasGameRunning();
 int32_t GetGameOption(const char* name, char* out256);
 int32_t CheckPlayersJoiningStatus();
 // Runs a procedure of the score database; 0 and the output filled on success,
-// negative on failure (-1 not connected, -7 no answer within 10 s).
+// negative on failure (-1 not connected, -2 a call it cannot take, -7 no
+// answer within 10 s, else the service's refusal). The call waits for the
+// answer on the caller's thread; calls may wait side by side on threads of
+// their own (16 at once; the next is not taken).
 int32_t TournamentDBExec(void* scratch16, const char* procedure, const void* input, int32_t inputSize, void* output,
                          int32_t* outputSize);
 
@@ -79,6 +82,10 @@ enum ConnectStatus : int32_t {
     kStatusAddressFull = -9,    // too many connections from this address
     kStatusServiceFull = -10,
 };
+// TournamentDBExec's failures: not connected (or the connection was lost
+// while it waited), and no answer within its time-out.
+inline constexpr int32_t kDbNotConnected = -1;
+inline constexpr int32_t kDbNoAnswer = -7;
 // The names above, in one list (the loader and the tests use it).
 inline constexpr const char* kEntryPoints[29] = {
     "InitializeDLL", "CloseDLL", "CheckGameConnectStatus", "GetMyPlayerNumber", "GetNumberOfPlayers",

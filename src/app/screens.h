@@ -103,6 +103,12 @@ void ShowInterface(const char* name, InterfaceHandler handler, InterfaceInit ini
 // Runs the interface as a modal dialog centred on the main window until
 // EndDialogInterface or Esc; the result is left in DialogResult.
 void RunDialogInterface(const char* name, InterfaceHandler handler, InterfaceInit init, ProgramLoop* loop);
+// One frame while the game waits for an answer it cannot go on without (the
+// online service's database): the modal-dialog loop's frame over the
+// current screen (drawn, music and sound, the network pumped) with nothing
+// for the controls: no control takes the mouse, and the frame's keys and
+// buttons are dropped.
+void RunWaitingFrame();
 // Opens the interface as a modeless pop-up window; it lives until it is
 // closed or its window is destroyed. Its handle, 0 when it did not open.
 InterfaceHandle OpenPopupInterface(const char* name, InterfaceHandler handler, InterfaceInit init,

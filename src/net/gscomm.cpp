@@ -2,6 +2,8 @@
 // operation.
 #include "net/gscomm.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <new>
 
@@ -153,6 +155,32 @@ i32 GSComm::SetStatusCallback(StatusCallback callback) {
 
 i32 GSComm::EnumSessions(u32*, i32) { return -1; }
 i32 GSComm::TournamentDBExec(const char*, const void*, u32, void*, u32*) { return -1; }
+
+std::shared_ptr<DbRequest> GSComm::StartTournamentDBExec(const char* procedure, const void* input, u32 inputSize,
+                                                         u32 outputSize) {
+    auto request = std::make_shared<DbRequest>();
+    std::vector<u8> output(outputSize);
+    u32 size = outputSize;
+    const i32 r = TournamentDBExec(procedure, input, inputSize, output.data(), &size);
+    output.resize(std::min(size, outputSize));
+    request->Finish(r, std::move(output));
+    return request;
+}
+
+bool DbRequest::Wait(u32 ms) {
+    std::unique_lock<std::mutex> g(lock_);
+    return finished_.wait_for(g, std::chrono::milliseconds(ms), [this] { return done_; });
+}
+
+void DbRequest::Finish(i32 result, std::vector<u8> output) {
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        result_ = result;
+        output_ = std::move(output);
+        done_ = true;
+    }
+    finished_.notify_all();
+}
 
 GSComm* CreateComm(u32 providerType, const char* sessionName, const u8* application) {
     if (GSComm::instance_ || providerType < 1 || providerType > 128) return nullptr;

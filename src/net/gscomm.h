@@ -4,8 +4,11 @@
 // does not support. CreateComm makes the single instance.
 #pragma once
 
+#include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/basetypes.h"
 
@@ -127,6 +130,27 @@ private:
 
 using StatusCallback = void (*)(const char* text);
 
+// A database request of the online service under way (StartTournamentDBExec):
+// its answer comes on the provider's thread; once it is in, Result and
+// Output hold what TournamentDBExec gives (the output as long as the
+// provider said).
+class DbRequest {
+public:
+    // Whether the answer is in, waiting up to `ms` for it.
+    bool Wait(u32 ms);
+    // The answer (the provider's side).
+    void Finish(i32 result, std::vector<u8> output);
+    i32 Result() const { return result_; }
+    const std::vector<u8>& Output() const { return output_; }
+
+private:
+    std::mutex lock_;
+    std::condition_variable finished_;
+    bool done_ = false;
+    i32 result_ = -1;
+    std::vector<u8> output_;
+};
+
 class GSComm {
 public:
     virtual ~GSComm();
@@ -163,6 +187,12 @@ public:
     virtual i32 EnumSessions(u32* sessions, i32 size);
     virtual i32 TournamentDBExec(const char* procedure, const void* input, u32 inputSize, void* output,
                                  u32* outputSize);
+    // The same request, its answer awaited by the caller (outputSize bytes
+    // at most). Here it is answered at once; a provider whose requests wait
+    // for a service runs them on a thread of its own, and a request under
+    // way when the object is closed or deleted ends then (as failed).
+    virtual std::shared_ptr<DbRequest> StartTournamentDBExec(const char* procedure, const void* input, u32 inputSize,
+                                                             u32 outputSize);
     // Throws away the next waiting message whatever its size; -1 when none.
     virtual i32 DropNextMessage();
 

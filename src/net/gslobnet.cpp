@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/startup.h"
@@ -170,6 +171,7 @@ GSLobnet::~GSLobnet() {
         Proc<void (*)()>(kCloseDLL)();
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
+    JoinDbThreads(true);
     Free();
     if (gLobnet == this) gLobnet = nullptr;
     win::layer::SetPollHook(nullptr);
@@ -404,7 +406,9 @@ i32 GSLobnet::GetConnectionStatus() { return started_ ? Proc<i32 (*)()>(kCheckGa
 
 i32 GSLobnet::Close() {
     FreePlayerList();
+    // Leaving fails the library's waits for database answers at once.
     if (started_) Proc<void (*)()>(kGameClose)();
+    JoinDbThreads(true);
     FreeMessageQueue();
     return 0;
 }
@@ -420,6 +424,43 @@ i32 GSLobnet::TournamentDBExec(const char* procedure, const void* input, u32 inp
                        &outSize);
     if (outSize >= 0 && static_cast<u32>(outSize) <= *outputSize) *outputSize = static_cast<u32>(outSize);
     return r;
+}
+
+std::shared_ptr<DbRequest> GSLobnet::StartTournamentDBExec(const char* procedure, const void* input, u32 inputSize,
+                                                           u32 outputSize) {
+    JoinDbThreads(false);
+    auto request = std::make_shared<DbRequest>();
+    // The thread works on copies of the arguments.
+    const bool named = procedure != nullptr;
+    std::string name = named ? procedure : "";
+    std::vector<u8> in;
+    if (input && inputSize) in.assign(static_cast<const u8*>(input), static_cast<const u8*>(input) + inputSize);
+    std::thread worker;
+    try {
+        worker = std::thread([this, request, named, name, in, outputSize] {
+            std::vector<u8> output(outputSize);
+            u32 size = outputSize;
+            const i32 r = GSLobnet::TournamentDBExec(named ? name.c_str() : nullptr, in.empty() ? nullptr : in.data(),
+                                                     static_cast<u32>(in.size()), output.data(), &size);
+            output.resize(std::min(size, outputSize));
+            request->Finish(r, std::move(output));
+        });
+    } catch (const std::system_error&) {
+        return GSComm::StartTournamentDBExec(procedure, input, inputSize, outputSize);
+    }
+    dbThreads_.push_back(DbThread{std::move(worker), request});
+    return request;
+}
+
+void GSLobnet::JoinDbThreads(bool all) {
+    for (auto it = dbThreads_.begin(); it != dbThreads_.end();) {
+        if (!all && !it->request->Wait(0)) {
+            ++it;
+            continue;
+        }
+        it->thread.join();
+        it = dbThreads_.erase(it);
+    }
 }
 
 // ---- callbacks (on the thread that polls the library) ----------------------

@@ -5,7 +5,10 @@
 // run on the window thread.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "loader/lobbyloader.h"
 #include "net/gscomm.h"
@@ -65,6 +68,11 @@ public:
     i32 Close() override;
     i32 TournamentDBExec(const char* procedure, const void* input, u32 inputSize, void* output,
                          u32* outputSize) override;
+    // The library's call waits for the service's answer on a thread of its
+    // own; closing the session ends the wait (the library fails it) and
+    // takes the thread back.
+    std::shared_ptr<DbRequest> StartTournamentDBExec(const char* procedure, const void* input, u32 inputSize,
+                                                     u32 outputSize) override;
 
     // An object without a library that takes the library's callbacks as a
     // started session does (for the callback tests and the fuzz target); the
@@ -98,6 +106,9 @@ private:
     bool Load();
     void Free();
     void QueueSystem(u32 type, u32 sender);
+    // Takes back the threads of the database requests: those whose answer
+    // is in, or (`all`) every one, waiting for it to end.
+    void JoinDbThreads(bool all);
     template <typename F>
     F Proc(int index) const;
 
@@ -110,6 +121,12 @@ private:
     i32 localNumber_ = -1;
     bool publicInfoReady_ = false;
     u8 publicInfo_[kPublicInfoSize] = {};
+    // The threads of the database requests under way (or just ended).
+    struct DbThread {
+        std::thread thread;
+        std::shared_ptr<DbRequest> request;
+    };
+    std::vector<DbThread> dbThreads_;
 };
 
 }  // namespace net

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "client/lobbyclient.h"
 #include "net/gscomm.h"
 #include "net/gsdplay.h"
 #include "net/netsession.h"
@@ -55,9 +56,19 @@ i32 UploadScore(NetSession& s, u32 id, const LiveWellReplyMsg& summary) {
     if (!ScoresStored(s)) return 1;
     u8 record[kScoreRecordBytes];
     if (!BuildScoreRecord(s, id, summary, record)) return 1;
-    u8 output[kScoreOutputBytes] = {};
-    u32 outSize = sizeof output;
-    const i32 r = s.comm->TournamentDBExec("P_Kovra3D_PreSaveScore", record, sizeof record, output, &outSize);
+    // A service that left one score of this day end unanswered is not asked
+    // for the day's others: each fails as that one did, without a wait.
+    const u32 day = s.game.TournamentDay() + 1;
+    i32 r = lobby::kDbNoAnswer;
+    if (s.unansweredDay != day || std::memcmp(s.unansweredGameId, s.gameId, sizeof s.gameId) != 0) {
+        u8 output[kScoreOutputBytes] = {};
+        u32 outSize = sizeof output;
+        r = ServiceDbExec(s, "P_Kovra3D_PreSaveScore", record, sizeof record, output, &outSize);
+        if (r == lobby::kDbNoAnswer) {
+            s.unansweredDay = day;
+            std::memcpy(s.unansweredGameId, s.gameId, sizeof s.gameId);
+        }
+    }
     if (r != 0) {
         Trace("Lobnet P_SaveScore returned %d", r);
         s.game.ShowNetText(8);

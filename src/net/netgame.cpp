@@ -12,6 +12,7 @@
 #include "app/gamehooks.h"
 #include "app/mainwindow.h"
 #include "app/programloop.h"
+#include "app/screens.h"
 #include "app/startup.h"
 #include "applib/app.h"
 #include "applib/gstext.h"
@@ -124,6 +125,8 @@ u32 NetGame::NowMs() {
 void NetGame::SleepMs(u32 ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 void NetGame::PumpWindowMessages() { PumpMessages(0, false); }
+
+void NetGame::WaitFrame() { RunWaitingFrame(); }
 
 // ---- message boxes and notices ------------------------------------------------------------
 

@@ -26,6 +26,10 @@ public:
     virtual u32 NowMs();
     virtual void SleepMs(u32 ms);
     virtual void PumpWindowMessages();
+    // One frame of the game while it waits for the online service's answer,
+    // as under a modal dialog: the screen drawn, music and sound, the
+    // network pumped; no control takes input.
+    virtual void WaitFrame();
 
     // Message boxes: network text n with the OK text; a text with "OK"; a
     // text with the OK text; whether a box is open already. Network text n

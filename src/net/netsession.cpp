@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
 
 #include "net/chatscreen.h"
@@ -254,8 +255,7 @@ i32 StartNetworkGame(NetSession& s, u32 sessionIndex) {
     if (s.roomNumber) {
         u8 output[256] = {};
         u32 outSize = sizeof output;
-        const i32 r =
-            s.comm->TournamentDBExec("P_GetRoomConditions", &s.roomNumber, 4, output, &outSize);
+        const i32 r = ServiceDbExec(s, "P_GetRoomConditions", &s.roomNumber, 4, output, &outSize);
         if (r == 0) {
             s.roomConditions = ParseRoomConditions(output, std::min<u32>(outSize, sizeof output));
         } else {
@@ -445,6 +445,27 @@ u32 PickSuccessor(NetSession& s, bool* closeGame) {
     return 0;
 }
 
+i32 ServiceDbExec(NetSession& s, const char* procedure, const void* input, u32 inputSize, void* output,
+                  u32* outputSize) {
+    if (!s.comm) return -1;
+    if (!output || !outputSize) return -2;
+    const std::shared_ptr<DbRequest> request =
+        s.comm->StartTournamentDBExec(procedure, input, inputSize, *outputSize);
+    // An answer within a frame's time is taken without a frame; while a
+    // slower one is awaited the game runs its frames, as under a modal box
+    // (which may even end the session: its provider then ends the request).
+    const bool was = s.dispatching;
+    s.dispatching = true;
+    for (u32 wait = kWaitFrameMs; !request->Wait(wait); wait = 0) s.game.WaitFrame();
+    s.dispatching = was;
+    if (request->Result() != 0) return request->Result();
+    const std::vector<u8>& answer = request->Output();
+    const u32 size = std::min(static_cast<u32>(answer.size()), *outputSize);
+    if (size) std::memcpy(output, answer.data(), size);
+    *outputSize = size;
+    return 0;
+}
+
 i32 LeaveNetworkGame(NetSession& s, bool end) {
     // A game on the online service that is left for its lobby starts again
     // at once; a start that fails leaves once more, and that leave must not
@@ -481,6 +502,7 @@ i32 LeaveNetworkGame(NetSession& s, bool end) {
         s.roomNumber = 0;
         s.roomConditions.clear();
         s.onlineSession = false;
+        s.unansweredDay = 0;
         ClearTournamentNetworkFlag();
         if (!end) {
             s.game.StopFishing();

@@ -20,6 +20,9 @@ namespace net {
 
 inline constexpr u32 kMaxNetPlayers = 100;
 inline constexpr u32 kPumpIntervalMs = 48;
+// A request to the online service's database answered within this long is
+// taken before the game runs a frame of its wait (a frame's time).
+inline constexpr u32 kWaitFrameMs = 50;
 inline constexpr u32 kClockSyncMs = 15000;
 inline constexpr u32 kGuestHelloMs = 5000;
 inline constexpr u32 kMaxDayOverResends = 5;
@@ -93,6 +96,11 @@ struct NetSession {
     // Set when a game on the online service has started (its lobby can be
     // gone back to); cleared on leaving.
     bool onlineSession = false;
+    // The game id and the tournament day (plus one: 0 is none) of a day end
+    // whose score the online service left unanswered: the day's other
+    // scores are not asked for.
+    u8 unansweredGameId[16] = {};
+    u32 unansweredDay = 0;
 };
 // The program's session.
 extern NetSession gNet;
@@ -122,6 +130,13 @@ u32 NetworkDayScale(u32 dayLengthSetting);
 // The records of a "P_GetRoomConditions" answer (count byte at 28, 1..4,
 // records from offset 7); empty when the answer holds none.
 std::vector<std::array<u8, 25>> ParseRoomConditions(const u8* output, u32 size);
+
+// Runs a procedure of the online service's database through the comm object
+// (TournamentDBExec's arguments and result): the game keeps its frames
+// (the game's WaitFrame) until the answer is in, and nothing is dispatched
+// meanwhile. -1 without a comm object.
+i32 ServiceDbExec(NetSession& s, const char* procedure, const void* input, u32 inputSize, void* output,
+                  u32* outputSize);
 
 // Connecting and leaving. Transport 1 local network, 2 modem, 3 online
 // service (0 does nothing).

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "client/lobbyclient.h"
+#include "fake_lobby.h"
 #include "loader/lobbyloader.h"
 #include "raw_client.h"
 #include "service/service.h"
@@ -513,53 +514,6 @@ TEST_F(LobbyTest, ScoreRecordIsStoredByteForByte) {
     EXPECT_EQ(Admin(service_.AdminPort(), "scores 7"), "1 12 2 Ann " + hex + " Ann 127.0.0.1\nend\n");
 }
 
-// A lobby that welcomes one player and then reads nothing more (hung, or
-// hostile), with a small receive buffer: what the player sends soon waits
-// at the player's end.
-struct StoppedLobby {
-    int listenFd = -1, fd = -1;
-    uint16_t port = 0;
-    StoppedLobby() {
-        listenFd = socket(AF_INET, SOCK_STREAM, 0);
-        const int small = 4096;
-        setsockopt(listenFd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof sa;
-        EXPECT_EQ(bind(listenFd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
-        EXPECT_EQ(listen(listenFd, 1), 0);
-        getsockname(listenFd, reinterpret_cast<sockaddr*>(&sa), &len);
-        port = ntohs(sa.sin_port);
-    }
-    ~StoppedLobby() {
-        if (fd >= 0) close(fd);
-        close(listenFd);
-    }
-    // Takes the player's connection and its hello, and welcomes it.
-    bool Welcome() {
-        const auto until = std::chrono::steady_clock::now() + lobbytest::kHangGuard;
-        if (!lobbytest::Readable(listenFd, until)) return false;
-        fd = accept(listenFd, nullptr, nullptr);
-        lobby::FrameReader frames;
-        uint8_t kind = 0;
-        std::vector<uint8_t> body;
-        while (frames.Next(kind, body) != lobby::FrameReader::Result::kFrame) {
-            uint8_t buf[512];
-            if (!lobbytest::Readable(fd, until)) return false;
-            const ssize_t n = recv(fd, buf, sizeof buf, 0);
-            if (n <= 0 || !frames.Feed(buf, static_cast<size_t>(n))) return false;
-        }
-        lobby::Message w;
-        w.kind = lobby::kWelcome;
-        w.slots = lobby::kMaxPlayers;
-        w.players.push_back({0, "Ann"});
-        w.data.assign(lobby::kPublicInfoSize, 0);
-        const std::vector<uint8_t> f = lobby::Encode(w);
-        return kind == lobby::kHello && send(fd, f.data(), f.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(f.size());
-    }
-};
-
 // The game's side never freezes behind a lobby that stopped reading: its
 // sends return at once; what it queued past the library's bound, or
 // queued bytes that made no way for the library's send time-out, end the
@@ -578,10 +532,11 @@ TEST(LobbyStoppedService, TheGameNeverWaitsForALobbyThatStoppedReading) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
-        StoppedLobby lobby;
+        // It welcomes the player, then reads nothing more (hung, or hostile);
+        // what the player sends soon waits at the player's end.
+        lobbytest::FakeLobby lobby(4096);
         GameSide g(CopyOfClient(0));
-        const std::string start = "127.0.0.1:" + std::to_string(lobby.port) + ";room=7;user=Ann";
-        ASSERT_EQ(g.Get<int32_t (*)(const char*, uint32_t, uint32_t)>("InitializeDLL")(start.c_str(), 0, 0), 1);
+        ASSERT_EQ(g.Get<int32_t (*)(const char*, uint32_t, uint32_t)>("InitializeDLL")(lobby.Start().c_str(), 0, 0), 1);
         ASSERT_TRUE(lobby.Welcome());
         ASSERT_TRUE(g.PollUntil([&] { return g.Status() != 0; }));
         ASSERT_EQ(g.Status(), 1);
@@ -623,6 +578,102 @@ TEST(LobbyStoppedService, TheGameNeverWaitsForALobbyThatStoppedReading) {
         EXPECT_FALSE(fired) << "the game waited for the lobby";
         EXPECT_LT(g.Status(), 0);
     }
+}
+
+// A player welcomed by a lobby of the test's own.
+std::unique_ptr<GameSide> JoinFake(lobbytest::FakeLobby& lobby) {
+    auto g = std::make_unique<GameSide>(CopyOfClient(0));
+    EXPECT_EQ(g->Get<int32_t (*)(const char*, uint32_t, uint32_t)>("InitializeDLL")(lobby.Start().c_str(), 0, 0), 1);
+    EXPECT_TRUE(lobby.Welcome());
+    EXPECT_TRUE(g->PollUntil([&] { return g->Status() != 0; }));
+    EXPECT_EQ(g->Status(), 1);
+    return g;
+}
+
+// The game asks the database (on a thread of its own: the call waits).
+struct Asked {
+    uint8_t scratch[16] = {}, out[64] = {};
+    int32_t outSize = sizeof out;
+    int32_t result = 1;
+    std::thread call;
+    Asked(GameSide& g, const char* procedure) {
+        call = std::thread([this, &g, procedure] {
+            const uint32_t room = 7;
+            result = g.Get<DbExecFn>("TournamentDBExec")(scratch, procedure, &room, 4, out, &outSize);
+        });
+    }
+    ~Asked() {
+        if (call.joinable()) call.join();
+    }
+    int32_t Result() {
+        if (call.joinable()) call.join();
+        return result;
+    }
+};
+
+// The library keeps only the database answers the game waits for: a lobby
+// that answers what the game never asked (answers under ids of its own, as
+// fast as it can) or answers a request twice has its connection dropped (the
+// status the game takes for a lost lobby), having sent no more than the
+// sockets hold; the answer the game waited for is the game's.
+TEST(LobbyDbAnswers, ALobbyThatAnswersWhatWasNotAskedIsDropped) {
+    // 64 MiB of answers that would be kept; the sockets of loopback hold a
+    // few MiB at most.
+    constexpr size_t kFlood = 64u << 20, kSocketsHold = 16u << 20;
+    struct Case {
+        const char* what;
+        bool ask;         // the game asks one procedure first
+        uint32_t answers; // the lobby answers it this often
+    } cases[] = {
+        {"a flood under ids never asked", false, 0},
+        {"a request answered twice", true, 2},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        lobbytest::FakeLobby lobby;
+        auto g = JoinFake(lobby);
+        if (k.ask) {
+            Asked asked(*g, "P_GetRoomConditions");
+            const lobby::Message request = lobby.Next();
+            ASSERT_EQ(request.kind, lobby::kDbExec);
+            EXPECT_EQ(request.proc, "P_GetRoomConditions");
+            for (uint32_t i = 0; i < k.answers; ++i) EXPECT_TRUE(lobby.Send(lobbytest::FakeLobby::Answer(request.request, {1, 2, 3})));
+            EXPECT_EQ(asked.Result(), 0);
+            EXPECT_EQ(asked.outSize, 3);
+            EXPECT_EQ(asked.out[2], 3);
+            EXPECT_TRUE(lobby.Closed());
+        } else {
+            size_t sent = 0;
+            const bool closed = lobby.FloodUntilClosed(
+                [](uint32_t n) { return lobbytest::FakeLobby::Answer(1000 + n, std::vector<uint8_t>(4096, 0x5A)); },
+                kFlood, &sent);
+            EXPECT_TRUE(closed) << sent << " bytes of answers sent";
+            EXPECT_LT(sent, kSocketsHold);
+        }
+        EXPECT_TRUE(g->PollUntil([&] { return g->Status() < 0; }));
+        EXPECT_EQ(g->Status(), lobby::kStatusLost);
+    }
+}
+
+// A request the lobby leaves unanswered fails once the call's time-out has
+// passed (-7); the answer that comes after that is let go, and the
+// connection stays: the next request is answered as ever.
+TEST(LobbyDbAnswers, AnAnswerAfterItsWaitEndedIsLetGo) {
+    lobbytest::FakeLobby lobby;
+    auto g = JoinFake(lobby);
+    Asked unanswered(*g, "P_GetRoomConditions");
+    EXPECT_EQ(unanswered.Result(), lobby::kDbNoAnswer);
+    const lobby::Message first = lobby.Next();
+    ASSERT_EQ(first.kind, lobby::kDbExec);
+    EXPECT_TRUE(lobby.Send(lobbytest::FakeLobby::Answer(first.request, {9})));
+    Asked next(*g, "P_GetRoomConditions");
+    const lobby::Message second = lobby.Next();
+    ASSERT_EQ(second.kind, lobby::kDbExec);
+    EXPECT_NE(second.request, first.request);
+    EXPECT_TRUE(lobby.Send(lobbytest::FakeLobby::Answer(second.request, {4, 5})));
+    EXPECT_EQ(next.Result(), 0);
+    EXPECT_EQ(next.outSize, 2);
+    EXPECT_EQ(g->Status(), 1);
 }
 
 }  // namespace

@@ -40,6 +40,18 @@ inline bool Readable(int fd, std::chrono::steady_clock::time_point until) {
     }
 }
 
+// Waits until the other end has closed the connection (anything it sent
+// first is read and dropped); false when it was still open at the hang guard.
+inline bool PeerClosed(int fd) {
+    const auto until = std::chrono::steady_clock::now() + kHangGuard;
+    for (;;) {
+        if (!Readable(fd, until)) return false;
+        uint8_t buf[4096];
+        const ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return true;
+    }
+}
+
 // A hand-driven client connection, from 127.0.0.1 or another loopback address.
 struct RawClient {
     int fd = -1;
@@ -88,15 +100,7 @@ struct RawClient {
     // Waits until the service has closed the connection (anything it sent
     // first is read and dropped); false when it was still open at the hang
     // guard.
-    bool Closed() {
-        const auto until = std::chrono::steady_clock::now() + kHangGuard;
-        for (;;) {
-            if (!Readable(fd, until)) return false;
-            uint8_t buf[4096];
-            const ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
-            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return true;
-        }
-    }
+    bool Closed() { return PeerClosed(fd); }
     // Says hello to a room; the kind of the answer (welcome or kicked), which
     // is kept in `answer`.
     uint8_t Hello(uint32_t room, const std::string& user) {

@@ -19,21 +19,35 @@ The refusal: a copy whose room is not one the service takes is told it was
 turned away, with the reason, not that the lobby could not be reached (the
 two messages are compared with a copy that finds no service).
 
-Usage: kovra3d_lobby_run_test.py KOVRA3D MKDATA LOBBY_SERVICE
+Against a lobby of the run's own, hung or hostile (with the names "hung" and
+"flood"): a copy that joins a room whose lobby never answers its request for
+the room's conditions keeps its frames while it waits (its script goes on:
+a shot in the wait shows the multiplayer screen as it was), then, once the
+request's time-out has passed, says the conditions could not be read and goes
+on as host to choose the lake, as without them. A copy in a room whose lobby
+floods it with answers to requests it never made drops the lobby and goes back
+to the main menu, as for a lost connection; the lobby's bytes sent before the
+game closed the connection and the game's memory are printed.
+
+Usage: kovra3d_lobby_run_test.py KOVRA3D MKDATA LOBBY_SERVICE [RUN ...]
+(runs: days refusal hung flood; the first two without a name)
 """
 
 import os
 import re
+import select
 import shutil
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 # One list of failed checks with the standings' checks of the network run.
 from kovra3d_net_run_test import FAILURES, check, check_final_standings, finish, net_states, standings_rows
-from runlib import make_sample_game, read_bmp_if, rows
+from runlib import diff_count, make_sample_game, read_bmp_if, rows
 
 README = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "README.md")
 
@@ -227,16 +241,198 @@ def run_lobby_refusal(exe, work, pristine, service):
         lobby.stop()
 
 
+def lobby_frame(kind, body):
+    return struct.pack("<I", len(body) + 1) + bytes([kind]) + body
+
+
+def lobby_text(text):
+    data = text.encode()
+    return struct.pack("<H", len(data)) + data
+
+
+class FakeLobby:
+    """A lobby of the run's own on a free port, speaking the service's frames
+    (length, kind, body): it welcomes one player as the first of its room
+    (with the option RoomNum 7 when `room_option`, so that the game asks the
+    room's conditions), never answers a database request (each request
+    touches the file `asked`), and, once the file `flood_at` exists, floods
+    the player with answers to requests never made (4 KiB each, up to 1 GiB)
+    until the player closes the connection; then it writes the file
+    `flooded`."""
+
+    LIMIT = 1 << 30
+
+    def __init__(self, room_option, asked=None, flood_at=None, flooded=None, measure=None):
+        self.sock = socket.socket()
+        self.sock.bind(("127.0.0.1", 0))
+        self.sock.listen(1)
+        self.port = self.sock.getsockname()[1]
+        self.room_option, self.asked, self.flood_at, self.flooded = room_option, asked, flood_at, flooded
+        self.measure = measure
+        self.requests = []
+        self.sent = 0
+        self.closed = False
+        self.thread = threading.Thread(target=self.serve, daemon=True)
+        self.thread.start()
+
+    @staticmethod
+    def frames(conn):
+        buf = b""
+        while True:
+            while len(buf) >= 4 and len(buf) >= 4 + struct.unpack_from("<I", buf)[0]:
+                n = struct.unpack_from("<I", buf)[0]
+                yield buf[4], buf[5:4 + n]
+                buf = buf[4 + n:]
+            part = conn.recv(65536)
+            if not part:
+                return
+            buf += part
+
+    def serve(self):
+        self.sock.settimeout(300)
+        try:
+            conn, _ = self.sock.accept()
+        except OSError:
+            return
+        with conn:
+            got = self.frames(conn)
+            kind, body = next(got, (0, b""))
+            if kind != 1:
+                return
+            room_len = struct.unpack_from("<H", body)[0]
+            user_len = struct.unpack_from("<H", body, 2 + room_len)[0]
+            user = body[4 + room_len:4 + room_len + user_len].decode()
+            options = [("RoomNum", "7")] if self.room_option else []
+            welcome = (struct.pack("<IBIII", 0, 0, 100, 0, 1) + struct.pack("<I", 0) + lobby_text(user) +
+                       struct.pack("<I", len(options)) + b"".join(lobby_text(k) + lobby_text(v) for k, v in options) +
+                       struct.pack("<I", 117) + user.encode()[:25].ljust(117, b"\0"))
+            conn.sendall(lobby_frame(64, welcome))
+            if self.flood_at:
+                self.flood(conn)
+                return
+            for kind, body in got:
+                if kind == 5:
+                    self.requests.append(body[6:6 + struct.unpack_from("<H", body, 4)[0]].decode())
+                    open(self.asked, "w").close()
+
+    def flood(self, conn):
+        end = time.time() + 600
+        while not os.path.exists(self.flood_at) and time.time() < end:
+            time.sleep(0.05)
+        if self.measure:
+            self.measure("before")
+        conn.setblocking(False)
+        n = 0
+        chunk = b""
+        while self.sent < self.LIMIT and time.time() < end and not self.closed:
+            if not chunk:
+                chunk = b"".join(lobby_frame(69, struct.pack("<IiI", 100000 + n + i, 0, 4096) + b"\x5a" * 4096)
+                                 for i in range(64))
+                n += 64
+            readable, writable, _ = select.select([conn], [conn], [], 0.1)
+            try:
+                if readable and not conn.recv(65536):
+                    self.closed = True
+                if writable and not self.closed:
+                    k = conn.send(chunk)
+                    self.sent += k
+                    chunk = chunk[k:]
+            except OSError:
+                self.closed = True
+        if self.measure:
+            self.measure("after")
+        open(self.flooded, "w").close()
+
+
+def memory_of(pid):
+    """The process's resident and peak resident memory in MB (0, 0 once gone)."""
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            fields = dict(line.split(":", 1) for line in f if ":" in line)
+        return int(fields["VmRSS"].split()[0]) // 1024, int(fields["VmHWM"].split()[0]) // 1024
+    except (OSError, KeyError, ValueError):
+        return 0, 0
+
+
+def lobby_runs_alone(exe, own, pristine, lobby, script):
+    """One copy against a lobby of the run's own; its stdout."""
+    runs = {"player": start_copy(exe, pristine, os.path.join(own, "player"), script,
+                                 "127.0.0.1:%d;room=7;user=alice" % lobby.port)}
+    return runs["player"], runs
+
+
+def run_lobby_hung(exe, work, pristine, service):
+    asked = os.path.join(work, "asked")
+    shots = {n: os.path.join(work, n + ".bmp") for n in ("waiting", "timed_out")}
+    lobby = FakeLobby(True, asked=asked)
+    # Multiplayer, Online Lobby; once the lobby has the request, a shot; 15 s
+    # later (at the real pace: past the request's 10 s), another; the box's
+    # OK; the screen the game goes on to.
+    script = ("0 pace 4\n15000 click 320 170\n16500 pace 1\n16510 click 320 280\n17000 wait %s\n"
+              "17100 shot %s\n17200 net\n32100 shot %s\n32400 click 317 272\n34000 net\n35000 quit\n"
+              % (asked, shots["waiting"], shots["timed_out"]))
+    _, runs = lobby_runs_alone(exe, work, pristine, lobby, script)
+    out = finish(runs, 300)["player"]
+    check(lobby.requests == ["P_GetRoomConditions"], "the game asked the room's conditions once (%s)" % lobby.requests)
+    waiting, timed_out = read_bmp_if(shots["waiting"]), read_bmp_if(shots["timed_out"])
+    check(waiting is not None and timed_out is not None, "the hung lobby's shots were saved")
+    if waiting is not None and timed_out is not None:
+        # The message box lies over 160..480 x 165..315 once the wait is over.
+        changed = diff_count(waiting[3], timed_out[3], top=165, bottom=315)
+        check(changed > 10000, "the game ran its frames while the lobby held its request: the shot in the wait has "
+              "no message box, the one after its time-out has (%d pixels differ)" % changed)
+    states = net_states(out)
+    check(len(states) == 2, "the hung lobby's copy wrote its net lines (%d)" % len(states))
+    if len(states) == 2:
+        head = states[0][0]
+        check(head is not None and head.group(1) == "1" and head.group(8) == "25200",
+              "in the wait the player is in the room, on the multiplayer screen (%s)" % (head and head.group(0)))
+        head = states[1][0]
+        check(head is not None and head.group(1) == "1" and head.group(8) == "25800",
+              "after the time-out the host goes on to choose the lake (%s)" % (head and head.group(0)))
+
+
+def run_lobby_flood(exe, work, pristine, service):
+    in_room, flooded = os.path.join(work, "in_room.bmp"), os.path.join(work, "flooded")
+    figures = {}
+    proc = {}
+
+    def measure(when):
+        figures[when] = memory_of(proc["player"].pid) if "player" in proc else (0, 0)
+
+    lobby = FakeLobby(False, flood_at=in_room, flooded=flooded, measure=measure)
+    script = ("0 pace 4\n15000 click 320 170\n16500 click 320 280\n20000 pace 1\n20100 shot %s\n"
+              "20200 wait %s\n20300 net\n21000 net\n22000 quit\n" % (in_room, flooded))
+    proc["player"], runs = lobby_runs_alone(exe, work, pristine, lobby, script)
+    out = finish(runs, 300)["player"]
+    print("the flooding lobby sent %.1f MB before the game closed the connection (%s); the game's memory (MB "
+          "resident, peak) before the flood %s, after %s" % (lobby.sent / 1e6, lobby.closed, figures.get("before"),
+                                                             figures.get("after")))
+    check(lobby.closed, "the game closed the flooding lobby's connection")
+    states = net_states(out)
+    check(len(states) == 2, "the flooded copy wrote its net lines (%d)" % len(states))
+    if len(states) == 2:
+        head = states[0][0]
+        check(head is not None and head.group(1) == "0" and head.group(8) == "10000",
+              "the flooded copy left the room for the main menu, as for a lost connection (%s)"
+              % (head and head.group(0)))
+
+
 def main():
     if len(sys.argv) < 4:
         print(__doc__)
         return 64
     exe, mkdata, service = sys.argv[1:4]
+    known = {"days": run_lobby_days, "refusal": run_lobby_refusal, "hung": run_lobby_hung, "flood": run_lobby_flood}
+    names = sys.argv[4:] or ["days", "refusal"]
+    if any(n not in known for n in names):
+        print(__doc__)
+        return 64
     work = tempfile.mkdtemp(prefix="kovra3d_lobby_")
     try:
         pristine = os.path.join(work, "game")
         make_sample_game(mkdata, pristine)
-        for run in (run_lobby_days, run_lobby_refusal):
+        for run in (known[n] for n in names):
             own = os.path.join(work, run.__name__)
             os.makedirs(own)
             run(exe, own, pristine, service)

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "lobnet_service.h"
+#include "client/lobbyclient.h"
 #include "loader/lobbyloader.h"
 #include "net/chatwindow.h"
 #include "net/forked_games.h"
@@ -319,6 +321,54 @@ TEST(LobnetScores, OnlyAnOnlineRoomGameStoresAndARefusalIsShown) {
         EXPECT_EQ(UploadScore(session, c.player, Summary(0)), c.result);
         EXPECT_EQ(comm->calls, c.calls);
         EXPECT_EQ(shown, c.answer ? std::vector<u32>{8} : std::vector<u32>{});
+    }
+    delete comm;
+    test::Renew(session);
+}
+
+// A service that leaves a score unanswered costs one wait per day end, not
+// one per player: the day's other scores are not asked for and fail as that
+// one did, each saying so; the next day, and another game, are asked again,
+// and a refusal (an answer) never stops the day's others.
+TEST(LobnetScores, AnUnansweredScoreIsTheDayEndsOnlyWait) {
+    static std::vector<u32> shown;
+    static u32 day = 0;
+    test::UseScriptedGame();
+    test::Game().answers.ShowNetText = [](u32 n) { shown.push_back(n); };
+    test::Game().answers.TournamentDay = [] { return day; };
+    auto* comm = new ScoreComm;
+    session.comm = comm;
+    session.networkGame = true;
+    session.roomNumber = 7;
+    session.players = std::make_unique<std::array<NetPlayerEntry, kMaxNetPlayers>>();
+    for (u32 i = 0; i < 4; ++i) {
+        (*session.players)[i].id = i + 1;
+        std::snprintf((*session.players)[i].name, sizeof (*session.players)[i].name, "P%u", i + 1);
+    }
+    struct Case {
+        const char* what;
+        u32 day;
+        u8 game;        // the game id's first byte
+        i32 answer;     // the service's answer to each score asked for
+        int calls;      // scores asked for in the day end of four players
+    } cases[] = {
+        {"day 1 unanswered", 1, 1, lobby::kDbNoAnswer, 1},
+        {"day 1's end once more", 1, 1, lobby::kDbNoAnswer, 0},
+        {"day 2 unanswered", 2, 1, lobby::kDbNoAnswer, 1},
+        {"another game's day 2", 2, 2, lobby::kDbNoAnswer, 1},
+        {"day 3 refused", 3, 2, -4, 4},
+        {"day 4 stored", 4, 2, 0, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        day = c.day;
+        session.gameId[0] = c.game;
+        comm->calls = 0;
+        comm->answer = c.answer;
+        shown.clear();
+        for (u32 id = 1; id <= 4; ++id) EXPECT_EQ(UploadScore(session, id, Summary(0)), c.answer) << id;
+        EXPECT_EQ(comm->calls, c.calls);
+        EXPECT_EQ(shown, c.answer ? std::vector<u32>(4, 8) : std::vector<u32>{});
     }
     delete comm;
     test::Renew(session);

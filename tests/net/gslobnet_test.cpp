@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -25,7 +26,9 @@
 #include <thread>
 #include <vector>
 
+#include "client/lobbyclient.h"
 #include "loader/lobbyloader.h"
+#include "lobby/fake_lobby.h"
 #include "net/gsdplay.h"
 #include "net/netsession.h"
 #include "scriptedgame.h"
@@ -491,6 +494,101 @@ TEST(LobnetGame, TwoPlayersExchangeAMessageAndTheScoreIsStored) {
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A lobby of the test's own, hung or hostile, against the provider over the
+// real client library: the game asks it the day end's scores of four
+// players. While a request waits the game's frames go on (counted here) and
+// nothing is dispatched: a lobby that answers only once the game has run 20
+// frames of the wait has its answer taken; one that never answers costs one
+// wait for the whole day end (a single request reaches it; each score fails
+// and says so); a lobby that floods answers to requests never made is
+// dropped, and the game's pump says the connection was lost.
+TEST(LobnetHostileLobby, TheGameKeepsItsFramesAndItsMemory) {
+    enum class Play { kAnswerAfterFrames, kNeverAnswer, kFlood };
+    struct Case {
+        const char* what;
+        Play play;
+        i32 result;          // of each player's score
+        int requests;        // requests that reached the lobby
+        u32 framesAtLeast;   // frames run while the lobby held a request
+    } cases[] = {
+        {"answers after 20 frames of the wait", Play::kAnswerAfterFrames, 0, 4, 20},
+        {"never answers", Play::kNeverAnswer, lobby::kDbNoAnswer, 1, 1},
+        {"floods answers never asked for", Play::kFlood, lobby::kDbNotConnected, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        static std::atomic<int> requests, answered;
+        static std::atomic<u32> framesHeld;
+        static std::vector<u32> shown;
+        requests = answered = 0;
+        framesHeld = 0;
+        shown.clear();
+        std::atomic<bool> inRoom = false;
+        lobbytest::FakeLobby lobby;
+        std::jthread lobbySide([&] {
+            if (!lobby.Welcome()) return;
+            if (c.play == Play::kFlood) {
+                EXPECT_TRUE(Within([&] { return inRoom.load(); }));
+                size_t sent = 0;
+                EXPECT_TRUE(lobby.FloodUntilClosed(
+                    [](uint32_t n) { return lobbytest::FakeLobby::Answer(5000 + n, std::vector<uint8_t>(4096, 1)); },
+                    64u << 20, &sent));
+                return;
+            }
+            for (lobby::Message m = lobby.Next(); m.kind != 0; m = lobby.Next()) {
+                if (m.kind != lobby::kDbExec) continue;
+                ++requests;
+                if (c.play == Play::kNeverAnswer) continue;
+                EXPECT_TRUE(Within([] { return framesHeld >= 20 * static_cast<u32>(requests); }));
+                ++answered;
+                lobby.Send(lobbytest::FakeLobby::Answer(m.request));
+            }
+        });
+        lobby::RegisterClientLibrary(LOBBY_CLIENT_FILE);
+        auto* comm = static_cast<GSLobnet*>(CreateComm(kProviderOnline, "Kovra3D", nullptr));
+        ASSERT_NE(comm, nullptr);
+        comm->SetStartText(lobby.Start().c_str());
+        ASSERT_EQ(comm->OpenSession(nullptr, nullptr, "Kovra3D", 4), 0);
+        ASSERT_EQ(comm->CreatePlayer("Ann", "Pine Bluff"), 1u);
+        inRoom = true;
+        if (c.play == Play::kFlood) ASSERT_TRUE(Within([&] { return comm->GetConnectionStatus() < 0; }));
+
+        test::UseScriptedGame();
+        // A frame of the wait: the library is polled, as the pump does, and
+        // the pump's dispatcher is held.
+        test::Game().answers.WaitFrame = [comm] {
+            EXPECT_TRUE(session.dispatching);
+            if (requests > answered) ++framesHeld;
+            comm->GetConnectionStatus();
+            std::this_thread::sleep_for(5ms);
+        };
+        test::Game().answers.ShowNetText = [](u32 n) { shown.push_back(n); };
+        test::Game().answers.TournamentDay = [] { return 1u; };
+        session.comm = comm;
+        session.networkGame = true;
+        session.roomNumber = 7;
+        session.gameId[0] = 1;
+        session.players = std::make_unique<std::array<NetPlayerEntry, kMaxNetPlayers>>();
+        for (u32 i = 0; i < 4; ++i) {
+            (*session.players)[i].id = i + 1;
+            std::snprintf((*session.players)[i].name, sizeof (*session.players)[i].name, "P%u", i + 1);
+        }
+        LiveWellReplyMsg summary;
+        for (u32 id = 1; id <= 4; ++id) {
+            EXPECT_EQ(UploadScore(session, id, summary), c.result) << id;
+            EXPECT_FALSE(session.dispatching);
+        }
+        EXPECT_EQ(shown, c.result ? std::vector<u32>(4, 8) : std::vector<u32>{});
+        if (c.play == Play::kFlood) EXPECT_TRUE(PumpOnce(comm).SaysLost());
+        session.comm = nullptr;
+        delete comm;
+        lobbySide.join();
+        EXPECT_EQ(requests, c.requests);
+        EXPECT_GE(framesHeld, c.framesAtLeast);
+        test::Renew(session);
+    }
 }
 
 }  // namespace

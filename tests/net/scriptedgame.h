@@ -20,6 +20,7 @@ public:
         std::function<u32()> NowMs;
         std::function<void(u32)> SleepMs;
         std::function<void()> PumpWindowMessages;
+        std::function<void()> WaitFrame;
         std::function<void(u32)> ShowNetText;
         std::function<void(const char*)> ShowText;
         std::function<void(const char*)> ShowTextOk;
@@ -96,6 +97,12 @@ public:
     void PumpWindowMessages() override {
         if (answers.PumpWindowMessages) return answers.PumpWindowMessages();
         if (!quiet) return NetGame::PumpWindowMessages();
+    }
+    // Quiet, a frame of the wait is a moment of the real clock.
+    void WaitFrame() override {
+        if (answers.WaitFrame) return answers.WaitFrame();
+        if (!quiet) return NetGame::WaitFrame();
+        NetGame::SleepMs(5);
     }
     void ShowNetText(u32 n) override {
         if (answers.ShowNetText) return answers.ShowNetText(n);
