@@ -222,15 +222,17 @@ void MainProgramLoop::Present() {
 
 // ---- DialogProgramLoop --------------------------------------------------------------------
 
-void DialogProgramLoop::Update() {
+void DialogProgramLoop::Update() { UpdateFrom(GetLastInterfaceId()); }
+
+void DialogProgramLoop::UpdateFrom(u32 lowestGroup) {
     Media().UpdateMusic();
     GSSound::UpdateAll();
     MainWindowStep();
     UpdateInterfaceFrame();
-    // Only the groups from the library's last interface id take the mouse:
-    // the generic message box raises it to its own id while it is open, so
-    // that nothing under the box acts.
-    ProcessHotspots(GetLastInterfaceId());
+    // In a dialog only the groups from the library's last interface id take
+    // the mouse: the generic message box raises it to its own id while it is
+    // open, so that nothing under the box acts.
+    ProcessHotspots(lowestGroup);
     UpdateToolTips();
     // A nested dialog that closed leaves its result behind, which must not
     // end the dialog still running; a result this dialog gave itself once

@@ -72,15 +72,19 @@ public:
     void Present() override;
 };
 
-// The loop a modal dialog runs itself: hotspots above the library's lowest
-// input group take the mouse, a nested dialog that just closed does not end
+// The loop a modal dialog runs itself: hotspots from the library's last
+// interface id up take the mouse, a nested dialog that just closed does not end
 // this one, and Present draws the screen through the current loop. Its
 // frames use the media of the loop it runs over (CurrentLoop), its own
 // only when it is current itself or none is.
 class DialogProgramLoop : public MainProgramLoop {
 public:
     using MainProgramLoop::MainProgramLoop;
+    // UpdateFrom the library's last interface id.
     void Update() override;
+    // Update with only the hotspot groups from lowestGroup up taking the
+    // mouse (UINT32_MAX: none).
+    void UpdateFrom(u32 lowestGroup);
     void Present() override;
     const ShellMedia& Media() const override;
 };
@@ -116,5 +120,5 @@ void RunMainLoop(const i32& quit);
 
 // Back to the state at program start: the cap on, the corrupted-data count
 // 0, the key queue empty, both loops cleared, CurrentLoop the front-end loop,
-// the lowest input group 0 and no main-window step (tests).
+// and no main-window step (tests).
 void ResetProgramLoops();

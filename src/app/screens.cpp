@@ -383,18 +383,15 @@ void RunWaitingFrame() {
     // is high enough to take the mouse, and the frame's keys and buttons are
     // dropped once latched.
     GSHotspot* const savedActive = gHotspots.active;
-    const u32 savedGroup = gLowestInputGroup;
     gHotspots.active = nullptr;
-    gLowestInputGroup = UINT32_MAX;
     gDialogProgramLoop.BeginFrame(20);
     gInput.left = gInput.right = gInput.middle = 0;
     gInput.keyCode = gInput.character = 0;
     gInput.buttonEvent = 0;
     gInput.anyInput = 0;
-    gDialogProgramLoop.Update();
+    gDialogProgramLoop.UpdateFrom(UINT32_MAX);
     gDialogProgramLoop.DrawHotspots();
     gDialogProgramLoop.Present();
-    gLowestInputGroup = savedGroup;
     if (savedActive != nullptr && HotspotListed(savedActive)) gHotspots.active = savedActive;
 }
 
