@@ -1397,6 +1397,37 @@ def run_command_line(ctx):
             check(False, "%s: the run ends" % what)
 
 
+def run_until_after_click(ctx):
+    """An "until" given a moment after the click that opens its screen."""
+    exe, work, env = ctx.exe, ctx.work, ctx.env
+    game = ctx.game("game")
+    # A click presses at its time and releases 100 ms later, and a button
+    # acts on the release: "until" waits for the Single Player screen
+    # (11000) a moment after the click on its button, and a "net" line a
+    # second later says which screen is up and when. The wait holds back
+    # the lines after it, never the release of its click: the screen comes
+    # at once and the line follows it a second later, in a window as
+    # headless.
+    for after in (0, 30, 99, 150):
+        script = ctx.script("until%d.txt" % after, "15200 click 320 126\n%d until 11000\n16200 net\n16300 quit\n"
+                            % (15200 + after))
+        for where in ("headless", "window"):
+            if where == "window" and after != 30:
+                continue
+            what = "until 11000 %d ms after the click (%s)" % (after, where)
+            if where == "headless":
+                r = run(exe, ["--headless", "--script", script, game], env)
+            else:
+                r = run_in_window([exe, "--script", script, game], env, what)
+                if r is None:
+                    continue
+            check(r.returncode == 0, "%s: the run exits 0 (got %d; stderr %s)" % (what, r.returncode, r.stderr[-300:]))
+            check("did not come" not in r.stderr, "%s: the screen comes (%s)" % (what, r.stderr[-200:]))
+            seen = re.findall(r"kovra3d: net at (\d+): .* screen (\d+)", r.stdout)
+            check(len(seen) == 1 and seen[0][1] == "11000" and int(seen[0][0]) < 18000,
+                  "%s: Single Player is up a second after it came (%r)" % (what, seen))
+
+
 def run_main_menu(ctx):
     """The main menu's buttons that leave the game, Print Screen, its golden picture."""
     exe, work, env = ctx.exe, ctx.work, ctx.env
@@ -2843,6 +2874,7 @@ def run_lessons_and_network(ctx):
 RUNS = [
     Run("command_line", run_command_line, EVERY_BUILD, 30),
     Run("main_menu", run_main_menu, EVERY_BUILD, 60),
+    Run("until_after_click", run_until_after_click, EVERY_BUILD, 60),
     Run("window", run_window, OPTIMISED, 40),
     Run("damaged", run_damaged, EVERY_BUILD, 60),
     Run("damaged_lake", run_damaged_lake, EVERY_BUILD, 90),
