@@ -45,6 +45,7 @@
 #include "platform/win/user.h"
 #include "platform/win/user_layer.h"
 #include "platform/win/win_layer.h"
+#include "screens/messagebox.h"
 #include "wiring/wiregame.h"
 
 namespace {
@@ -79,10 +80,12 @@ constexpr char kUsage[] =
     "                  players and where each one's boat is, and the notices waiting, to stdout,\n"
     "                  \"<ms> rows ID\" writes the rows of the list control ID as it shows them\n"
     "                  to stdout, \"<ms> fish\" writes how many fish and ducks the lake holds and\n"
-    "                  how many lie near the boat to stdout, \"<ms> wait\n"
-    "                  PATH\" holds the rest of the script until the file PATH exists (a shot of\n"
-    "                  another copy, say; 600 s at most) and moves it on by the time waited,\n"
-    "                  \"<ms> until ID\" holds it likewise until the screen ID is shown,\n"
+    "                  how many lie near the boat to stdout, \"<ms> message\" writes the text of\n"
+    "                  the message box that is open to stdout, \"<ms> wait\n"
+    "                  PATH\" holds the lines after it until the file PATH exists (a shot of\n"
+    "                  another copy, say; 600 s at most) and moves them on by the time waited\n"
+    "                  (a click of an earlier line is released at its time),\n"
+    "                  \"<ms> until ID\" holds them likewise until the screen ID is shown,\n"
     "                  \"<ms> stick X Y [BUTTONS]\" holds a joystick's stick at X, Y (0..65535,\n"
     "                  32767 the centre) with the buttons of the mask down (bit 0 the first;\n"
     "                  a script with a stick line starts with that joystick, a force-feedback\n"
@@ -132,7 +135,7 @@ class TimelineScript final : public win::host::Host::InputScript {
 public:
     enum class Kind {
         Key, Quit, Shot, Sound, Cursor, Haptics, MouseDown, MouseUp, MouseMove, End, Pace, Net, Wait, Until, Stick,
-        Fish, Rows, Machine
+        Fish, Rows, Machine, Message
     };
     struct Event {
         std::uint32_t time;
@@ -278,6 +281,7 @@ private:
             case Kind::Rows: WriteRows(now, e.screen); break;
             case Kind::Cursor: WriteCursor(now); break;
             case Kind::Fish: WriteFish(now); break;
+            case Kind::Message: WriteMessage(now); break;
             case Kind::Haptics: WriteHaptics(now); break;
             case Kind::Machine: machineInput_.store(true); break;
             case Kind::Wait:
@@ -373,6 +377,17 @@ private:
             if (dynamic_cast<const fishing::Duck*>(o) != nullptr)
                 ++ducks, ducksNear += near(o) && (o->objectFlags & world::ObjectFlag::kNoDraw) == 0 ? 1 : 0;
         std::printf("kovra3d: fish at %u: fish %d near %d ducks %d near %d\n", now, fish, fishNear, ducks, ducksNear);
+        std::fflush(stdout);
+    }
+
+    // The open message box's text on one line, its line breaks written as
+    // "\n"; "none" without a box.
+    static void WriteMessage(std::uint32_t now) {
+        const char* text = GenericMessageText(0);
+        std::string line = text != nullptr ? text : "none";
+        for (std::size_t at = line.find('\n'); at != std::string::npos; at = line.find('\n', at + 2))
+            line.replace(at, 1, "\\n");
+        std::printf("kovra3d: message at %u: %s\n", now, line.c_str());
         std::fflush(stdout);
     }
 
@@ -603,6 +618,7 @@ bool ReadTimeline(const char* path, std::vector<TimelineScript::Event>* out, boo
                      : what == "cursor"  ? Kind::Cursor
                      : what == "haptics" ? Kind::Haptics
                      : what == "fish"    ? Kind::Fish
+                     : what == "message" ? Kind::Message
                                          : Kind::Key;
         bool valid = time >= 0;
         if (what == "wait") {
@@ -643,7 +659,8 @@ bool ReadTimeline(const char* path, std::vector<TimelineScript::Event>* out, boo
                 *realClock = true;
                 continue;
             }
-        } else if (what != "quit" && what != "net" && what != "cursor" && what != "haptics" && what != "fish") {
+        } else if (what != "quit" && what != "net" && what != "cursor" && what != "haptics" && what != "fish" &&
+                   what != "message") {
             valid = valid && what == "key" && (words >> key) && KeyCode(key, &event.vk);
         }
         if (!valid) return *error = std::string(path) + ":" + std::to_string(number) + ": not an event", false;

@@ -283,7 +283,9 @@ TEST_F(NavScreenGame, TheWeighInOfferTellsTheTimeOfTheTripToTheStationOrTheLakes
         EXPECT_STREQ(text, expected) << c.to;
         offer.clear();
         EXPECT_FALSE(gameclock::OfferTravelToWeighIn(OfferBox{}));
-        EXPECT_NE(offer.find(std::string(" ") + expected + ".\n"), std::string::npos) << c.to << ": " << offer;
+        // A trip of a minute or more names its time; a shorter one is said so.
+        const std::string said = seconds >= 60.0f ? expected : "less than a minute";
+        EXPECT_NE(offer.find(" " + said + ".\n"), std::string::npos) << c.to << ": " << offer;
     }
     gOffer = nullptr;
 }
