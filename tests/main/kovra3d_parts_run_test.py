@@ -303,6 +303,60 @@ def run_detail_levels(exe, work, pristine, env):
           "the settings keep Rain off and the culling value of the knob's place (%r)" % held)
 
 
+def solid_grey_windows(image, top=60, bottom=395, side=15):
+    """How many side x side squares of the view rows top..bottom-1 are
+    wholly grey (neither dark nor tinted): the faces of a solid block."""
+    grey = lambda p: max(p) - min(p) <= 12 and max(p) >= 50
+    sums = [[0] * 641 for _ in range(bottom - top + 1)]
+    for y in range(bottom - top):
+        across = 0
+        for x in range(640):
+            across += grey(pixel(image, x, top + y))
+            sums[y + 1][x + 1] = sums[y][x + 1] + across
+    whole = side * side
+    return sum(1 for y in range(bottom - top - side + 1) for x in range(640 - side + 1)
+               if sums[y + side][x + side] - sums[y][x + side] - sums[y + side][x] + sums[y][x] == whole)
+
+
+def run_fish_splash(exe, work, pristine, env):
+    # The way to the water (Single Player, Go Fishing, Choose a Lake, Fish,
+    # Start, Done, Fishing), a cast from the control panel and the reel
+    # held: the bass on the line comes up and breaks the surface near the
+    # boat, where its splash plays round it. Shots every 0.1 s over the
+    # fight: those above the water that show the splash (spray and foam,
+    # white and grey) must show no solid grey block, which the fish would
+    # stand in.
+    game, config = own_game(pristine, work, "splash")
+    times = list(range(37000, 43000, 100))
+    shots = [os.path.join(work, "splash_%d.bmp" % t) for t in times]
+    if not play(exe, env, game, config,
+                ["15200 click 320 126", "16600 click 320 136", "18100 click 320 227", "20100 click 100 446",
+                 "26100 click 540 446", "27600 click 570 454", "29100 click 62 460", "31100 click 318 438",
+                 "33000 down 320 300"] + ["%d shot %s" % (t, p) for t, p in zip(times, shots)] +
+                ["43500 up 320 300", "44000 quit"], "fish splash"):
+        return
+    water = lambda r, g, b: b > r + 15 and b >= g
+    spray = lambda r, g, b: max(r, g, b) - min(r, g, b) <= 12 and max(r, g, b) >= 50
+    jacket = lambda r, g, b: g > b + 20 and g > r
+    splashes = []
+    for t, path in zip(times, shots):
+        image = read_bmp_if(path)
+        check(image is not None, "the shot at %d was saved" % t)
+        if image is None:
+            return
+        # Above the water, the camera on the fish: water fills the foot of
+        # the view, and the spray shows in its middle; not the angler in his
+        # boat (the green jacket over the grey deck) once the fish is in.
+        if (share(image[3], 0, 640, 300, 395, water) < 0.8 or share(image[3], 120, 520, 60, 300, spray) < 0.01 or
+                share(image[3], 240, 400, 150, 395, jacket) > 0.1):
+            continue
+        splashes.append((t, solid_grey_windows(image[3])))
+    print("shots of the splash (time, wholly grey squares): %r" % splashes)
+    check(len(splashes) >= 3, "the fish's splash shows on the water (%r)" % splashes)
+    check(all(n <= 1000 for _, n in splashes), "the splash is spray round the fish, no solid grey block "
+          "(the shots' wholly grey 15 x 15 squares: %r)" % splashes)
+
+
 def adapt(function):
     """A run of (exe, work, pristine, env) as a run of the runner's Context."""
     return lambda ctx: function(ctx.exe, ctx.work, ctx.pristine, ctx.env)
@@ -316,6 +370,7 @@ RUNS = [
     Run("program_cursor", adapt(run_program_cursor), EVERY_BUILD, 40),
     Run("force_feedback", adapt(run_force_feedback), EVERY_BUILD, 120),
     Run("detail_levels", adapt(run_detail_levels), EVERY_BUILD, 40),
+    Run("fish_splash", adapt(run_fish_splash), EVERY_BUILD, 150),
 ]
 
 if __name__ == "__main__":
