@@ -289,6 +289,87 @@ def run_award(exe, pristine, work, env):
     check(rows(following, 30, 480) != rows(spelled, 30, 480), "the awards screen's Continue goes on")
 
 
+def messages(r):
+    """The texts of the message boxes a run's "message" lines found open
+    ("none" for no box), their line breaks as written: "\\n"."""
+    return re.findall(r"^kovra3d: message at \d+: (.*)$", r.stdout, re.M)
+
+
+def run_weigh_in_buttons(ctx):
+    """The maps' weigh-in buttons on tournament and career days, and the
+    travel offer they and the navigation screen make."""
+    # The paths to a day's photo map: a tournament (Single Player,
+    # Tournament, New, the player's OK, Fish, the options' Start, the
+    # conditions' Start, the rules' Continue, Launch), a career (Single
+    # Player, Career, New Career, OK, Start, the schedule's Continue, the
+    # conditions' Start, the rules' Continue, Launch) and a free trip
+    # (Single Player, Go Fishing, Choose a Lake, Fish, Start).
+    days = (("tournament", "15200 click 320 126\n16600 click 320 180\n17600 click 320 205\n18600 click 260 348\n"
+                           "20600 click 100 446\n26100 click 430 434\n27100 click 540 446\n28100 click 550 434\n"
+                           "29100 click 320 436\n", 30500),
+            ("career", "15200 click 320 126\n16600 click 320 224\n17600 click 320 205\n19300 click 260 348\n"
+                       "20500 click 430 434\n22100 click 550 434\n24100 click 540 446\n26000 click 550 434\n"
+                       "27600 click 320 436\n", 29100),
+            ("trip", "15200 click 320 126\n16600 click 320 136\n18100 click 320 227\n20100 click 100 446\n"
+                     "26100 click 540 446\n", 27600))
+    # On the photo map (shot) a click on the weigh-in button in its lower
+    # right corner, then No to what it asks; Done: the water on a
+    # tournament or career day (there the control panel's Nav button), the
+    # navigation screen on a trip. There (shot) the small map's weigh-in
+    # button in its lower right corner, No, and the depth sounder's W
+    # button, No.
+    plate = lambda r, g, b: r > g + 40 and r > b + 40 and g > b  # the buttons' red-brown face
+    white = lambda r, g, b: min(r, g, b) > 200                    # their label
+    for day, path, at in days:
+        game = ctx.game(day)
+        shots = {n: ctx.path("%s_%s.bmp" % (day, n)) for n in ("map", "nav")}
+        nav = at + 3000 if day != "trip" else at + 1600
+        script = ctx.script("%s.txt" % day, path + (
+            "%(at)d shot %(map)s\n%(a1)d click 577 368\n%(a2)d message\n%(a3)d key N\n%(a4)d click 570 454\n" +
+            ("%(a5)d click 60 460\n" if day != "trip" else "") +
+            "%(n0)d shot %(nav)s\n%(n1)d click 134 250\n%(n2)d message\n%(n3)d key N\n%(n4)d click 185 150\n"
+            "%(n5)d message\n%(n6)d key N\n%(n7)d quit\n")
+            % dict(shots, at=at, a1=at + 100, a2=at + 1000, a3=at + 1100, a4=at + 1500, a5=at + 2900, n0=nav + 1500,
+                   n1=nav + 1600, n2=nav + 2500, n3=nav + 2600, n4=nav + 3000, n5=nav + 3900, n6=nav + 4000,
+                   n7=nav + 4500))
+        r = run(ctx.exe, ["--headless", "--script", script, game], ctx.env)
+        check(r.returncode == 0, "%s: the run exits 0 (got %d; stderr %s)" % (day, r.returncode, r.stderr[-400:]))
+        photo, small = read_bmp_if(shots["map"]), read_bmp_if(shots["nav"])
+        check(photo is not None and small is not None, "%s: the photo map and the navigation screen were shot" % day)
+        if photo is None or small is None:
+            continue
+        said = messages(r)
+        check(len(said) == 3, "%s: three message lines (%r)" % (day, said))
+        if len(said) != 3:
+            continue
+        for where, image, box, label, text in (("the photo map", photo[3], (540, 616, 331, 407), (540, 616, 350, 390),
+                                                said[0]),
+                                               ("the small map", small[3], (121, 147, 237, 263), (118, 150, 240, 262),
+                                                said[1])):
+            face = share(image, *box, plate)
+            if day == "trip":
+                # A free trip has no weigh-in: no button, and a click there
+                # asks nothing.
+                check(face < 0.05, "%s: no weigh-in button on %s (%.2f of the corner its face)" % (day, where, face))
+                check(text == "none", "%s: the corner of %s asks nothing (%r)" % (day, where, text))
+                continue
+            ink = share(image, *label, white)
+            check(face > 0.5 and ink > 0.03, "%s: %s shows the weigh-in button with its label (%.2f face, %.2f "
+                  "label)" % (day, where, face, ink))
+            check(text.startswith("Travelling to the weigh-in takes"),
+                  "%s: the button on %s offers the trip to the weigh-in (%r)" % (day, where, text))
+        if day == "trip":
+            continue
+        # The offer: a trip on the sample lake takes less than a minute (at
+        # 40 mph), which it says so; its clock times stand in their
+        # sentences with single blanks.
+        offer = said[2]
+        check(re.match(r"Travelling to the weigh-in takes (less than a minute|\d+ Minutes?|\d+ Hours? \d+ Minutes?)"
+                       r"\.\\nYou will arrive at \d\d?:\d\d [AP]M\. The weigh-in closes at \d\d?:\d\d [AP]M\."
+                       r"\\n\\nTravel to the weigh-in now\?$", offer) is not None and "takes 0 Minutes" not in offer,
+              "%s: the W button's offer reads whole (%r)" % (day, offer))
+
+
 def run_cast_drags(exe, work, pristine, env):
     # On the water from the front end (Go Fishing, the first lake, Start,
     # Done, Fishing), the control panel's Cast button pressed and dragged:
@@ -2906,6 +2987,7 @@ RUNS = [
     Run("tournament", lambda ctx: run_tournament(ctx.exe, ctx.pristine, ctx.work, ctx.env), OPTIMISED, 60),
     Run("holes_day", lambda ctx: run_holes_day(ctx.exe, ctx.pristine, ctx.work, ctx.env), OPTIMISED, 30),
     Run("award", lambda ctx: run_award(ctx.exe, ctx.pristine, ctx.work, ctx.env), OPTIMISED, 30),
+    Run("weigh_in_buttons", run_weigh_in_buttons, EVERY_BUILD, 90),
     Run("launcher", run_launcher, EVERY_BUILD, 30),
     Run("demo", run_demo, OPTIMISED, 30),
     # The same scripts headless and in a window: a trip, a save and load, a
