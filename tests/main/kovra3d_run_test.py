@@ -2767,13 +2767,12 @@ GOLDEN_FILE_MENU = 0xa94090b325205c73
 # The same over the window's shots of the trip on the sample lake: the lure
 # going under after the cast (the reeds, the fish and the bottom showing
 # through the water and fading with distance, the surface fading into the
-# fog), the bass on under water among the reeds (its body swung and rolled as
-# it fights; the bottom lit from above and tinted by the below-water palette),
-# all in the early morning's light level, the fish-caught dialog with its species and weight (a Largemouth
+# fog), the bass on breaking the surface in a splash (a crown of spray round
+# a ring of foam), all in the early morning's light level, the fish-caught dialog with its species and weight (a Largemouth
 # Bass of 1 lbs. 9 oz.), and the live well holding it (the cast marker, a red ring round a white post, back on
 # the water where the cast went).
 GOLDEN_CAST = 0xb8c1a6f9ff41e618
-GOLDEN_STRIKE = 0x4c86d520aa158ef6
+GOLDEN_STRIKE = 0xa8fe14e2f74ce492
 GOLDEN_CATCH = 0x6554bd6e0e96409c
 GOLDEN_LIVE_WELL = 0xbce98e729daf9436
 # The second trip's, after the way back to the menus: the fish-caught dialog

@@ -616,7 +616,7 @@ TEST_F(NavScreenGame, TheSoundersLabelsTakeItsFontAndItsReadoutsShowTheDepthAndT
 }
 
 TEST_F(NavScreenGame, ThePhotoMapShowsThePhotoTheWeighInButtonAWaypointAndTheBoat) {
-    // A tournament (the weigh-in button shows) and one waypoint north-east
+    // A tournament (the weigh-in button shows, labelled) and one waypoint north-east
     // of the boat, its label to the right of its mark.
     const WaypointHooks waypoints = gWaypointHooks;
     gCareerHooks.GameMode = [] { return 1; };
@@ -640,7 +640,7 @@ TEST_F(NavScreenGame, ThePhotoMapShowsThePhotoTheWeighInButtonAWaypointAndTheBoa
     const std::uint64_t hash = HashBufferPixels(map->buffer, &colours);
     gWaypointHooks = waypoints;
     EXPECT_GT(colours, 8);
-    EXPECT_EQ(hash, 14128600189738793097ull);
+    EXPECT_EQ(hash, 3628277043600619193ull);
 }
 
 TEST_F(NavScreenGame, ThePhotoMapsSwitchShowsThePictureShown) {
