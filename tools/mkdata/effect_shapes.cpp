@@ -101,10 +101,10 @@ u32 Froth(const Water& w) {
 }
 
 // A splash: a crown of thin jets of spray round the spot, leaning outward
-// and open in the middle, so that a fish breaking the surface there shows
-// between them, which leaps up out of the water and falls back, over a
-// ring of foam. Spray and foam are unlit: they stay white at every hour
-// instead of greying with the light like a solid.
+// and open in the middle (a fish breaking the surface there shows between
+// them), that leaps up out of the water and falls back over a ring of foam.
+// Spray and foam are unlit: their colours show as they are, never shaded
+// like the faces of a solid.
 qvx::ShapeDesc Splash(f32 size, f32 duration, const Water& w) {
     constexpr i32 kJets = 12;
     constexpr f64 kTurn = 2 * 3.14159265358979;
