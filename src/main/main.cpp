@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -44,6 +45,7 @@
 #include "platform/win/user.h"
 #include "platform/win/user_layer.h"
 #include "platform/win/win_layer.h"
+#include "screens/messagebox.h"
 #include "wiring/wiregame.h"
 
 namespace {
@@ -78,10 +80,12 @@ constexpr char kUsage[] =
     "                  players and where each one's boat is, and the notices waiting, to stdout,\n"
     "                  \"<ms> rows ID\" writes the rows of the list control ID as it shows them\n"
     "                  to stdout, \"<ms> fish\" writes how many fish and ducks the lake holds and\n"
-    "                  how many lie near the boat to stdout, \"<ms> wait\n"
-    "                  PATH\" holds the rest of the script until the file PATH exists (a shot of\n"
-    "                  another copy, say; 600 s at most) and moves it on by the time waited,\n"
-    "                  \"<ms> until ID\" holds it likewise until the screen ID is shown,\n"
+    "                  how many lie near the boat to stdout, \"<ms> message\" writes the text of\n"
+    "                  the message box that is open to stdout, \"<ms> wait\n"
+    "                  PATH\" holds the lines after it until the file PATH exists (a shot of\n"
+    "                  another copy, say; 600 s at most) and moves them on by the time waited\n"
+    "                  (a click of an earlier line is released at its time),\n"
+    "                  \"<ms> until ID\" holds them likewise until the screen ID is shown,\n"
     "                  \"<ms> stick X Y [BUTTONS]\" holds a joystick's stick at X, Y (0..65535,\n"
     "                  32767 the centre) with the buttons of the mask down (bit 0 the first;\n"
     "                  a script with a stick line starts with that joystick, a force-feedback\n"
@@ -131,7 +135,7 @@ class TimelineScript final : public win::host::Host::InputScript {
 public:
     enum class Kind {
         Key, Quit, Shot, Sound, Cursor, Haptics, MouseDown, MouseUp, MouseMove, End, Pace, Net, Wait, Until, Stick,
-        Fish, Rows, Machine
+        Fish, Rows, Machine, Message
     };
     struct Event {
         std::uint32_t time;
@@ -144,6 +148,8 @@ public:
         std::string path;  // Shot, Sound: the host path written; Wait: the file waited for
         double pace = 0;   // Pace: the most virtual milliseconds per real one
         unsigned screen = 0;  // Until: the screen waited for; Rows: the list control
+        int line = 0;         // the script's line it came from (a click's release: the click's)
+        bool handed = false;  // handed over already, while a wait of a later line held the script
     };
     // realClock: the script is timed on the real clock where the host has
     // one (RealClock). keepSpacing: on the real clock the game can be late
@@ -162,8 +168,14 @@ public:
     bool MachineInput() const override { return machineInput_.load(); }
     std::optional<std::uint32_t> NextDue() override {
         if (next_ >= events_.size()) return std::nullopt;
-        // Waiting for a file: look again a little later.
-        if (waiting_) return lastNow_ + kWaitPollMs;
+        if (waiting_) {
+            // Waiting for a file or a screen: look again a little later, or
+            // when an earlier line's event falls due before that.
+            std::uint32_t due = lastNow_ + kWaitPollMs;
+            if (const Event* held = NextOfEarlierLine())
+                if (static_cast<std::int32_t>(held->time + shift_ - due) < 0) due = held->time + shift_;
+            return due;
+        }
         return events_[next_].time + shift_;
     }
     bool Deliver(std::uint32_t now) override {
@@ -172,6 +184,10 @@ public:
         bool any = false;
         std::optional<std::uint32_t> slot;  // keepSpacing: the time of the events handed over in this call
         while (next_ < events_.size() && static_cast<std::int32_t>(now - (events_[next_].time + shift_)) >= 0) {
+            if (events_[next_].handed) {
+                ++next_;
+                continue;
+            }
             if (keepSpacing_) {
                 if (slot && events_[next_].time != *slot) break;
                 if (!slot) {
@@ -195,6 +211,10 @@ public:
                     waiting_ = false;
                 }
                 if (waiting_) {
+                    // The wait holds back the lines after it, not what an
+                    // earlier line still has due: the release of a click
+                    // the awaited screen opens on comes at its time.
+                    any = HandEarlierLines(now) || any;
                     // Another copy's file: give it the processor meanwhile.
                     if (e.kind == Kind::Wait) std::this_thread::sleep_for(std::chrono::milliseconds(2));
                     break;
@@ -203,67 +223,99 @@ public:
                 ++next_;
                 continue;
             }
-            const Event& e = events_[next_++];
-            switch (e.kind) {
-                case Kind::Quit:
-                    // An orderly end, as a signal asks: no quit question.
-                    win::layer::RequestEnd();
-                    win::PostQuitMessage(0);
-                    break;
-                case Kind::End:
-                    std::puts("kovra3d: the script has ended; quitting");
-                    std::fflush(stdout);
-                    win::layer::RequestEnd();
-                    win::PostQuitMessage(0);
-                    break;
-                case Kind::Shot:
-                    if (!win::layer::SaveScreenshot(e.path))
-                        std::fprintf(stderr, "kovra3d: cannot write %s\n", e.path.c_str());
-                    break;
-                case Kind::Sound:
-                    if (!WriteCapturedSound(e.path))
-                        std::fprintf(stderr, "kovra3d: cannot write %s (sound is captured headless only)\n",
-                                     e.path.c_str());
-                    break;
-                case Kind::Key:
-                    win::layer::InjectKey(e.vk, true);
-                    win::layer::InjectKey(e.vk, false);
-                    break;
-                case Kind::MouseDown:
-                case Kind::MouseUp: {
-                    const win::POINT p = OnScreen(e.x, e.y);
-                    win::layer::InjectMouseButton(e.button, e.kind == Kind::MouseDown, p.x, p.y);
-                    break;
-                }
-                case Kind::MouseMove: {
-                    const win::POINT p = OnScreen(e.x, e.y);
-                    win::layer::InjectMouseMove(p.x, p.y);
-                    break;
-                }
-                case Kind::Stick:
-                    win::layer::MoveFakeJoystick(kScriptJoystick, static_cast<win::UINT>(e.x),
-                                                 static_cast<win::UINT>(e.y), 0x7FFF, e.buttons);
-                    break;
-                case Kind::Pace:
-                    pace_ = e.pace;
-                    paceVirtual_ = now;
-                    paceReal_ = std::chrono::steady_clock::now();
-                    break;
-                case Kind::Net: WriteNetPlayers(now); break;
-                case Kind::Rows: WriteRows(now, e.screen); break;
-                case Kind::Cursor: WriteCursor(now); break;
-                case Kind::Fish: WriteFish(now); break;
-                case Kind::Haptics: WriteHaptics(now); break;
-                case Kind::Machine: machineInput_.store(true); break;
-                case Kind::Wait:
-                case Kind::Until: break;
-            }
+            Hand(events_[next_++], now);
             any = true;
         }
         return any;
     }
 
 private:
+    // Hands one event over to the game.
+    void Hand(const Event& e, std::uint32_t now) {
+        switch (e.kind) {
+            case Kind::Quit:
+                // An orderly end, as a signal asks: no quit question.
+                win::layer::RequestEnd();
+                win::PostQuitMessage(0);
+                break;
+            case Kind::End:
+                std::puts("kovra3d: the script has ended; quitting");
+                std::fflush(stdout);
+                win::layer::RequestEnd();
+                win::PostQuitMessage(0);
+                break;
+            case Kind::Shot:
+                if (!win::layer::SaveScreenshot(e.path))
+                    std::fprintf(stderr, "kovra3d: cannot write %s\n", e.path.c_str());
+                break;
+            case Kind::Sound:
+                if (!WriteCapturedSound(e.path))
+                    std::fprintf(stderr, "kovra3d: cannot write %s (sound is captured headless only)\n",
+                                 e.path.c_str());
+                break;
+            case Kind::Key:
+                win::layer::InjectKey(e.vk, true);
+                win::layer::InjectKey(e.vk, false);
+                break;
+            case Kind::MouseDown:
+            case Kind::MouseUp: {
+                const win::POINT p = OnScreen(e.x, e.y);
+                win::layer::InjectMouseButton(e.button, e.kind == Kind::MouseDown, p.x, p.y);
+                break;
+            }
+            case Kind::MouseMove: {
+                const win::POINT p = OnScreen(e.x, e.y);
+                win::layer::InjectMouseMove(p.x, p.y);
+                break;
+            }
+            case Kind::Stick:
+                win::layer::MoveFakeJoystick(kScriptJoystick, static_cast<win::UINT>(e.x),
+                                             static_cast<win::UINT>(e.y), 0x7FFF, e.buttons);
+                break;
+            case Kind::Pace:
+                pace_ = e.pace;
+                paceVirtual_ = now;
+                paceReal_ = std::chrono::steady_clock::now();
+                break;
+            case Kind::Net: WriteNetPlayers(now); break;
+            case Kind::Rows: WriteRows(now, e.screen); break;
+            case Kind::Cursor: WriteCursor(now); break;
+            case Kind::Fish: WriteFish(now); break;
+            case Kind::Message: WriteMessage(now); break;
+            case Kind::Haptics: WriteHaptics(now); break;
+            case Kind::Machine: machineInput_.store(true); break;
+            case Kind::Wait:
+            case Kind::Until: break;
+        }
+    }
+
+    // While a wait holds the script: the first event after it not yet
+    // handed over that an earlier line of the script made.
+    const Event* NextOfEarlierLine() const {
+        for (std::size_t i = next_ + 1; i < events_.size(); ++i)
+            if (!events_[i].handed && events_[i].line < events_[next_].line) return &events_[i];
+        return nullptr;
+    }
+
+    // While a wait holds the script: hands over the events of earlier lines
+    // that are due (on the real clock, those of one time only); true when
+    // any was.
+    bool HandEarlierLines(std::uint32_t now) {
+        bool any = false;
+        std::optional<std::uint32_t> slot;
+        for (std::size_t i = next_ + 1; i < events_.size(); ++i) {
+            Event& e = events_[i];
+            if (static_cast<std::int32_t>(now - (e.time + shift_)) < 0) break;
+            if (e.handed || e.line >= events_[next_].line) continue;
+            if (keepSpacing_ && slot && e.time != *slot) break;
+            slot = e.time;
+            Hand(e, now);
+            e.handed = true;
+            any = true;
+        }
+        return any;
+    }
+
     // The headless host's captured sound as a PCM WAV file.
     static bool WriteCapturedSound(const std::string& path) {
         auto* headless = dynamic_cast<win::host::HeadlessHost*>(&win::host::Current());
@@ -325,6 +377,17 @@ private:
             if (dynamic_cast<const fishing::Duck*>(o) != nullptr)
                 ++ducks, ducksNear += near(o) && (o->objectFlags & world::ObjectFlag::kNoDraw) == 0 ? 1 : 0;
         std::printf("kovra3d: fish at %u: fish %d near %d ducks %d near %d\n", now, fish, fishNear, ducks, ducksNear);
+        std::fflush(stdout);
+    }
+
+    // The open message box's text on one line, its line breaks written as
+    // "\n"; "none" without a box.
+    static void WriteMessage(std::uint32_t now) {
+        const char* text = GenericMessageText(0);
+        std::string line = text != nullptr ? text : "none";
+        for (std::size_t at = line.find('\n'); at != std::string::npos; at = line.find('\n', at + 2))
+            line.replace(at, 1, "\\n");
+        std::printf("kovra3d: message at %u: %s\n", now, line.c_str());
         std::fflush(stdout);
     }
 
@@ -549,11 +612,13 @@ bool ReadTimeline(const char* path, std::vector<TimelineScript::Event>* out, boo
         const auto at = static_cast<std::uint32_t>(time);
         TimelineScript::Event event{};
         event.time = at;
+        event.line = number;
         event.kind = what == "quit"      ? Kind::Quit
                      : what == "net"     ? Kind::Net
                      : what == "cursor"  ? Kind::Cursor
                      : what == "haptics" ? Kind::Haptics
                      : what == "fish"    ? Kind::Fish
+                     : what == "message" ? Kind::Message
                                          : Kind::Key;
         bool valid = time >= 0;
         if (what == "wait") {
@@ -594,7 +659,8 @@ bool ReadTimeline(const char* path, std::vector<TimelineScript::Event>* out, boo
                 *realClock = true;
                 continue;
             }
-        } else if (what != "quit" && what != "net" && what != "cursor" && what != "haptics" && what != "fish") {
+        } else if (what != "quit" && what != "net" && what != "cursor" && what != "haptics" && what != "fish" &&
+                   what != "message") {
             valid = valid && what == "key" && (words >> key) && KeyCode(key, &event.vk);
         }
         if (!valid) return *error = std::string(path) + ":" + std::to_string(number) + ": not an event", false;
@@ -614,6 +680,7 @@ bool ReadTimeline(const char* path, std::vector<TimelineScript::Event>* out, boo
         TimelineScript::Event end{};
         end.time = out->back().time + kScriptEndGraceMs;
         end.kind = TimelineScript::Kind::End;
+        end.line = std::numeric_limits<int>::max();
         out->push_back(end);
     }
     return true;

@@ -175,16 +175,22 @@ bool OfferTravelToWeighIn(const GenericMessages& boxes) {
     world::Lake& lake = *world::gLake;
     char travelText[128] = {};
     const f32 seconds = WeighInTravelTime(travelText, sizeof travelText);
+    // A trip of under a minute (or none, where the trip takes no game time)
+    // is said so: its time text would read "0 Minutes".
+    const char* travel = seconds < 60.0f ? "less than a minute" : travelText;
     const WorldClock& clock = lake.weather.clock;
     const Arrival arrival = ArrivalTime(clock.hour, clock.minute, clock.second, seconds);
     i32 weighInHour = 0, weighInMinute = 0;
     WeighInTime(lake, &weighInHour, &weighInMinute);
-    const std::string weighIn = FormatClockTime(weighInHour, weighInMinute);
-    const std::string arrives = FormatClockTime(arrival.hour, arrival.minute);
+    // In a sentence a clock time stands without the blank that pads an hour
+    // of one digit.
+    const auto unpadded = [](std::string time) { return time.erase(0, time.find_first_not_of(' ')); };
+    const std::string weighIn = unpadded(FormatClockTime(weighInHour, weighInMinute));
+    const std::string arrives = unpadded(FormatClockTime(arrival.hour, arrival.minute));
     // Four texts, the travel time and two clock times; the arrival and the
     // weigh-in are two sentences on the second line, each with its full stop.
     char message[1024];
-    std::snprintf(message, sizeof message, "%s %s.\n%s %s. %s %s.\n\n%s", MessageText(14, 9), travelText,
+    std::snprintf(message, sizeof message, "%s %s.\n%s %s. %s %s.\n\n%s", MessageText(14, 9), travel,
                   MessageText(14, 10), arrives.c_str(), MessageText(14, 11), weighIn.c_str(), MessageText(14, 12));
     // Yes (group 6) is the first button: only it travels. A box that could
     // not open, or No, leaves the boat where it is.

@@ -202,8 +202,12 @@ u32 DetailHandler(u32 id, u32) {
         if (GSIButton* b = Button(id)) *SliderField(id) = DetailValueForKnob(b->imageX);
     } else if (id == kInterfaceClosingId) {
         d.record = nullptr;
+    } else if (id == kDetailEnterId || id == kDetailEscapeId) {
+        // A click on either ends the dialog, as Esc does: what the player
+        // changed is in the record already.
+        EndDialogInterface(nullptr, static_cast<i32>(id));
     } else {
-        return id;  // 28009 and 28010 belong to the dialog runner
+        return id;
     }
     return 0;
 }

@@ -86,6 +86,8 @@ u32 HandleNavMapCommand(u32 id, u32 argument) {
     if (gSmallMap.weighIn.request) {
         gSmallMap.weighIn.request = false;
         if (!gAppNetHooks.NetworkGameInProgress()) gNavScreenHooks.WeighIn();
+        // The map's notice of its button's release is no click to travel.
+        if (id == kSmallMapPictureId) return argument;
     }
     switch (id) {
     case kInterfaceClosingId:

@@ -209,7 +209,10 @@ void TopoPhotoInit(ProgInterface*, const char*) {
         gWaypointDialog.reloadRequest = false;
     }
     TopoPicture& p = gTopoPicture;
-    SetHotspotCallbacks(kTopoMapId, TopoMapDraw, TopoMapEvent, nullptr);
+    // The map draws and follows the mouse itself; what it notices still
+    // goes to the screen's handler, which the interface gave it.
+    const GSHotspot* map = FindHotspot(kTopoMapId, 0);
+    SetHotspotCallbacks(kTopoMapId, TopoMapDraw, TopoMapEvent, map != nullptr ? map->notifyCallback : nullptr);
     FreeTopoPicture();
     p.picture = LoadAnim("LakePhotos.gsa");
     if (p.font == nullptr) p.font = LoadFont("TopoPhotoWayPoint.gsf");

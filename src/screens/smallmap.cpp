@@ -138,7 +138,11 @@ void FindOpaqueRect(GSAnim* anim, i32 frame, GSRect* rect) {
 
 void SetupSmallMap() {
     SmallMapState& s = gSmallMap;
-    SetHotspotCallbacks(kSmallMapPictureId, SmallMapDraw, SmallMapEvent, nullptr);
+    // The picture draws and follows the mouse itself; what it notices still
+    // goes to the screen's handler, which the interface gave it.
+    const GSHotspot* picture = FindHotspot(kSmallMapPictureId, 0);
+    SetHotspotCallbacks(kSmallMapPictureId, SmallMapDraw, SmallMapEvent,
+                        picture != nullptr ? picture->notifyCallback : nullptr);
     SetHotspotFlags(GSHS_TRACK, kSmallMapPictureId, 0);
     FreeSmallMap();
     s.picture = LoadAnim("LakeNavPhoto.gsa");
@@ -159,11 +163,14 @@ u32 SmallMapEvent(GSHotspot* h, u32 flags) {
     const i32 mx = gInput.mouseX, my = gInput.mouseY;
     const bool anyDown = ((gInput.left | gInput.right | gInput.middle) & GSBUTTON_DOWN) != 0;
     const bool pressed = (gInput.left & GSBUTTON_PRESSED) != 0;
+    bool released = false;
     if (TournamentOrCareer()) {
         const i32 bx = h->x + s.button.x, by = h->y + s.button.y;
         const bool inside = mx >= bx && mx < bx + s.button.width && my >= by && my < by + s.button.height;
         const i32 last = s.picture ? std::max(0, s.picture->GetTagFrameCount(kWeighInTag) - 1) : 2;
+        const bool wasRequested = s.weighIn.request;
         if (s.weighIn.Step(inside, anyDown, pressed, last)) AskRedraw(h);
+        released = s.weighIn.request && !wasRequested;
     }
     f32 bx, by, heading;
     BoatSpot(&bx, &by, &heading);
@@ -181,7 +188,9 @@ u32 SmallMapEvent(GSHotspot* h, u32 flags) {
         s.redraw = true;
         h->redrawCount = 2;
     }
-    if ((flags & GSEV_INSIDE) && pressed) return GSEV_CONSUMED | GSEV_NOTIFY;
+    // The button released asks the screen's handler at once, as the photo
+    // map's does: the request would otherwise wait for the next command.
+    if (((flags & GSEV_INSIDE) && pressed) || released) return GSEV_CONSUMED | GSEV_NOTIFY;
     return 0;
 }
 

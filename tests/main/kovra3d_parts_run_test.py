@@ -20,7 +20,7 @@ import subprocess
 import sys
 
 from runlib import (EVERY_BUILD, HANG_GUARD, Run, check, diff_count, grey_share, main, pixel, read_bmp_if,
-                    run as run_exe)
+                    rows, run as run_exe, share)
 
 
 def own_game(pristine, work, name):
@@ -158,7 +158,7 @@ def run_rollover_sound(exe, work, pristine, env):
         wav = os.path.join(work, name + ".wav")
         if not play(exe, env, game, config, ["15000 move 100 440", "16000 move 320 126", "17000 move 100 440",
                                              "18000 move 320 170", "20000 key ALT", "20200 key P", "20400 key P",
-                                             "22000 move 100 440", "23000 move 385 322", "24000 sound " + wav,
+                                             "22000 move 100 440", "23000 move 470 312", "24000 sound " + wav,
                                              "24100 quit"],
                     "rollover sound (%s)" % name):
             return
@@ -368,6 +368,130 @@ def run_panel_taps(ctx):
         notice = grey_share(shots["well"], 270, 370, 115, 150)
         check(notice > 0.5, "a tap on Well shows the live well's notice (%.2f of its box grey)" % notice)
     check(places.get(23000) == (0, 0), "a tap on Nav opens the navigation screen (place %s)" % (places.get(23000),))
+def run_detail_levels(exe, work, pristine, env):
+    # Performance, Performance Options opens the Detail Levels dialog (its
+    # frame at 140, 90 on the screen) with the mouse. Rain and Walls are on
+    # by default: each shows it as the chosen water animation (Waves) shows
+    # its choice, sunk; the unchosen Ripples stands raised. Each slider lies
+    # beside its label with its knob at its value on its groove: Scenery
+    # Culling at 0.5, Visible Distance at 1.0. A click on Rain turns it off
+    # (raised); the culling knob dragged to x 350 follows the mouse; OK
+    # closes the dialog. Opened again it shows the same, and Cancel closes
+    # it; the settings then hold the changes (the software record is the one
+    # kept in [HardwareOptions]).
+    game, config = own_game(pristine, work, "detail")
+    names = ("opened", "rain_off", "dragged", "closed", "again", "cancelled")
+    shot = {n: os.path.join(work, "detail_%s.bmp" % n) for n in names}
+    if not play(exe, env, game, config,
+                ["15500 click 247 12", "16000 click 280 83", "17500 shot " + shot["opened"], "17600 click 240 197",
+                 "18000 shot " + shot["rain_off"], "18200 down 385 274", "18400 move 370 274", "18600 move 350 274",
+                 "18800 up 350 274", "19000 shot " + shot["dragged"], "19200 click 250 360",
+                 "20000 shot " + shot["closed"], "20200 click 247 12", "20700 click 280 83",
+                 "22200 shot " + shot["again"], "22300 click 390 360", "23000 shot " + shot["cancelled"],
+                 "23200 quit"], "detail levels"):
+        return
+    images = {n: read_bmp_if(p) for n, p in shot.items()}
+    check(None not in images.values(), "the detail levels run wrote its shots")
+    if None in images.values():
+        return
+    opened, rain_off, dragged, closed, again, cancelled = [images[n][3] for n in names]
+
+    def top_edge(image, x):
+        """The colour along a button's top bevel (its second row) at x."""
+        return pixel(image, x, 90 + 61)
+
+    def knob(image, y):
+        """The middle of the longest run off the slider's groove along its
+        row (the knob covers the groove), in screen x; None without one."""
+        groove = pixel(image, 290 + 2, y)
+        best, run, end = 0, 0, None
+        for x in range(290, 481):
+            run = run + 1 if pixel(image, x, y) != groove else 0
+            if run > best:
+                best, end = run, x
+        return end - best // 2 if 14 <= best <= 26 else None
+
+    def label(image, y0):
+        return share(image, 152, 286, y0, y0 + 24, lambda r, g, b: min(r, g, b) > 150 or (r > 180 and g > 150))
+
+    chosen, unchosen = pixel(opened, 400, 90 + 129), pixel(opened, 400, 90 + 95)
+    rain_on = pixel(opened, 240, 90 + 95)
+    check(rain_on == chosen and rain_on != unchosen,
+          "Rain, on, shows sunk as the chosen water animation (%r; chosen %r, unchosen %r)" % (rain_on, chosen, unchosen))
+    check(pixel(rain_off, 240, 90 + 95) == unchosen, "Rain, off, stands raised (%r)" % (pixel(rain_off, 240, 90 + 95),))
+    check(pixel(opened, 240, 90 + 129) == chosen, "Walls, on, shows sunk (%r)" % (pixel(opened, 240, 90 + 129),))
+    for what, y, value_x in (("Scenery Culling", 90 + 184, 385), ("Visible Distance", 90 + 222, 470)):
+        at = knob(opened, y)
+        check(at is not None and abs(at - value_x) <= 2, "the %s knob stands at its value (x %s, %d)" % (what, at,
+                                                                                                      value_x))
+        check(label(opened, y - 12) > 0.05, "the %s slider has its label (%.2f)" % (what, label(opened, y - 12)))
+    at = knob(dragged, 90 + 184)
+    check(at is not None and abs(at - 350) <= 2, "the culling knob follows the mouse to x 350 (x %s)" % at)
+    check(rows(closed, 90, 390, 140, 500) != rows(dragged, 90, 390, 140, 500) and
+          pixel(closed, 320, 200) != pixel(opened, 320, 200), "OK closes the dialog")
+    check(pixel(again, 240, 90 + 95) == unchosen and knob(again, 90 + 184) == at,
+          "opened again, the dialog shows Rain off and the culling knob where it was left")
+    check(pixel(cancelled, 320, 200) == pixel(closed, 320, 200), "Cancel closes the dialog")
+    with open(os.path.join(game, "Kovra3D.ini"), "rb") as f:
+        ini = f.read().decode("latin-1")
+    section = re.search(r"\[HardwareOptions\]([^[]*)", ini)
+    held = dict(re.findall(r"(\w+)=([^\r\n]*)", section.group(1))) if section else {}
+    check(held.get("Rain") == "0" and abs(float(held.get("Culling", "-1")) - 50 / 170.0) < 0.01,
+          "the settings keep Rain off and the culling value of the knob's place (%r)" % held)
+
+
+def solid_grey_windows(image, top=60, bottom=395, side=15):
+    """How many side x side squares of the view rows top..bottom-1 are
+    wholly grey (neither dark nor tinted): the faces of a solid block."""
+    grey = lambda p: max(p) - min(p) <= 12 and max(p) >= 50
+    sums = [[0] * 641 for _ in range(bottom - top + 1)]
+    for y in range(bottom - top):
+        across = 0
+        for x in range(640):
+            across += grey(pixel(image, x, top + y))
+            sums[y + 1][x + 1] = sums[y][x + 1] + across
+    whole = side * side
+    return sum(1 for y in range(bottom - top - side + 1) for x in range(640 - side + 1)
+               if sums[y + side][x + side] - sums[y][x + side] - sums[y + side][x] + sums[y][x] == whole)
+
+
+def run_fish_splash(exe, work, pristine, env):
+    # The way to the water (Single Player, Go Fishing, Choose a Lake, Fish,
+    # Start, Done, Fishing), a cast from the control panel and the reel
+    # held: the bass on the line comes up and breaks the surface near the
+    # boat, where its splash plays round it. Shots every 0.1 s over the
+    # fight: those above the water that show the splash (spray and foam,
+    # white and grey) must show no solid grey block, which the fish would
+    # stand in.
+    game, config = own_game(pristine, work, "splash")
+    times = list(range(37000, 43000, 100))
+    shots = [os.path.join(work, "splash_%d.bmp" % t) for t in times]
+    if not play(exe, env, game, config,
+                ["15200 click 320 126", "16600 click 320 136", "18100 click 320 227", "20100 click 100 446",
+                 "26100 click 540 446", "27600 click 570 454", "29100 click 62 460", "31100 click 318 438",
+                 "33000 down 320 300"] + ["%d shot %s" % (t, p) for t, p in zip(times, shots)] +
+                ["43500 up 320 300", "44000 quit"], "fish splash"):
+        return
+    water = lambda r, g, b: b > r + 15 and b >= g
+    spray = lambda r, g, b: max(r, g, b) - min(r, g, b) <= 12 and max(r, g, b) >= 50
+    jacket = lambda r, g, b: g > b + 20 and g > r
+    splashes = []
+    for t, path in zip(times, shots):
+        image = read_bmp_if(path)
+        check(image is not None, "the shot at %d was saved" % t)
+        if image is None:
+            return
+        # Above the water, the camera on the fish: water fills the foot of
+        # the view, and the spray shows in its middle; not the angler in his
+        # boat (the green jacket over the grey deck) once the fish is in.
+        if (share(image[3], 0, 640, 300, 395, water) < 0.8 or share(image[3], 120, 520, 60, 300, spray) < 0.01 or
+                share(image[3], 240, 400, 150, 395, jacket) > 0.1):
+            continue
+        splashes.append((t, solid_grey_windows(image[3])))
+    print("shots of the splash (time, wholly grey squares): %r" % splashes)
+    check(len(splashes) >= 3, "the fish's splash shows on the water (%r)" % splashes)
+    check(all(n <= 1000 for _, n in splashes), "the splash is spray round the fish, no solid grey block "
+          "(the shots' wholly grey 15 x 15 squares: %r)" % splashes)
 
 
 def adapt(function):
@@ -387,6 +511,8 @@ RUNS = [
     Run("menu_keys_after_click", run_menu_keys_after_click, EVERY_BUILD, 30),
     Run("esc_front_end", run_esc_front_end, EVERY_BUILD, 30),
     Run("panel_taps", run_panel_taps, EVERY_BUILD, 50),
+    Run("detail_levels", adapt(run_detail_levels), EVERY_BUILD, 40),
+    Run("fish_splash", adapt(run_fish_splash), EVERY_BUILD, 150),
 ]
 
 if __name__ == "__main__":

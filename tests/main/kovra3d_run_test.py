@@ -289,6 +289,87 @@ def run_award(exe, pristine, work, env):
     check(rows(following, 30, 480) != rows(spelled, 30, 480), "the awards screen's Continue goes on")
 
 
+def messages(r):
+    """The texts of the message boxes a run's "message" lines found open
+    ("none" for no box), their line breaks as written: "\\n"."""
+    return re.findall(r"^kovra3d: message at \d+: (.*)$", r.stdout, re.M)
+
+
+def run_weigh_in_buttons(ctx):
+    """The maps' weigh-in buttons on tournament and career days, and the
+    travel offer they and the navigation screen make."""
+    # The paths to a day's photo map: a tournament (Single Player,
+    # Tournament, New, the player's OK, Fish, the options' Start, the
+    # conditions' Start, the rules' Continue, Launch), a career (Single
+    # Player, Career, New Career, OK, Start, the schedule's Continue, the
+    # conditions' Start, the rules' Continue, Launch) and a free trip
+    # (Single Player, Go Fishing, Choose a Lake, Fish, Start).
+    days = (("tournament", "15200 click 320 126\n16600 click 320 180\n17600 click 320 205\n18600 click 260 348\n"
+                           "20600 click 100 446\n26100 click 430 434\n27100 click 540 446\n28100 click 550 434\n"
+                           "29100 click 320 436\n", 30500),
+            ("career", "15200 click 320 126\n16600 click 320 224\n17600 click 320 205\n19300 click 260 348\n"
+                       "20500 click 430 434\n22100 click 550 434\n24100 click 540 446\n26000 click 550 434\n"
+                       "27600 click 320 436\n", 29100),
+            ("trip", "15200 click 320 126\n16600 click 320 136\n18100 click 320 227\n20100 click 100 446\n"
+                     "26100 click 540 446\n", 27600))
+    # On the photo map (shot) a click on the weigh-in button in its lower
+    # right corner, then No to what it asks; Done: the water on a
+    # tournament or career day (there the control panel's Nav button), the
+    # navigation screen on a trip. There (shot) the small map's weigh-in
+    # button in its lower right corner, No, and the depth sounder's W
+    # button, No.
+    plate = lambda r, g, b: r > g + 40 and r > b + 40 and g > b  # the buttons' red-brown face
+    white = lambda r, g, b: min(r, g, b) > 200                    # their label
+    for day, path, at in days:
+        game = ctx.game(day)
+        shots = {n: ctx.path("%s_%s.bmp" % (day, n)) for n in ("map", "nav")}
+        nav = at + 3000 if day != "trip" else at + 1600
+        script = ctx.script("%s.txt" % day, path + (
+            "%(at)d shot %(map)s\n%(a1)d click 577 368\n%(a2)d message\n%(a3)d key N\n%(a4)d click 570 454\n" +
+            ("%(a5)d click 60 460\n" if day != "trip" else "") +
+            "%(n0)d shot %(nav)s\n%(n1)d click 134 250\n%(n2)d message\n%(n3)d key N\n%(n4)d click 185 150\n"
+            "%(n5)d message\n%(n6)d key N\n%(n7)d quit\n")
+            % dict(shots, at=at, a1=at + 100, a2=at + 1000, a3=at + 1100, a4=at + 1500, a5=at + 2900, n0=nav + 1500,
+                   n1=nav + 1600, n2=nav + 2500, n3=nav + 2600, n4=nav + 3000, n5=nav + 3900, n6=nav + 4000,
+                   n7=nav + 4500))
+        r = run(ctx.exe, ["--headless", "--script", script, game], ctx.env)
+        check(r.returncode == 0, "%s: the run exits 0 (got %d; stderr %s)" % (day, r.returncode, r.stderr[-400:]))
+        photo, small = read_bmp_if(shots["map"]), read_bmp_if(shots["nav"])
+        check(photo is not None and small is not None, "%s: the photo map and the navigation screen were shot" % day)
+        if photo is None or small is None:
+            continue
+        said = messages(r)
+        check(len(said) == 3, "%s: three message lines (%r)" % (day, said))
+        if len(said) != 3:
+            continue
+        for where, image, box, label, text in (("the photo map", photo[3], (540, 616, 331, 407), (540, 616, 350, 390),
+                                                said[0]),
+                                               ("the small map", small[3], (121, 147, 237, 263), (118, 150, 240, 262),
+                                                said[1])):
+            face = share(image, *box, plate)
+            if day == "trip":
+                # A free trip has no weigh-in: no button, and a click there
+                # asks nothing.
+                check(face < 0.05, "%s: no weigh-in button on %s (%.2f of the corner its face)" % (day, where, face))
+                check(text == "none", "%s: the corner of %s asks nothing (%r)" % (day, where, text))
+                continue
+            ink = share(image, *label, white)
+            check(face > 0.5 and ink > 0.03, "%s: %s shows the weigh-in button with its label (%.2f face, %.2f "
+                  "label)" % (day, where, face, ink))
+            check(text.startswith("Travelling to the weigh-in takes"),
+                  "%s: the button on %s offers the trip to the weigh-in (%r)" % (day, where, text))
+        if day == "trip":
+            continue
+        # The offer: a trip on the sample lake takes less than a minute (at
+        # 40 mph), which it says so; its clock times stand in their
+        # sentences with single blanks.
+        offer = said[2]
+        check(re.match(r"Travelling to the weigh-in takes (less than a minute|\d+ Minutes?|\d+ Hours? \d+ Minutes?)"
+                       r"\.\\nYou will arrive at \d\d?:\d\d [AP]M\. The weigh-in closes at \d\d?:\d\d [AP]M\."
+                       r"\\n\\nTravel to the weigh-in now\?$", offer) is not None and "takes 0 Minutes" not in offer,
+              "%s: the W button's offer reads whole (%r)" % (day, offer))
+
+
 def run_cast_drags(exe, work, pristine, env):
     # On the water from the front end (Go Fishing, the first lake, Start,
     # Done, Fishing), the control panel's Cast button pressed and dragged:
@@ -1620,6 +1701,37 @@ def run_command_line(ctx):
             check(False, "%s: the run ends" % what)
 
 
+def run_until_after_click(ctx):
+    """An "until" given a moment after the click that opens its screen."""
+    exe, work, env = ctx.exe, ctx.work, ctx.env
+    game = ctx.game("game")
+    # A click presses at its time and releases 100 ms later, and a button
+    # acts on the release: "until" waits for the Single Player screen
+    # (11000) a moment after the click on its button, and a "net" line a
+    # second later says which screen is up and when. The wait holds back
+    # the lines after it, never the release of its click: the screen comes
+    # at once and the line follows it a second later, in a window as
+    # headless.
+    for after in (0, 30, 99, 150):
+        script = ctx.script("until%d.txt" % after, "15200 click 320 126\n%d until 11000\n16200 net\n16300 quit\n"
+                            % (15200 + after))
+        for where in ("headless", "window"):
+            if where == "window" and after != 30:
+                continue
+            what = "until 11000 %d ms after the click (%s)" % (after, where)
+            if where == "headless":
+                r = run(exe, ["--headless", "--script", script, game], env)
+            else:
+                r = run_in_window([exe, "--script", script, game], env, what)
+                if r is None:
+                    continue
+            check(r.returncode == 0, "%s: the run exits 0 (got %d; stderr %s)" % (what, r.returncode, r.stderr[-300:]))
+            check("did not come" not in r.stderr, "%s: the screen comes (%s)" % (what, r.stderr[-200:]))
+            seen = re.findall(r"kovra3d: net at (\d+): .* screen (\d+)", r.stdout)
+            check(len(seen) == 1 and seen[0][1] == "11000" and int(seen[0][0]) < 18000,
+                  "%s: Single Player is up a second after it came (%r)" % (what, seen))
+
+
 def run_main_menu(ctx):
     """The main menu's buttons that leave the game, Print Screen, its golden picture."""
     exe, work, env = ctx.exe, ctx.work, ctx.env
@@ -2878,13 +2990,12 @@ GOLDEN_FILE_MENU = 0xa94090b325205c73
 # The same over the window's shots of the trip on the sample lake: the lure
 # going under after the cast (the reeds, the fish and the bottom showing
 # through the water and fading with distance, the surface fading into the
-# fog), the bass on under water among the reeds (its body swung and rolled as
-# it fights; the bottom lit from above and tinted by the below-water palette),
-# all in the early morning's light level, the fish-caught dialog with its species and weight (a Largemouth
+# fog), the bass on breaking the surface in a splash (a crown of spray round
+# a ring of foam), all in the early morning's light level, the fish-caught dialog with its species and weight (a Largemouth
 # Bass of 1 lbs. 9 oz.), and the live well holding it (the cast marker, a red ring round a white post, back on
 # the water where the cast went).
 GOLDEN_CAST = 0xb8c1a6f9ff41e618
-GOLDEN_STRIKE = 0x4c86d520aa158ef6
+GOLDEN_STRIKE = 0xa8fe14e2f74ce492
 GOLDEN_CATCH = 0x6554bd6e0e96409c
 GOLDEN_LIVE_WELL = 0xbce98e729daf9436
 # The second trip's, after the way back to the menus: the fish-caught dialog
@@ -3066,6 +3177,7 @@ def run_lessons_and_network(ctx):
 RUNS = [
     Run("command_line", run_command_line, EVERY_BUILD, 30),
     Run("main_menu", run_main_menu, EVERY_BUILD, 60),
+    Run("until_after_click", run_until_after_click, EVERY_BUILD, 60),
     Run("window", run_window, OPTIMISED, 40),
     Run("damaged", run_damaged, EVERY_BUILD, 60),
     Run("damaged_lake", run_damaged_lake, EVERY_BUILD, 90),
@@ -3100,6 +3212,7 @@ RUNS = [
     Run("tournament", lambda ctx: run_tournament(ctx.exe, ctx.pristine, ctx.work, ctx.env), OPTIMISED, 60),
     Run("holes_day", lambda ctx: run_holes_day(ctx.exe, ctx.pristine, ctx.work, ctx.env), OPTIMISED, 30),
     Run("award", lambda ctx: run_award(ctx.exe, ctx.pristine, ctx.work, ctx.env), OPTIMISED, 30),
+    Run("weigh_in_buttons", run_weigh_in_buttons, EVERY_BUILD, 90),
     Run("launcher", run_launcher, EVERY_BUILD, 30),
     Run("demo", run_demo, OPTIMISED, 30),
     # The same scripts headless and in a window: a trip, a save and load, a

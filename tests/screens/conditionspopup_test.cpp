@@ -149,6 +149,15 @@ struct OfferBox final : GenericMessages {
 }  // namespace
 
 TEST_F(ConditionsPopupTest, TheWeighInOfferNamesTheFinalHolesDeadlineOnlyOnTheLastDay) {
+    TempDir dir(true);
+    // Groups by place: group 14's texts 9 to 12 make the offer's sentences.
+    std::string table = "Kovra 3D\r\n";
+    for (i32 group = 1; group <= 13; ++group) table += "#" + std::to_string(group) + "\r\n-\r\n";
+    table += "#14\r\n";
+    for (i32 entry = 0; entry <= 8; ++entry) table += "-\r\n";
+    table += "Travelling takes\r\nYou arrive at\r\nThe weigh-in closes at\r\nTravel now?\r\n";
+    dir.MakeFile("Messages.gst", table);
+    ASSERT_NE(LoadText(1000000, "Messages.gst", 0), nullptr);
     lake->fishingEnd = {17, 0, 0, 0};
     std::string offer;
     gOffer = &offer;
@@ -169,22 +178,25 @@ TEST_F(ConditionsPopupTest, TheWeighInOfferNamesTheFinalHolesDeadlineOnlyOnTheLa
         const char* weighIn;
     };
     const Case cases[] = {
-        {{false, 1, 3, 3}, " 5:00 PM"},  // no tournament
-        {{true, 0, 3, 3}, " 5:00 PM"},   // Standard
-        {{true, 1, 2, 3}, " 5:00 PM"},   // Holes before its last day
-        {{true, 1, 3, 3}, " 2:30 PM"},   // Holes, last day
-        {{true, 1, 1, 1}, " 2:30 PM"},
+        {{false, 1, 3, 3}, "5:00 PM"},  // no tournament
+        {{true, 0, 3, 3}, "5:00 PM"},   // Standard
+        {{true, 1, 2, 3}, "5:00 PM"},   // Holes before its last day
+        {{true, 1, 3, 3}, "2:30 PM"},   // Holes, last day
+        {{true, 1, 1, 1}, "2:30 PM"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.t.active << " format " << c.t.format << " day " << c.t.day);
         gTourney = c.t;
         offer.clear();
         EXPECT_FALSE(gameclock::OfferTravelToWeighIn(OfferBox{}));
-        // The arrival and the weigh-in are sentences of their own.
-        EXPECT_NE(offer.find(c.weighIn + std::string(".")), std::string::npos) << offer;
-        EXPECT_NE(offer.find(" 1:10 PM. "), std::string::npos) << offer;  // arrival: now, no travel
+        // No boat and no start: no trip, which is said so, and the arrival
+        // is now. The arrival and the weigh-in are sentences of their own,
+        // their times without the blank that pads a short hour.
+        EXPECT_EQ(offer, "Travelling takes less than a minute.\nYou arrive at 1:10 PM. The weigh-in closes at " +
+                             std::string(c.weighIn) + ".\n\nTravel now?");
     }
     gOffer = nullptr;
+    UnloadText(1000000);
 }
 
 // The travel offer's answer: only the button labelled with the consent text

@@ -80,4 +80,27 @@ TEST_F(FrontEndTest, DetailLevelsShowTheRecordAndWriteChangesBack) {
     gTestMedia.onJoystickPoll = nullptr;
 }
 
+// The detail dialog's OK (its Enter button) and Cancel (its Escape button)
+// end it as Esc does: their notice in the dialog's first frame ends it there.
+TEST_F(FrontEndTest, DetailLevelsEndByTheirEnterAndEscapeButtons) {
+    static u32 pressed = 0;
+    for (const u32 id : {kDetailEnterId, kDetailEscapeId}) {
+        SCOPED_TRACE(id);
+        pressed = id;
+        gDialogFrames = 0;
+        RunTestMediaLoop().onJoystickPoll = [] {
+            if (DialogDepth == 0) return;
+            if (++gDialogFrames > 40) EndDialogInterface(nullptr, 0);  // fails, not hangs
+            GSHotspot* button = FindHotspot(pressed, 0);
+            if (gDialogFrames == 1 && button != nullptr && button->notifyCallback != nullptr)
+                button->notifyCallback(pressed, 0);
+        };
+        OpenDetailLevels();
+        EXPECT_EQ(DialogDepth, 0);
+        EXPECT_LE(gDialogFrames, 2);
+        EXPECT_EQ(DialogResult, static_cast<i32>(id));
+    }
+    gTestMedia.onJoystickPoll = nullptr;
+}
+
 }  // namespace

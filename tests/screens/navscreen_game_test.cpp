@@ -283,7 +283,9 @@ TEST_F(NavScreenGame, TheWeighInOfferTellsTheTimeOfTheTripToTheStationOrTheLakes
         EXPECT_STREQ(text, expected) << c.to;
         offer.clear();
         EXPECT_FALSE(gameclock::OfferTravelToWeighIn(OfferBox{}));
-        EXPECT_NE(offer.find(std::string(" ") + expected + ".\n"), std::string::npos) << c.to << ": " << offer;
+        // A trip of a minute or more names its time; a shorter one is said so.
+        const std::string said = seconds >= 60.0f ? expected : "less than a minute";
+        EXPECT_NE(offer.find(" " + said + ".\n"), std::string::npos) << c.to << ": " << offer;
     }
     gOffer = nullptr;
 }
@@ -614,7 +616,7 @@ TEST_F(NavScreenGame, TheSoundersLabelsTakeItsFontAndItsReadoutsShowTheDepthAndT
 }
 
 TEST_F(NavScreenGame, ThePhotoMapShowsThePhotoTheWeighInButtonAWaypointAndTheBoat) {
-    // A tournament (the weigh-in button shows) and one waypoint north-east
+    // A tournament (the weigh-in button shows, labelled) and one waypoint north-east
     // of the boat, its label to the right of its mark.
     const WaypointHooks waypoints = gWaypointHooks;
     gCareerHooks.GameMode = [] { return 1; };
@@ -638,7 +640,7 @@ TEST_F(NavScreenGame, ThePhotoMapShowsThePhotoTheWeighInButtonAWaypointAndTheBoa
     const std::uint64_t hash = HashBufferPixels(map->buffer, &colours);
     gWaypointHooks = waypoints;
     EXPECT_GT(colours, 8);
-    EXPECT_EQ(hash, 14128600189738793097ull);
+    EXPECT_EQ(hash, 3628277043600619193ull);
 }
 
 TEST_F(NavScreenGame, ThePhotoMapsSwitchShowsThePictureShown) {

@@ -790,11 +790,26 @@ TEST_F(SampleGame, NavigationPicturesVolumesAndMessages) {
                 EXPECT_TRUE(blue(*centre)) << i << " " << +*centre;
                 EXPECT_FALSE(blue(*corner)) << i << " " << +*corner;
             } else {
-                // A button frame: transparent but for its plate in the lower right.
+                // A button frame: transparent but for its plate in the lower
+                // right, which carries its label: white inside the plate's
+                // white border (the plate's pixels are its face but for both).
                 EXPECT_EQ(*centre, 0) << i;
                 EXPECT_EQ(*corner, 0) << i;
                 const u8* plate = b->pixels + static_cast<std::ptrdiff_t>(b->height - 12) * b->stride + b->width - 12;
                 EXPECT_NE(*plate, 0) << i;
+                const u8 white = mkdata::Shade(mkdata::kGreyRamp, 255);
+                i32 opaque = 0, whites = 0, left = b->width, right = -1;
+                for (i32 y = 0; y < b->height; ++y)
+                    for (i32 x = 0; x < b->width; ++x)
+                        if (const u8 p = b->pixels[static_cast<std::ptrdiff_t>(y) * b->stride + x]; p != 0) {
+                            ++opaque;
+                            whites += p == white;
+                            left = std::min(left, x);
+                            right = std::max(right, x);
+                        }
+                const i32 side = right - left + 1, border = 4 * (side - 1);
+                EXPECT_EQ(opaque, side * side) << i;
+                EXPECT_GT(whites - border, side * side / 20) << i << ": the label's ink";
             }
         }
         if (pictures == 2) {

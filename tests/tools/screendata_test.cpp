@@ -189,6 +189,13 @@ TEST_F(ScreenData, TablesThatBreakTheConventionsAreRefused) {
          "picture table"},
         {"the screen's own table as a picture table", [](Screen& s) { s.controls[2].pictureTable = "Tiny.gsb"; },
          "picture table"},
+        {"a switch of three frames", [](Screen& s) { s.controls[1].look = Look::kSwitch; }, "switch"},
+        {"a slider no wider than its knob",
+         [](Screen& s) {
+             s.controls[1].look = Look::kSlider;
+             s.controls[1].width = 20;
+         },
+         "slider"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -205,6 +212,54 @@ TEST_F(ScreenData, TablesThatBreakTheConventionsAreRefused) {
     fits.name = "NineteenCharacters1";
     std::string error;
     EXPECT_TRUE(screendata::CheckScreen(fits, &error)) << error;
+}
+
+// A switch shows its state: off raised with a dark lamp and the label at
+// rest, on sunk with the lamp lit and the label in the selected colour. A
+// slider's pictures are strips twice its track less 10 pixels wide, the
+// groove along them under a knob 20 wide at the track's width less 10: lit
+// under the mouse, sunk while held.
+TEST_F(ScreenData, SwitchesShowTheirStateAndSlidersTheirKnobOnTheGroove) {
+    Screen s = SmallScreen();
+    s.controls = {s.controls[0],
+                  {501, GSIBTN_TOGGLE, 10, 10, 80, 24, GSHS_TRACK, 2, 0, 0, 0, "Rain", Look::kSwitch},
+                  {502, GSIBTN_USER, 10, 50, 100, 20, GSHS_TRACK, 3, -90, 0, 0, "", Look::kSlider}};
+    std::vector<screendata::File> files;
+    std::string error;
+    ASSERT_TRUE(screendata::BuildScreen(s, &files, &error)) << error;
+    Write(files);
+    GSBitmapTable* table = LoadBitmapTable("Tiny.gsb", GSB_READ_ALL);
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->count, 6);  // the background, two switch frames, three slider frames
+    auto at = [](const GSBitmap* b, i32 x, i32 y) { return b->pixels[static_cast<std::size_t>(y * b->stride + x)]; };
+    auto count = [](const GSBitmap* b, u8 colour) {
+        i32 n = 0;
+        for (i32 y = 0; y < b->height; ++y)
+            for (i32 x = 0; x < b->width; ++x) n += b->pixels[static_cast<std::size_t>(y * b->stride + x)] == colour;
+        return n;
+    };
+    const GSBitmap* off = table->GetBitmap(1);
+    const GSBitmap* on = table->GetBitmap(2);
+    ASSERT_NE(off, nullptr);
+    ASSERT_NE(on, nullptr);
+    EXPECT_EQ(at(off, 0, 0), 140);  // the light edge on top: raised
+    EXPECT_EQ(at(on, 0, 0), 30);    // the shadow on top: sunk
+    EXPECT_EQ(at(off, 12, 12), 30);   // the lamp dark
+    EXPECT_EQ(at(on, 12, 12), 220);   // and lit
+    EXPECT_GT(count(off, 200), 10);   // the label at rest
+    EXPECT_GT(count(on, 220), count(off, 220) + 10);  // in the selected colour
+    for (i32 frame = 0; frame < 3; ++frame) {
+        SCOPED_TRACE(frame);
+        const GSBitmap* strip = table->GetBitmap(3 + frame);
+        ASSERT_NE(strip, nullptr);
+        EXPECT_EQ(strip->width, 190);
+        EXPECT_EQ(strip->height, 20);
+        EXPECT_EQ(at(strip, 5, 10), 30);     // the groove, left of the knob
+        EXPECT_EQ(at(strip, 185, 10), 30);   // and right of it
+        EXPECT_EQ(at(strip, 100, 10), frame == 1 ? 140 : 100);  // the knob's face over it
+        EXPECT_EQ(at(strip, 90, 0), frame == 2 ? 30 : 140);     // its top edge
+    }
+    table->Remove();
 }
 
 // Controls whose frames come from a table made elsewhere: the animation

@@ -16,13 +16,14 @@ namespace mkdata {
 namespace {
 
 constexpr u32 kLitColour = 0x202;
+constexpr u32 kUnlitColour = 0x102;
 constexpr u16 kVisible = 0x8000;  // a key shows its node while the sequence plays
 
-std::vector<u8> Colours(std::vector<u32> rgbs) {
+std::vector<u8> Colours(std::vector<u32> rgbs, u32 flags = kLitColour) {
     std::vector<qmt::Record> records;
     for (u32 rgb : rgbs) {
         qmt::Record r;
-        r.flags = kLitColour;
+        r.flags = flags;
         r.rgb = rgb;  // 0xBBGGRR
         records.push_back(r);
     }
@@ -92,17 +93,48 @@ struct Water {
 // Clear, green and brown water.
 constexpr Water kWaters[] = {{"", 0xF0F0E8, 0xC8A078}, {"g", 0xC8E8C8, 0x70A060}, {"b", 0xA0C0D8, 0x4070A0}};
 
-// A splash: a crown of crossed sheets that leaps up out of the water and
-// falls back, over a flat ring of foam.
+// Foam on the water: halfway between the foam's colour and the water's.
+u32 Froth(const Water& w) {
+    u32 rgb = 0;
+    for (u32 shift : {0u, 8u, 16u}) rgb |= ((((w.foam >> shift) & 0xFF) + ((w.water >> shift) & 0xFF)) / 2) << shift;
+    return rgb;
+}
+
+// A splash: a crown of thin jets of spray round the spot, leaning outward
+// and open in the middle (a fish breaking the surface there shows between
+// them), that leaps up out of the water and falls back over a ring of foam.
+// Spray and foam are unlit: their colours show as they are, never shaded
+// like the faces of a solid.
 qvx::ShapeDesc Splash(f32 size, f32 duration, const Water& w) {
+    constexpr i32 kJets = 12;
+    constexpr f64 kTurn = 2 * 3.14159265358979;
     SolidBuilder crown;
-    crown.CrossedQuads({0, 0, 0}, 0.6f * size, 0.8f * size, 3, 0);
+    for (i32 i = 0; i < kJets; ++i) {
+        const f64 a = kTurn * (i + 0.5) / kJets;
+        const f32 c = static_cast<f32>(std::cos(a)), s = static_cast<f32>(std::sin(a));
+        // Every other jet lower and leaning further out.
+        const bool low = i % 2 == 1;
+        const f32 base = 0.22f * size, tip = (low ? 0.55f : 0.45f) * size, high = (low ? 0.35f : 0.55f) * size;
+        const f32 half = 0.03f * size;
+        // Across the jet (the tangent) at its foot and, narrower, at its tip.
+        crown.Quad({base * c + half * s, base * s - half * c, 0}, {base * c - half * s, base * s + half * c, 0},
+                   {tip * c - 0.4f * half * s, tip * s + 0.4f * half * c, high},
+                   {tip * c + 0.4f * half * s, tip * s - 0.4f * half * c, high}, {c, s, 0}, 0, 1, 1, true);
+    }
     SolidBuilder ring;
-    ring.Disc({0, 0, 0.01f}, 0.5f * size, 10, 1);
+    constexpr i32 kSteps = 14;
+    const f32 inner = 0.3f * size, outer = 0.55f * size;
+    for (i32 i = 0; i < kSteps; ++i) {
+        const f64 a0 = kTurn * i / kSteps, a1 = kTurn * (i + 1) / kSteps;
+        const f32 c0 = static_cast<f32>(std::cos(a0)), s0 = static_cast<f32>(std::sin(a0));
+        const f32 c1 = static_cast<f32>(std::cos(a1)), s1 = static_cast<f32>(std::sin(a1));
+        ring.Quad({inner * c0, inner * s0, 0.01f}, {outer * c0, outer * s0, 0.01f}, {outer * c1, outer * s1, 0.01f},
+                  {inner * c1, inner * s1, 0.01f}, {0, 0, 1}, 1);
+    }
     qvx::ShapeDesc d = StillShape("Splash", {{"Crown", crown.Desc()}, {"Foam", ring.Desc()}},
-                                  Colours({w.foam, w.water}));
+                                  Colours({w.foam, Froth(w)}, kUnlitColour));
     AddSequence(&d, 1, duration,
-                {Pose(0, {0, 0, -0.7f * size}), Pose(0, {0, 0, 0}), Pose(0, {0, 0, -0.8f * size})});
+                {Pose(0, {0, 0, -0.6f * size}), Pose(0, {0, 0, 0}), Pose(0, {0, 0, -0.6f * size})});
     return d;
 }
 

@@ -1,16 +1,21 @@
 // A lake's maps, drawn from its terrain's heights: the depth chart and the
 // top-view photo of the photo map, the small map of the navigation screen,
-// the weigh-in button's three states on each, and the route graph whose
-// lines are the points of land the travel route goes around.
+// the weigh-in button's three labelled states on each, and the route graph
+// whose lines are the points of land the travel route goes around.
 #include "mkdata/lake_maps.h"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
+#include "applib/buffer.h"
+#include "applib/font.h"
 #include "applib/packedblock.h"
+#include "applib/textcontrol.h"
+#include "font/gsf_writer.h"
 #include "gsa/gsa_writer.h"
 #include "gsb/gsb_writer.h"
+#include "platform/win/gdi.h"
 
 namespace mkdata {
 
@@ -117,12 +122,12 @@ Bytes DepthChartPixels(f64 waterLevel, const std::vector<f64>& heights, i32 w, i
     return rows;
 }
 
-// The weigh-in button drawn on a map: a square plate in the lower right,
-// the rest of the frame transparent (index 0). States: normal, under the
-// mouse, pressed.
+// The weigh-in button drawn on a map: a square plate in the lower right
+// labelled "Weigh In" (on two lines where it is small), the rest of the
+// frame transparent (index 0). States: normal, under the mouse, pressed.
 Bytes WeighInButtonPixels(i32 w, i32 h, i32 state) {
     Bytes rows(static_cast<std::size_t>(w) * h, 0);
-    const i32 side = std::min(w, h) / 5 + 8;
+    const i32 side = std::max(std::min(w, h) / 5 + 8, 36);
     const i32 x0 = w - side - 6, y0 = h - side - 6;
     const u8 face = Shade(kRedRamp, state == 0 ? 140 : state == 1 ? 200 : 90);
     for (i32 y = 0; y < side; ++y) {
@@ -131,6 +136,27 @@ Bytes WeighInButtonPixels(i32 w, i32 h, i32 state) {
             rows[static_cast<std::size_t>(y0 + y) * w + x0 + x] = edge ? Shade(kGreyRamp, 255) : face;
         }
     }
+    // The label, white on the plate; pressed, it moves a pixel down and right.
+    GSFont* font = gsf::BuildFromOutline("DejaVu Sans", side >= 60 ? -16 : -9, win::FW_BOLD, 0);
+    if (font == nullptr) return rows;
+    GSBuffer label(side, side, 8, true);
+    GSBuffer* previous = GSBuffer::SetCurrent(&label);
+    label.Clear(0);
+    GSFontTextControl text("Weigh In", GSTEXT_WRAP | GSTEXT_CENTER | GSTEXT_VCENTER | GSTEXT_CENTER_LINES);
+    text.font = font;
+    const i32 shift = state == 2 ? 1 : 0;
+    text.x = 2 + shift;
+    text.y = 2 + shift;
+    text.width = side - 4;
+    text.height = side - 4;
+    label.SetColor(Shade(kGreyRamp, 255));
+    text.Draw();
+    GSBuffer::SetCurrent(previous);
+    font->Remove();
+    for (i32 y = 1; y < side - 1; ++y)
+        for (i32 x = 1; x < side - 1; ++x)
+            if (const u8 ink = label.pixels[static_cast<std::ptrdiff_t>(y) * label.stride + x]; ink != 0)
+                rows[static_cast<std::size_t>(y0 + y) * w + x0 + x] = ink;
     return rows;
 }
 

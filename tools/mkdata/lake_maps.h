@@ -32,9 +32,9 @@ std::vector<std::string> LakeMapMembers();
 // the water in blues by whole metres of depth with a contour line at every
 // second metre, the land in pale tan.
 Bytes DepthChartPixels(f64 waterLevel, const std::vector<f64>& heights, i32 w, i32 h);
-// The weigh-in button drawn on a map: a square plate in the lower right, the
-// rest of the frame transparent (index 0). States: normal, under the mouse,
-// pressed.
+// The weigh-in button drawn on a map: a square plate in the lower right
+// labelled "Weigh In", the rest of the frame transparent (index 0). States:
+// normal, under the mouse, pressed.
 Bytes WeighInButtonPixels(i32 w, i32 h, i32 state);
 
 // The size of the photo map's lake picture and of the small map.

@@ -135,18 +135,22 @@ std::vector<Screen> FrontEndScreens() {
     screens.push_back(credits);
 
     Screen detail = Base("DetailLevels");
+    // The toggles show their state by their lamp; the sliders are as wide as
+    // their tracks, each beside its label, and their knobs' offsets come from
+    // the options (the file's -180 sets the mouse's place on the knob).
     detail.controls = {Background(28000, 360, 300, "Detail Levels"),
-                       {28001, kToggle, 30, 60, 140, 26, GSHS_TRACK, 2, 0, 0, 0, "Clear Water", Look::kButton},
-                       {28002, kToggle, 30, 94, 140, 26, GSHS_TRACK, 2, 0, 0, 0, "Rain", Look::kButton},
-                       {28003, kToggle, 30, 128, 140, 26, GSHS_TRACK, 2, 0, 0, 0, "Walls", Look::kButton},
+                       {28001, kToggle, 30, 60, 140, 26, GSHS_TRACK, 2, 0, 0, 0, "Clear Water", Look::kSwitch},
+                       {28002, kToggle, 30, 94, 140, 26, GSHS_TRACK, 2, 0, 0, 0, "Rain", Look::kSwitch},
+                       {28003, kToggle, 30, 128, 140, 26, GSHS_TRACK, 2, 0, 0, 0, "Walls", Look::kSwitch},
                        {28004, kToggle, 190, 60, 140, 26, 0, 3, 0, 0, 0, "Still Water", Look::kButton},
                        {28005, kToggle, 190, 94, 140, 26, 0, 3, 0, 0, 0, "Ripples", Look::kButton},
                        {28006, kToggle, 190, 128, 140, 26, 0, 3, 0, 0, 0, "Waves", Look::kButton},
-                       // The knob stands at x + its offset (-180 .. -10) along the track to its left.
-                       {28007, kUser, 240, 180, 20, 24, GSHS_TRACK, 3, -95, 0, 0, "", Look::kButton},
-                       {28008, kUser, 240, 220, 20, 24, GSHS_TRACK, 3, -10, 0, 0, "", Look::kButton},
-                       Push(28009, 60, 260, 100, 28, "OK", GSHS_TRACK | GSHS_ENTER),
-                       Push(28010, 200, 260, 100, 28, "Cancel", GSHS_TRACK | GSHS_ESCAPE)};
+                       {28007, kUser, 150, 172, 190, 24, GSHS_TRACK, 3, -180, 0, 0, "", Look::kSlider},
+                       {28008, kUser, 150, 210, 190, 24, GSHS_TRACK, 3, -180, 0, 0, "", Look::kSlider},
+                       Push(28009, 60, 256, 100, 28, "OK", GSHS_TRACK | GSHS_ENTER),
+                       Push(28010, 200, 256, 100, 28, "Cancel", GSHS_TRACK | GSHS_ESCAPE),
+                       {28011, kUser, 12, 172, 134, 24, 0, 1, 0, 0, 0, "Scenery Culling", Look::kLabel},
+                       {28012, kUser, 12, 210, 134, 24, 0, 1, 0, 0, 0, "Visible Distance", Look::kLabel}};
     screens.push_back(detail);
 
     for (const char* name : {"Video", "Video2"}) {

@@ -131,11 +131,31 @@ std::unique_ptr<GSIButton> MakeButton(const Screen& s, const Control& c, u32 tag
     return b;
 }
 
+// The width of a control's pictures: a slider's strip is wider than its track.
+i32 PictureWidth(const Control& c) { return c.look == Look::kSlider ? 2 * c.width - 10 : c.width; }
+
+// A bevel round the rectangle: light above and left, shadow below and right
+// (the other way round when sunk).
+void Bevel(GSBuffer* picture, const Colours& k, GSRect r, bool sunk) {
+    picture->SetFlags(GSBUF_FILLED);
+    picture->SetColor(sunk ? k.shadow : k.light);
+    GSRect top{r.x, r.y, r.width, 2}, left{r.x, r.y, 2, r.height};
+    picture->DrawRect(&top);
+    picture->DrawRect(&left);
+    picture->SetColor(sunk ? k.light : k.shadow);
+    GSRect bottom{r.x, r.y + r.height - 2, r.width, 2}, right{r.x + r.width - 2, r.y, 2, r.height};
+    picture->DrawRect(&bottom);
+    picture->DrawRect(&right);
+}
+
 // One picture of a control, drawn in an 8-bit memory buffer.
 std::vector<u8> DrawPicture(const Screen& s, const Control& c, u32 frame, GSFont* font) {
-    GSBuffer picture(c.width, c.height, 8, true);
+    const i32 width = PictureWidth(c);
+    GSBuffer picture(width, c.height, 8, true);
     const Colours& k = s.colours;
     GSBuffer* previous = GSBuffer::SetCurrent(&picture);
+    // The switch's lamp, left of its text.
+    const i32 lamp = c.look == Look::kSwitch ? std::min(12, c.height - 8) : 0;
     if (c.look == Look::kGradient) {
         const i32 span = c.gradientSpan > 0 ? c.gradientSpan : c.height;
         const i32 steps = span > 1 ? span - 1 : 1;
@@ -146,46 +166,55 @@ std::vector<u8> DrawPicture(const Screen& s, const Control& c, u32 frame, GSFont
             picture.SetFlags(GSBUF_FILLED);
             picture.DrawRect(&row);
         }
+    } else if (c.look == Look::kSlider) {
+        picture.Clear(k.face);
+        picture.SetFlags(GSBUF_FILLED);
+        picture.SetColor(k.shadow);
+        GSRect groove{0, c.height / 2 - 2, width, 4};
+        picture.DrawRect(&groove);
+        // The knob covers the groove: the face, lit while the mouse is on it.
+        const GSRect knob{c.width - 10, 0, 20, c.height};
+        picture.SetColor(frame == 1 ? k.light : k.face);
+        picture.DrawRect(&knob);
+        Bevel(&picture, k, knob, frame >= 2);
     } else {
         picture.Clear(k.face);
         if (c.look == Look::kButton) {
             // Raised at rest and hovered, sunk once selected.
-            const bool sunk = frame >= 2;
-            picture.SetFlags(GSBUF_FILLED);
-            picture.SetColor(sunk ? k.shadow : k.light);
-            GSRect top{0, 0, c.width, 2}, left{0, 0, 2, c.height};
-            picture.DrawRect(&top);
-            picture.DrawRect(&left);
-            picture.SetColor(sunk ? k.light : k.shadow);
-            GSRect bottom{0, c.height - 2, c.width, 2}, right{c.width - 2, 0, 2, c.height};
-            picture.DrawRect(&bottom);
-            picture.DrawRect(&right);
+            Bevel(&picture, k, GSRect{0, 0, c.width, c.height}, frame >= 2);
+        } else if (c.look == Look::kSwitch) {
+            Bevel(&picture, k, GSRect{0, 0, c.width, c.height}, frame >= 1);
+            const GSRect r{6, (c.height - lamp) / 2, lamp, lamp};
+            picture.SetColor(frame >= 1 ? k.selected : k.shadow);
+            picture.DrawRect(&r);
+            Bevel(&picture, k, r, true);
         }
     }
     const std::string& label = frame < c.frameTexts.size() ? c.frameTexts[frame] : c.text;
     if (!label.empty() && font != nullptr) {
         // Frames with texts of their own are one picture each, in the normal colour.
         const u8 ink = c.look == Look::kGradient || !c.frameTexts.empty() ? k.normal
+                       : c.look == Look::kSwitch                          ? (frame == 0 ? k.normal : k.selected)
                        : frame == 0                                       ? k.normal
                        : frame == 1                                       ? k.hover
                                                                           : k.selected;
         GSFontTextControl text(label.c_str(), GSTEXT_WRAP | GSTEXT_CENTER | GSTEXT_VCENTER | GSTEXT_CENTER_LINES);
         text.font = font;
-        text.x = 2;
+        text.x = 2 + (lamp > 0 ? lamp + 6 : 0);
         // A whole-screen background keeps its title clear of the program's
         // menu bar, which is drawn over the top 25 rows of the screen.
         const bool wholeScreen = c.look == Look::kGradient && c.y == 0 && c.height >= 480;
         text.y = wholeScreen ? 26 : c.look == Look::kGradient ? 4 : 1;
-        text.width = c.width - 4;
+        text.width = c.width - 4 - (lamp > 0 ? lamp + 6 : 0);
         text.height = c.look == Look::kGradient ? std::min(c.height - 8, 40) : c.height - 2;
         picture.SetColor(ink);
         text.Draw();
     }
     GSBuffer::SetCurrent(previous);
-    std::vector<u8> rows(static_cast<std::size_t>(BitmapStride(1, c.width)) * c.height, 0);
+    std::vector<u8> rows(static_cast<std::size_t>(BitmapStride(1, width)) * c.height, 0);
     for (i32 y = 0; y < c.height; ++y)
-        std::copy_n(picture.pixels + static_cast<std::ptrdiff_t>(y) * picture.stride, c.width,
-                    rows.begin() + static_cast<std::ptrdiff_t>(y) * BitmapStride(1, c.width));
+        std::copy_n(picture.pixels + static_cast<std::ptrdiff_t>(y) * picture.stride, width,
+                    rows.begin() + static_cast<std::ptrdiff_t>(y) * BitmapStride(1, width));
     return rows;
 }
 
@@ -274,6 +303,8 @@ bool CheckScreen(const Screen& s, std::string* error) {
             return Fail(error, what + ": its size must be positive");
         if ((c.look == Look::kNone) != (c.frames == 0))
             return Fail(error, what + ": only a control without pictures has no frames");
+        if ((c.look == Look::kSwitch && c.frames != 2) || (c.look == Look::kSlider && (c.frames > 3 || c.width <= 20)))
+            return Fail(error, what + ": a switch has two frames, a slider at most three and a track wider than its knob");
         if (!c.pictureTable.empty() &&
             (c.frames == 0 || c.type == GSIBTN_SCROLLBAR || c.pictureTable == s.name + ".gsb" ||
              c.pictureTable.size() > kMaxMemberName))
@@ -341,7 +372,7 @@ bool BuildScreen(const Screen& s, std::vector<File>* out, std::string* error) {
                 anim.frames.push_back(std::move(frame));
             }
         } else {
-            for (u32 f = 0; f < c.frames; ++f) addFrame(0, 0, c.width, c.height, DrawPicture(s, c, f, font));
+            for (u32 f = 0; f < c.frames; ++f) addFrame(0, 0, PictureWidth(c), c.height, DrawPicture(s, c, f, font));
         }
         buttons.push_back(MakeButton(s, c, tag));
         screen.buttons.push_back(buttons.back().get());

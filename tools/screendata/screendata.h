@@ -47,6 +47,15 @@ enum class Look {
     kGradient,  // the background: a vertical gradient, the text as a title
     kButton,    // a bevelled face with the text centred in the frame's label colour
     kLabel,     // the text alone on the face colour
+    // A two-state toggle: frame 0 off (raised, its lamp dark), frame 1 on
+    // (sunk, its lamp lit and its text in the selected colour).
+    kSwitch,
+    // A slider's strip, for a control as wide as its track: a groove along a
+    // picture 2 x width - 10 wide with a knob 20 wide at width - 10, raised
+    // (frame 0), lit (1) or sunk (2). Drawn at the control's x plus an offset
+    // of -(width - 10) .. -10 and clipped to the control, it shows the groove
+    // with the knob from the track's left end to its right.
+    kSlider,
 };
 
 struct Control {
