@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <strings.h>
+#include <utility>
 #include <vector>
 
 #include "app/gamehooks.h"
@@ -47,6 +48,8 @@ struct PaletteEntry {
 std::vector<PaletteEntry> gPaletteTable;
 
 bool gCameraSide = true;  // the side the palette was chosen for
+// The palette loaded whole (with its tables) when the lake was entered.
+std::string gShadingPaletteName;
 bool gPaletteDirty = false;
 bool gPaletteApplied = false;
 GS3DBuffer* gPaletteBuffer = nullptr;
@@ -314,24 +317,50 @@ const std::string* LakePaletteData(const char* name) {
     return nullptr;
 }
 
+namespace {
+
+// A palette of the lake's table read from its data; false when the table
+// does not hold it.
+bool ReadLakePalette(const std::string& name, GFXPalette* out) {
+    const std::string* data = LakePaletteData(name.c_str());
+    if (data == nullptr) return false;
+    std::string copy = *data;
+    MemRWStream stream(static_cast<u32>(copy.size()), copy.data());
+    return out->Read(&stream);
+}
+
+}  // namespace
+
 void ApplyLakePalette() {
     if (gLake == nullptr) return;
     GS3DBuffer* buffer = Main3DBuffer();
-    if (buffer != nullptr) {
-        const std::string* data = LakePaletteData(gLake->waterPaletteName.c_str());
-        GFXPalette read;
-        std::string copy = data ? *data : std::string();
-        MemRWStream stream(static_cast<u32>(copy.size()), copy.data());
-        if (data != nullptr && read.Read(&stream)) {
-            buffer->PaletteBank()->SetEntries(read.sets[0].colors);
-            // The hardware devices fog toward the palette's haze colour: a
-            // bank that came from a 2D palette names entry 0 there (black
-            // fog over the far shore and a dark band at the horizon).
-            buffer->PaletteBank()->hazeColorIndex = read.hazeColorIndex;
-            buffer->SendPaletteBank();
-        } else {
-            buffer->LoadPalette(gLake->waterPaletteName.c_str());
+    GFXPalette read;
+    if (buffer != nullptr && ReadLakePalette(gLake->waterPaletteName, &read)) {
+        GFXPalette* bank = buffer->PaletteBank();
+        // The palette the lake was entered with came whole, with its shade
+        // and haze tables, only to the buffer of the device it was entered
+        // on; the palettes applied after it bring their colours alone.
+        // Another device's buffer (the software device's after a trip begun
+        // on a hardware one) holds another palette's tables, or none: the
+        // software device drew the lake black through them, and every device
+        // takes its flat colours from them. It takes the lake's tables first,
+        // and textures made through its old ones go.
+        GFXPalette shading;
+        const std::string& shadingName = gShadingPaletteName.empty() ? gLake->waterPaletteName : gShadingPaletteName;
+        if (ReadLakePalette(shadingName, &shading) && !bank->ShadesAs(shading)) {
+            *bank = std::move(shading);
+            GFXSurface* surface = buffer->Surface();
+            if (surface != nullptr && surface->rasterTable != nullptr) surface->rasterTable->FlushTextureCache(surface);
         }
+        bank->SetEntries(read.sets[0].colors);
+        // The hardware devices fog toward the palette's haze colour: a bank
+        // that came from a 2D palette names entry 0 there (black fog over the
+        // far shore and a dark band at the horizon).
+        bank->hazeColorIndex = read.hazeColorIndex;
+        buffer->SendPaletteBank();
+    } else if (buffer != nullptr) {
+        buffer->LoadPalette(gLake->waterPaletteName.c_str());
+        gShadingPaletteName = gLake->waterPaletteName;
     }
     CurrentLakeParts().SetLoopPalette(buffer);
     SetLakeLightLevel(-1.0f);

@@ -281,6 +281,45 @@ TEST_F(LakeLightTest, SmallLightChangesWaitByTheScreenDepth) {
     GS3DBufferManager::CleanupAtExit();
 }
 
+// The lake's palette goes whole (with its shade and haze tables) to the
+// buffer of the device the lake was entered on. When another buffer takes
+// over the view (the software device's after a trip begun on a hardware
+// one), the palette applied to it brings the tables too: through its own
+// bank, made from the screens' palette, the software device drew the lake
+// black.
+TEST_F(LakeLightTest, ABufferTheLakeWasNotEnteredOnDrawsItInTheLakesColours) {
+    const auto mean = [](const lakeframe::Colours& colours) {
+        double sum = 0;
+        for (const auto& c : colours) sum += c[0] + c[1] + c[2];
+        return colours.empty() ? 0.0 : sum / (3.0 * static_cast<double>(colours.size()));
+    };
+    GS3DBufferManager::SetManagerSource(&softwareonly::kSource);
+    {
+        GS3DBuffer entered(640, 480, 8, false);
+        ASSERT_TRUE(entered.SelectDevice(false, 0, 0, 640, 480, true));
+        ASSERT_TRUE(lakeframe::EnterSampleLake(&entered));
+        lakeframe::DrawFrame(&entered, lakeframe::kShoreView, 0);
+        const double drawn = mean(lakeframe::SoftwareColours(&entered));
+        ASSERT_GT(drawn, 40.0);
+        {
+            // A buffer of its own surface, as the main window's buffer is.
+            GS3DBuffer other(640, 480, 8, true);
+            ASSERT_NE(other.Surface(), nullptr);
+            ASSERT_FALSE(other.PaletteBank()->ShadesAs(*entered.PaletteBank()));
+            gMainWindow.mainBuffer = &other;
+            Setup3DView(PlainCameraMaker());
+            ApplyLakePalette();
+            EXPECT_TRUE(other.PaletteBank()->ShadesAs(*entered.PaletteBank()));
+            lakeframe::DrawFrame(&other, lakeframe::kShoreView, 0);
+            const double again = mean(lakeframe::SoftwareColours(&other));
+            EXPECT_NEAR(again, drawn, drawn * 0.05);
+            gMainWindow.mainBuffer = &entered;
+        }
+        lakeframe::LeaveLake();
+    }
+    GS3DBufferManager::CleanupAtExit();
+}
+
 // The lake's palette brings its haze colour, toward which the hardware
 // devices fog: a bank made from a 2D palette (the menus') names entry 0,
 // black, and kept it.
