@@ -74,14 +74,30 @@ bool CameraAboveWater() {
 
 const FogInterpolator& SideRow(bool above) { return above ? gLake->weather.aboveWater : gLake->weather.belowWater; }
 
+// The hours of the lake's dawn (its sunrise, not before 5:00) and dusk (its
+// sunset, not after 22:00).
+f32 HoursOf(const ClockTriple& t) { return static_cast<f32>(t.hour) + static_cast<f32>(t.minute) / 60.0f; }
+f32 Dawn(const Lake& lake) { return std::max(5.0f, HoursOf(lake.sunrise)); }
+f32 Dusk(const Lake& lake) { return std::min(22.0f, HoursOf(lake.sunset)); }
+
 // The sun's angle over the day: 0 through the night, rising from an hour
 // before dawn to pi an hour after dusk.
 f32 SunAngle(const Lake& lake, f32 hours) {
-    auto hoursOf = [](const ClockTriple& t) { return static_cast<f32>(t.hour) + static_cast<f32>(t.minute) / 60.0f; };
-    const f32 dawn = std::max(5.0f, hoursOf(lake.sunrise));
-    const f32 dusk = std::min(22.0f, hoursOf(lake.sunset));
+    const f32 dawn = Dawn(lake), dusk = Dusk(lake);
     if (hours < dawn - 1.0f || hours > dusk + 1.0f) return 0.0f;
     return (hours - dawn + 1.0f) * kPi / (dusk - dawn + 2.0f);
+}
+
+// The sun's arcs run from the lake's dawn to its dusk.
+void SetSunArcHours(Lake& lake) {
+    for (SunArc& arc : lake.sunArcs) arc.SetHours(Dawn(lake), Dusk(lake));
+}
+
+// The day's light level at that hour: the sine of the sun's angle, at least
+// 0.5, and 1.0 in a network game that is no free fishing.
+f32 DayLightLevel(const Lake& lake, f32 hours) {
+    if (gAppNetHooks.NetworkGameInProgress() && !gLakeHooks.NetworkFreeFishing()) return 1.0f;
+    return std::max(0.5f, std::sin(SunAngle(lake, hours)));
 }
 
 // The day's phase of the air temperature: 0 through the night, pi at the
@@ -153,7 +169,7 @@ void RelightLakeBlocks(u32 maxAgeMs) {
     const bool above = CameraAboveWater();
     for (BlockLightRecord& record : terrain->BlockRecords()) {
         if (record.aboveMap == nullptr && record.belowMap == nullptr) continue;
-        if (FrameTime - record.preparedAt <= maxAgeMs) continue;
+        if (maxAgeMs != 0 && FrameTime - record.preparedAt <= maxAgeMs) continue;
         SetLakeLightSide(false);
         terrain->ComputeLightMap(&record, false, Main3DBuffer());
         SetLakeLightSide(true);
@@ -170,8 +186,16 @@ void UpdateLakeTime() {
     Lake& lake = *gLake;
     Weather& weather = lake.weather;
     const f32 t = static_cast<f32>(lake.conditionsTimer.Elapsed(false)) * 0.001f;
-    if (t > lake.nextConditionsTime || (weather.changeFlags & Weather::kTypeSetAtOnce) != 0) {
-        RelightLakeBlocks(kConditionsAge);
+    const bool skyJumped = (weather.changeFlags & Weather::kTypeSetAtOnce) != 0;
+    if (t > lake.nextConditionsTime || skyJumped || lake.relightEveryBlock) {
+        // A sky set at once or a new day lights every block anew: a block
+        // lit a moment before (Quick Fish sets its day and sky in the frame
+        // the lake was entered in) would keep the old light beside blocks
+        // loaded later, a patch of land a third brighter or darker than the
+        // rest in the navigation view. The step every 90 s relights those
+        // that aged.
+        RelightLakeBlocks(skyJumped || lake.relightEveryBlock ? 0 : kConditionsAge);
+        lake.relightEveryBlock = false;
         lake.nextConditionsTime = t + kConditionsStep;
     }
     // Tournament and career days are timed: their air temperature swings
@@ -228,16 +252,10 @@ void UpdateLakeEnvironment() {
         terrainVisible = gVisibleDistance * 1.5f;
     }
 
-    auto hoursOf = [](const ClockTriple& t) { return static_cast<f32>(t.hour) + static_cast<f32>(t.minute) / 60.0f; };
-    const f32 dawn = std::max(5.0f, hoursOf(lake.sunrise));
-    const f32 dusk = std::min(22.0f, hoursOf(lake.sunset));
     const f32 hours = weather.clock.hours;
-    const f32 angle = SunAngle(lake, hours);
     if (TimedFishingDay()) lake.nightAngle = NightAngle(lake, hours);
-    for (SunArc& arc : lake.sunArcs) arc.SetHours(dawn, dusk);
-    f32 level = std::max(0.5f, std::sin(angle));
-    if (gAppNetHooks.NetworkGameInProgress() && !gLakeHooks.NetworkFreeFishing()) level = 1.0f;
-    SetLakeLightLevel(level);
+    SetSunArcHours(lake);
+    SetLakeLightLevel(DayLightLevel(lake, hours));
     SetLakeLightSide(above);
 
     lake.precipitation.SetKind(weather.airTemperature < gSnowTemperature ? kPrecipitationSnow : kPrecipitationRain);
@@ -388,7 +406,16 @@ void SetLakeLightLevel(f32 level) {
     if (brightness != gLastBrightness) gLastLevel = -2.0f;
     gLastBrightness = brightness;
     if ((flags & (0x04 | Weather::kSeasonChanged)) != 0) gLastLevel = -2.0f;
-    if (level != -1.0f) gWantedLevel = level;
+    if (level != -1.0f) {
+        gWantedLevel = level;
+    } else if (gLake != nullptr) {
+        // The palette applied anew is lit for the lake's hour now. The level
+        // last asked for may be another trip's or another hour's (a trip is
+        // entered at a random time before Quick Fish or a saved game sets
+        // its own): applied here, it would be held for up to 30 s while the
+        // day's level differs from it by less than a step.
+        gWantedLevel = DayLightLevel(*gLake, gLake->weather.clock.hours);
+    }
     level = gWantedLevel;
     if (level == gLastLevel) return;
     const bool hardware = gMainWindow.IsHardwareRendering();
@@ -562,7 +589,16 @@ void InitLakeClock(bool keepTime) {
     const f32 sunrise = 6.5f + std::cos(2.0f * static_cast<f32>((clock.dayOfYear + 10) % 365) * 0.0086071035f);
     const f32 sunset = 20.0f - 2.0f * (sunrise - 5.5f);
     const i32 extra = (GetRandom() % 13) * 5;
-    if (!keepTime) {
+    if (keepTime) {
+        // The clock keeps the time its caller set, but the sun rises as on
+        // its date, as it sets: left at the sunrise of the date drawn when
+        // the lake was entered, a trip set to a day of its own (Quick Fish's
+        // May morning, a network day) would be lit as on a random day of the
+        // year, at 10:00 as bright as at noon on one start and 20% darker on
+        // the next, and two copies of one network day unlike.
+        const i32 riseHour = static_cast<i32>(sunrise);
+        lake.sunrise = {riseHour, static_cast<i32>((sunrise - static_cast<f32>(riseHour)) * 60.0f), 0, 0};
+    } else {
         clock.SetRunning(false, true);
         clock.SetTimeOfDay(sunrise);
         lake.sunrise = {clock.hour, clock.minute, clock.second, clock.millisecond};
@@ -579,6 +615,10 @@ void InitLakeClock(bool keepTime) {
     const i32 setHour = static_cast<i32>(sunset);
     lake.sunset = {setHour, static_cast<i32>((sunset - static_cast<f32>(setHour)) * 60.0f), 0, 0};
     lake.weather.dailyPhase = 8.0f;
+    SetSunArcHours(lake);
+    // The blocks were lit for the sun and sky of the moment the lake was
+    // entered; a clock set to a day of its own has them lit again.
+    if (keepTime) lake.relightEveryBlock = true;
 }
 
 void ReadSnowTemperature() {

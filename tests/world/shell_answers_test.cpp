@@ -249,6 +249,10 @@ TEST_F(LakeLightTest, SmallLightChangesWaitByTheScreenDepth) {
             i32 desktopBits;
             u32 waitMs;
         };
+        // Noon of a day from 6:00 to 20:00: the day's light is full.
+        gLake->sunrise = {6, 0, 0, 0};
+        gLake->sunset = {20, 0, 0, 0};
+        gLake->weather.clock.SetTime(13, 0, 0, 0);
         for (const Case& c : {Case{16, 5000}, Case{8, 30000}}) {
             SCOPED_TRACE(c.desktopBits);
             gMainGlobals.desktopDepth = c.desktopBits;
@@ -276,6 +280,44 @@ TEST_F(LakeLightTest, SmallLightChangesWaitByTheScreenDepth) {
         }
         gMainWindow.gamma = 1.0f;
         gMainGlobals.desktopDepth = 16;
+        lakeframe::LeaveLake();
+    }
+    GS3DBufferManager::CleanupAtExit();
+}
+
+// The lake's palette applied anew (a device switched, the camera through the
+// surface) is lit for the lake's hour at once, whatever level was asked
+// last: the level of another trip or hour, held for up to 30 s while the
+// day's differs from it by less than a step, drew a trip begun at 10:00 as
+// bright as at noon.
+TEST_F(LakeLightTest, TheLakePaletteAppliedAnewIsLitForTheLakesHour) {
+    GS3DBufferManager::SetManagerSource(&softwareonly::kSource);
+    {
+        GS3DBuffer buffer(640, 480, 8, false);
+        ASSERT_TRUE(buffer.SelectDevice(false, 0, 0, 640, 480, true));
+        ASSERT_TRUE(lakeframe::EnterSampleLake(&buffer));
+        gMainGlobals.desktopDepth = 16;
+        gLake->weather.changeFlags = 0;
+        gLake->sunrise = {6, 0, 0, 0};
+        gLake->sunset = {20, 0, 0, 0};
+        gLake->weather.clock.SetTime(13, 0, 0, 0);  // noon: full light
+        ApplyLakePalette();
+        i32 probe = 0;
+        for (i32 i = 0; i < 256; ++i)
+            if (buffer.PaletteBank()->sets[0].colors[i].red > buffer.PaletteBank()->sets[0].colors[probe].red) probe = i;
+        const u8 full = buffer.PaletteBank()->sets[0].colors[probe].red;
+        ASSERT_GE(full, 200);
+        struct Case {
+            i32 hour;
+            f32 level;  // sin((hour - 6 + 1) x pi / 16), at least 0.5
+        };
+        for (const Case& c : {Case{9, 0.7071f}, Case{7, 0.5f}, Case{13, 1.0f}}) {
+            SCOPED_TRACE(c.hour);
+            SetLakeLightLevel(0.95f);  // asked last, within a step of the day's level or not
+            gLake->weather.clock.SetTime(c.hour, 0, 0, 0);
+            ApplyLakePalette();
+            EXPECT_NEAR(buffer.PaletteBank()->sets[0].colors[probe].red, full * c.level, 1.0);
+        }
         lakeframe::LeaveLake();
     }
     GS3DBufferManager::CleanupAtExit();
