@@ -30,6 +30,7 @@ struct Material : MeshMaterial {
     static constexpr u32 kPaletteColour = 1;  // colourIndex used as it is
     static constexpr u32 kRgbColour = 2;      // colourIndex matched from rgb
     static constexpr u32 kTexture = 3;        // the texture named by bitmapName
+    static constexpr u32 kKeyed = 0x1000;     // colour 0 of the texture is not drawn
     static constexpr u32 kDrawerMask = 0x00FFFFFFu;
     static constexpr u32 kWidthShift = 24;
     static constexpr u32 kNameBytes = 32;

@@ -38,6 +38,7 @@ class StreamIO;
 struct GFXPalette;
 
 struct GFXBitmap {
+    static constexpr u32 kTransparent = 1;  // flags (stored): colour 0 of a texture is not drawn
     static constexpr u32 kOwnsPixels = 8;   // flags: the bitmap owns its buffer
     static constexpr i32 kMaxDetailLevels = 9;
 

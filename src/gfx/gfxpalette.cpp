@@ -294,6 +294,26 @@ i32 GFXPalette::GetNearestColor(i32 red, i32 green, i32 blue) const {
     return bestIndex;
 }
 
+bool GFXPalette::ShadesAs(const GFXPalette& other) const {
+    if (shadeShift != other.shadeShift || shadeLevels != other.shadeLevels || hazeLevels != other.hazeLevels ||
+        setCount < other.setCount)
+        return false;
+    const auto same = [](const u8* a, const u8* b, std::size_t bytes) {
+        return a == b || (a != nullptr && b != nullptr && std::memcmp(a, b, bytes) == 0);
+    };
+    const std::size_t rows = static_cast<std::size_t>(shadeLevels) * 256;
+    const u32 count = std::min<u32>(other.setCount, kMaxSets);
+    for (u32 i = 0; i < count; ++i) {
+        const GFXPaletteSet& mine = sets[i];
+        const GFXPaletteSet& theirs = other.sets[i];
+        if (mine.type != theirs.type || !same(mine.shadeTable, theirs.shadeTable, hazeLevels * rows) ||
+            !same(mine.hazeTable, theirs.hazeTable, rows) ||
+            !same(mine.translucencyTable, theirs.translucencyTable, 65536))
+            return false;
+    }
+    return true;
+}
+
 u8 GFXPalette::FullBrightIndex(const GFXPaletteSet& set, u8 index) const {
     if (set.shadeTable == nullptr || shadeLevels == 0) return index;
     return set.shadeTable[(shadeLevels - 1) * 256 + index];

@@ -98,6 +98,12 @@ struct GFXPalette {
     i32 GetNearestColor(i32 red, i32 green, i32 blue) const;
     // Whether the mask lets colour matching use the entry.
     bool IsUsable(i32 index) const;
+    // Whether this palette shades as the other does: the same shade and haze
+    // levels, and each of the other's sets here with its type and the same
+    // shade, haze and translucency tables, through which the software
+    // renderer maps every colour it draws. Sets past the other's count are
+    // not looked at.
+    bool ShadesAs(const GFXPalette& other) const;
 
     // A new palette read from the stream, or null (nothing is kept).
     static GFXPalette* Load(StreamIO* stream, u32 flags = 0);

@@ -116,6 +116,7 @@ public:
     GameTimer conditionsTimer{0, GAMETIMER_NO_LIMIT};
     GameTimer dayTimer{0, GAMETIMER_NO_LIMIT};
     f32 nextConditionsTime = 90.0f;  // seconds on conditionsTimer
+    bool relightEveryBlock = false;  // the clock was set to another day: the next time step relights every block
     SunArc sunArcs[2];
     f32 bounds[4] = {};  // x0, y0, x1, y1, metres
     std::string name;    // file name without directory or extension
@@ -195,7 +196,7 @@ f32 GetFogFactor(f32 distance);
 void UpdateLakeTime();
 void UpdateLakeEnvironment();
 // The conditions step on its own: both light maps of every block older than
-// maxAgeMs game milliseconds are recomputed.
+// maxAgeMs game milliseconds are recomputed (of every block for 0).
 void RelightLakeBlocks(u32 maxAgeMs);
 
 void ApplyLakePalette();

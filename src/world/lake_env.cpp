@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <strings.h>
+#include <utility>
 #include <vector>
 
 #include "app/gamehooks.h"
@@ -47,6 +48,8 @@ struct PaletteEntry {
 std::vector<PaletteEntry> gPaletteTable;
 
 bool gCameraSide = true;  // the side the palette was chosen for
+// The palette loaded whole (with its tables) when the lake was entered.
+std::string gShadingPaletteName;
 bool gPaletteDirty = false;
 bool gPaletteApplied = false;
 GS3DBuffer* gPaletteBuffer = nullptr;
@@ -71,14 +74,30 @@ bool CameraAboveWater() {
 
 const FogInterpolator& SideRow(bool above) { return above ? gLake->weather.aboveWater : gLake->weather.belowWater; }
 
+// The hours of the lake's dawn (its sunrise, not before 5:00) and dusk (its
+// sunset, not after 22:00).
+f32 HoursOf(const ClockTriple& t) { return static_cast<f32>(t.hour) + static_cast<f32>(t.minute) / 60.0f; }
+f32 Dawn(const Lake& lake) { return std::max(5.0f, HoursOf(lake.sunrise)); }
+f32 Dusk(const Lake& lake) { return std::min(22.0f, HoursOf(lake.sunset)); }
+
 // The sun's angle over the day: 0 through the night, rising from an hour
 // before dawn to pi an hour after dusk.
 f32 SunAngle(const Lake& lake, f32 hours) {
-    auto hoursOf = [](const ClockTriple& t) { return static_cast<f32>(t.hour) + static_cast<f32>(t.minute) / 60.0f; };
-    const f32 dawn = std::max(5.0f, hoursOf(lake.sunrise));
-    const f32 dusk = std::min(22.0f, hoursOf(lake.sunset));
+    const f32 dawn = Dawn(lake), dusk = Dusk(lake);
     if (hours < dawn - 1.0f || hours > dusk + 1.0f) return 0.0f;
     return (hours - dawn + 1.0f) * kPi / (dusk - dawn + 2.0f);
+}
+
+// The sun's arcs run from the lake's dawn to its dusk.
+void SetSunArcHours(Lake& lake) {
+    for (SunArc& arc : lake.sunArcs) arc.SetHours(Dawn(lake), Dusk(lake));
+}
+
+// The day's light level at that hour: the sine of the sun's angle, at least
+// 0.5, and 1.0 in a network game that is no free fishing.
+f32 DayLightLevel(const Lake& lake, f32 hours) {
+    if (gAppNetHooks.NetworkGameInProgress() && !gLakeHooks.NetworkFreeFishing()) return 1.0f;
+    return std::max(0.5f, std::sin(SunAngle(lake, hours)));
 }
 
 // The day's phase of the air temperature: 0 through the night, pi at the
@@ -150,7 +169,7 @@ void RelightLakeBlocks(u32 maxAgeMs) {
     const bool above = CameraAboveWater();
     for (BlockLightRecord& record : terrain->BlockRecords()) {
         if (record.aboveMap == nullptr && record.belowMap == nullptr) continue;
-        if (FrameTime - record.preparedAt <= maxAgeMs) continue;
+        if (maxAgeMs != 0 && FrameTime - record.preparedAt <= maxAgeMs) continue;
         SetLakeLightSide(false);
         terrain->ComputeLightMap(&record, false, Main3DBuffer());
         SetLakeLightSide(true);
@@ -167,8 +186,16 @@ void UpdateLakeTime() {
     Lake& lake = *gLake;
     Weather& weather = lake.weather;
     const f32 t = static_cast<f32>(lake.conditionsTimer.Elapsed(false)) * 0.001f;
-    if (t > lake.nextConditionsTime || (weather.changeFlags & Weather::kTypeSetAtOnce) != 0) {
-        RelightLakeBlocks(kConditionsAge);
+    const bool skyJumped = (weather.changeFlags & Weather::kTypeSetAtOnce) != 0;
+    if (t > lake.nextConditionsTime || skyJumped || lake.relightEveryBlock) {
+        // A sky set at once or a new day lights every block anew: a block
+        // lit a moment before (Quick Fish sets its day and sky in the frame
+        // the lake was entered in) would keep the old light beside blocks
+        // loaded later, a patch of land a third brighter or darker than the
+        // rest in the navigation view. The step every 90 s relights those
+        // that aged.
+        RelightLakeBlocks(skyJumped || lake.relightEveryBlock ? 0 : kConditionsAge);
+        lake.relightEveryBlock = false;
         lake.nextConditionsTime = t + kConditionsStep;
     }
     // Tournament and career days are timed: their air temperature swings
@@ -225,16 +252,10 @@ void UpdateLakeEnvironment() {
         terrainVisible = gVisibleDistance * 1.5f;
     }
 
-    auto hoursOf = [](const ClockTriple& t) { return static_cast<f32>(t.hour) + static_cast<f32>(t.minute) / 60.0f; };
-    const f32 dawn = std::max(5.0f, hoursOf(lake.sunrise));
-    const f32 dusk = std::min(22.0f, hoursOf(lake.sunset));
     const f32 hours = weather.clock.hours;
-    const f32 angle = SunAngle(lake, hours);
     if (TimedFishingDay()) lake.nightAngle = NightAngle(lake, hours);
-    for (SunArc& arc : lake.sunArcs) arc.SetHours(dawn, dusk);
-    f32 level = std::max(0.5f, std::sin(angle));
-    if (gAppNetHooks.NetworkGameInProgress() && !gLakeHooks.NetworkFreeFishing()) level = 1.0f;
-    SetLakeLightLevel(level);
+    SetSunArcHours(lake);
+    SetLakeLightLevel(DayLightLevel(lake, hours));
     SetLakeLightSide(above);
 
     lake.precipitation.SetKind(weather.airTemperature < gSnowTemperature ? kPrecipitationSnow : kPrecipitationRain);
@@ -314,24 +335,50 @@ const std::string* LakePaletteData(const char* name) {
     return nullptr;
 }
 
+namespace {
+
+// A palette of the lake's table read from its data; false when the table
+// does not hold it.
+bool ReadLakePalette(const std::string& name, GFXPalette* out) {
+    const std::string* data = LakePaletteData(name.c_str());
+    if (data == nullptr) return false;
+    std::string copy = *data;
+    MemRWStream stream(static_cast<u32>(copy.size()), copy.data());
+    return out->Read(&stream);
+}
+
+}  // namespace
+
 void ApplyLakePalette() {
     if (gLake == nullptr) return;
     GS3DBuffer* buffer = Main3DBuffer();
-    if (buffer != nullptr) {
-        const std::string* data = LakePaletteData(gLake->waterPaletteName.c_str());
-        GFXPalette read;
-        std::string copy = data ? *data : std::string();
-        MemRWStream stream(static_cast<u32>(copy.size()), copy.data());
-        if (data != nullptr && read.Read(&stream)) {
-            buffer->PaletteBank()->SetEntries(read.sets[0].colors);
-            // The hardware devices fog toward the palette's haze colour: a
-            // bank that came from a 2D palette names entry 0 there (black
-            // fog over the far shore and a dark band at the horizon).
-            buffer->PaletteBank()->hazeColorIndex = read.hazeColorIndex;
-            buffer->SendPaletteBank();
-        } else {
-            buffer->LoadPalette(gLake->waterPaletteName.c_str());
+    GFXPalette read;
+    if (buffer != nullptr && ReadLakePalette(gLake->waterPaletteName, &read)) {
+        GFXPalette* bank = buffer->PaletteBank();
+        // The palette the lake was entered with came whole, with its shade
+        // and haze tables, only to the buffer of the device it was entered
+        // on; the palettes applied after it bring their colours alone.
+        // Another device's buffer (the software device's after a trip begun
+        // on a hardware one) holds another palette's tables, or none: the
+        // software device drew the lake black through them, and every device
+        // takes its flat colours from them. It takes the lake's tables first,
+        // and textures made through its old ones go.
+        GFXPalette shading;
+        const std::string& shadingName = gShadingPaletteName.empty() ? gLake->waterPaletteName : gShadingPaletteName;
+        if (ReadLakePalette(shadingName, &shading) && !bank->ShadesAs(shading)) {
+            *bank = std::move(shading);
+            GFXSurface* surface = buffer->Surface();
+            if (surface != nullptr && surface->rasterTable != nullptr) surface->rasterTable->FlushTextureCache(surface);
         }
+        bank->SetEntries(read.sets[0].colors);
+        // The hardware devices fog toward the palette's haze colour: a bank
+        // that came from a 2D palette names entry 0 there (black fog over the
+        // far shore and a dark band at the horizon).
+        bank->hazeColorIndex = read.hazeColorIndex;
+        buffer->SendPaletteBank();
+    } else if (buffer != nullptr) {
+        buffer->LoadPalette(gLake->waterPaletteName.c_str());
+        gShadingPaletteName = gLake->waterPaletteName;
     }
     CurrentLakeParts().SetLoopPalette(buffer);
     SetLakeLightLevel(-1.0f);
@@ -359,7 +406,16 @@ void SetLakeLightLevel(f32 level) {
     if (brightness != gLastBrightness) gLastLevel = -2.0f;
     gLastBrightness = brightness;
     if ((flags & (0x04 | Weather::kSeasonChanged)) != 0) gLastLevel = -2.0f;
-    if (level != -1.0f) gWantedLevel = level;
+    if (level != -1.0f) {
+        gWantedLevel = level;
+    } else if (gLake != nullptr) {
+        // The palette applied anew is lit for the lake's hour now. The level
+        // last asked for may be another trip's or another hour's (a trip is
+        // entered at a random time before Quick Fish or a saved game sets
+        // its own): applied here, it would be held for up to 30 s while the
+        // day's level differs from it by less than a step.
+        gWantedLevel = DayLightLevel(*gLake, gLake->weather.clock.hours);
+    }
     level = gWantedLevel;
     if (level == gLastLevel) return;
     const bool hardware = gMainWindow.IsHardwareRendering();
@@ -533,7 +589,16 @@ void InitLakeClock(bool keepTime) {
     const f32 sunrise = 6.5f + std::cos(2.0f * static_cast<f32>((clock.dayOfYear + 10) % 365) * 0.0086071035f);
     const f32 sunset = 20.0f - 2.0f * (sunrise - 5.5f);
     const i32 extra = (GetRandom() % 13) * 5;
-    if (!keepTime) {
+    if (keepTime) {
+        // The clock keeps the time its caller set, but the sun rises as on
+        // its date, as it sets: left at the sunrise of the date drawn when
+        // the lake was entered, a trip set to a day of its own (Quick Fish's
+        // May morning, a network day) would be lit as on a random day of the
+        // year, at 10:00 as bright as at noon on one start and 20% darker on
+        // the next, and two copies of one network day unlike.
+        const i32 riseHour = static_cast<i32>(sunrise);
+        lake.sunrise = {riseHour, static_cast<i32>((sunrise - static_cast<f32>(riseHour)) * 60.0f), 0, 0};
+    } else {
         clock.SetRunning(false, true);
         clock.SetTimeOfDay(sunrise);
         lake.sunrise = {clock.hour, clock.minute, clock.second, clock.millisecond};
@@ -550,6 +615,10 @@ void InitLakeClock(bool keepTime) {
     const i32 setHour = static_cast<i32>(sunset);
     lake.sunset = {setHour, static_cast<i32>((sunset - static_cast<f32>(setHour)) * 60.0f), 0, 0};
     lake.weather.dailyPhase = 8.0f;
+    SetSunArcHours(lake);
+    // The blocks were lit for the sun and sky of the moment the lake was
+    // entered; a clock set to a day of its own has them lit again.
+    if (keepTime) lake.relightEveryBlock = true;
 }
 
 void ReadSnowTemperature() {

@@ -541,6 +541,46 @@ TEST(GfxPalette, MovingHandsTheTablesOver) {
     EXPECT_EQ(gfxpal::PaletteBytes(other), b);
 }
 
+// Whether a palette bank shades as the palette read from a file does: the
+// same palette read again does, also with colours of its own and sets
+// beyond the file's; a bank without the tables (made from the 2D palette),
+// with one table byte changed, other levels or fewer sets does not.
+TEST(GfxPalette, ShadesAsComparesTheTablesOfTheOthersSets) {
+    auto file = FullPalette();
+    ASSERT_TRUE(file);
+    const Bytes bytes = gfxpal::PaletteBytes(*file);
+    struct Case {
+        const char* what;
+        void (*change)(GFXPalette& bank);
+        bool shades;
+    };
+    const Case cases[] = {
+        {"the same file", [](GFXPalette&) {}, true},
+        {"other colours, a set of its own past the file's",
+         [](GFXPalette& bank) {
+             bank.sets[0].colors[5] = {1, 2, 3, 4};
+             bank.sets[4] = GFXPaletteSet{};
+             bank.sets[4].type = 7;
+             bank.setCount = 5;
+         },
+         true},
+        {"no tables", [](GFXPalette& bank) { bank = GFXPalette(); }, false},
+        {"one shade byte", [](GFXPalette& bank) { ++bank.sets[0].shadeTable[700]; }, false},
+        {"one haze byte", [](GFXPalette& bank) { ++bank.sets[0].hazeTable[3]; }, false},
+        {"one translucency byte", [](GFXPalette& bank) { ++bank.sets[1].translucencyTable[65535]; }, false},
+        {"fewer sets", [](GFXPalette& bank) { bank.setCount = 3; }, false},
+        {"another set type", [](GFXPalette& bank) { bank.sets[2].type = 5; }, false},
+        {"other haze levels", [](GFXPalette& bank) { bank.hazeLevels = 1; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GFXPalette bank;
+        ASSERT_TRUE(ReadFrom(bank, bytes));
+        c.change(bank);
+        EXPECT_EQ(bank.ShadesAs(*file), c.shades);
+    }
+}
+
 // ---- the table tool ----------------------------------------------------------------------
 
 TEST(GfxPaletteTool, ShadeHazeAndTranslucencyTables) {

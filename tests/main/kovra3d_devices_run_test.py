@@ -9,13 +9,20 @@ sample game with OpenGL allowed, chooses each device from the program menu
   navigation screen), and shows the whole window as the software device
   shows it at the same moment on the water: the menu bar, the 3D view, the
   control panel, and the open Performance drop-down with its 3D Hardware
-  Acceleration list, band by band within a stated tolerance. The game
-  started again on the hardware device it kept (Direct3D in a window, Glide
-  full screen) takes the same way to the water.
+  Acceleration list, band by band within a stated tolerance; the lake as
+  bright as the software device draws it, and no black shape where it
+  draws none. The game started again on the hardware device it kept
+  (Direct3D in a window, Glide full screen) takes the same way to the water.
 - One run switches software -> OpenGL -> Direct3D -> Glide -> software in a
   window on the water, and back through full screen in the navigation
   screen: after each switch no band of the window is black, the lake is as
   bright as the software device draws it, and a key and a click act.
+- Sessions begun on each device the settings keep (software; Direct3D,
+  OpenGL and Glide, each chosen at the main menu in a first session that
+  goes on to Quick Fish) switch on the water to "Off" and through the other
+  devices: after each switch the lake on the water and in the navigation
+  screen is as bright as the software device draws it, within 8%. The same
+  in a window under a virtual X server, to "Off".
 - In a window under a virtual X server, software full screen and Glide full
   screen are left through the menus: the window comes back at its size with
   the menu bar's band above the screen, and the front end answers the mouse.
@@ -197,8 +204,24 @@ DROP_DOWN, HARDWARE_LIST = (194, 418, 25, 41), (198, 588, 45, 125)
 # of pixels off by more than 48. The 3D view is drawn by each device's own
 # renderer: there a mean of at most 12 (each comes within 8; a lake drawn
 # unlit, 1.4 times as bright at this hour, is 26 off), and no more black than
-# the software view has and 2% more.
-FLAT_MEAN, FLAT_OFF, VIEW_MEAN, VIEW_BLACK = 6.0, 0.02, 12.0, 0.02
+# the software view has and 2% more; its mean channel within 8% of the
+# software view's (a lake 1.2 times as bright is far outside, and each
+# device comes within 5%); and no patch of black where the software view
+# has none (a pixel dark with the four beside it: a thin line drawn a pixel
+# aside is none, the key colour of a texture drawn as black is).
+FLAT_MEAN, FLAT_OFF, VIEW_MEAN, VIEW_BLACK, VIEW_BRIGHTNESS, BLACK_PATCHES = 6.0, 0.02, 12.0, 0.02, 0.08, 4
+
+
+def black_patches(picture, reference, box):
+    """The pixels of the box dark (no channel above 40) with the four
+    pixels beside them, where the reference has no dark pixel within one."""
+    x0, x1, y0, y1 = box
+    dark = lambda p: max(p) < 40
+    stray = [[dark(picture[y][x]) and not any(dark(reference[v][u]) for v in range(max(y - 1, 0), min(y + 2, 480))
+                                            for u in range(max(x - 1, 0), min(x + 2, 640)))
+              for x in range(x0, x1)] for y in range(y0, y1)]
+    return sum(1 for y in range(1, len(stray) - 1) for x in range(1, x1 - x0 - 1)
+               if stray[y][x] and stray[y - 1][x] and stray[y + 1][x] and stray[y][x - 1] and stray[y][x + 1])
 
 
 def compare_devices(ctx, devices, full):
@@ -275,10 +298,19 @@ def compare_devices(ctx, devices, full):
                 continue
             mean, _ = difference(got[shot], reference[shot], VIEW)
             black, soft_black = black_share(got[shot], VIEW), black_share(reference[shot], VIEW)
-            print("%s, %s shot, 3D view: mean difference %.1f, %.3f black" % (what, shot, mean, black))
+            ratio = brightness(got[shot], VIEW) / brightness(reference[shot], VIEW)
+            patches = black_patches(got[shot], reference[shot], VIEW)
+            print("%s, %s shot, 3D view: mean difference %.1f, %.3f black, %.2f times as bright, %d black patch "
+                  "pixels" % (what, shot, mean, black, ratio, patches))
             check(mean <= VIEW_MEAN and black <= soft_black + VIEW_BLACK,
                   "%s, %s shot: the 3D view agrees with the software device's (mean difference %.1f, "
                   "%.3f black against %.3f)" % (what, shot, mean, black, soft_black))
+            check(abs(ratio - 1) <= VIEW_BRIGHTNESS, "%s, %s shot: the lake is as bright as the software device "
+                  "draws it (%.2f times)" % (what, shot, ratio))
+            # Glide, chosen through its question, reaches the water with the
+            # angler a moment further in his stance: his outline is no patch.
+            check(patches <= BLACK_PATCHES or what.startswith("Glide"), "%s, %s shot: no black shape where the "
+                  "software device draws none (%d pixels)" % (what, shot, patches))
 
 
 def run_devices_in_a_window(ctx):
@@ -336,7 +368,7 @@ def share_of(picture, box, test):
 # devices draw the day's light level alike: a device that drew the lake
 # unlit would be 1.4 times as bright at this hour.
 BRIGHTNESS_BOXES = {"water": (0, 640, 22, 400), "nav": (110, 640, 22, 480)}
-BRIGHTNESS_TOLERANCE = 0.12
+BRIGHTNESS_TOLERANCE = 0.08
 
 
 def brightness(picture, box):
@@ -458,6 +490,195 @@ def run_device_switches(ctx):
             check(changed(after, key, FILE_ITEM), "in the navigation screen after %s: Alt highlights File" % what)
             bands_not_black(clicked, "the Fishing button's water after %s" % what, WATER_BANDS)
             check(changed(after, clicked, NAV_BANDS[1][1]), "after %s the Fishing button goes to the water" % what)
+
+
+# ---- switches from the device a session begins on -----------------------------------------------
+
+# The devices a session can begin on, as a player leaves them in the settings
+# by choosing one (at the main menu, as the player's first session did): its
+# item, the settings lines that keep it, and whether it begins full screen.
+KEPT_DEVICES = (("software", OFF, (), False),
+                ("Direct3D", DIRECT3D, ("HardwareFullScreen=0", "WindowDevice=2,0"), False),
+                ("OpenGL", OPENGL, ("HardwareFullScreen=0", "WindowDevice=5,0"), False),
+                ("Glide", GLIDE, ("HardwareFullScreen=1", "FullScreenDevice=1,0"), True))
+# Quick Fish (Alt, G, Q) at 15 s: the trip's first 10:00 on 15 May, whatever
+# happened before it, is lit the same on every device.
+QUICK_FISH = "15000 key ALT\n15200 key G\n15400 key Q\n"
+# The lake's brightness within 8% of the software device's: a lake drawn
+# 1.2 times as bright, or black, is far outside.
+LAKE_TOLERANCE = 0.08
+
+
+def view_brightness(picture, box):
+    """The mean channel of the box of the screen (below the menu bar's rows
+    of a window's shot)."""
+    bar = len(picture) - 480
+    x0, x1, y0, y1 = box
+    return brightness(picture, (x0, x1, y0 + bar, y1 + bar))
+
+
+def check_lake(ctx_what, picture, reference, where):
+    """The lake in the shot (on the water or in the navigation screen) is
+    drawn, and as bright as the software device's reference shot of it."""
+    bar = len(picture) - 480
+    bands = WATER_BANDS if where == "water" else NAV_BANDS
+    if bar > 0:
+        # In a window the menu bar's rows lie above the screen.
+        bands = (("menu bar", (0, 640, -bar, 0)),) + tuple(b for b in bands if b[0] != "menu bar")
+    bands_not_black(picture, ctx_what, [(band, (x0, x1, y0 + bar, y1 + bar)) for band, (x0, x1, y0, y1) in bands])
+    ratio = view_brightness(picture, BRIGHTNESS_BOXES[where]) / view_brightness(reference, BRIGHTNESS_BOXES[where])
+    print("%s: the lake %.2f times as bright as on the software device" % (ctx_what, ratio))
+    check(abs(ratio - 1) <= LAKE_TOLERANCE, "%s: the lake is as bright as the software device draws it (%.2f times)"
+          % (ctx_what, ratio))
+
+
+def keep_device(ctx, game, name, item, kept, window=False):
+    """A first session on the game: the device chosen at the main menu (from
+    a window Glide asks first and takes the screen), then Quick Fish; the
+    water's and the navigation screen's shots, and a check that the settings
+    keep the device for the next start."""
+    paths = {shot: ctx.path("kept_%s_%s_first_%s.bmp" % (name.lower(), "window" if window else "headless", shot))
+             for shot in ("water", "nav")}
+    script = (("0 pace 20\n" if window else "") + choose(12000, item, question=item == GLIDE) + QUICK_FISH +
+              "19000 shot %(water)s\n" % paths + click(19100, NAV) + "21600 shot %(nav)s\n" % paths +
+              "22000 quit\n22200 key N\n22400 key Y\n")
+    got, _ = play(ctx, game, script, paths, "%s chosen at the main menu" % name, window=window)
+    with open(os.path.join(game, "Kovra3D.ini"), "rb") as f:
+        ini = f.read().decode("latin-1").split("\r\n")
+    check(all(line in ini for line in kept), "%s chosen at the main menu: the settings keep it for the next start (%s)"
+          % (name, ", ".join(kept)))
+    return got
+
+
+def switch_steps(start, full):
+    """The switches after a session began on the device (named): Off, then
+    each other hardware device followed by Off; from a window Glide asks
+    first and takes the screen. Each: (what, script of a choice at t)."""
+    steps = []
+    others = [item for name, item, _, _ in KEPT_DEVICES[1:] if name != start]
+    for item in ([] if start == "software" else [OFF]) + [i for other in others for i in (other, OFF)]:
+        name = [n for n, i, _, _ in KEPT_DEVICES if i == item][0]
+        question = item == GLIDE and not full
+        full = full or item == GLIDE
+        what = "%s %s" % (name, "full screen" if full else "in a window")
+        steps.append((what, lambda t, item=item, question=question: choose(t, item, question)))
+    return steps
+
+
+def switches_from(ctx, game, name, full, window=False):
+    """A session begun on the device the settings keep: Quick Fish, the
+    water and the navigation screen (Nav, a shot, Fishing), then each
+    switch (a shot of the water, Nav, a shot of the navigation screen,
+    Fishing). The shots by name ("start" or the step's index, with _water
+    or _nav), or None when the run failed; and the steps."""
+    steps = switch_steps(name, full)
+    paths = {}
+
+    def shot(t, key):
+        paths[key] = ctx.path("kept_%s_%s_%s.bmp" % (name.lower(), "window" if window else "headless", key))
+        return "%d shot %s\n" % (t, paths[key])
+
+    script = (("0 pace 20\n" if window else "") + QUICK_FISH + shot(19000, "start_water") + click(19100, NAV) +
+              shot(21600, "start_nav") + click(21700, FISHING))
+    t = 24200
+    for i, (what, act) in enumerate(steps):
+        script += (act(t) + shot(t + 2500, "%d_water" % i) + click(t + 2600, NAV) + shot(t + 5100, "%d_nav" % i) +
+                   click(t + 5200, FISHING))
+        t += 7700
+    script += "%d quit\n%d key N\n%d key Y\n" % (t, t + 200, t + 400)
+    got, _ = play(ctx, game, script, paths, "a session begun on %s" % name, window=window)
+    return got, steps
+
+
+def check_switches(name, got, steps, reference, where_run):
+    if got is None:
+        return
+    for where in ("water", "nav"):
+        check_lake("begun on %s%s, before any switch, %s" % (name, where_run, "on the water" if where == "water" else
+                                                             "in the navigation screen"),
+                   got["start_" + where], reference[where], where)
+    for i, (what, _) in enumerate(steps):
+        for where in ("water", "nav"):
+            check_lake("begun on %s%s, after the switch to %s, %s" % (
+                name, where_run, what, "on the water" if where == "water" else "in the navigation screen"),
+                got["%d_%s" % (i, where)], reference[where], where)
+
+
+def run_switches_from_kept_devices(ctx):
+    """Sessions begun on each device the settings keep, headless: the lake
+    after each switch as the software device draws it."""
+    # The software device's session (nothing chosen, the sample's settings)
+    # gives the lake's pictures: its Quick Fish water and navigation screen.
+    # Each hardware device is chosen at the main menu in a first session,
+    # which goes on to Quick Fish (the lake as bright there as on the
+    # software device); a second session begins on it, as the settings keep
+    # it, and switches: "Off" first (the software device), then each other
+    # hardware device and "Off" after it. After each switch the lake on the
+    # water and in the navigation screen is drawn and as bright as on the
+    # software device.
+    reference = None
+    for name, item, kept, full in KEPT_DEVICES:
+        game = game_with_opengl(ctx, "kept_" + name.lower())
+        if name != "software":
+            first = keep_device(ctx, game, name, item, kept)
+            if first is not None and reference is not None:
+                for where in ("water", "nav"):
+                    check_lake("%s chosen at the main menu, %s" % (name, "on the water" if where == "water" else
+                                                                   "in the navigation screen"),
+                               first[where], reference[where], where)
+        got, steps = switches_from(ctx, game, name, full)
+        if name == "software":
+            if got is None:
+                return
+            reference = {"water": got["start_water"], "nav": got["start_nav"]}
+        check_switches(name, got, steps, reference, "")
+
+
+def run_switch_off_kept_devices_in_a_window(ctx):
+    """In a window under a virtual X server: sessions begun on Direct3D,
+    OpenGL and Glide, as the settings keep them, switched to "Off"."""
+    # As the player does it: the device chosen in a window (Glide takes the
+    # screen), the game started again on it, Quick Fish, then Performance,
+    # 3D Hardware Acceleration, "Off" (software in the window, or full
+    # screen after Glide). The lake on the water and in the navigation
+    # screen against a session begun on the software device in a window.
+    reference = None
+    for name, item, kept, full in KEPT_DEVICES:
+        game = game_with_opengl(ctx, "kept_window_" + name.lower())
+        if name != "software":
+            keep_device(ctx, game, name, item, kept, window=True)
+        steps = [] if name == "software" else switch_steps(name, full)[:1]
+        paths = {}
+
+        def shot(t, key):
+            paths[key] = ctx.path("kept_window_%s_%s.bmp" % (name.lower(), key))
+            return "%d shot %s\n" % (t, paths[key])
+
+        script = "0 pace 20\n" + QUICK_FISH + shot(19000, "start_water")
+        t = 19500
+        for i, (what, act) in enumerate(steps):
+            script += (act(t) + shot(t + 2500, "%d_water" % i) + click(t + 2600, NAV) + shot(t + 5100, "%d_nav" % i) +
+                       click(t + 5200, FISHING))
+            t += 7700
+        if name == "software":
+            script += click(t, NAV) + shot(t + 2500, "start_nav")
+            t += 3000
+        script += "%d quit\n%d key N\n%d key Y\n" % (t, t + 200, t + 400)
+        got, _ = play(ctx, game, script, paths, "a session begun on %s in a window" % name, window=True)
+        if got is None:
+            if name == "software":
+                return
+            continue
+        if name == "software":
+            reference = {"water": got["start_water"], "nav": got["start_nav"]}
+            continue
+        check_lake("begun on %s in a window, before the switch, on the water" % name, got["start_water"],
+                   reference["water"], "water")
+        for i, (what, _) in enumerate(steps):
+            for where in ("water", "nav"):
+                check_lake("begun on %s in a window, after the switch to %s, %s" % (
+                    name, what, "on the water" if where == "water" else "in the navigation screen"),
+                    got["%d_%s" % (i, where)], reference[where], where)
 
 
 # ---- the window's own keys and pointer ----------------------------------------------------------
@@ -657,6 +878,8 @@ RUNS = [
     Run("devices_full_screen", run_devices_full_screen, OPTIMISED, 600),
     Run("device_switches", run_device_switches, OPTIMISED, 300),
     Run("devices_leaving_full_screen", run_leaving_full_screen, OPTIMISED, 120),
+    Run("device_switches_from_kept_devices", run_switches_from_kept_devices, OPTIMISED, 600),
+    Run("device_switch_off_kept_in_a_window", run_switch_off_kept_devices_in_a_window, OPTIMISED, 300),
     Run("keys_in_a_window", run_keys_in_a_window, OPTIMISED, 90),
     Run("alt_chord_in_a_window", run_alt_chord_in_a_window, EVERY_BUILD, 60),
 ]

@@ -1278,9 +1278,14 @@ TEST_F(SampleGame, EveryItemOfEveryVolumeLoadsThroughItsReader) {
             if (list != nullptr) {
                 list->Load(rm);
                 for (i32 i = 0; i < list->Count(); ++i) {
-                    if (list->materials[i].Kind() == VX::Material::kTexture) {
-                        EXPECT_NE(list->materials[i].Texture(), nullptr) << "material " << i;
-                    }
+                    const VX::Material& m = list->materials[i];
+                    if (m.Kind() != VX::Material::kTexture) continue;
+                    EXPECT_NE(m.Texture(), nullptr) << "material " << i;
+                    // A keyed material's texture is flagged transparent: the
+                    // OpenGL device keys only a flagged bitmap, and drew the
+                    // colour 0 of the reeds' blades black on the far water.
+                    if ((m.type & VX::Material::kKeyed) != 0 && m.Texture() != nullptr)
+                        EXPECT_NE(m.Texture()->flags & GFXBitmap::kTransparent, 0u) << "keyed material " << i;
                 }
                 list->Unload();
             }

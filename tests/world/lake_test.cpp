@@ -513,7 +513,32 @@ TEST(SnowTemperatureTest, ReadFromTheSettingsWithinItsLimits) {
     win::layer::SetModuleFileName("");
 }
 
-TEST_F(LakeTest, ConditionsStepRelightsOnlyOldBlocks) {
+// A clock set to a day of its own (Quick Fish's 15 May at 10:00, a network
+// day) keeps its time, and the sun rises as on that day whatever date the
+// lake was entered on: the sunrise of the entry's random date lit 10:00 as
+// noon on one start and a fifth darker on the next.
+TEST_F(LakeTest, AClockSetToADayOfItsOwnHasThatDaysSunrise) {
+    ASSERT_TRUE(EnterLake("Sample", true, false, parts));
+    WorldClock& clock = gLake->weather.clock;
+    clock.SetDate(15, 5, 2001, 0);
+    InitLakeClock(false);
+    const ClockTriple mayRise = gLake->sunrise, maySet = gLake->sunset;
+    for (const i32 entered : {12, 6, 3}) {
+        SCOPED_TRACE(entered);
+        clock.SetDate(21, entered, 2001, 0);
+        InitLakeClock(false);
+        clock.SetDate(15, 5, 0, 0);
+        clock.SetTime(10, 0, 0, 0);
+        InitLakeClock(true);
+        EXPECT_EQ(gLake->sunrise.hour, mayRise.hour);
+        EXPECT_EQ(gLake->sunrise.minute, mayRise.minute);
+        EXPECT_EQ(gLake->sunset, maySet);
+        EXPECT_EQ(clock.hour, 10) << "the clock keeps its time";
+        EXPECT_EQ(clock.minute, 0);
+    }
+}
+
+TEST_F(LakeTest, ConditionsStepRelightsOldBlocksAndEveryBlockForANewSkyOrDay) {
     ASSERT_TRUE(EnterLake("Sample", true, false, parts));
     u16 map[4] = {};
     std::vector<BlockLightRecord>& records = gLake->terrain->BlockRecords();
@@ -530,18 +555,34 @@ TEST_F(LakeTest, ConditionsStepRelightsOnlyOldBlocks) {
     EXPECT_EQ(records[1].preparedAt, 199000u);
     EXPECT_TRUE(gLake->lightSide) << "the light side is restored";
 
-    // The time step runs it every 90 s of lake time, or at once when the
-    // weather type was set at once.
+    // The time step runs it every 90 s of lake time for the blocks that
+    // aged; a sky set at once, or the clock set to a day of its caller's
+    // (Quick Fish's, a network day's), lights every block anew, also one
+    // lit a moment before.
     records[0].preparedAt = 0;
     FrameDelta = 0.0f;
     gLake->weather.changeFlags = 0;
     gLog.clear();
     UpdateLakeTime();
     EXPECT_TRUE(gLog.empty());
+    const std::vector<std::string> both = {"relight 1,2", "relight 3,4"};
     gLake->weather.changeFlags |= Weather::kTypeSetAtOnce;
     UpdateLakeTime();
-    EXPECT_EQ(gLog, (std::vector<std::string>{"relight 1,2"}));
+    EXPECT_EQ(gLog, both) << "a sky set at once";
     EXPECT_GE(gLake->nextConditionsTime, 90.0f);
+    gLake->weather.changeFlags = 0;
+    gLog.clear();
+    UpdateLakeTime();
+    EXPECT_TRUE(gLog.empty());
+    gLake->weather.clock.SetDate(15, 5, 0, 0);
+    gLake->weather.clock.SetTime(10, 0, 0, 0);
+    InitLakeClock(true);
+    EXPECT_TRUE(gLog.empty()) << "the blocks are lit at the next step, once the day is set";
+    UpdateLakeTime();
+    EXPECT_EQ(gLog, both) << "a day of its own";
+    gLog.clear();
+    UpdateLakeTime();
+    EXPECT_TRUE(gLog.empty()) << "once";
     records.clear();
 }
 

@@ -249,6 +249,10 @@ TEST_F(LakeLightTest, SmallLightChangesWaitByTheScreenDepth) {
             i32 desktopBits;
             u32 waitMs;
         };
+        // Noon of a day from 6:00 to 20:00: the day's light is full.
+        gLake->sunrise = {6, 0, 0, 0};
+        gLake->sunset = {20, 0, 0, 0};
+        gLake->weather.clock.SetTime(13, 0, 0, 0);
         for (const Case& c : {Case{16, 5000}, Case{8, 30000}}) {
             SCOPED_TRACE(c.desktopBits);
             gMainGlobals.desktopDepth = c.desktopBits;
@@ -276,6 +280,83 @@ TEST_F(LakeLightTest, SmallLightChangesWaitByTheScreenDepth) {
         }
         gMainWindow.gamma = 1.0f;
         gMainGlobals.desktopDepth = 16;
+        lakeframe::LeaveLake();
+    }
+    GS3DBufferManager::CleanupAtExit();
+}
+
+// The lake's palette applied anew (a device switched, the camera through the
+// surface) is lit for the lake's hour at once, whatever level was asked
+// last: the level of another trip or hour, held for up to 30 s while the
+// day's differs from it by less than a step, drew a trip begun at 10:00 as
+// bright as at noon.
+TEST_F(LakeLightTest, TheLakePaletteAppliedAnewIsLitForTheLakesHour) {
+    GS3DBufferManager::SetManagerSource(&softwareonly::kSource);
+    {
+        GS3DBuffer buffer(640, 480, 8, false);
+        ASSERT_TRUE(buffer.SelectDevice(false, 0, 0, 640, 480, true));
+        ASSERT_TRUE(lakeframe::EnterSampleLake(&buffer));
+        gMainGlobals.desktopDepth = 16;
+        gLake->weather.changeFlags = 0;
+        gLake->sunrise = {6, 0, 0, 0};
+        gLake->sunset = {20, 0, 0, 0};
+        gLake->weather.clock.SetTime(13, 0, 0, 0);  // noon: full light
+        ApplyLakePalette();
+        i32 probe = 0;
+        for (i32 i = 0; i < 256; ++i)
+            if (buffer.PaletteBank()->sets[0].colors[i].red > buffer.PaletteBank()->sets[0].colors[probe].red) probe = i;
+        const u8 full = buffer.PaletteBank()->sets[0].colors[probe].red;
+        ASSERT_GE(full, 200);
+        struct Case {
+            i32 hour;
+            f32 level;  // sin((hour - 6 + 1) x pi / 16), at least 0.5
+        };
+        for (const Case& c : {Case{9, 0.7071f}, Case{7, 0.5f}, Case{13, 1.0f}}) {
+            SCOPED_TRACE(c.hour);
+            SetLakeLightLevel(0.95f);  // asked last, within a step of the day's level or not
+            gLake->weather.clock.SetTime(c.hour, 0, 0, 0);
+            ApplyLakePalette();
+            EXPECT_NEAR(buffer.PaletteBank()->sets[0].colors[probe].red, full * c.level, 1.0);
+        }
+        lakeframe::LeaveLake();
+    }
+    GS3DBufferManager::CleanupAtExit();
+}
+
+// The lake's palette goes whole (with its shade and haze tables) to the
+// buffer of the device the lake was entered on. When another buffer takes
+// over the view (the software device's after a trip begun on a hardware
+// one), the palette applied to it brings the tables too: through its own
+// bank, made from the screens' palette, the software device drew the lake
+// black.
+TEST_F(LakeLightTest, ABufferTheLakeWasNotEnteredOnDrawsItInTheLakesColours) {
+    const auto mean = [](const lakeframe::Colours& colours) {
+        double sum = 0;
+        for (const auto& c : colours) sum += c[0] + c[1] + c[2];
+        return colours.empty() ? 0.0 : sum / (3.0 * static_cast<double>(colours.size()));
+    };
+    GS3DBufferManager::SetManagerSource(&softwareonly::kSource);
+    {
+        GS3DBuffer entered(640, 480, 8, false);
+        ASSERT_TRUE(entered.SelectDevice(false, 0, 0, 640, 480, true));
+        ASSERT_TRUE(lakeframe::EnterSampleLake(&entered));
+        lakeframe::DrawFrame(&entered, lakeframe::kShoreView, 0);
+        const double drawn = mean(lakeframe::SoftwareColours(&entered));
+        ASSERT_GT(drawn, 40.0);
+        {
+            // A buffer of its own surface, as the main window's buffer is.
+            GS3DBuffer other(640, 480, 8, true);
+            ASSERT_NE(other.Surface(), nullptr);
+            ASSERT_FALSE(other.PaletteBank()->ShadesAs(*entered.PaletteBank()));
+            gMainWindow.mainBuffer = &other;
+            Setup3DView(PlainCameraMaker());
+            ApplyLakePalette();
+            EXPECT_TRUE(other.PaletteBank()->ShadesAs(*entered.PaletteBank()));
+            lakeframe::DrawFrame(&other, lakeframe::kShoreView, 0);
+            const double again = mean(lakeframe::SoftwareColours(&other));
+            EXPECT_NEAR(again, drawn, drawn * 0.05);
+            gMainWindow.mainBuffer = &entered;
+        }
         lakeframe::LeaveLake();
     }
     GS3DBufferManager::CleanupAtExit();

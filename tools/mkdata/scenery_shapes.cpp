@@ -20,7 +20,7 @@ constexpr char kBarkTexture[] = "SfirBark.bmp";
 constexpr char kNeedlesTexture[] = "SfirNeedles.bmp";
 constexpr char kRockTexture[] = "Rock01Skin.bmp";
 constexpr char kPlankTexture[] = "DockPlanks.bmp";
-constexpr char kReedTexture[] = "FoxtailBlades.bmp";
+constexpr char kReedTexture[] = "FoxtailBlades.pbm";
 constexpr char kLilyPadTexture[] = "LilyPadSkin.bmp";
 
 constexpr u32 kLitColour = 0x202;

@@ -5,11 +5,9 @@
 #include <numbers>
 #include <string>
 
-#include "core/stream.h"
-#include "gfx/gfxbitmap.h"
 #include "mkdata/mkdata.h"
-#include "pvol/pvol_writer.h"
 #include "qmt/qmt_writer.h"
+#include "sampleart/sampleart_scenery.h"
 #include "walls/walls_writer.h"
 
 namespace mkdata {
@@ -56,16 +54,9 @@ u8 Texel(const Piece& piece, i32 x, i32 y) {
     return Shade(kGreyRamp, joint ? 60 : 130 + grain * 3);
 }
 
+// The crest's cut-aways are colour 0 of a keyed material.
 Bytes TextureFile(const Piece& piece) {
-    Bytes out;
-    GFXBitmap* bitmap = GFXBitmap::Create(kSide, kSide, 8);
-    if (bitmap == nullptr) return out;
-    for (i32 y = 0; y < kSide; ++y)
-        for (i32 x = 0; x < kSide; ++x) bitmap->pixels[y * bitmap->stride + x] = Texel(piece, x, y);
-    pvol::AppendStream stream(&out);
-    if (!bitmap->Write(&stream, 0)) out.clear();
-    GFXBitmap::Destroy(bitmap);
-    return out;
+    return KeyedTexture(kSide, [&piece](i32 x, i32 y) { return Texel(piece, x, y); });
 }
 
 }  // namespace

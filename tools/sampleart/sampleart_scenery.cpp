@@ -6,7 +6,9 @@
 #include <functional>
 #include <numbers>
 
+#include "gfx/gfxbitmap.h"
 #include "gsb/gsb_writer.h"
+#include "pvol/pvol_writer.h"
 
 namespace mkdata {
 
@@ -34,6 +36,19 @@ Bytes Picture(const std::function<u8(i32 x, i32 y)>& texel) {
 }
 
 }  // namespace
+
+Bytes KeyedTexture(i32 side, const std::function<u8(i32 x, i32 y)>& texel) {
+    Bytes out;
+    GFXBitmap* bitmap = GFXBitmap::Create(side, side, 8);
+    if (bitmap == nullptr) return out;
+    for (i32 y = 0; y < side; ++y)
+        for (i32 x = 0; x < side; ++x) bitmap->pixels[y * bitmap->stride + x] = texel(x, y);
+    bitmap->flags |= GFXBitmap::kTransparent;
+    pvol::AppendStream stream(&out);
+    if (!bitmap->Write(&stream, 0)) out.clear();
+    GFXBitmap::Destroy(bitmap);
+    return out;
+}
 
 Bytes FirBarkTexture() {
     return Picture([](i32 x, i32 y) {
@@ -75,7 +90,7 @@ Bytes PlankTexture() {
 }
 
 Bytes ReedTexture() {
-    return Picture([](i32 x, i32 y) -> u8 {
+    return KeyedTexture(kSide, [](i32 x, i32 y) -> u8 {
         // Five blades rising from the bottom row, thinning towards their
         // tops at different heights; the tallest carry a seed head.
         constexpr i32 kRoots[5] = {6, 18, 31, 44, 57};

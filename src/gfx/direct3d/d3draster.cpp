@@ -213,7 +213,7 @@ void BitmapQuad(Surface* s, GFXBitmap* bitmap, f32 sx, f32 sy, f32 sw, f32 sh, f
     s->rasterTable->SetTextureMode(s, 1);
     const bool was = s->transparency;
     // Through the mode, not the field alone: colour keys need their state.
-    s->SetTransparencyMode((bitmap->flags & 1u) != 0);
+    s->SetTransparencyMode((bitmap->flags & GFXBitmap::kTransparent) != 0);
     if (!s->MakeRoom(4)) {
         s->SetTransparencyMode(was);
         return;

@@ -28,7 +28,6 @@ namespace {
 std::unordered_map<u32, GlideTextureRecord> gBitmapTextures;
 
 // Bitmap flags these routines read.
-constexpr u32 kBitmapTransparent = 1;
 constexpr u32 kBitmapAlpha = 4;
 
 u32 Packed(const GFXPaletteEntry& e) { return (u32{e.red} << 16) | (u32{e.green} << 8) | e.blue; }
@@ -521,7 +520,7 @@ void DrawBitmapQuad(GFXSurface* s, GFXBitmap* bitmap, f32 sl, f32 st, f32 sr, f3
     if ((flags & 2u) != 0) std::swap(st, sb);
 
     const bool alpha = (bitmap->flags & kBitmapAlpha) != 0;
-    const bool transparent = (bitmap->flags & kBitmapTransparent) != 0;
+    const bool transparent = (bitmap->flags & GFXBitmap::kTransparent) != 0;
     if (!MakeBitmapResident(s, bitmap, alpha)) return;
     gDraw.textureMode = 1;
     gGlideRasterTable.AddVertexTexColour = VertexTextured;

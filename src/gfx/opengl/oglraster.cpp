@@ -166,7 +166,7 @@ void DrawBitmapQuad(Surface* s, GFXBitmap* bitmap, f32 x, f32 y, f32 w, f32 h, f
     st.MakeResident(bitmap, reinterpret_cast<i32*>(bitmap), 0, true);
     st.SetTexturing(0, true);
     st.SetTexturing(1, false);
-    st.SetAlphaTest((bitmap->flags & 1) != 0);
+    st.SetAlphaTest((bitmap->flags & GFXBitmap::kTransparent) != 0);
     if ((bitmap->flags & 4) == 0 && s->constantAlpha == 1.0f) {
         st.SetBlend(GL_ONE, GL_ZERO);
     } else {

@@ -279,7 +279,7 @@ void GLState::UploadDedicated(GFXBitmap* bitmap, i32* tag, i32 unit, bool clamp)
     tag[2] = static_cast<i32>(name);
     Bind(tag, unit);
     SendLevels(bitmap, false);
-    const bool keyed = (bitmap->flags & 1) != 0;
+    const bool keyed = (bitmap->flags & GFXBitmap::kTransparent) != 0;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(keyed ? GL_NEAREST : GL_LINEAR));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
                     static_cast<GLint>(bitmap->detailLevelCount > 1 ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR));
@@ -294,7 +294,7 @@ void GLState::ResendBitmap(GFXBitmap* bitmap) {
 
 void GLState::SendLevels(GFXBitmap* bitmap, bool sub) {
     const ConvertedPalette& pal = PaletteFor(bitmap);
-    const bool keyed = (bitmap->flags & 1) != 0;
+    const bool keyed = (bitmap->flags & GFXBitmap::kTransparent) != 0;
     const bool alpha = (bitmap->flags & 4) != 0;
     u32 texelBytes = 3;
     GLenum format = GL_RGB;
