@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
 """Counts the seams between the layers of src/: the hook tables, who calls and
-who answers their entries, the command round trips through the shell, the
-ways a test hands in a stand-in and the adapters the wiring names. Each figure
-is printed with a line that says what it counts, so that the same command can
-be run before and after a change of the seams.
+who answers their entries (written through the table, a pointer to it or as a
+whole), the command round trips through the shell, the ways a test hands in a
+stand-in, the adapters the wiring names, and the seams beside the registry
+(tables not registered, pointers set by a setter, members that start at the
+game's answer, commands posted to the main window). Each figure is printed
+with a line that says what it counts, so that the same command can be run
+before and after a change of the seams.
 
 Usage: count_seams.py [ROOT] [--list]
   ROOT    the folder that holds src/, tests/ and scripts/ (default: this script's repository)
@@ -80,6 +83,10 @@ def parse_params(text):
         p = p.split("=", 1)[0].strip()
         if p == "void":
             continue
+        f = re.fullmatch(r"(.*?)\(\s*\*\s*(?:const\s+)?(\w+)\s*\)\s*(\(.*\))", p, re.S)
+        if f:  # a pointer to a function
+            params.append((norm(f.group(1) + "(*)" + f.group(3)), f.group(2)))
+            continue
         m = re.match(r"^(.*[\w*&>\s])\s*\b(\w+)\s*(\[[^\]]*\])?$", p)
         if m and re.search(r"\w", m.group(1)) and m.group(2) not in ("const", "unsigned", "int", "char", "long"):
             params.append((norm(m.group(1) + (m.group(3) or "")), m.group(2)))
@@ -125,8 +132,9 @@ class Func:
 class ClassRec:
     """A class defined at namespace scope: its head ('class A final : public B') and body."""
 
-    def __init__(self, qual, path, line, head, body):
+    def __init__(self, qual, path, line, head, body, start):
         self.qual, self.path, self.line, self.head, self.body = qual, path, line, head, body
+        self.start = start  # the offset of its body in the file's text
 
     @property
     def name(self):
@@ -200,7 +208,7 @@ class Source:
                     if NAME.match(name):
                         self.classes.append(ClassRec("::".join([s for s in scope if s] + [name]), self.path,
                                                      self.line_of(toks[stmt[0]][1]), " ".join(words),
-                                                     self.text[toks[i][1] + 1:toks[end][1]]))
+                                                     self.text[toks[i][1] + 1:toks[end][1]], toks[i][1] + 1))
                     done = True
                 elif "(" in plain:
                     self._declaration(stmt, scope, (i, end))
@@ -283,6 +291,7 @@ class Tree:
         spec.loader.exec_module(module)
         self.layers = list(module.LAYERS)
         self.files = self._read(os.path.join(root, "src"))
+        self.cache = {}  # what a figure works out once for others
         self.by_qual = defaultdict(list)
         self.var_quals = set()
         self.classes = defaultdict(list)
@@ -395,32 +404,133 @@ class Write:
         return f"{self.table.type}.{self.entry}"
 
 
-def writes_of(tree, tables):
-    """Every line under src/ that writes an entry, found as the wiring test
-    finds them: through the table's global (a name no other table's global
-    has) or through a variable of the table's type declared in the file."""
-    by_type = {t.type: t for t in tables}
+class WholeWrite:
+    """A line that writes a table as a whole (an assignment, an exchange, a
+    memset), or calls a setter that does."""
+
+    def __init__(self, table, path, line, text, setter=None):
+        self.table, self.path, self.line, self.text = table, path, line, text
+        self.setter = setter  # the Func that hands in its parameter this way, or None
+
+    def where(self):
+        return f"{self.table.type}  src/{self.path}:{self.line}  {self.text}"
+
+
+def table_names(tree, tables, path, source):
+    """The names through which a file reaches a table: {'objects': {pattern:
+    table}, 'pointers': {pattern: table}}. The table's global (in its own file
+    always, elsewhere when no other table's global has its name), a variable
+    or parameter of the table's type declared in the file (a table object in
+    the file that registers the table makes its start values and is left
+    out), and a function of no parameters that returns the table by
+    reference or its address."""
+    cache = tree.cache.setdefault("table_names", {})
+    if path in cache:
+        return cache[path]
     by_global = defaultdict(list)
     for t in tables:
         by_global[t.global_].append(t)
+    by_type = {t.type: t for t in tables}
+    if "accessors" not in cache:
+        cache["accessors"] = {"objects": {}, "pointers": {}}
+        for funcs in tree.by_qual.values():
+            for f in funcs:
+                m = re.fullmatch(r"(\w+)([&*])", f.ret)
+                if m and m.group(1) in by_type and not f.params:
+                    kind = "objects" if m.group(2) == "&" else "pointers"
+                    cache["accessors"][kind][re.escape(f.name) + r"\s*\(\s*\)"] = by_type[m.group(1)]
+    objects, pointers = dict(cache["accessors"]["objects"]), dict(cache["accessors"]["pointers"])
+    for name, owners in by_global.items():
+        own = [t for t in owners if t.path == path]
+        if own or len(owners) == 1:
+            objects[re.escape(name)] = (own or owners)[0]
+    for m in re.finditer(r"\b(\w+)\s*(?:const\s*)?([&*]?)\s*(?:const\s+)?(\w+)\s*(?=[;{=,)])", source.text):
+        table = by_type.get(m.group(1))
+        if table is None or m.group(3) == "const":
+            continue
+        if m.group(2) == "*":
+            pointers[re.escape(m.group(3))] = table
+        elif m.group(2) or table.path != path:
+            objects[re.escape(m.group(3))] = table
+    cache[path] = {"objects": objects, "pointers": pointers}
+    return cache[path]
+
+
+def find_name(names, text):
+    """The table of the first pattern of `names` that the whole text matches."""
+    return next((t for n, t in names.items() if re.fullmatch(n, text.strip())), None)
+
+
+def writes_of(tree, tables):
+    """Every line under src/ that writes an entry, found as the wiring test
+    finds them: through a name of the table (table_names), as
+    'name.Entry =', 'pointer->Entry =', '(*pointer).Entry =' or
+    '(&name)->Entry ='."""
     found = []
     for path, source in tree.files.items():
-        local = {}
-        for m in re.finditer(r"\b(\w+)\s*(&?)\s*(\w+)\s*(?=[;{=])", source.text):
-            table = by_type.get(m.group(1))
-            if table and (m.group(2) or table.path != path):
-                local[m.group(3)] = table
-        for m in re.finditer(r"(?<![\w.>])(\w+)\s*\.\s*(\w+)\s*=(?!=)\s*([^;]*);", source.text):
-            var, entry = m.group(1), m.group(2)
-            table = local.get(var) or (by_global[var][0] if len(by_global.get(var, ())) == 1 else None)
+        names = table_names(tree, tables, path, source)
+        objects, pointers = "|".join(names["objects"]) or "$^", "|".join(names["pointers"]) or "$^"
+        pattern = re.compile(r"(?<![\w.>])(?:\(\s*\*\s*(?P<d>" + pointers + r")\s*\)\s*\.|(?P<p>" + pointers +
+                             r")\s*->|\(\s*&\s*(?P<a>" + objects + r")\s*\)\s*->|(?P<o>" + objects +
+                             r")\s*\.)\s*(?P<entry>\w+)\s*=(?!=)\s*(?P<rhs>[^;]*);")
+        for m in pattern.finditer(source.text):
+            via = m.group("d") or m.group("p")
+            table = find_name(names["pointers"], via) if via else find_name(names["objects"], m.group("a") or m.group("o"))
+            entry = m.group("entry")
             if table is not None and entry in table.entries:
-                w = Write(table, entry, m.group(3).strip(), path, source.line_of(m.start()))
+                w = Write(table, entry, m.group("rhs").strip(), path, source.line_of(m.start()))
                 answer = tree.resolve(w.rhs, namespace_at(source, m.start()), table.arity.get(entry))
                 if isinstance(answer, list):
                     w.answer, w.answer_path = answer[0], answer[0].path
                 elif answer:
                     w.answer_path = next(p for p, s in tree.files.items() if any(v[0] == answer for v in s.variables))
                 found.append(w)
+    return found
+
+
+def whole_writes_of(tree, tables):
+    """Every line under src/ that writes a table as a whole: 'name = ...',
+    '*pointer = ...', std::exchange or std::swap of it, a memset or memcpy
+    over it. A setter that hands in the table its caller filled (its right
+    side names the function's parameter of the table's type) is not such a
+    line itself: each call of it is, outside src/wiring."""
+    found, setters = [], {}
+    for path, source in tree.files.items():
+        names = table_names(tree, tables, path, source)
+        objects, pointers = "|".join(names["objects"]) or "$^", "|".join(names["pointers"]) or "$^"
+        target = r"(?:(?:\w+\s*)?::\s*)*(?:\*\s*(?P<p>" + pointers + r")|(?P<o>" + objects + r"))"
+        pattern = re.compile(
+            r"(?<![\w.>:*&])" + target + r"\s*=(?!=)\s*(?P<rhs>[^;]*);"
+            r"|(?<![\w.>])(?:std\s*::\s*)?(?:exchange|swap)\s*\(\s*" + target.replace("?P<", "?P<x") +
+            r"\s*,(?P<xrhs>[^;]*);"
+            r"|(?<![\w.>])(?:std\s*::\s*)?mem(?:set|cpy|move)\s*\(\s*(?:&\s*(?P<mo>" + objects + r")|(?P<mp>" +
+            pointers + r"))\s*,[^;]*;")
+        for m in pattern.finditer(source.text):
+            before = source.text[:m.start()].rstrip()
+            if m.group("rhs") is not None and before and (before[-1].isalnum() or before[-1] in "_&*>,"):
+                continue  # a declaration
+            via = m.group("p") or m.group("xp") or m.group("mp")
+            table = find_name(names["pointers"], via) if via else \
+                find_name(names["objects"], m.group("o") or m.group("xo") or m.group("mo"))
+            if table is None:
+                continue
+            rhs = m.group("rhs") if m.group("rhs") is not None else (m.group("xrhs") or "")
+            inside = source.enclosing(m.start())
+            mine = inside is not None and any(table.type in t and n and re.search(rf"\b{n}\b", rhs)
+                                               for t, n in inside.params)
+            w = WholeWrite(table, path, source.line_of(m.start()), " ".join(m.group(0).split()),
+                           inside if mine else None)
+            found.append(w)
+            if mine:
+                setters[inside.name] = w
+    for path, source in tree.files.items():
+        if path.startswith("wiring/") or not setters:
+            continue
+        for m in re.finditer(r"(?<![\w.>])(?:\w+\s*::\s*)*(" + "|".join(setters) + r")\s*\(", source.text):
+            inside = source.enclosing(m.start())
+            if inside is not None and inside is not setters[m.group(1)].setter:
+                found.append(WholeWrite(setters[m.group(1)].table, path, source.line_of(m.start()),
+                                        f"{m.group(1)}(  (a setter of the whole table)"))
     return found
 
 
@@ -601,10 +711,15 @@ def data_members(body):
     return found
 
 
+def virtual_classes(tree):
+    """{name: ClassRec} of the classes with virtual members (a destructor alone does not count)."""
+    return {c.name: c for cs in tree.classes.values() for c in cs if re.search(r"\bvirtual\b(?![^;]*~)", c.body)}
+
+
 def idiom_figures(tree):
     """The five ways of handing in a stand-in, each by its occurrences."""
     classes = [c for cs in tree.classes.values() for c in cs]
-    virtual = {c.name: c for c in classes if re.search(r"\bvirtual\b(?![^;]*~)", c.body)}
+    virtual = virtual_classes(tree)
     abstract = {n for n, c in virtual.items() if re.search(r"=\s*0\s*;", c.body)}
 
     # (2) a final Game... subclass of a base that is the game's answer, the
@@ -659,7 +774,7 @@ def idiom_figures(tree):
     # own; a pointer that other files set is the program's state).
     items5, pointer_types = [], set()
     for s in tree.files.values():
-        if s.path.startswith("platform/") or re.match(r"gfx/[^/]+/", s.path):
+        if own_seams(s.path):
             continue
         for qual, text, line in s.variables:
             text = re.sub(r"\s*::\s*", "::", text)
@@ -714,6 +829,248 @@ def idiom_figures(tree):
     return out
 
 
+# ---------------------------------------------------------------------------
+# Seams beside the registry: tables not registered, pointers set by a setter,
+# members that default to the game's answer, commands posted to the window.
+
+
+FP_DECLARATOR = re.compile(r"\(\s*\*\s*(?:const\s+)?(\w+)\s*\)\s*\(")
+NOT_AN_ANSWER = {"nullptr", "NULL", "0", "{}"}
+
+
+def own_seams(path):
+    """The platform and the graphics devices' back ends: seams of their own,
+    where a test hands in its services."""
+    return path.startswith("platform/") or re.match(r"gfx/[^/]+/", path) is not None
+
+
+def function_pointer_aliases(tree):
+    """The names that 'using' or 'typedef' give to a pointer-to-function type."""
+    names = set()
+    for s in tree.files.values():
+        names |= set(re.findall(r"\busing\s+(\w+)\s*=[^;]*\(\s*\*\s*\)\s*\(", s.text))
+        names |= set(re.findall(r"\btypedef\b[^;]*\(\s*\*\s*(\w+)\s*\)\s*\(", s.text))
+    return names
+
+
+def closing(text, at):
+    """The offset of the bracket that closes the one at `at`."""
+    depth = 0
+    for j in range(at, len(text)):
+        depth += text[j] in "([{"
+        depth -= text[j] in ")]}"
+        if depth == 0:
+            return j
+    return len(text) - 1
+
+
+def pointer_members(rec, aliases):
+    """[(name, offset in the body, the default it is given or None, the
+    function whose parameter it is or None)] of the pointers to functions a
+    class body declares at its own level: members, and the parameters of the
+    functions it declares."""
+    found, body = [], rec.body
+    alias = "|".join(sorted(aliases)) or "$^"
+    pattern = re.compile(FP_DECLARATOR.pattern + r"|\b(?:" + alias + r")\s+(\w+)\s*(?=[=;,){])")
+    for m in pattern.finditer(body):
+        head = body[:m.start()]
+        if head.count("{") != head.count("}"):
+            continue  # in a function body or a nested class
+        since = head[max(head.rfind(";"), head.rfind("{"), head.rfind("}")) + 1:]
+        if re.match(r"\s*(?:(?:public|private|protected)\s*:\s*)?(?:typedef|using|friend)\b", since):
+            continue
+        of = None
+        if since.count("(") > since.count(")"):
+            opener, depth = len(since), 0
+            while opener > 0 and depth >= 0:
+                opener -= 1
+                depth += (since[opener] == ")") - (since[opener] == "(")
+            of = re.search(r"(~?\w+)\s*$", since[:opener])
+            of = of.group(1) if of else ""
+        after = closing(body, m.end() - 1) + 1 if m.group(1) else m.end()
+        d = re.match(r"\s*(?:=\s*(&?\s*(?:\w+\s*::\s*)*\w+)|\{\s*(&?\s*(?:\w+\s*::\s*)*\w+)\s*\})\s*(?=[;,)])",
+                     body[after:])
+        default = re.sub(r"\s+", "", d.group(1) or d.group(2)) if d else None
+        found.append((m.group(1) or m.group(2), m.start(), None if default in NOT_AN_ANSWER else default, of))
+    return found
+
+
+def default_members_figure(tree, aliases):
+    """Members of a class that point to a function and start at a function:
+    given it where they are declared, or by a constructor's parameter."""
+    items = []
+    for recs in tree.classes.values():
+        for rec in recs:
+            if own_seams(rec.path):
+                continue
+            source = tree.files[rec.path]
+            for name, at, default, of in pointer_members(rec, aliases):
+                if default is not None and of in (None, rec.name):
+                    how = "its constructor's parameter" if of else "member"
+                    items.append(f"{rec.qual}::{name} = {default} ({how})  "
+                                 f"[src/{rec.path}:{source.line_of(rec.start + at)}]")
+    return ("function-pointer members that start at a function", len(items),
+            "members (or constructor parameters) that point to a function and start at one, outside the platform "
+            "and the graphics back ends: the game's answer, which a test swaps for its own", sorted(items))
+
+
+def unregistered_figure(tree, tables, aliases):
+    """Entries of tables not registered with KV_HOOK_TABLE that a line fills
+    with a function of a layer above the table's."""
+    registered = {t.type for t in tables}
+    classes, members = {}, defaultdict(set)
+    for recs in tree.classes.values():
+        for rec in recs:
+            if rec.name in registered:
+                continue
+            for name, _, _, of in pointer_members(rec, aliases):
+                if of is None:
+                    classes[rec.name] = rec
+                    members[name].add(rec.name)
+    # The table is a global object of the class, or a reference or pointer
+    # that a file binds to one.
+    globals_ = {}
+    for s in tree.files.values():
+        for _, text, _ in s.variables:
+            m = re.match(r"^(?:(?:extern|static|inline|constinit) )*(?:\w+ :: )*(\w+) (\w+)(?: =| \{|$)", text)
+            if m and m.group(1) in classes:
+                globals_[m.group(2)] = m.group(1)
+    bound = re.compile(r"\b(\w+)\s*[&*]\s*(?:const\s+)?(\w+)\s*=\s*&?\s*(?:\w+\s*::\s*)*(\w+)\s*;")
+    found = defaultdict(list)
+    for path, s in tree.files.items():
+        local = {m.group(2): globals_[m.group(3)] for m in bound.finditer(s.text)
+                 if globals_.get(m.group(3)) == m.group(1)}
+        for m in re.finditer(r"(?<![\w.>])(?:\w+\s*::\s*)*(\w+)\s*(?:\.|->)\s*(\w+)\s*=(?!=)\s*([^;]*);", s.text):
+            var, member, rhs = m.group(1), m.group(2), " ".join(m.group(3).split())
+            owner = local.get(var) or globals_.get(var)
+            if owner is None or member not in members or owner not in members[member] or rhs in NOT_AN_ANSWER:
+                continue
+            if rhs.startswith("["):
+                home = path  # a lambda: the writer's own
+            else:
+                answer = tree.resolve(rhs, namespace_at(s, m.start()))
+                if not isinstance(answer, list):
+                    continue
+                home = answer[0].path
+            table = classes[owner]
+            if tree.rank(tree.layer(home)) > tree.rank(tree.layer(table.path)):
+                found[f"{owner}.{member}"].append(
+                    f"{owner}.{member} (a table of {tree.layer(table.path)}) = {rhs}, answered in "
+                    f"{tree.layer(home)}  [src/{path}:{s.line_of(m.start())}]")
+    return ("unregistered tables called upward", len(found),
+            "entries of tables not registered with KV_HOOK_TABLE (a global object of a class of pointers to "
+            "functions) that a line fills with a function of a layer above the table's",
+            [i for k in sorted(found) for i in found[k]])
+
+
+def loose_hooks_figure(tree, aliases, virtual):
+    """Namespace-scope pointers to a function or to an abstract class (an
+    interface the game answers), set by a setter (a function that stores its
+    parameter in them), and pointers to a function that a line sets to a
+    function."""
+    abstract = {n for n, c in virtual.items() if re.search(r"\)\s*(?:const\s*)?(?:noexcept\s*)?=\s*0\s*;", c.body)}
+    pointers = {}  # name -> [kind, (file, line) of its definition]
+    headers = set()
+    for path, s in tree.files.items():
+        if own_seams(path):
+            continue
+        spans = [(c.start, c.start + len(c.body)) for c in s.classes]
+        for m in FP_DECLARATOR.finditer(s.text):
+            since = s.text[max(s.text.rfind(c, 0, m.start()) for c in ";{}") + 1:m.start()]
+            if s.enclosing(m.start()) is not None or any(a <= m.start() < b for a, b in spans) or \
+                    since.count("(") != since.count(")") or re.match(r"\s*(typedef|using)\b", since):
+                continue
+            pointers.setdefault(m.group(1), ["function pointer", None])
+            if path.endswith(".h"):
+                headers.add(m.group(1))
+            elif not re.match(r"\s*extern\b", since):
+                pointers[m.group(1)][1] = (path, s.line_of(m.start()))
+        for _, text, line in s.variables:
+            text = re.sub(r"\s*::\s*", "::", text)
+            m = re.match(r"^(extern )?(?:(?:static|constinit|inline|const) )*(?:\w+::)*(\w+)\s*(\*?)\s*(?:const )?"
+                         r"(\w+)\s*(?:=|\{|$)", text)
+            if not m or (m.group(3) == "" and m.group(2) not in aliases) or \
+                    (m.group(3) == "*" and m.group(2) not in abstract):
+                continue
+            kind = "function pointer" if m.group(2) in aliases else f"{m.group(2)}*"
+            pointers.setdefault(m.group(4), [kind, None])
+            if path.endswith(".h"):
+                headers.add(m.group(4))
+            elif not m.group(1):
+                pointers[m.group(4)][1] = (path, line)
+    items = []
+    for name, (kind, home) in sorted(pointers.items()):
+        if home is None:
+            continue
+        files = tree.files.items() if name in headers else [(home[0], tree.files[home[0]])]
+        how = []
+        for path, s in files:
+            for m in re.finditer(r"(?<![\w.>:*&])(?:(?:\w+)?::)*" + name + r"\s*=(?!=)\s*([^;]*);"
+                                 r"|(?<![\w.>])(?:std\s*::\s*)?exchange\s*\(\s*(?:\w+::)*" + name +
+                                 r"\s*,([^;]*);", s.text):
+                before = s.text[:m.start()].rstrip()
+                if m.group(1) is not None and before and (before[-1].isalnum() or before[-1] in "_&*>,)"):
+                    continue  # a declaration
+                rhs = " ".join((m.group(1) if m.group(1) is not None else m.group(2)).split())
+                inside = s.enclosing(m.start())
+                if inside is not None and any(n and re.search(rf"\b{n}\b", rhs) for _, n in inside.params):
+                    how.append(f"set by {inside.qual}  [src/{path}:{s.line_of(m.start())}]")
+                elif kind == "function pointer" and rhs not in NOT_AN_ANSWER and \
+                        (rhs.startswith("[") or isinstance(tree.resolve(rhs, namespace_at(s, m.start())), list)):
+                    how.append(f"set to {rhs}  [src/{path}:{s.line_of(m.start())}]")
+        if how:
+            items.append(f"{name} ({kind}, src/{home[0]}:{home[1]}): {'; '.join(how)}")
+    return ("hooks set outside the registry", len(items),
+            "namespace-scope pointers to a function or to an abstract class, outside the platform and "
+            "the graphics back ends, that a setter stores its parameter in, or (pointers to a function) that a "
+            "line sets to a function", items)
+
+
+def posted_figure(tree):
+    """Commands posted or sent to the main window's queue (WM_COMMAND) from a
+    layer above app but the dispatcher's: directly, or through a function or
+    method whose one statement posts it."""
+    homes = {tree.layer(f.path) for fs in tree.by_qual.values() for f in fs
+             if f.name in ("ExecuteCommand", "ExecuteCommandMessage") and f.body is not None}
+    app = tree.rank("app")
+
+    def counted(path):
+        layer = tree.layer(path)
+        return layer in tree.layers and tree.rank(layer) > app and layer not in homes
+
+    post = re.compile(r"(?<![\w.>])(?:\w+\s*::\s*)*(?:Post|Send)Message\w*\s*\(")
+
+    def posts(text):
+        return [m for m in post.finditer(text) if
+                re.search(r"\bWM_COMMAND\b", (split_top(text[m.end():closing(text, m.end() - 1)]) + ["", ""])[1])]
+
+    forwarders = {}
+    for funcs in tree.by_qual.values():
+        for f in funcs:
+            if f.body is not None and len(statements(f.body)) == 1 and posts(f.body):
+                forwarders[f.name] = f
+    sites, called = [], set()
+    for path, s in tree.files.items():
+        if not counted(path):
+            continue
+        sites += [(path, s, m.start()) for m in posts(s.text)]
+        for m in re.finditer(r"(?<![\w])(" + "|".join(forwarders) + r")\s*\(", s.text) if forwarders else ():
+            inside = s.enclosing(m.start())
+            if inside is not None and inside.name not in forwarders:
+                sites.append((path, s, m.start()))
+                called.add(m.group(1))
+    items = []
+    for path, s, at in sites:
+        inside = s.enclosing(at)
+        if inside is None or inside.name in called:
+            continue  # a declaration, or the post of a forwarder whose calls are counted
+        call = re.match(r"[^;(]*\(", s.text[at:]).group(0)
+        items.append(f"src/{path}:{s.line_of(at)}  {' '.join(call.split())}")
+    return ("commands posted to the window from layers above app", len(items),
+            "WM_COMMAND messages posted or sent to a window from a layer above app (not the dispatcher's): "
+            "directly, or through a function or method whose one statement posts one", sorted(items))
+
+
 def adapter_figures(tree, one_line):
     lines = sorted(one_line.values(), key=lambda w: (w.path, w.line))
     adapters, forwards = [], []
@@ -762,8 +1119,17 @@ def figures(tree):
     writes = writes_of(tree, tables)
     calls = calls_of(tree, tables)
     out, one_line = table_figures(tree, tables, writes, calls)
+    wholes = [w for w in whole_writes_of(tree, tables) if w.setter is None]
+    out.insert(3, ("whole-table writes", len(wholes),
+                   "lines under src/ that write a table as a whole (a reset, a copy, an exchange, a memset), or call "
+                   "outside src/wiring a setter that hands in a whole table", [w.where() for w in wholes]))
+    aliases = function_pointer_aliases(tree)
+    out.insert(5, unregistered_figure(tree, tables, aliases))
     out.append(command_figure(tree, one_line, calls))
+    out.append(posted_figure(tree))
     out += idiom_figures(tree)
+    out.append(loose_hooks_figure(tree, aliases, virtual_classes(tree)))
+    out.append(default_members_figure(tree, aliases))
     out += adapter_figures(tree, one_line)
     out.append(question_figure(tree, one_line))
     return out

@@ -29,6 +29,21 @@ TREE = {
         #include "app/hooks.h"
         AppHooks gAppHooks;
         KV_HOOK_TABLE(AppHooks, gAppHooks, LakeName, Open, Close, PlayerName, Unused, Command);
+        // The library's setter, handing in a table its caller filled: no
+        // write of its own (its callers' are).
+        void SetAppHooks(const AppHooks& hooks) { gAppHooks = hooks; }
+        """,
+    # A table of pointers not registered, filled and called in its own layer:
+    # no call up.
+    "app/edge.h": """
+        struct Edge { void (*collect)(int point) = nullptr; };
+        extern Edge gEdge;
+        """,
+    "app/edge.cpp": """
+        Edge gEdge;
+        void CollectHere(int point) {}
+        void Connect() { gEdge.collect = CollectHere; }
+        void Walk() { if (gEdge.collect) gEdge.collect(1); }
         """,
     # The dispatcher, and the shell's own calls up (not counted: app is no
     # layer above app).
@@ -98,6 +113,10 @@ TREE = {
         void Cook(const Bass& bass);
         struct Config { int depth = 0; };
         Config* gConfig = &gDefaultConfig;
+        // The program's state, set by a function: no stand-in.
+        void UseConfig(Config* config) { gConfig = config; }
+        // A pointer to a function that starts empty: no answer swapped.
+        struct Probe { float (*depthAt)(float x, float y) = nullptr; };
         }
         """,
     "world/lake.cpp": """
@@ -132,6 +151,8 @@ TREE = {
             gAppHooks.Command(CommandId::kLiveWell);
         }
         const char* PlayerName() { return gPlayer.name; }
+        // A message that is no command.
+        void Quit() { win::PostMessageA(gApp.mainWindow, win::WM_CLOSE, 0, 0); }
         }
         """,
     "game/top.cpp": """
@@ -180,7 +201,96 @@ EXPECTED = {
     "adapters that only pass on": 2,
     "*_install files": 1,
     "questions asked by more than one entry": 1,  # Close answers Close and Unused
+    # The forms beside the registry: none in the small tree (each is planted
+    # below).
+    "whole-table writes": 0,
+    "unregistered tables called upward": 0,
+    "commands posted to the window from layers above app": 0,
+    "hooks set outside the registry": 0,
+    "function-pointer members that start at a function": 0,
 }
+
+# Each form of a seam planted in a copy of the small tree: (what, {file: text
+# added}, the figures that change, a line the --list output then shows).
+WHOLE = "whole-table writes"
+OUTSIDE = "entries written outside src/wiring"
+UNREGISTERED = "unregistered tables called upward"
+POSTED = "commands posted to the window from layers above app"
+LOOSE = "hooks set outside the registry"
+MEMBERS = "function-pointer members that start at a function"
+PLANTED = [
+    ("an entry written through a pointer",
+     {"world/planted.cpp": "void Patch() { AppHooks* hooks = &gAppHooks; hooks->Open = world::OpenScreen; }"},
+     {OUTSIDE: 1}, "AppHooks.Open  src/world/planted.cpp:1"),
+    ("an entry written through a dereferenced pointer",
+     {"world/planted.cpp": "void Patch(AppHooks* hooks) { (*hooks).Close = nullptr; }"},
+     {OUTSIDE: 1}, "AppHooks.Close  src/world/planted.cpp:1"),
+    ("an entry written through the table's address",
+     {"world/planted.cpp": "void Patch() { (&gAppHooks)->Close = nullptr; }"},
+     {OUTSIDE: 1}, "AppHooks.Close  src/world/planted.cpp:1"),
+    ("an entry written through a function that returns the table",
+     {"app/planted.cpp": "AppHooks& Hooks() { return gAppHooks; }",
+      "world/planted.cpp": "void Patch() { Hooks().Close = nullptr; }"},
+     {OUTSIDE: 1}, "AppHooks.Close  src/world/planted.cpp:1"),
+    ("a whole-table reset",
+     {"world/planted.cpp": "void Reset() { gAppHooks = AppHooks{}; }"},
+     {WHOLE: 1}, "AppHooks  src/world/planted.cpp:1  gAppHooks = AppHooks{};"),
+    ("a whole table written through a reference",
+     {"world/planted.cpp": "void Reset() {\n    AppHooks& hooks = gAppHooks;\n    hooks = {};\n}"},
+     {WHOLE: 1}, "AppHooks  src/world/planted.cpp:3  hooks = {};"),
+    ("a whole table written through a pointer",
+     {"world/planted.cpp": "void Reset(AppHooks* hooks) { *hooks = AppHooks{}; }"},
+     {WHOLE: 1}, "AppHooks  src/world/planted.cpp:1  *hooks = AppHooks{};"),
+    ("a table exchanged for another",
+     {"world/planted.cpp": "AppHooks Reset() { return std::exchange(gAppHooks, AppHooks{}); }"},
+     {WHOLE: 1}, "AppHooks  src/world/planted.cpp:1  std::exchange(gAppHooks, AppHooks{});"),
+    ("a table cleared byte by byte",
+     {"world/planted.cpp": "void Clear() { std::memset(&gAppHooks, 0, sizeof gAppHooks); }"},
+     {WHOLE: 1}, "AppHooks  src/world/planted.cpp:1  std::memset(&gAppHooks, 0, sizeof gAppHooks);"),
+    ("the table's setter called outside the wiring",
+     {"world/planted.cpp": "void Restore(const AppHooks& saved) { SetAppHooks(saved); }"},
+     {WHOLE: 1}, "AppHooks  src/world/planted.cpp:1  SetAppHooks(  (a setter of the whole table)"),
+    ("an unregistered table that a layer above fills",
+     {"world/planted.cpp": "namespace world {\nvoid Hook() { gEdge.collect = OpenScreen; }\n}"},
+     {UNREGISTERED: 1},
+     "Edge.collect (a table of app) = OpenScreen, answered in world  [src/world/planted.cpp:2]"),
+    ("an unregistered table filled above through a reference bound to it",
+     {"world/planted.cpp": "void Hook() {\n    Edge& edge = gEdge;\n    edge.collect = [](int) {};\n}"},
+     {UNREGISTERED: 1}, "Edge.collect (a table of app) = [](int) {}, answered in world  [src/world/planted.cpp:3]"),
+    ("a global stand-in pointer set by a setter",
+     {"app/sounds.h": "class Sounds {\npublic:\n    virtual void Play(int id) = 0;\n};",
+      "app/sounds.cpp": "namespace {\nSounds* installed = nullptr;\n}\n"
+                        "Sounds* SetSounds(Sounds* sounds) { return std::exchange(installed, sounds); }"},
+     {LOOSE: 1}, "installed (Sounds*, src/app/sounds.cpp:2): set by SetSounds  [src/app/sounds.cpp:4]"),
+    ("a pointer to a function set by a setter",
+     {"app/cursor.cpp": "using CursorHook = void (*)(int kind);\nnamespace {\nCursorHook gCursor = nullptr;\n}\n"
+                        "void SetCursorHook(CursorHook hook) { gCursor = hook ? hook : nullptr; }"},
+     {LOOSE: 1}, "gCursor (function pointer, src/app/cursor.cpp:3): set by SetCursorHook  [src/app/cursor.cpp:5]"),
+    ("a pointer to a function that a layer above sets",
+     {"app/loop.h": "extern void (*gUpdate)(int flags);",
+      "app/loop.cpp": "void (*gUpdate)(int flags) = nullptr;",
+      "game/start.cpp": "void Step(int flags) {}\nvoid Start() { gUpdate = Step; }"},
+     {LOOSE: 1}, "gUpdate (function pointer, src/app/loop.cpp:1): set to Step  [src/game/start.cpp:2]"),
+    ("a member that starts at the game's answer",
+     {"world/finder.h": "namespace world {\nstruct Finder {\n    float (*depthAt)(float x, float y) = world::Depth;\n};\n}"},
+     {MEMBERS: 1}, "world::Finder::depthAt = world::Depth (member)  [src/world/finder.h:3]"),
+    ("a constructor's parameter that starts at the game's answer",
+     {"app/pad.h": "class Pad {\npublic:\n    explicit Pad(void (*execute)(CommandId) = ExecuteCommand);\n"
+                   "private:\n    void (*execute_)(CommandId);\n};"},
+     {MEMBERS: 1}, "Pad::execute = ExecuteCommand (its constructor's parameter)  [src/app/pad.h:3]"),
+    ("a command posted to the window",
+     {"world/planted.cpp": "void Lost() { win::PostMessageA(gApp.mainWindow, win::WM_COMMAND, 7, 0); }"},
+     {POSTED: 1}, "src/world/planted.cpp:1  win::PostMessageA("),
+    ("a command sent to the window among other statements",
+     {"world/planted.cpp": "void Lost() {\n    Log();\n    SendMessageA(gApp.mainWindow, WM_COMMAND, 7, 0);\n}"},
+     {POSTED: 1}, "src/world/planted.cpp:3  SendMessageA("),
+    ("commands posted through a method that posts",
+     {"world/planted.cpp": "class Net {\npublic:\n    void Post(CommandId command);\n};\n"
+                           "void Net::Post(CommandId command) {\n"
+                           "    win::PostMessageA(gApp.mainWindow, win::WM_COMMAND, CommandNumber(command), 0);\n}\n"
+                           "void Drop(Net& net) {\n    net.Post(CommandId::kLost);\n    net.Post(CommandId::kDayOver);\n}"},
+     {POSTED: 2}, "src/world/planted.cpp:10  Post("),
+]
 
 
 def line_of(text, needle):
@@ -265,6 +375,20 @@ class CountSeamsTest(unittest.TestCase):
                 got = figures(run(root).stdout)
                 for figure, value in {**EXPECTED, **changed}.items():
                     self.assertEqual(got.get(figure), value, figure)
+
+    def test_each_planted_form_changes_its_figures(self):
+        for what, planted, changed, listed in PLANTED:
+            with self.subTest(what), tempfile.TemporaryDirectory() as root:
+                files = dict(TREE)
+                for name, text in planted.items():
+                    files[name] = files.get(name, "") + text + "\n"
+                write_tree(root, files)
+                result = run(root, "--list")
+                self.assertEqual(result.returncode, 0, result.stderr)
+                got = figures(result.stdout)
+                for figure, value in {**EXPECTED, **changed}.items():
+                    self.assertEqual(got.get(figure), value, figure)
+                self.assertIn(listed, result.stdout)
 
     def test_a_bad_command_line_is_refused(self):
         for args in (["--nonsense"], ["a", "b"], ["/nonexistent-root"]):

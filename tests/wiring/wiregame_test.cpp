@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <ostream>
 #include <regex>
 #include <set>
 #include <string>
@@ -259,6 +261,24 @@ TEST_F(WireGameTest, EachEntryIsWrittenByOneStepOfTheWiring) {
 struct EntryWrite {
     std::string entry;  // "Type.Entry"
     std::string place;  // "file:line", the file relative to src/
+    std::string form;   // how the line writes it
+    std::string code;   // the line, its blanks trimmed
+    bool operator==(const EntryWrite&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const EntryWrite& w) {
+    return out << w.entry << " at " << w.place << " (" << w.form << "): " << w.code;
+}
+
+// What the scan knows of a registered table.
+struct ScannedTable {
+    std::string type, global;
+    std::vector<std::string> entries;
+};
+
+// A source file: its name relative to src/, its lines with the // comments cut.
+struct SourceLines {
+    std::string name;
+    std::vector<std::string> lines;
 };
 
 // The identifiers of a line of code, each with where it starts and ends.
@@ -288,85 +308,320 @@ std::size_t SkipBlanks(const std::string& code, std::size_t at) {
     return at;
 }
 
-// Every line under src/ that writes an entry of a registered table: through
-// its global ("world::gLakeHooks.LoadWaypoints = ...") or through a variable of
-// the table's type declared in the same file ("RenderContextHooks context;",
-// "LakeHooks& h = gLakeHooks;"), which is also how the library's setters are
-// handed theirs. A table object (not a reference) in the file that
-// registers the table makes its start values, and is not counted.
-std::vector<EntryWrite> EntryWritesUnderSrc() {
-    std::map<std::string, std::string> globalType;  // unique global names only
-    std::set<std::string> types, ambiguous;
-    for (const hooktable::Table& table : hooktable::Tables()) {
-        types.insert(std::string(table.type));
-        const std::string global(table.global);
-        if (!globalType.emplace(global, std::string(table.type)).second) ambiguous.insert(global);
+// The last character before `at` that is not a blank, or npos.
+std::size_t BlankBefore(const std::string& code, std::size_t at) {
+    while (at > 0 && (code[at - 1] == ' ' || code[at - 1] == '\t')) --at;
+    return at == 0 ? std::string::npos : at - 1;
+}
+
+bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// The character at `at`, or a blank past the end.
+char At(const std::string& code, std::size_t at) { return at < code.size() ? code[at] : ' '; }
+
+// Every line of the files that writes an entry of one of the tables, found
+// through a name of the table: its global ("world::gLakeHooks", in the file
+// that registers it even when another table's global has its name), or a
+// variable or parameter of the table's type declared in the same file
+// ("RenderContextHooks context;", "LakeHooks& h = gLakeHooks;",
+// "LakeHooks* p = &gLakeHooks;"). A table object (not a reference) in the
+// file that registers the table makes its start values, and is not counted.
+// An entry is written by "name.Entry =", "pointer->Entry =",
+// "(*pointer).Entry =" or "(&name)->Entry ="; every entry of a table by
+// "name = ...", "*pointer = ...", std::exchange, std::swap, memset, memcpy or
+// memmove of it. A library's setter that stores the table it is handed (the
+// line names its parameter of the table's type) writes nothing itself: each
+// call of it outside src/wiring writes every entry (the wiring's calls hand in
+// a copy whose entries its own lines wrote).
+std::vector<EntryWrite> EntryWrites(const std::vector<SourceLines>& files, const std::vector<ScannedTable>& tables) {
+    std::map<std::string, const ScannedTable*> byType, byGlobal;  // unique global names only
+    std::set<std::string> ambiguous;
+    for (const ScannedTable& table : tables) {
+        byType[table.type] = &table;
+        if (!byGlobal.emplace(table.global, &table).second) ambiguous.insert(table.global);
     }
-    for (const std::string& global : ambiguous) globalType.erase(global);
+    for (const std::string& global : ambiguous) byGlobal.erase(global);
     std::vector<EntryWrite> writes;
-    const std::filesystem::path root(KV_SOURCE_DIR);
-    for (const auto& file : std::filesystem::recursive_directory_iterator(root)) {
-        const std::string ext = file.path().extension().string();
-        if (ext != ".h" && ext != ".cpp") continue;
-        const std::string name = std::filesystem::relative(file.path(), root).generic_string();
-        std::ifstream in(file.path());
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);) lines.push_back(line.substr(0, line.find("//")));
+    auto everyEntry = [&writes](const ScannedTable& table, const std::string& place, const char* form,
+                                const std::string& code) {
+        for (const std::string& entry : table.entries) writes.push_back({table.type + "." + entry, place, form, code});
+    };
+    auto trimmed = [](const std::string& code) {
+        const std::size_t first = code.find_first_not_of(" \t");
+        return first == std::string::npos ? std::string() : code.substr(first, code.find_last_not_of(" \t") - first + 1);
+    };
+    struct Setter {
+        const ScannedTable* table;
+        std::string file;
+    };
+    std::map<std::string, Setter> setters;  // by the setter's name
+    for (const SourceLines& file : files) {
+        std::map<std::string, const ScannedTable*> objects = byGlobal, pointers;
+        std::map<std::string, std::pair<std::string, const ScannedTable*>> parameters;  // -> its function, its table
         std::set<std::string> registeredHere;
-        for (const std::string& line : lines)
-            if (const std::size_t at = line.find("KV_HOOK_TABLE("); at != std::string::npos)
-                registeredHere.insert(line.substr(at + 14, line.find(',', at) - at - 14));
-        std::map<std::string, std::string> localType;
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            const std::string& code = lines[i];
+        for (const std::string& line : file.lines) {
+            const std::size_t at = line.find("KV_HOOK_TABLE(");
+            if (at == std::string::npos) continue;
+            const std::vector<Word> words = Words(line.substr(at + 14));
+            if (words.size() < 2 || !byType.count(words[0].text)) continue;
+            registeredHere.insert(words[0].text);
+            objects[words[1].text] = byType[words[0].text];
+        }
+        for (std::size_t i = 0; i < file.lines.size(); ++i) {
+            const std::string& code = file.lines[i];
+            const std::string place = file.name + ":" + std::to_string(i + 1);
             const std::vector<Word> words = Words(code);
             for (std::size_t w = 0; w + 1 < words.size(); ++w) {
-                // "Type name;", "Type name{", "Type name =", "Type& name ="
-                if (!types.count(words[w].text)) continue;
+                // "Type name;", "Type name{", "Type name =", "Type& name =", "Type* name =", and the
+                // parameters "Type& name," and "const Type* name)".
+                const auto type = byType.find(words[w].text);
+                if (type == byType.end()) continue;
                 const std::string between = code.substr(words[w].end, words[w + 1].begin - words[w].end);
-                if (between.find_first_not_of(" \t&") != std::string::npos) continue;
-                const std::size_t after = SkipBlanks(code, words[w + 1].end);
-                const bool reference = between.find('&') != std::string::npos;
-                if (after < code.size() && (code[after] == ';' || code[after] == '{' || code[after] == '=') &&
-                    (reference || !registeredHere.count(words[w].text)))
-                    localType[words[w + 1].text] = words[w].text;
+                if (between.find_first_not_of(" \t&*") != std::string::npos) continue;
+                const char after = At(code, SkipBlanks(code, words[w + 1].end));
+                if (std::string(";{=,)").find(after) == std::string::npos) continue;
+                const std::string& name = words[w + 1].text;
+                if (between.find('*') != std::string::npos)
+                    pointers[name] = type->second;
+                else if (between.find('&') != std::string::npos || !registeredHere.count(type->first))
+                    objects[name] = type->second;
+                if (after == ',' || after == ')') {
+                    const std::size_t open = code.rfind('(', words[w].begin);
+                    const std::vector<Word> before = Words(code.substr(0, open == std::string::npos ? 0 : open));
+                    if (!before.empty()) parameters[name] = {before.back().text, type->second};
+                }
             }
+            auto nameOf = [](const std::map<std::string, const ScannedTable*>& names, const std::string& name) {
+                const auto found = names.find(name);
+                return found == names.end() ? nullptr : found->second;
+            };
             for (std::size_t w = 0; w + 1 < words.size(); ++w) {
-                // "name.Entry = ", the name not itself a member ("a.name.Entry", "p->name.Entry").
+                // An entry: "name.Entry", "pointer->Entry", "(*pointer).Entry", "(&name)->Entry"; the name not
+                // itself a member ("a.name.Entry", "p->name.Entry").
                 const Word& variable = words[w];
                 const Word& entry = words[w + 1];
-                if (entry.begin != variable.end + 1 || code[variable.end] != '.') continue;
-                if (variable.begin > 0 && (code[variable.begin - 1] == '.' || code[variable.begin - 1] == '>')) continue;
+                const std::size_t prev = BlankBefore(code, variable.begin);
+                const char left = At(code, prev);
+                if (left == '.' || (left == '>' && prev >= 1 && code[prev - 1] == '-')) continue;
+                const std::string link = code.substr(variable.end, entry.begin - variable.end);
+                const ScannedTable* table = nullptr;
+                const char* form = "entry";
+                if (link == ".") {
+                    table = nameOf(objects, variable.text);
+                } else if (link == "->") {
+                    table = nameOf(pointers, variable.text), form = "entry through a pointer";
+                } else if (link == ").") {
+                    if (left == '*') table = nameOf(pointers, variable.text), form = "entry through a pointer";
+                } else if (link == ")->") {
+                    if (left == '&') table = nameOf(objects, variable.text), form = "entry through a pointer";
+                }
+                if (table == nullptr) continue;
                 const std::size_t op = SkipBlanks(code, entry.end);
-                if (op >= code.size() || code[op] != '=' || (op + 1 < code.size() && code[op + 1] == '=')) continue;
-                const auto local = localType.find(variable.text);
-                const auto global = globalType.find(variable.text);
-                const std::string type = local != localType.end()    ? local->second
-                                         : global != globalType.end() ? global->second
-                                                                      : std::string();
-                if (!type.empty())
-                    writes.push_back({type + "." + entry.text, name + ":" + std::to_string(i + 1)});
+                if (At(code, op) != '=' || At(code, op + 1) == '=') continue;
+                writes.push_back({table->type + "." + entry.text, place, form, trimmed(code)});
+            }
+            for (std::size_t w = 0; w < words.size(); ++w) {
+                // The whole table: "name = ...", "*pointer = ...", "exchange(name, ...)", "swap(name, ...)",
+                // "memset(&name, ...)", "memcpy(pointer, ...)".
+                const Word& word = words[w];
+                const ScannedTable* table = nullptr;
+                std::size_t rest = std::string::npos;
+                const std::string call = word.text;
+                if ((call == "exchange" || call == "swap" || call.rfind("mem", 0) == 0) && w + 1 < words.size() &&
+                    At(code, SkipBlanks(code, word.end)) == '(') {
+                    const std::string lead = code.substr(word.end, words[w + 1].begin - word.end);
+                    std::size_t t = w + 1;  // past any "ns::"
+                    while (t + 1 < words.size() && code.compare(words[t].end, 2, "::") == 0 &&
+                           words[t + 1].begin == words[t].end + 2)
+                        ++t;
+                    const Word& target = words[t];
+                    const bool bytes = call == "memset" || call == "memcpy" || call == "memmove";
+                    if (lead.find('&') != std::string::npos || (!bytes && lead.find('*') == std::string::npos))
+                        table = nameOf(objects, target.text);
+                    else
+                        table = nameOf(pointers, target.text);
+                    if (!bytes && lead.find_first_not_of(" \t(&*") != std::string::npos) table = nullptr;
+                    rest = target.end;
+                } else {
+                    const std::size_t op = SkipBlanks(code, word.end);
+                    if (At(code, op) != '=' || At(code, op + 1) == '=') continue;
+                    std::size_t start = word.begin;  // before any "ns::"
+                    for (std::size_t k = w; k > 0 && start >= 2 && code.compare(start - 2, 2, "::") == 0 &&
+                                            words[k - 1].end == start - 2;
+                         --k)
+                        start = words[k - 1].begin;
+                    const std::size_t prev = BlankBefore(code, start);
+                    const char left = At(code, prev);
+                    // The word before the name, when the name follows one ("Type name =", "return name =").
+                    const auto before = std::find_if(words.begin(), words.end(),
+                                                     [prev](const Word& v) { return v.end == prev + 1; });
+                    const bool keyword = before != words.end() &&
+                                         (before->text == "return" || before->text == "else" || before->text == "do");
+                    if (left == '*') {
+                        const char further = At(code, BlankBefore(code, prev));
+                        if (!IsWordChar(further) && further != ')' && further != ']') table = nameOf(pointers, word.text);
+                    } else if (std::string(".>&:*").find(left) == std::string::npos && (!IsWordChar(left) || keyword)) {
+                        table = nameOf(objects, word.text);  // not a declaration ("Type name =", "Type& name =")
+                    }
+                    rest = op + 1;
+                }
+                if (table == nullptr) continue;
+                bool handedIn = false;
+                for (const Word& used : Words(code.substr(rest))) {
+                    const auto parameter = parameters.find(used.text);
+                    if (parameter != parameters.end() && parameter->second.second == table) {
+                        setters[parameter->second.first] = {table, file.name};
+                        handedIn = true;
+                    }
+                }
+                if (!handedIn) everyEntry(*table, place, "whole table", trimmed(code));
+            }
+        }
+    }
+    for (const SourceLines& file : files) {
+        if (file.name.rfind("wiring/", 0) == 0) continue;
+        for (std::size_t i = 0; i < file.lines.size(); ++i) {
+            const std::string& code = file.lines[i];
+            const std::vector<Word> words = Words(code);
+            for (std::size_t w = 0; w < words.size(); ++w) {
+                // A call of a setter ("SetLakeHooks(h);", "= SetLakeHooks(h)", "return SetLakeHooks(h)"),
+                // not its declaration ("void SetLakeHooks(...)").
+                const auto setter = setters.find(words[w].text);
+                if (setter == setters.end() || At(code, SkipBlanks(code, words[w].end)) != '(') continue;
+                const char left = At(code, BlankBefore(code, words[w].begin));
+                if (left == '.' || left == '>' || (IsWordChar(left) && (w == 0 || words[w - 1].text != "return")))
+                    continue;
+                everyEntry(*setter->second.table, file.name + ":" + std::to_string(i + 1), "whole table by its setter",
+                           trimmed(code));
             }
         }
     }
     return writes;
 }
 
+// Every line under src/ that writes an entry of a registered table.
+std::vector<EntryWrite> EntryWritesUnderSrc() {
+    std::vector<ScannedTable> tables;
+    for (const hooktable::Table& table : hooktable::Tables()) {
+        ScannedTable scanned{std::string(table.type), std::string(table.global), {}};
+        for (const hooktable::Entry& entry : table.entries) scanned.entries.emplace_back(entry.name);
+        tables.push_back(std::move(scanned));
+    }
+    std::vector<SourceLines> files;
+    const std::filesystem::path root(KV_SOURCE_DIR);
+    for (const auto& file : std::filesystem::recursive_directory_iterator(root)) {
+        const std::string ext = file.path().extension().string();
+        if (ext != ".h" && ext != ".cpp") continue;
+        SourceLines source{std::filesystem::relative(file.path(), root).generic_string(), {}};
+        std::ifstream in(file.path());
+        for (std::string line; std::getline(in, line);) source.lines.push_back(line.substr(0, line.find("//")));
+        files.push_back(std::move(source));
+    }
+    return EntryWrites(files, tables);
+}
+
+// Each way a line writes a table, in a small tree of one table beside the
+// file that registers it (whose start values and setter write nothing): the
+// scan finds the line, with each entry it writes, or finds nothing.
+TEST(EntryWriteScan, FindsEveryFormOfWrite) {
+    const std::vector<ScannedTable> tables = {{"LakeHooks", "gLakeHooks", {"Load", "Close"}}};
+    const SourceLines registering{"world/lake.cpp",
+                                  {"LakeHooks gLakeHooks = MakeLakeHooks();",
+                                   "KV_HOOK_TABLE(LakeHooks, gLakeHooks, Load, Close);",
+                                   "void SetLakeHooks(const LakeHooks& hooks) {", "    gLakeHooks = hooks;", "}"}};
+    const std::vector<std::string> both = {"LakeHooks.Load", "LakeHooks.Close"};
+    struct Case {
+        const char* what;
+        const char* file;
+        std::vector<std::string> lines;
+        std::vector<std::string> entries;  // written by the line below
+        std::size_t line;
+        const char* form;
+    };
+    const Case cases[] = {
+        {"an entry through the global", "wiring/wire.cpp", {"world::gLakeHooks.Close = Close;"},
+         {"LakeHooks.Close"}, 1, "entry"},
+        {"an entry through a reference", "world/a.cpp", {"LakeHooks& hooks = gLakeHooks;", "hooks.Close = Close;"},
+         {"LakeHooks.Close"}, 2, "entry"},
+        {"an entry through a pointer", "world/a.cpp", {"LakeHooks* hooks = &gLakeHooks;", "hooks->Close = Close;"},
+         {"LakeHooks.Close"}, 2, "entry through a pointer"},
+        {"an entry through a dereferenced pointer parameter", "world/a.cpp",
+         {"void Fill(LakeHooks* hooks) {", "    if (hooks) (*hooks).Load = Load;", "}"}, {"LakeHooks.Load"}, 2,
+         "entry through a pointer"},
+        {"an entry through the table's address", "world/a.cpp", {"(&gLakeHooks)->Load = Load;"}, {"LakeHooks.Load"}, 1,
+         "entry through a pointer"},
+        {"the whole table assigned", "world/a.cpp", {"void Reset() { gLakeHooks = LakeHooks{}; }"}, both, 1,
+         "whole table"},
+        {"the whole table through a reference", "world/a.cpp", {"LakeHooks& hooks = gLakeHooks;", "hooks = {};"}, both,
+         2, "whole table"},
+        {"the whole table through a pointer", "wiring/wire.cpp",
+         {"void Reset(LakeHooks* hooks) {", "    *hooks = LakeHooks{};", "}"}, both, 2, "whole table"},
+        {"the whole table exchanged", "world/a.cpp", {"const LakeHooks old = std::exchange(world::gLakeHooks, {});"},
+         both, 1, "whole table"},
+        {"the whole table cleared", "world/a.cpp", {"std::memset(&gLakeHooks, 0, sizeof gLakeHooks);"}, both, 1,
+         "whole table"},
+        {"the setter called outside the wiring", "world/a.cpp",
+         {"void Restore(const LakeHooks& saved) { SetLakeHooks(saved); }"}, both, 1, "whole table by its setter"},
+        {"the setter called by the wiring, handing in the copy its lines filled", "wiring/wire.cpp",
+         {"LakeHooks hooks = gLakeHooks;", "SetLakeHooks(hooks);"}, {}, 0, ""},
+        {"a copy, a call and a comparison", "world/a.cpp",
+         {"LakeHooks copy = gLakeHooks;", "gLakeHooks.Close();", "if (gLakeHooks.Load == nullptr) return;"}, {}, 0,
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<EntryWrite> expected;
+        for (const std::string& entry : c.entries) {
+            const std::string& code = c.lines[c.line - 1];
+            expected.push_back({entry, std::string(c.file) + ":" + std::to_string(c.line), c.form,
+                                code.substr(code.find_first_not_of(' '))});
+        }
+        EXPECT_EQ(EntryWrites({registering, {c.file, c.lines}}, tables), expected);
+    }
+}
+
+// Whole-table writes outside src/wiring on their way out, each with the
+// reason it is still there: (file, the line, the reason).
+struct PendingWrite {
+    const char* file;
+    const char* code;
+    const char* reason;
+};
+const PendingWrite kWholeWritesPending[] = {
+    {"screens/frontend.cpp", "gFrontEndHooks = MakeFrontEndHooks();",
+     "ResetFrontEndForTesting puts the front end's table back to its start values for the screens' tests"},
+};
+
 // The source shows who answers what: every entry the wiring installs is
 // written by exactly one line, in src/wiring, and by no line anywhere else
-// under src/; an entry left as it starts is written by no line. The test
-// lists each entry with the line that fills it.
+// under src/ (through a pointer, or with its whole table, as well); an entry
+// left as it starts is written by no line. The test lists each entry with the
+// line that fills it.
 TEST_F(WireGameTest, EachInstalledEntryIsFilledByOneLineOfTheWiring) {
     std::map<std::string, std::vector<std::string>> inWiring;
+    std::set<std::string> pendingSeen;
     std::size_t outside = 0;
     for (const EntryWrite& w : EntryWritesUnderSrc()) {
         if (w.place.rfind("wiring/", 0) == 0) {
             inWiring[w.entry].push_back(w.place);
-        } else {
-            ++outside;
-            ADD_FAILURE() << w.entry << " is written at " << w.place << ": only src/wiring fills hook tables";
+            continue;
         }
+        const auto pending = std::find_if(std::begin(kWholeWritesPending), std::end(kWholeWritesPending),
+                                          [&w](const PendingWrite& p) {
+                                              return w.form == "whole table" && w.code == p.code &&
+                                                     w.place.rfind(std::string(p.file) + ":", 0) == 0;
+                                          });
+        if (pending != std::end(kWholeWritesPending)) {
+            pendingSeen.insert(pending->code);
+            continue;
+        }
+        ++outside;
+        ADD_FAILURE() << w.entry << " is written at " << w.place << " (" << w.form << ": " << w.code
+                      << "): only src/wiring fills hook tables";
     }
+    for (const PendingWrite& p : kWholeWritesPending)
+        EXPECT_TRUE(pendingSeen.count(p.code)) << p.file << ": " << p.code << " is gone: take it off the list ("
+                                               << p.reason << ")";
     std::size_t listed = 0;
     for (const hooktable::Table& table : hooktable::Tables()) {
         for (const hooktable::Entry& entry : table.entries) {
