@@ -615,9 +615,7 @@ def run_saved_trip_fish(ctx):
         # The opened trip, from its first count on: all near the boat, the
         # ten ducks, and the fish the trip held at the save, made again (the
         # saved game keeps how many the window holds, not each fish; a fish
-        # or two may find no room again). Quick Fish makes its first
-        # population before the ground around the boat is live, short of
-        # its count: opened, the trip holds its whole count.
+        # or two may find no room again).
         held = new[1][1]
         for t, fish, fish_near, ducks, ducks_near in loaded:
             check(held * 9 // 10 <= fish <= 100 and fish_near == fish and ducks == 10 and ducks_near == 10,
@@ -625,6 +623,12 @@ def run_saved_trip_fish(ctx):
                   "(fish %d, near %d, ducks %d, near %d)"
                   % (what, t - 19100, held, fish, fish_near, ducks, ducks_near))
         check(len({line[1:] for line in loaded}) == 1, "%s: the opened trip's fish stay (%r)" % (what, loaded))
+        # The new trip was made whole from its first second: the opened one
+        # makes the count the trip kept on the ground around the boat, and a
+        # trip come straight to the water (Quick Fish, no view of the lake
+        # before) holds as many, its fish of cover with them.
+        check(held >= loaded[0][1] * 9 // 10, "%s: the new trip holds its whole count of fish from its first second, "
+              "as many as the trip opened again (%d, opened %d)" % (what, held, loaded[0][1]))
 
 
 def script_rows(stdout, control):
