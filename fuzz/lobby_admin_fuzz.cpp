@@ -97,7 +97,19 @@ struct Live {
         if (!service.Start(config)) std::abort();
         runner = std::thread([this] { service.Run(); });
     }
+    Live(const Live&) = delete;
+    Live& operator=(const Live&) = delete;
+    ~Live() {
+        for (Player& p : players)
+            if (p.fd >= 0) close(p.fd);
+        service.Stop();
+        runner.join();
+    }
 };
+
+// The service of the inputs: every room an admin configured stays for the
+// service's life, so a long campaign starts a fresh one now and then.
+constexpr unsigned kInputsAService = 4096;
 
 // The lines answered so far in the text received: "ok", "error" and "end"
 // end an answer (a data line starts with a number or a name, never with
@@ -115,7 +127,12 @@ std::size_t Answers(const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static Live* live = new Live;
+    static Live* live = nullptr;
+    static unsigned inputs = 0;
+    if (inputs++ % kInputsAService == 0) {
+        delete live;
+        live = new Live;
+    }
     for (Player& p : live->players) p.Join(live->service.Port());
 
     const std::size_t lines = static_cast<std::size_t>(std::count(data, data + size, '\n'));
