@@ -990,6 +990,22 @@ void LobbySeeds() {
     lobby::Message stranger = answer;
     stranger.request = 9;
     Seed("lobby_client", frames({welcome, answer, late, stranger}));
+    // The admin socket's commands (as service.cpp lists them), one a
+    // connection and all in one, the last line left unended.
+    const std::string conditions = "conditions 7 1 " + std::string(50, '1') + "\n";
+    const char* commands[] = {"chat 7 2 hello all\n", "kick 7 1\n", "option 7 mode 1\n", "scores 7\n",
+                              "complaints 7\n", "players 7\n"};
+    std::string all = conditions;
+    Seed("lobby_admin", Text(conditions));
+    for (const char* c : commands) {
+        Seed("lobby_admin", Text(c));
+        all += c;
+    }
+    Seed("lobby_admin", Text(all + "players 7"));
+    Seed("lobby_admin", Text("chat 7 0 " + std::string(300, 'x') + "\nkick 7 99\noption 8 k\nscores 0\n"));
+    // Lines past the longest command the service takes: one ended, one not.
+    Seed("lobby_admin", Text("players 7\nchat 7 1 " + std::string(5000, 'y') + "\nplayers 7\n"));
+    Seed("lobby_admin", Text("players 7\n" + std::string(9000, 'z')));
 }
 
 int main(int argc, char** argv) {

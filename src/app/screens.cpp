@@ -580,6 +580,11 @@ win::HWND PaletteHolderWindow() {
 
 bool ControlExists(u32 id) { return FindHotspot(id, 0) != nullptr; }
 
+GSHotspot* HookControl(u32 id, GSHotspotDraw draw, GSHotspotEvent event) {
+    const GSHotspot* control = FindHotspot(id, 0);
+    return SetHotspotCallbacks(id, draw, event, control != nullptr ? control->notifyCallback : nullptr);
+}
+
 void ResetScreensForTesting() {
     delete CurrentInterface;
     CurrentInterface = nullptr;

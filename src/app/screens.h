@@ -154,6 +154,11 @@ win::HWND PaletteHolderWindow();
 
 // Whether a control (interface button) of that id is registered now.
 bool ControlExists(u32 id);
+// Gives a control its own drawing and event routines (null: the control's
+// class's); what it notices (an event answered with GSEV_NOTIFY) still goes
+// to the handler its interface gave it. The control, or null when none has
+// the id.
+GSHotspot* HookControl(u32 id, GSHotspotDraw draw, GSHotspotEvent event);
 
 // Back to the state at program start (tests): the current interface deleted,
 // the counters and names cleared; windows are not destroyed.

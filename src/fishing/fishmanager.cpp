@@ -164,6 +164,11 @@ void FishManager::Update() {
     PickClarityBand();
     p.centre = boat;
     PickHotSpots();
+    // A trip that came straight to the water (Quick Fish) has drawn nothing
+    // of the lake yet: the ground around the boat, and the scenery that fish
+    // take for cover, is made live before the cover is looked for, as the
+    // navigation screen's view of the lake does for a trip that passed it.
+    loadGround(p.centre.x, p.centre.y, kWindowHalf);
     Repopulate(0);
     MakeDucks();
 }

@@ -207,7 +207,7 @@ u32 ModemPollEvent(GSHotspot* h, u32) {
 
 void StartModemPolling() {
     m.modemPolling = true;
-    SetHotspotCallbacks(kModemListId, nullptr, ModemPollEvent, nullptr);
+    HookControl(kModemListId, nullptr, ModemPollEvent);
     i32 redraw = 0;
     if (m.table) m.table->Clear(&redraw);
     SyncRows();
@@ -483,7 +483,7 @@ void InitNetworkScreen(ProgInterface*, const char*) {
     SetButtonState(kNetTcpIpId, TransportChoice() == 0);
     SetButtonState(kNetIpxId, TransportChoice() == 1);
     SetUpList(kNetGameListId);
-    SetHotspotCallbacks(kNetAutoRefreshId, nullptr, AutoRefreshEvent, nullptr);
+    HookControl(kNetAutoRefreshId, nullptr, AutoRefreshEvent);
     UpdateMessagesWindow();
     RefreshNetworkList();
     RefreshNetworkList();

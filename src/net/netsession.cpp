@@ -180,6 +180,24 @@ void ShowNetNotice(NetSession& s, u32 n, u32 ms) {
     if (!text.empty()) s.game.ShowNotice(text.c_str(), ms);
 }
 
+namespace {
+
+// A lost connection: the player is told so and the game goes back to the
+// main menu, once. The main menu leaves the game, which clears the notices;
+// the notice of the loss is shown again after that (LeaveNetworkGame), so
+// that it stays its time over the main menu.
+void TellConnectionLost(NetSession& s) {
+    if (s.connectionLost) return;
+    s.connectionLost = true;
+    s.game.UpdateMainWindow();
+    s.game.MainWindowToFront();
+    s.game.PumpWindowMessages();
+    ShowNetNotice(s, kConnectionLostText, kConnectionLostMs);
+    s.game.PostCommand(kLostConnectionCommand);
+}
+
+}  // namespace
+
 std::string PublicInfoHome(const u8* info) {
     auto field = [info](u32 offset, u32 width) {
         const char* p = reinterpret_cast<const char*>(info + offset);
@@ -258,6 +276,14 @@ i32 StartNetworkGame(NetSession& s, u32 sessionIndex) {
         const i32 r = ServiceDbExec(s, "P_GetRoomConditions", &s.roomNumber, 4, output, &outSize);
         if (r == 0) {
             s.roomConditions = ParseRoomConditions(output, std::min<u32>(outSize, sizeof output));
+        } else if (!s.comm || s.comm->GetConnectionStatus() < 0) {
+            // The connection went while the conditions were asked for: there
+            // is no game to go on with. As for a loss found by the pump, the
+            // player is told of it and the main menu comes (it may have come
+            // meanwhile); nothing more is said here.
+            Trace("GetRoomCondtions returned %d: the connection is lost", r);
+            if (s.comm) TellConnectionLost(s);
+            return 0;
         } else {
             Trace("GetRoomCondtions returned %d", r);
             s.roomNumber = 0;
@@ -496,6 +522,8 @@ i32 LeaveNetworkGame(NetSession& s, bool end) {
         FlushNetMessages(s);
         s.game.LiveWellClear();
         s.game.ClearNotices();
+        if (s.connectionLost) ShowNetNotice(s, kConnectionLostText, kConnectionLostMs);
+        s.connectionLost = false;
         s.awaitingDayStart = s.joiningClosed = s.gameRunning = false;
         s.startState = s.dayEndPhase = 0;
         s.hostId = s.localId = 0;
@@ -645,11 +673,7 @@ void PumpNetworkGame(NetSession& s) {
     if (!left) {
         const i32 status = s.comm->GetConnectionStatus();
         if (status < 0) {
-            s.game.UpdateMainWindow();
-            s.game.MainWindowToFront();
-            s.game.PumpWindowMessages();
-            ShowNetNotice(s, kConnectionLostText, kConnectionLostMs);
-            s.game.PostCommand(kLostConnectionCommand);
+            TellConnectionLost(s);
         } else if (status == 0 && s.localId) {
             s.game.ShowNetText(5);
             LeaveNetworkGame(s, false);

@@ -101,6 +101,9 @@ struct NetSession {
     // scores are not asked for.
     u8 unansweredGameId[16] = {};
     u32 unansweredDay = 0;
+    // Set once the player was told the connection is lost, until the game
+    // is left: the leave (the main menu's) keeps that notice up.
+    bool connectionLost = false;
 };
 // The program's session.
 extern NetSession gNet;

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/programmenu.h"
+#include "app/screens.h"
 #include "applib/app.h"
 #include "applib/hotspot.h"
 #include "applib/ibutton.h"
@@ -81,7 +82,7 @@ const char* CastMovieName(i32 type) { return type >= 0 && type < kCastButtonCoun
 void InitCastPage() {
     const i32 type = std::clamp(AnglerCastType(), 0, kCastButtonCount - 1);
     gCast.castButton = kCastButtonFirst + static_cast<u32>(type);
-    for (u32 id : kCastIds) SetHotspotCallbacks(id, nullptr, CastButtonEvent, nullptr);
+    for (u32 id : kCastIds) HookControl(id, nullptr, CastButtonEvent);
     tackle::SetFrameOffset(kCastPictureId, type);
     SetTabButtons(kCastIds, kCastButtonCount, gCast.castButton);
     CheckMenuItems(type);

@@ -44,7 +44,7 @@ u32 ClockEvent(GSHotspot*, u32) {
 }
 
 void InitClock(ProgInterface* iface, const char*) {
-    SetHotspotCallbacks(kClockText, nullptr, ClockEvent, nullptr);
+    HookControl(kClockText, nullptr, ClockEvent);
     gClock.lastHour = gClock.lastMinute = -1;
     ClockTick();
     // The clock opens at the left edge under the menu bar, unless the player

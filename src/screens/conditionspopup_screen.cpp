@@ -79,7 +79,7 @@ void InitPopup(ProgInterface*, const char*) {
     if (!PopupEditable())
         for (u32 id = 24003; id <= 24010; ++id) SetHotspotFlags(GSHS_HIDDEN | GSHS_DISABLED, id, 0);
     Capture();
-    for (u32 id = kFirstReadout; id <= kLakeNameReadout; ++id) SetHotspotCallbacks(id, nullptr, ReadoutEvent, nullptr);
+    for (u32 id = kFirstReadout; id <= kLakeNameReadout; ++id) HookControl(id, nullptr, ReadoutEvent);
     if (world::gLake != nullptr && world::gLake->record != nullptr) {
         std::snprintf(gPopup.texts[9], sizeof gPopup.texts[9], "%s", world::gLake->record->displayName);
         SetEditBuffer(kLakeNameReadout, gPopup.texts[9], static_cast<i32>(sizeof gPopup.texts[9]));

@@ -486,7 +486,7 @@ void SetupSounderArea(i32 mode) {
     static const u8 kRed[3] = {255, 0, 0};
     gSonar->ink = static_cast<u8>(std::max(ScreenPalette().FindNearest(kBlack, 10, 236), 0));
     gSonar->echoColour = static_cast<u8>(std::max(ScreenPalette().FindNearest(kRed, 10, 236), 0));
-    SetHotspotCallbacks(kAreaId, AreaDraw, AreaEvent, nullptr);
+    HookControl(kAreaId, AreaDraw, AreaEvent);
     gSonar->SetRect(area->x, area->y, area->width, area->height);
     SetHotspotFlags(GSHS_TRACK, kAreaId, 0);
     // The area's labels in the sounder's font; without it they keep the

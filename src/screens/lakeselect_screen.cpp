@@ -502,7 +502,7 @@ void SetUpDrawer() {
         drawer->width = 0;
         // The drawer moves on every pass, wherever the mouse is.
         drawer->flags |= GSHS_TRACK;
-        SetHotspotCallbacks(kDrawerArea, nullptr, DrawerEvent, nullptr);
+        HookControl(kDrawerArea, nullptr, DrawerEvent);
     }
     // The event routine only: a click on the handle still reaches the handler.
     if (GSHotspot* handle = FindHotspot(kDrawerHandle, 0)) handle->eventCallback = HandleEvent;

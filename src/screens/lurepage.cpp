@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "app/screens.h"
 #include "applib/gstext.h"
 #include "applib/hotspot.h"
 #include "applib/ibutton.h"
@@ -417,7 +418,7 @@ void InitLurePage(const LureCommands& lure) {
             continue;
         tackle::TakeLabelEvents(id);
     }
-    SetHotspotCallbacks(kTrailerSwitchId, nullptr, TrailerSwitchEvent, nullptr);
+    HookControl(kTrailerSwitchId, nullptr, TrailerSwitchEvent);
     SetRows();
     gPage.currentModel = FamilyFirst(Family()) + static_cast<i32>(gPage.modelButton - kModelLabelFirst);
     ShowDetailsOrTrailers();

@@ -218,9 +218,9 @@ void DepthSounder::SetupControls() {
 void Throttle::SetupControls() {
     gThrottle.Reset();
     gThrottle.notchesBuilt = false;
-    SetHotspotCallbacks(kThrottleLeverId, nullptr, ThrottleLever, nullptr);
-    SetHotspotCallbacks(kThrottleDialZoneId, nullptr, ThrottleDial, nullptr);
-    SetHotspotCallbacks(kThrottleDialId, nullptr, ThrottleCompass, nullptr);
+    HookControl(kThrottleLeverId, nullptr, ThrottleLever);
+    HookControl(kThrottleDialZoneId, nullptr, ThrottleDial);
+    HookControl(kThrottleDialId, nullptr, ThrottleCompass);
     for (u32 id : {kThrottleLeverId, kThrottleDialZoneId, kThrottleDialId}) SetHotspotFlags(GSHS_TRACK, id, 0);
     ClearHotspotFlags(1024, kThrottleDialId, 0);
     ShowButtonFrame(kThrottleLeverId, 4);

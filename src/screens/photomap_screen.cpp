@@ -210,9 +210,8 @@ void TopoPhotoInit(ProgInterface*, const char*) {
     }
     TopoPicture& p = gTopoPicture;
     // The map draws and follows the mouse itself; what it notices still
-    // goes to the screen's handler, which the interface gave it.
-    const GSHotspot* map = FindHotspot(kTopoMapId, 0);
-    SetHotspotCallbacks(kTopoMapId, TopoMapDraw, TopoMapEvent, map != nullptr ? map->notifyCallback : nullptr);
+    // goes to the screen's handler.
+    HookControl(kTopoMapId, TopoMapDraw, TopoMapEvent);
     FreeTopoPicture();
     p.picture = LoadAnim("LakePhotos.gsa");
     if (p.font == nullptr) p.font = LoadFont("TopoPhotoWayPoint.gsf");
@@ -224,7 +223,7 @@ void TopoPhotoInit(ProgInterface*, const char*) {
     p.dotX = p.dotY = -1;
     p.lastX = p.lastY = -1.0f;
     p.readout[0] = '\0';
-    SetHotspotCallbacks(kTopoReadoutId, TopoReadoutDraw, TopoReadout, nullptr);
+    HookControl(kTopoReadoutId, TopoReadoutDraw, TopoReadout);
     if (TournamentOrCareer()) FindOpaqueRect(p.picture, 2, &p.button);
     ClearHotspotFlags(128, kTopoReadoutId, 0);
     gStateOneSoundPlayed = false;

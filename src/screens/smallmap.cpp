@@ -7,6 +7,7 @@
 
 #include "app/gamehooks.h"
 #include "app/gametime.h"
+#include "app/screens.h"
 #include "applib/anim.h"
 #include "applib/bitmap.h"
 #include "applib/bitmaptable.h"
@@ -139,10 +140,8 @@ void FindOpaqueRect(GSAnim* anim, i32 frame, GSRect* rect) {
 void SetupSmallMap() {
     SmallMapState& s = gSmallMap;
     // The picture draws and follows the mouse itself; what it notices still
-    // goes to the screen's handler, which the interface gave it.
-    const GSHotspot* picture = FindHotspot(kSmallMapPictureId, 0);
-    SetHotspotCallbacks(kSmallMapPictureId, SmallMapDraw, SmallMapEvent,
-                        picture != nullptr ? picture->notifyCallback : nullptr);
+    // goes to the screen's handler.
+    HookControl(kSmallMapPictureId, SmallMapDraw, SmallMapEvent);
     SetHotspotFlags(GSHS_TRACK, kSmallMapPictureId, 0);
     FreeSmallMap();
     s.picture = LoadAnim("LakeNavPhoto.gsa");

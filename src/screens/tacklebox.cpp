@@ -127,7 +127,7 @@ u32 DragEvent(GSHotspot* control, u32 flags) {
 void InitTackleBoxWindow(ProgInterface* iface, const char*) {
     SetRolloverCallbacks(kTabIds, 3);
     iface->SetId(kTackleBoxGroup);
-    SetHotspotCallbacks(kTackleBoxWindowId, nullptr, DragEvent, nullptr);
+    HookControl(kTackleBoxWindowId, nullptr, DragEvent);
     SetHotspotFlags(GSHS_ESCAPE, kTackleBoxCloseId, 0);
     if (GSHotspot* window = FindHotspot(kTackleBoxWindowId, 0))
         if (window->buffer != nullptr && window->buffer->GetWindow() != nullptr)

@@ -449,6 +449,26 @@ TEST_F(FishManagerTest, SaveAndLoadKeepTheWindowAndMendBadHotSpots) {
     EXPECT_EQ(gFishPopulation.target, 3);
 }
 
+// A trip come straight to the water has drawn none of the ground around the
+// boat: the first population asks for it before it looks for cover, so a
+// species that keeps to cover finds the cover that ground holds.
+TEST_F(FishManagerTest, TheFirstPopulationFindsTheCoverOfTheGroundAroundTheBoat) {
+    SetSlot(0, SpeciesOfCoverKind(3), 100);
+    world::Object cover;
+    cover.position = Point3F{boat_.position.x - 12.0f, boat_.position.y + 8.0f, 20.0f};
+    gWorld.groundCover = &cover;
+    Populate();
+    const std::vector<Fish*> fish = AllFish();
+    EXPECT_FALSE(fish.empty());
+    for (Fish* f : fish) EXPECT_EQ(f->cover, &cover);
+    EXPECT_EQ(gWorld.groundAsked.x, boat_.position.x);
+    EXPECT_EQ(gWorld.groundAsked.y, boat_.position.y);
+    EXPECT_EQ(gWorld.groundHalf, kWindowHalf);
+    delete manager_;
+    manager_ = nullptr;
+    cover.Unlink();
+}
+
 // A saved game keeps the population's state but not its fish or ducks: a
 // game read by a fresh manager (another run of the game) makes the saved
 // number of fish again around the boat at its first update, with the ten

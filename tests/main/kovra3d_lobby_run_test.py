@@ -26,11 +26,15 @@ a shot in the wait shows the multiplayer screen as it was), then, once the
 request's time-out has passed, says the conditions could not be read and goes
 on as host to choose the lake, as without them. A copy in a room whose lobby
 floods it with answers to requests it never made drops the lobby and goes back
-to the main menu, as for a lost connection; the lobby's bytes sent before the
-game closed the connection and the game's memory are printed.
+to the main menu, as for a lost connection, where it says the connection was
+lost for the notice's 5 s; the lobby's bytes sent before the game closed the
+connection and the game's memory are printed. A copy whose lobby closes the
+connection on its request for the room's conditions says the connection was
+lost over the main menu, and nothing else (no box that the conditions could
+not be read, no lake to choose for a game that has gone).
 
 Usage: kovra3d_lobby_run_test.py KOVRA3D MKDATA LOBBY_SERVICE [RUN ...]
-(runs: days refusal hung flood; the first two without a name)
+(runs: days refusal hung flood cut; the first two without a name)
 """
 
 import os
@@ -255,20 +259,21 @@ class FakeLobby:
     (length, kind, body): it welcomes one player as the first of its room
     (with the option RoomNum 7 when `room_option`, so that the game asks the
     room's conditions), never answers a database request (each request
-    touches the file `asked`), and, once the file `flood_at` exists, floods
+    touches the file `asked`; with `cut` the lobby then closes the
+    connection), and, once the file `flood_at` exists, floods
     the player with answers to requests never made (4 KiB each, up to 1 GiB)
     until the player closes the connection; then it writes the file
     `flooded`."""
 
     LIMIT = 1 << 30
 
-    def __init__(self, room_option, asked=None, flood_at=None, flooded=None, measure=None):
+    def __init__(self, room_option, asked=None, flood_at=None, flooded=None, measure=None, cut=False):
         self.sock = socket.socket()
         self.sock.bind(("127.0.0.1", 0))
         self.sock.listen(1)
         self.port = self.sock.getsockname()[1]
         self.room_option, self.asked, self.flood_at, self.flooded = room_option, asked, flood_at, flooded
-        self.measure = measure
+        self.measure, self.cut = measure, cut
         self.requests = []
         self.sent = 0
         self.closed = False
@@ -314,6 +319,8 @@ class FakeLobby:
                 if kind == 5:
                     self.requests.append(body[6:6 + struct.unpack_from("<H", body, 4)[0]].decode())
                     open(self.asked, "w").close()
+                    if self.cut:
+                        return
 
     def flood(self, conn):
         end = time.time() + 600
@@ -392,8 +399,34 @@ def run_lobby_hung(exe, work, pristine, service):
               "after the time-out the host goes on to choose the lake (%s)" % (head and head.group(0)))
 
 
+# Network text 19, the notice of a lost connection.
+LOST = "The connection to the other players was lost."
+
+
+def check_told_lost(states, shots, what):
+    """The net lines of a copy that lost its lobby (on its way back, 1 s and
+    4 s later, and once the notice's 5 s are over) and its shots 1 s and 7 s
+    later: on the main menu, the notice of the loss shown over it for its
+    time, then gone."""
+    check(len(states) == 4, "%s: the copy wrote its net lines (%d)" % (what, len(states)))
+    if len(states) != 4:
+        return
+    for n, (head, _, notices) in enumerate(states):
+        check(head is not None and head.group(1) == "0" and head.group(8) == "10000",
+              "%s: the copy is out of the room, on the main menu (%s)" % (what, head and head.group(0)))
+        shown = LOST in notices
+        check(shown == (n < 3), "%s: the notice of the lost connection is %s over the main menu at net line %d (%s)"
+              % (what, "up" if n < 3 else "gone, its 5 s over,", n, notices))
+    if None in shots:
+        check(False, "%s: the shots were saved" % what)
+        return
+    changed = diff_count(shots[0][3], shots[1][3])
+    check(changed > 2000, "%s: the main menu shows the notice, then not (%d pixels differ)" % (what, changed))
+
+
 def run_lobby_flood(exe, work, pristine, service):
     in_room, flooded = os.path.join(work, "in_room.bmp"), os.path.join(work, "flooded")
+    shots = [os.path.join(work, n + ".bmp") for n in ("notice", "after")]
     figures = {}
     proc = {}
 
@@ -402,20 +435,35 @@ def run_lobby_flood(exe, work, pristine, service):
 
     lobby = FakeLobby(False, flood_at=in_room, flooded=flooded, measure=measure)
     script = ("0 pace 4\n15000 click 320 170\n16500 click 320 280\n20000 pace 1\n20100 shot %s\n"
-              "20200 wait %s\n20300 net\n21000 net\n22000 quit\n" % (in_room, flooded))
+              "20200 wait %s\n20300 net\n21200 net\n21300 shot %s\n24200 net\n27300 net\n27400 shot %s\n"
+              "28000 quit\n" % (in_room, flooded, shots[0], shots[1]))
     proc["player"], runs = lobby_runs_alone(exe, work, pristine, lobby, script)
     out = finish(runs, 300)["player"]
     print("the flooding lobby sent %.1f MB before the game closed the connection (%s); the game's memory (MB "
           "resident, peak) before the flood %s, after %s" % (lobby.sent / 1e6, lobby.closed, figures.get("before"),
                                                              figures.get("after")))
     check(lobby.closed, "the game closed the flooding lobby's connection")
-    states = net_states(out)
-    check(len(states) == 2, "the flooded copy wrote its net lines (%d)" % len(states))
-    if len(states) == 2:
-        head = states[0][0]
-        check(head is not None and head.group(1) == "0" and head.group(8) == "10000",
-              "the flooded copy left the room for the main menu, as for a lost connection (%s)"
-              % (head and head.group(0)))
+    # Left for the main menu, as for a lost connection, and says so there.
+    check_told_lost(net_states(out), [read_bmp_if(p) for p in shots], "the flooded copy")
+
+
+def run_lobby_cut(exe, work, pristine, service):
+    asked = os.path.join(work, "asked")
+    shots = [os.path.join(work, n + ".bmp") for n in ("notice", "after")]
+    lobby = FakeLobby(True, asked=asked, cut=True)
+    # Multiplayer, Online Lobby; once the lobby has the request (and has
+    # closed the connection), the game's screens, notices and message boxes
+    # as the notice's time goes by; Esc, which a message box takes for its
+    # OK (the main menu takes no Esc).
+    script = ("0 pace 4\n15000 click 320 170\n16500 pace 1\n16510 click 320 280\n17000 wait %s\n17100 net\n"
+              "17200 message\n18000 net\n18100 message\n18200 shot %s\n18300 key ESCAPE\n21000 net\n"
+              "24100 net\n24200 message\n24300 shot %s\n25000 quit\n" % (asked, shots[0], shots[1]))
+    _, runs = lobby_runs_alone(exe, work, pristine, lobby, script)
+    out = finish(runs, 300)["player"]
+    check(lobby.requests == ["P_GetRoomConditions"], "the game asked the room's conditions once (%s)" % lobby.requests)
+    boxes = re.findall(r"^kovra3d: message at \d+: (.*)$", out, re.M)
+    check(boxes == ["none"] * 3, "no message box comes up over the lost connection's main menu (%s)" % boxes)
+    check_told_lost(net_states(out), [read_bmp_if(p) for p in shots], "the copy cut off in its join")
 
 
 def main():
@@ -423,7 +471,8 @@ def main():
         print(__doc__)
         return 64
     exe, mkdata, service = sys.argv[1:4]
-    known = {"days": run_lobby_days, "refusal": run_lobby_refusal, "hung": run_lobby_hung, "flood": run_lobby_flood}
+    known = {"days": run_lobby_days, "refusal": run_lobby_refusal, "hung": run_lobby_hung, "flood": run_lobby_flood,
+             "cut": run_lobby_cut}
     names = sys.argv[4:] or ["days", "refusal"]
     if any(n not in known for n in names):
         print(__doc__)

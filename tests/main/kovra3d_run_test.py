@@ -615,9 +615,7 @@ def run_saved_trip_fish(ctx):
         # The opened trip, from its first count on: all near the boat, the
         # ten ducks, and the fish the trip held at the save, made again (the
         # saved game keeps how many the window holds, not each fish; a fish
-        # or two may find no room again). Quick Fish makes its first
-        # population before the ground around the boat is live, short of
-        # its count: opened, the trip holds its whole count.
+        # or two may find no room again).
         held = new[1][1]
         for t, fish, fish_near, ducks, ducks_near in loaded:
             check(held * 9 // 10 <= fish <= 100 and fish_near == fish and ducks == 10 and ducks_near == 10,
@@ -625,6 +623,12 @@ def run_saved_trip_fish(ctx):
                   "(fish %d, near %d, ducks %d, near %d)"
                   % (what, t - 19100, held, fish, fish_near, ducks, ducks_near))
         check(len({line[1:] for line in loaded}) == 1, "%s: the opened trip's fish stay (%r)" % (what, loaded))
+        # The new trip was made whole from its first second: the opened one
+        # makes the count the trip kept on the ground around the boat, and a
+        # trip come straight to the water (Quick Fish, no view of the lake
+        # before) holds as many, its fish of cover with them.
+        check(held >= loaded[0][1] * 9 // 10, "%s: the new trip holds its whole count of fish from its first second, "
+              "as many as the trip opened again (%d, opened %d)" % (what, held, loaded[0][1]))
 
 
 def script_rows(stdout, control):
@@ -1102,6 +1106,54 @@ def run_lure_colours(ctx):
         check(lists[i] != lists[i - 1], "%s's colour list is not %s's" % (LURE_PAGE_MODELS[i][0],
                                                                           LURE_PAGE_MODELS[i - 1][0]))
     check(len(set(lists)) == len(lists), "every model shows a colour list of its own")
+
+
+# The cast page's buttons, top to bottom, and the row of each: the sample
+# angler casts Overhand at first, so it is clicked last, back to the start.
+CAST_BUTTONS = (("Flip", 0), ("Underhand", 1), ("Pitch", 2), ("Skip", 3), ("Sidearm", 4), ("Two-Handed", 6),
+                ("Overhand", 5))
+
+
+def run_tackle_box_choices(ctx):
+    """The tackle box's own controls reach its pages' handlers: the lure
+    page's Trailer switch shows the trailer list and back, and each cast
+    button clicked becomes the angler's cast, which the control panel
+    names."""
+    # A Go Fishing trip from the front end; T opens the box at its lure page
+    # (the spinners, whose Tandem takes a trailer). Trailer, then Trailer
+    # again, each shot with the mouse away; the Cast tab, then each cast
+    # button in turn, the panel's cast read-out shot after each.
+    game = ctx.game("game")
+    script = ("15200 click 320 126\n16600 click 320 136\n18100 click 320 227\n20100 click 100 446\n"
+              "26100 click 540 446\n27600 click 570 454\n29100 click 62 460\n31000 key T\n")
+    lure = [ctx.path("lure_%s.bmp" % name) for name in ("details", "trailers", "details_again")]
+    at = 32000
+    for i, shot in enumerate(lure):
+        if i:
+            script += "%d click 433 339\n" % at
+        script += "%d move 600 300\n%d shot %s\n" % (at + 300, at + 800, shot)
+        at += 1000
+    casts = [ctx.path("cast_start.bmp")] + [ctx.path("cast_%s.bmp" % name) for name, _ in CAST_BUTTONS]
+    script += "%d click 328 90\n%d move 600 300\n%d shot %s\n" % (at, at + 300, at + 1300, casts[0])
+    at += 1500
+    for (_, row), shot in zip(CAST_BUTTONS, casts[1:]):
+        script += "%d click 205 %d\n%d move 600 300\n%d shot %s\n" % (at, 125 + 24 * row, at + 300, at + 1300, shot)
+        at += 1500
+    script += "%d quit\n%d key N\n%d key Y\n" % (at, at + 200, at + 400)
+    images = play_for_shots(ctx.exe, ctx.env, ctx.script("tackle_box_choices.txt", script), game, lure + casts,
+                            "tackle box choices")
+    if images is None:
+        return
+    # The page's middle (the models and colours, or the trailers over them).
+    details, trailers, again = [rows(image[3], 139, 300, 150, 380) for image in images[:3]]
+    check(trailers != details, "the Trailer switch shows the trailer list in place of the lure's details")
+    check(again == details, "the Trailer switch clicked again shows the lure's details as before")
+    readouts = [rows(image[3], 405, 438, 495, 567) for image in images[3:]]
+    start, chosen = readouts[0], readouts[1:]
+    for (name, _), readout, previous in zip(CAST_BUTTONS, chosen, readouts):
+        check(readout != previous, "%s clicked on the cast page becomes the control panel's cast" % name)
+    check(len(set(chosen)) == len(chosen), "each cast clicked gives the panel a read-out of its own")
+    check(chosen[-1] == start, "Overhand clicked last gives the panel's read-out of the start again")
 
 
 def run_live_well(exe, work, pristine, env):
@@ -3201,6 +3253,7 @@ RUNS = [
     Run("damaged_saves_listed", run_damaged_saves_listed, EVERY_BUILD, 35),
     Run("saves_flushed", run_saves_flushed, EVERY_BUILD, 60),
     Run("lure_colours", run_lure_colours, EVERY_BUILD, 40),
+    Run("tackle_box_choices", run_tackle_box_choices, EVERY_BUILD, 50),
     Run("hall_of_fame_keys", run_hall_of_fame_keys, EVERY_BUILD, 30),
     Run("help_without_opener", run_help_without_opener, OPTIMISED, 60),
     Run("tool_tips", run_tool_tips, EVERY_BUILD, 40),

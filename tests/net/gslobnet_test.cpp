@@ -387,6 +387,9 @@ PumpSeen PumpOnce(GSComm* comm) {
     test::Game().answers.ShowNotice = [](const char* text, u32) {
         seen.notices.push_back(static_cast<u32>(std::strtoul(text, nullptr, 10)));
     };
+    // A session of its own connection, as a new game has (the last test's
+    // was told of its loss and never left).
+    test::Renew(session);
     session.comm = comm;
     session.localId = 1;
     session.lastPump = 0;
