@@ -290,7 +290,7 @@ bool TackleBoxFiles(Items* out, std::string* error) {
 
     screendata::Screen trailerList = BaseScreen("TrailerSelect");
     NarrowFont(&trailerList);
-    trailerList.controls.push_back({26650, kUser, kX, kY + 24, 230, 190, 0, 1, 0, 0, 0, "Trailers", Look::kGradient});
+    trailerList.controls.push_back({26650, kUser, kX, kY + 24, 230, 190, 0, 1, 0, 0, 0, "", Look::kGradient});
     trailerList.controls.push_back({26651, kUser, kX + 230, kY + 150, kPictureWidth, kPictureHeight, 0,
                                     static_cast<u32>(trailerPictures), 0, 0, 0, "Trailer", Look::kLabel});
     trailerList.controls.back().pictureTable = "TrailerSelectPics.gsb";
