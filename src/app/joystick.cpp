@@ -8,10 +8,10 @@
 #include <cstring>
 
 #include "app/commands.h"
+#include "app/dialogstate.h"
 #include "app/gamehooks.h"
 #include "app/mainwindow.h"
 #include "app/programmenu.h"
-#include "app/screens.h"
 #include "applib/app.h"
 #include "applib/hotspot.h"
 #include "applib/input.h"

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "app/commands.h"
+#include "app/dialogstate.h"
 #include "app/focus.h"
 #include "app/gamehooks.h"
 #include "app/mainwindow.h"
-#include "app/screens.h"
 #include "app/shellmedia.h"
 #include "app/startup.h"
 #include "app/tooltips.h"
@@ -281,6 +281,18 @@ void RunMainLoop(const i32& quit) {
         CurrentLoop->Update();
         CurrentLoop->DrawHotspots();
         CurrentLoop->Present();
+    }
+}
+
+void RefreshScreen() {
+    CurrentLoop->Present();
+    CurrentLoop->BeginFrame(0);
+}
+
+void CloseProgramMenuLists() {
+    if (GSMenu* menu = gProgramMenu; menu != nullptr && menu->IsActive()) {
+        menu->CloseSubmenus();
+        RefreshScreen();
     }
 }
 

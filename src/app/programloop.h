@@ -118,6 +118,13 @@ bool FrameRateCapOn();
 // step, so a step that installs another loop hands the very next step to it.
 void RunMainLoop(const i32& quit);
 
+// One Present and one BeginFrame (rate 0) of CurrentLoop.
+void RefreshScreen();
+// What a command does before it acts: an open list of the program menu was
+// drawn over what the command opens, so the lists close and the screen is
+// shown afresh. Nothing while the menu is not active.
+void CloseProgramMenuLists();
+
 // Back to the state at program start: the cap on, the corrupted-data count
 // 0, the key queue empty, both loops cleared, CurrentLoop the front-end loop,
 // and no main-window step (tests).
