@@ -16,7 +16,7 @@
 #include "world/kovracamera.h"
 #include "world/lake.h"
 #include "world/lakeview.h"
-#include "world/view3d.h"
+#include "world/mainbuffer.h"
 
 namespace fishing {
 

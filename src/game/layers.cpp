@@ -37,6 +37,7 @@
 #include "screens/tacklebox.h"
 #include "screens/tour.h"
 #include "screens/videodialogs.h"
+#include "world/detailoptions.h"
 #include "world/kovracamera.h"
 #include "world/view3d.h"
 #include "world/shell_answers.h"

@@ -21,7 +21,8 @@
 #include "platform/win/gdi.h"
 #include "platform/win/kernel.h"
 #include "platform/win/user.h"
-#include "world/view3d.h"
+#include "world/gamecursor.h"
+#include "world/viewwindows.h"
 
 u8 gMovieInterrupted = 0;
 

@@ -21,8 +21,8 @@
 #include "screens/lakeselect_screen.h"
 #include "screens/navscreen_screen.h"
 #include "screens/screenhelpers.h"
+#include "world/gamecursor.h"
 #include "world/lake.h"
-#include "world/view3d.h"
 
 namespace gameclock {
 

@@ -7,6 +7,7 @@
 #include "world/lake.h"
 #include "world/lakedata.h"
 #include "world/view3d.h"
+#include "world/viewwindows.h"
 #include "world/waveywater.h"
 #include "world/shell_answers.h"
 

@@ -28,6 +28,7 @@
 #include "platform/win/win_layer.h"
 #include "wiredgame_run.h"
 #include "wiring/wiregame.h"
+#include "world/gamecursor.h"
 #include "world/kovracamera.h"
 #include "world/lake.h"
 #include "world/view3d.h"
