@@ -51,9 +51,9 @@ public:
     // The device record of the type and index, no limit on the activity
     // stopwatch, the default map (button n carries action n for n = 1..11)
     // overlaid with the settings file's. Disabled until Reset finds it
-    // enabled. The buttons' commands go to `execute`, the shell's dispatcher
-    // unless a test watches them.
-    JoystickController(i32 type, i32 index, void (*execute)(CommandId) = ExecuteCommand);
+    // enabled. The buttons' commands go to the shell's dispatcher
+    // (ExecuteCommand).
+    JoystickController(i32 type, i32 index);
 
     // Re-reads the device, keeps `enabled` only when it was set and the
     // joystick exists with a button, reloads the map; once the menu bar
@@ -96,8 +96,6 @@ public:
     bool lastRightByJoystick;
 
 private:
-    void (*execute_)(CommandId);
-
     void SetDefaultMap();
     void RunAction(u32 row, bool wasDown);
     bool StickOffCentre() const;

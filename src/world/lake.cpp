@@ -303,6 +303,8 @@ f32 LakeView::TerrainHeight(f32 x, f32 y, bool) const {
     f32 height = 0;
     return TerrainHeightAt(x, y, &height) ? height : -10.0f;
 }
+f32 LakeView::DepthAt(f32 x, f32 y) const { return GetDepthAt(x, y); }
+void LakeView::LoadGroundAround(f32 x, f32 y, f32 half) const { ::world::LoadGroundAround(x, y, half); }
 f32 LakeView::FogFactor(f32 distance) const { return gLake ? GetFogFactor(distance) : 0.0f; }
 f32 LakeView::VisibleDistance() const { return gLake ? gVisibleDistance : 250.0f; }
 bool LakeView::WaterTransparent() const { return gLake && IsWaterTransparencyOn(); }
