@@ -32,7 +32,6 @@
 MainProgramLoop gMainProgramLoop;
 DialogProgramLoop gDialogProgramLoop;
 ProgramLoop* CurrentLoop = &gMainProgramLoop;
-void (*gMainWindowUpdate)(i32 flags) = nullptr;
 
 namespace {
 
@@ -53,8 +52,9 @@ bool TypedByKey(u32 character, u32 key) {
 
 bool AltEnter() { return gInput.keyCode == 13 && (gInput.modifiers & GSMOD_ALT) != 0; }
 
+// The main window's per-frame step, once start-up has made the window.
 void MainWindowStep() {
-    if (gMainWindowUpdate != nullptr) gMainWindowUpdate(0);
+    if (gMainWindow.parentWindow != nullptr) gMainWindow.Update(0);
 }
 
 // While the control panel is up, the bottom rows of the 3D view's window show
@@ -305,5 +305,4 @@ void ResetProgramLoops() {
         loop->palette.Copy(GSPalette());
     }
     CurrentLoop = &gMainProgramLoop;
-    gMainWindowUpdate = nullptr;
 }

@@ -369,7 +369,7 @@ void LoadPopouts() {
     InfoPopout().gameType = GameType();
     RefreshInfoPopout();
     InitSpeciesPopout(GameType());
-    InitSkillPopout(&gState.skills, SkillsChanged);
+    InitSkillPopout(&gState.skills);
     RefreshLakePopouts();
     for (i32 n : {kPopoutSkill, kPopoutSpecies, kPopoutInfo}) SwitchPopout(n);
     gState.drawer.current = kPopoutInfo;
