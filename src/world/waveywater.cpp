@@ -433,9 +433,13 @@ i32 TexturePointIndex(const TextureCoord& t) {
     return best;
 }
 
-void CollectVertex(const Point3F& point) { Ripples().AddVertex(point); }
+}  // namespace
 
-void CollectTriangle(const BatchVertex* const corners[3], const i32 indices[3]) {
+namespace terrain_water_hooks {
+
+void AddVertex(const Point3F& point) { Ripples().AddVertex(point); }
+
+void AddTriangle(const BatchVertex* const corners[3], const i32 indices[3]) {
     WaveyWater& w = Ripples();
     w.cameraX = gTerrainWater.cameraX;
     w.cameraY = gTerrainWater.cameraY;
@@ -443,11 +447,6 @@ void CollectTriangle(const BatchVertex* const corners[3], const i32 indices[3]) 
                   TexturePointIndex(corners[1]->tex), TexturePointIndex(corners[2]->tex));
 }
 
-}  // namespace
-
-void ConnectWaterEdgeToTerrain() {
-    gTerrainWater.addVertex = CollectVertex;
-    gTerrainWater.addTriangle = CollectTriangle;
-}
+}  // namespace terrain_water_hooks
 
 }  // namespace world

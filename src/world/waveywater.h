@@ -10,6 +10,7 @@
 #include "gfx/gfxtypes.h"
 #include "platform/basetypes.h"
 
+struct BatchVertex;
 class GS3DBuffer;
 struct GFXBitmap;
 struct GFXPaletteEntry;
@@ -162,7 +163,11 @@ private:
 // The one ripple layer, constructed at start-up.
 WaveyWater& Ripples();
 
-// Points the terrain renderer's water-edge collectors at the ripple layer.
-void ConnectWaterEdgeToTerrain();
+// The ripple layer's answers to the terrain renderer's water-edge
+// collectors (TerrainWaterHooks): the vertices and triangles it hands.
+namespace terrain_water_hooks {
+void AddVertex(const Point3F& point);
+void AddTriangle(const BatchVertex* const corners[3], const i32 indices[3]);
+}  // namespace terrain_water_hooks
 
 }  // namespace world
