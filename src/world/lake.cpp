@@ -366,8 +366,6 @@ const char* LakeName() { return gLake ? gLake->name.c_str() : nullptr; }
 
 namespace app_world_hooks {
 
-const char* LakeName() { return ::world::LakeName(); }
-
 void ApplyLakePalette() {
     if (gLake) ::world::ApplyLakePalette();
 }
