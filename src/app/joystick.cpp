@@ -93,8 +93,6 @@ u32 Distance(u32 a, u32 b) { return a > b ? a - b : b - a; }
 JoystickGameHooks gJoystickGameHooks;
 KV_HOOK_TABLE(JoystickGameHooks, gJoystickGameHooks, MarkerPicking, SetCasterAction);
 
-const char* JoystickActionName(u32 row) { return row < kJoystickActionCount ? kActions[row].name : nullptr; }
-
 JoystickController::JoystickController(i32 deviceType, i32 deviceIndex)
     : GSInputDevice(deviceType, deviceIndex),
       action{},

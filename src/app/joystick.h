@@ -32,10 +32,6 @@ enum JoystickAction : u32 {
 inline constexpr u32 kJoystickActionCount = 12;  // with row 0
 inline constexpr u32 kJoystickMapSize = 32;      // buttons 1..32 in the map
 
-// The name of an action as the settings file writes it (null for 0 and
-// for numbers beyond the table).
-const char* JoystickActionName(u32 action);
-
 // What the actions ask of the fishing objects that the shell's hooks do not
 // answer.
 struct JoystickGameHooks {

@@ -704,7 +704,6 @@ GFXDeviceManager* GS3DBufferManager::Manager() { return g.manager; }
 i32 GS3DBufferManager::DeviceCount() { return g.count; }
 i32 GS3DBufferManager::BuffersMade() { return g.made; }
 VertexBatch* GS3DBufferManager::CurrentBatch() { return g.currentBatch; }
-void GS3DBufferManager::SetCurrentBatch(VertexBatch* batch) { g.currentBatch = batch; }
 
 void GS3DBufferManager::SetManagerSource(const DeviceManagerSource* source) {
     g.source = source != nullptr ? *source : kGraphicsManager;

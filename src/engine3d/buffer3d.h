@@ -244,7 +244,6 @@ public:
     static i32 DeviceCount();
     static i32 BuffersMade();
     static VertexBatch* CurrentBatch();
-    static void SetCurrentBatch(VertexBatch* batch);
 
     // Installs the source (null: the graphics layer's manager).
     static void SetManagerSource(const DeviceManagerSource* source);

@@ -705,12 +705,4 @@ void ForgetFishCover(world::Object* object) {
     }
 }
 
-bool IsWeightPossibleInLake(i32 species, i32 weight) {
-    const LakeData* record = Record();
-    if (record == nullptr) return false;
-    for (const LakeSpeciesSlot& s : record->species)
-        if (s.species == species) return weight <= s.recordWeight;
-    return false;
-}
-
 }  // namespace fishing

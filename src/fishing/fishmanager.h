@@ -143,9 +143,6 @@ void DestroyFishManager();
 void RemoveAllFishAndDucks();
 // Every fish whose cover is the object forgets it.
 void ForgetFishCover(world::Object* object);
-// True when the lake record has a slot for the species whose record weight
-// the weight (tenths of a pound) does not exceed.
-bool IsWeightPossibleInLake(i32 species, i32 weight);
 
 // Per species 0..32: length factor k (inches = (pounds / k)^(1/3)) and the
 // smallest weight, tenths of a pound.

@@ -89,7 +89,6 @@ const char* MessageText(i32 group, i32 entry) {
 
 bool ClockShown() { return gClock.shown; }
 const char* ClockTextShown() { return gClock.text.c_str(); }
-i32 GaugeShown() { return gClock.gauge; }
 
 void ClockTick() {
     if (world::gLake == nullptr) return;

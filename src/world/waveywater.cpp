@@ -44,8 +44,6 @@ i32 Blend(i64 c00, i64 c10, i64 c01, i64 c11, i32 i, i32 j) {
     return static_cast<i32>((c00 * (4 - i) * (4 - j) + c10 * i * (4 - j) + c01 * (4 - i) * j + c11 * i * j) >> 4);
 }
 
-GFXPaletteEntry gGreyPalette[256];
-
 }  // namespace
 
 const TextureCoord WaveyWater::kTexturePoints[9] = {{0, 1},    {0, 0.5f}, {0, 0}, {0.5f, 0},   {1, 0},
@@ -62,8 +60,6 @@ WaveyWater::WaveyWater() : vertices_(kMaxEdgeVertices), triangles_(kMaxEdgeTrian
 }
 
 WaveyWater::~WaveyWater() { Release(); }
-
-const GFXPaletteEntry* WaveyWater::GreyPalette() const { return gGreyPalette; }
 
 void WaveyWater::FreeFields() {
     delete[] heights_;
@@ -154,8 +150,6 @@ bool WaveyWater::BuildShadeTable(GS3DBuffer* context) {
             }
         }
         shade_[j] = index;
-        const u8 grey = static_cast<u8>(g);
-        gGreyPalette[j] = GFXPaletteEntry{grey, grey, grey, 0};
     }
     return true;
 }

@@ -13,7 +13,6 @@
 struct BatchVertex;
 class GS3DBuffer;
 struct GFXBitmap;
-struct GFXPaletteEntry;
 
 namespace world {
 
@@ -129,8 +128,6 @@ public:
     i32 EdgeVertexCount() const { return vertexCount_; }
     i32 EdgeTriangleCount() const { return triangleCount_; }
     const EdgeTriangle& EdgeTriangleAt(i32 i) const { return triangles_[static_cast<std::size_t>(i)]; }
-    // The grey ramp the shade table was built against.
-    const GFXPaletteEntry* GreyPalette() const;
 
     u8 active = 0;       // set by the water each frame
     f32 waterLevel = 0;  // set by the water each frame
