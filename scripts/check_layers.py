@@ -51,6 +51,9 @@ SIBLINGS = {
         "glide": ["platform/win/", "platform/gldraw/", "platform/host/host.h", "platform/host/host_headless.h"],
         # Video for Windows stands on the Win32 layer and winmm's records.
         "vfw":   ["platform/win/", "platform/mm/", "platform/host/host.h"],
+        # The scripted runs' timeline player hands its input to the Win32
+        # layer and winmm's fake joysticks, on the host's clock.
+        "script": ["platform/win/", "platform/mm/", "platform/host/host.h", "platform/host/host_headless.h"],
     },
 }
 

@@ -11,7 +11,6 @@
 using enum CommandId;
 
 CommandState gCommandState;
-ShellSettings gShellSettings;
 
 void ResetCommandState() { gCommandState = CommandState{}; }
 

@@ -1,4 +1,4 @@
-// The data-disc locator, its start-up installation and the file-open hook.
+// The data-disc locator, its start-up installation and its answer to the files opened.
 #include "app/datadisc.h"
 
 #include <cstdio>
@@ -50,6 +50,9 @@ void RecordDiscFolder(const char* folder) {
     if (GetConfigStoreString("CDPath")[0] != '\0') PutConfigStoreString("CDPath", folder);
 }
 
+// InstallDataDiscHandler has run: the start-up has placed the data.
+bool gHandlerInstalled = false;
+
 bool IsMediaName(const char* name) {
     const char* dot = std::strrchr(name, '.');
     if (dot == nullptr) return false;
@@ -98,14 +101,13 @@ void InstallDataDiscHandler() {
         const std::string copy = place;  // the next lookup reuses the buffer
         OpenVolume(copy.c_str(), kDataVolumeId);
     }
-    SetResourceOpenHook(RequestDataDisc);
-    SetVolumePathHook(RequestDataDisc);
+    gHandlerInstalled = true;
 }
 
 int RequestDataDisc(const char* name, const char* /*mode*/) {
     // The scan opens files and volumes itself, which call back here.
     static bool busy = false;
-    if (busy || name == nullptr || !IsMediaName(name) || FileExists(name, false)) return 0;
+    if (!gHandlerInstalled || busy || name == nullptr || !IsMediaName(name) || FileExists(name, false)) return 0;
     busy = true;
     if (const char* root = LocateDataDisc(2)) {
         char folder[16];

@@ -10,9 +10,9 @@ inline constexpr u32 kDataVolumeId = 10;
 
 // Once at start-up, before the main window exists: closes the volumes of id
 // 10, locates the disc (mode 1), opens every non-empty data search place
-// (GetDataSearchPath 1, 2, ...) as a volume of id 10, and installs
-// RequestDataDisc as the open hook of the resource manager and of the
-// library's files.
+// (GetDataSearchPath 1, 2, ...) as a volume of id 10, and from then on
+// RequestDataDisc answers the files and resources opened (the program's
+// wiring makes it their open hook).
 void InstallDataDiscHandler();
 
 // Finds the data disc. Mode 0: only "AutoRun.gsv" found by FindFile (current
@@ -25,8 +25,9 @@ void InstallDataDiscHandler();
 const char* LocateDataDisc(i32 mode);
 
 // The open hook (name and mode of the file about to be opened; (null, null)
-// when the resource manager is made). A media file (".wav", ".mid", ".avi",
-// ".mov") that exists nowhere makes it scan the drives again and register
-// the disc's "Files" folder as a volume of id 10 when a disc is found; it
-// does not prompt or wait. Always 0 (the callers ignore it).
+// when the resource manager is made). Once the handler is installed, a
+// media file (".wav", ".mid", ".avi", ".mov") that exists nowhere makes it
+// scan the drives again and register the disc's "Files" folder as a volume
+// of id 10 when a disc is found; it does not prompt or wait. Always 0 (the
+// callers ignore it).
 int RequestDataDisc(const char* name, const char* mode);

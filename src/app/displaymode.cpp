@@ -164,6 +164,26 @@ void MainWindow::SetDisplayMode(u32 request, bool force) {
     // The parent has no Windows menu in this layer, so flag 8 has nothing to grey.
 }
 
+i32 MainWindow::SetWindowFlags(i32 flags) {
+    const i32 old = windowFlags;
+    windowFlags = flags;
+    if (flags != old) {
+        // Re-applying the same mode unforced would do nothing, so the mode is
+        // flipped first and the old one requested.
+        const i32 mode = displayMode;
+        displayMode = mode == kModeView ? kModeScreens : kModeView;
+        SetDisplayMode(static_cast<u32>(mode), false);
+    }
+    return old;
+}
+
+void MainWindow::SetClientSize(i32 w, i32 h) {
+    const bool changed = w != clientW || h != clientH;
+    clientW = w;
+    clientH = h;
+    if (changed && displayMode == kModeScreens) SetDisplayMode(kModeScreens, true);
+}
+
 void MainWindow::SelectDisplayDevice(bool full, i32 type, u32 index, bool interactive) {
     if (!full && gMainGlobals.desktopDepth < 16) {
         gScreenHooks.ShowGenericMessage(kTextNeeds16Bits, 0, 0, 3, 0);

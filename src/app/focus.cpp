@@ -1,6 +1,7 @@
 // The screens' key handlers and the interface frame step.
 #include "app/focus.h"
 
+#include "app/dialogstate.h"
 #include "app/gamehooks.h"
 #include "app/programloop.h"
 #include "app/screens.h"

@@ -15,10 +15,11 @@ class GSInterface;
 class GSPalette;
 class ProgInterface;
 
-// The program's wiring fills every entry (src/wiring/wire_app.cpp). Until
-// then an entry reports its first call in the assertion log and answers 0,
-// false or null, or as its comment gives; an entry is never null (a
-// default-made struct holds those starting answers).
+// The program's wiring fills every entry (WireApp() in src/wiring/wiregame.cpp,
+// from the pieces WireAppFrom<Layer>() of src/wiring/<layer>_answers.cpp).
+// Until then an entry reports its first call in the assertion log and
+// answers 0, false or null, or as its comment gives; an entry is never null
+// (a default-made struct holds those starting answers).
 
 struct AppWorldHooks {
     // Begin and end a 3D frame on the main view (nested calls count); the

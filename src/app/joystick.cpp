@@ -8,10 +8,10 @@
 #include <cstring>
 
 #include "app/commands.h"
+#include "app/dialogstate.h"
 #include "app/gamehooks.h"
 #include "app/mainwindow.h"
 #include "app/programmenu.h"
-#include "app/screens.h"
 #include "applib/app.h"
 #include "applib/hotspot.h"
 #include "applib/input.h"
@@ -93,9 +93,7 @@ u32 Distance(u32 a, u32 b) { return a > b ? a - b : b - a; }
 JoystickGameHooks gJoystickGameHooks;
 KV_HOOK_TABLE(JoystickGameHooks, gJoystickGameHooks, MarkerPicking, SetCasterAction);
 
-const char* JoystickActionName(u32 row) { return row < kJoystickActionCount ? kActions[row].name : nullptr; }
-
-JoystickController::JoystickController(i32 deviceType, i32 deviceIndex, void (*execute)(CommandId))
+JoystickController::JoystickController(i32 deviceType, i32 deviceIndex)
     : GSInputDevice(deviceType, deviceIndex),
       action{},
       selectState(0),
@@ -105,8 +103,7 @@ JoystickController::JoystickController(i32 deviceType, i32 deviceIndex, void (*e
       activity{},
       repeat{},
       lastLeftByJoystick(false),
-      lastRightByJoystick(false),
-      execute_(execute) {
+      lastRightByJoystick(false) {
     activity.Start(GAMETIMER_NO_LIMIT);
     repeat.Start(GAMETIMER_NO_LIMIT);
     SetDefaultMap();
@@ -209,23 +206,23 @@ void JoystickController::RunAction(u32 row, bool wasDown) {
             if (AnglerIdle()) gFishingHooks.CreateCaster(2, gFishingHooks.GetCameraView() != 1 ? 1 : 0);
             break;
         case kJoyLureCamera:
-            if (AnglerWithFish()) execute_(CommandId::kLureCamCycle);
+            if (AnglerWithFish()) ExecuteCommand(CommandId::kLureCamCycle);
             break;
         case kJoyControlPanel:
-            if (AnglerIdle() || AnglerWithFish()) execute_(CommandId::kControlPanel);
+            if (AnglerIdle() || AnglerWithFish()) ExecuteCommand(CommandId::kControlPanel);
             break;
         case kJoyConditions:
         case kJoyClock:
             if (AnglerIdle() || HotspotPresent(kPhotoMapControl) || HotspotPresent(kSmallMapControl)) {
                 const bool popupOpen = HotspotPresent(kClockPopup) || HotspotPresent(kConditionsPopup);
-                execute_(popupOpen ? CommandId::kClock : CommandId::kConditions);
+                ExecuteCommand(popupOpen ? CommandId::kClock : CommandId::kConditions);
             }
             break;
         case kJoyTacklebox:
-            if (AnglerIdle()) execute_(CommandId::kTackleBox);
+            if (AnglerIdle()) ExecuteCommand(CommandId::kTackleBox);
             break;
         case kJoyLiveWell:
-            if (AnglerIdle()) execute_(CommandId::kLiveWell);
+            if (AnglerIdle()) ExecuteCommand(CommandId::kLiveWell);
             break;
         default: break;
     }

@@ -32,10 +32,6 @@ enum JoystickAction : u32 {
 inline constexpr u32 kJoystickActionCount = 12;  // with row 0
 inline constexpr u32 kJoystickMapSize = 32;      // buttons 1..32 in the map
 
-// The name of an action as the settings file writes it (null for 0 and
-// for numbers beyond the table).
-const char* JoystickActionName(u32 action);
-
 // What the actions ask of the fishing objects that the shell's hooks do not
 // answer.
 struct JoystickGameHooks {
@@ -51,9 +47,9 @@ public:
     // The device record of the type and index, no limit on the activity
     // stopwatch, the default map (button n carries action n for n = 1..11)
     // overlaid with the settings file's. Disabled until Reset finds it
-    // enabled. The buttons' commands go to `execute`, the shell's dispatcher
-    // unless a test watches them.
-    JoystickController(i32 type, i32 index, void (*execute)(CommandId) = ExecuteCommand);
+    // enabled. The buttons' commands go to the shell's dispatcher
+    // (ExecuteCommand).
+    JoystickController(i32 type, i32 index);
 
     // Re-reads the device, keeps `enabled` only when it was set and the
     // joystick exists with a button, reloads the map; once the menu bar
@@ -96,8 +92,6 @@ public:
     bool lastRightByJoystick;
 
 private:
-    void (*execute_)(CommandId);
-
     void SetDefaultMap();
     void RunAction(u32 row, bool wasDown);
     bool StickOffCentre() const;

@@ -1,6 +1,7 @@
 #include "app/lurecamera.h"
 
 #include "app/commands.h"
+#include "app/programloop.h"
 #include "app/programmenu.h"
 #include "app/shellsettings.h"
 

@@ -58,7 +58,8 @@ public:
 
     // Keeps up to 255 characters and sets them on both windows when they exist.
     void SetTitle(const char* text);
-    // Stores the flags (kFlag*); a change re-applies the current mode. The old flags.
+    // Stores the flags (kFlag*); a change re-applies the current mode
+    // (displaymode.cpp). The old flags.
     i32 SetWindowFlags(i32 flags);
     // Child style for mode 0 / mode 1 (masked to 0x10CF0000); the old style AND 0xCF0000.
     u32 SetViewStyle(u32 style);
@@ -67,9 +68,11 @@ public:
     // table file becomes the wallpaper: 1, or 0 when either is missing (the
     // old wallpaper stays).
     i32 SetWallpaper(const char* file, i32 index);
+    // A change of size re-applies the screens' mode while it is shown (displaymode.cpp).
     void SetClientSize(i32 w, i32 h);
     // 0 (current depth), 8 or 16 bits: 1 on success or when nothing is to
     // do; 0 for another depth. No buffer at all ends the program (FatalErrorBox).
+    // (mainwindow_create.cpp)
     i32 CreateMainBuffer(i32 bits);
     // request: kModeView, kModeScreens or kModePrevious, or'ed with
     // kHardwareOn / kHardwareOff.
@@ -166,8 +169,13 @@ struct MainWindowGlobals {
 };
 extern MainWindowGlobals gMainGlobals;
 
-// The record a window carries under the property "WinControlClass"; null
-// for a window without it.
+// The property both windows carry the record under.
+inline constexpr char kMainWindowProperty[] = "WinControlClass";
+// The settings section of the windows' placement and the device choices.
+inline constexpr char kWinInfoSection[] = "WinInfo";
+
+// The record a window carries under kMainWindowProperty; null for a window
+// without it.
 MainWindow* MainWindowOf(win::HWND window);
 
 // Back to the state at program start (tests): a fresh record and globals;
@@ -177,7 +185,8 @@ void ResetMainWindowForTesting();
 // The text of a string id, or the fallback when no table holds it.
 const char* TextOr(u32 id, const char* fallback);
 
-// The window creation sequence at start-up; bits 0 takes bufferDepth.
+// The window creation sequence at start-up (mainwindow_create.cpp); bits 0
+// takes bufferDepth.
 void CreateMainWindow(i32 bits);
 
 // Fills out (null: the global monitor rectangle) with the rectangle of the

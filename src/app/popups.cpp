@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/dialogstate.h"
 #include "app/mainwindow.h"
-#include "app/screens.h"
 #include "applib/app.h"
 #include "applib/input.h"
 #include "applib/menu.h"

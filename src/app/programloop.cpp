@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "app/commands.h"
+#include "app/dialogstate.h"
 #include "app/focus.h"
 #include "app/gamehooks.h"
 #include "app/mainwindow.h"
-#include "app/screens.h"
 #include "app/shellmedia.h"
 #include "app/startup.h"
 #include "app/tooltips.h"
@@ -32,7 +32,6 @@
 MainProgramLoop gMainProgramLoop;
 DialogProgramLoop gDialogProgramLoop;
 ProgramLoop* CurrentLoop = &gMainProgramLoop;
-void (*gMainWindowUpdate)(i32 flags) = nullptr;
 
 namespace {
 
@@ -53,8 +52,9 @@ bool TypedByKey(u32 character, u32 key) {
 
 bool AltEnter() { return gInput.keyCode == 13 && (gInput.modifiers & GSMOD_ALT) != 0; }
 
+// The main window's per-frame step, once start-up has made the window.
 void MainWindowStep() {
-    if (gMainWindowUpdate != nullptr) gMainWindowUpdate(0);
+    if (gMainWindow.parentWindow != nullptr) gMainWindow.Update(0);
 }
 
 // While the control panel is up, the bottom rows of the 3D view's window show
@@ -284,6 +284,18 @@ void RunMainLoop(const i32& quit) {
     }
 }
 
+void RefreshScreen() {
+    CurrentLoop->Present();
+    CurrentLoop->BeginFrame(0);
+}
+
+void CloseProgramMenuLists() {
+    if (GSMenu* menu = gProgramMenu; menu != nullptr && menu->IsActive()) {
+        menu->CloseSubmenus();
+        RefreshScreen();
+    }
+}
+
 void ResetProgramLoops() {
     g_state = LoopState{};
     gMainGlobals.keyQueue.clear();
@@ -293,5 +305,4 @@ void ResetProgramLoops() {
         loop->palette.Copy(GSPalette());
     }
     CurrentLoop = &gMainProgramLoop;
-    gMainWindowUpdate = nullptr;
 }

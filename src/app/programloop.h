@@ -100,10 +100,6 @@ extern ProgramLoop* CurrentLoop;
 // procedure and the screens play through.
 const ShellMedia& RunningMedia();
 
-// The main window's per-frame step (with 0), installed by the main window at
-// start-up; null: skipped.
-extern void (*gMainWindowUpdate)(i32 flags);
-
 // Queues a key event for replay, one per frame (KEYQUEUE_PRESS | code, or a
 // character); beyond KEYQUEUE_LIMIT waiting events the new one is dropped.
 inline constexpr u32 KEYQUEUE_LIMIT = 64;
@@ -118,7 +114,14 @@ bool FrameRateCapOn();
 // step, so a step that installs another loop hands the very next step to it.
 void RunMainLoop(const i32& quit);
 
+// One Present and one BeginFrame (rate 0) of CurrentLoop.
+void RefreshScreen();
+// What a command does before it acts: an open list of the program menu was
+// drawn over what the command opens, so the lists close and the screen is
+// shown afresh. Nothing while the menu is not active.
+void CloseProgramMenuLists();
+
 // Back to the state at program start: the cap on, the corrupted-data count
-// 0, the key queue empty, both loops cleared, CurrentLoop the front-end loop,
-// and no main-window step (tests).
+// 0, the key queue empty, both loops cleared and CurrentLoop the front-end
+// loop (tests).
 void ResetProgramLoops();

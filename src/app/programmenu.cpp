@@ -83,13 +83,6 @@ void EnableCommandItem(CommandId id, bool enable) {
         gProgramMenu->EnableMenuItem(CommandNumber(id), enable ? win::MF_ENABLED : win::MF_GRAYED, 0);
 }
 
-void CloseProgramMenuLists() {
-    if (GSMenu* menu = gProgramMenu; menu != nullptr && menu->IsActive()) {
-        menu->CloseSubmenus();
-        RefreshScreen();
-    }
-}
-
 bool ProgramMenuExists() { return gProgramMenu != nullptr; }
 
 void RefreshDisplayDeviceItems() { BuildDeviceSubmenu(nullptr); }

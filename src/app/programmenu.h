@@ -36,10 +36,6 @@ bool RegisterProgramResources();
 // greyed; nothing without a program menu.
 void CheckCommandItem(CommandId id, bool on);
 void EnableCommandItem(CommandId id, bool enable);
-// What a command does before it acts: an open list of the program menu was
-// drawn over what the command opens, so the lists close and the screen is
-// shown afresh. Nothing while the menu is not active.
-void CloseProgramMenuLists();
 
 // Whether the program menu bar exists (it adds its height to the layout).
 bool ProgramMenuExists();

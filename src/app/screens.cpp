@@ -30,9 +30,6 @@
 
 ProgInterface* CurrentInterface = nullptr;
 u32 CurrentScreenId = 0;
-i32 DialogDepth = 0;
-i32 DialogResult = DIALOG_RESULT_PENDING;
-i32 DialogResultDepth = 0;
 
 namespace {
 

@@ -7,14 +7,12 @@
 #include "applib/interface.h"
 #include "platform/basetypes.h"
 #include "platform/win/user.h"
+#include "app/dialogstate.h"
 #include "app/gamehooks.h"
 
 class GSPalette;
 class ProgramLoop;
 class ProgInterface;
-
-// DialogResult while the running modal dialog has no result yet.
-inline constexpr i32 DIALOG_RESULT_PENDING = 918273645;
 
 // LoadInterface flags.
 inline constexpr u32 kInterfaceOwnBuffer = 1;  // a buffer of its own (implies kInterfaceAtOrigin)
@@ -71,14 +69,6 @@ public:
 extern ProgInterface* CurrentInterface;
 // The current screen's focus control (0: no full-screen interface is up).
 extern u32 CurrentScreenId;
-// The number of open modal dialogs (0 when none).
-extern i32 DialogDepth;
-// The running modal dialog's result (DIALOG_RESULT_PENDING while pending).
-extern i32 DialogResult;
-// The dialog depth EndDialogInterface last set the result at: the dialog
-// loop tells a result left by a nested dialog that closed from one the
-// running dialog gave itself after that.
-extern i32 DialogResultDepth;
 // The running dialog's name while one runs, else null.
 const char* RunningDialogName();
 

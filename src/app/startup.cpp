@@ -8,12 +8,12 @@
 
 #include "app/autorun.h"
 #include "app/datadisc.h"
+#include "app/dialogstate.h"
 #include "app/gamehooks.h"
 #include "app/mainwindow.h"
 #include "app/menu_answers.h"
 #include "app/programloop.h"
 #include "app/programmenu.h"
-#include "app/screens.h"
 #include "app/shellmedia.h"
 #include "applib/app.h"
 #include "applib/gstext.h"
@@ -188,9 +188,4 @@ void FatalErrorBox() {
     ShutdownSoundSystem();
     win::MessageBoxA(nullptr, kFatalText, "Fatal Error", win::MB_OK | win::MB_ICONHAND);
     win::ExitProcess(static_cast<win::UINT>(kExitFatalError));
-}
-
-void RefreshScreen() {
-    CurrentLoop->Present();
-    CurrentLoop->BeginFrame(0);
 }

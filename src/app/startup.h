@@ -56,8 +56,6 @@ void ReleaseDisplay();
 // Hides the program menu's spare entries (the second "&Options" menu and the
 // lure menu's entries at positions 6 to 13).
 void HideSpareMenuItems();
-// One Present and one BeginFrame (rate 0) of CurrentLoop.
-void RefreshScreen();
 // An integer setting (null section: the program's own); clamped into
 // [min, max] unless min equals max, which reads it unclamped.
 i32 ReadIniIntClamped(const char* section, const char* key, i32 defaultValue, i32 min, i32 max);

@@ -3,12 +3,12 @@
 // the painting of the wallpaper and the child's frame.
 #include <algorithm>
 
+#include "app/dialogstate.h"
 #include "app/gamehooks.h"
 #include "app/mainwindow.h"
 #include "app/popups.h"
 #include "app/programloop.h"
 #include "app/programmenu.h"
-#include "app/screens.h"
 #include "app/shellmedia.h"
 #include "app/startup.h"
 #include "applib/app.h"

@@ -51,6 +51,9 @@ struct GSGameHooks {
     void (*executeCommand)(win::WPARAM wParam) = nullptr;
     // Stops every movie (the program is deactivated).
     void (*stopAllMovies)() = nullptr;
+    // The controls' mouse-cursor request: the game's cursor of the kind,
+    // with the hotspot group as its priority.
+    void (*setGameCursor)(i32 kind, u32 priority) = nullptr;
 };
 // Installs the hooks (copied); returns the previous ones.
 GSGameHooks SetGameHooks(const GSGameHooks& hooks);

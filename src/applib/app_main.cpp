@@ -19,7 +19,8 @@ GSAppGlobals gApp;
 namespace {
 
 GSGameHooks g_hooks;
-KV_HOOK_TABLE(GSGameHooks, g_hooks, gameMain, shutdownGame, fatalErrorBox, executeCommand, stopAllMovies);
+KV_HOOK_TABLE(GSGameHooks, g_hooks, gameMain, shutdownGame, fatalErrorBox, executeCommand, stopAllMovies,
+              setGameCursor);
 
 }  // namespace
 

@@ -16,7 +16,6 @@
 
 namespace {
 
-BitmapProgressHook progressHook = &SendBitmapProgress;
 u32 defaultFlags = 0;
 
 // Sizes a bitmap record can hold.
@@ -52,21 +51,13 @@ u8* ReadChunk(GSBFile& f, const char* tag, u32 size) {
     return block;
 }
 
+// The writer's progress goes to the library window (SendToLibraryWindow)
+// with the record as lParam and wParam 0; the window may cancel through it.
 void Progress(GSWriteProgress& record) {
-    if (progressHook != nullptr) progressHook(GSMSG_DIALOG_FORWARD, &record);
+    SendToLibraryWindow(GSMSG_DIALOG_FORWARD, 0, reinterpret_cast<win::LPARAM>(&record));
 }
 
 }  // namespace
-
-void SendBitmapProgress(u32 message, GSWriteProgress* record) {
-    SendToLibraryWindow(message, 0, reinterpret_cast<win::LPARAM>(record));
-}
-
-BitmapProgressHook SetBitmapProgressHook(BitmapProgressHook hook) {
-    const BitmapProgressHook previous = progressHook;
-    progressHook = hook;
-    return previous;
-}
 
 u32 GetBitmapTableFlags() { return defaultFlags; }
 

@@ -46,9 +46,10 @@ inline constexpr u32 GSB_OFFSETS_AT = 14;  // file offset of the offset table
 inline constexpr i32 GSB_ALL = -1;     // GetBitmap: read every bitmap; FreeBitmap: free every bitmap
 inline constexpr i32 GSB_HEADER = -2;  // GetBitmap: only read the header
 
-// The record sent with the library's message 0x2402 before each bitmap is
-// written and once more when all are done. A handler that sets result to 1
-// cancels the write.
+// The record sent with the library's message 0x2402 to the library window
+// (applib/app.h, SendToLibraryWindow: lParam the record, wParam 0) before
+// each bitmap is written and once more when all are done. A handler that
+// sets result to 1 cancels the write.
 struct GSWriteProgress {
     i32 reserved0;
     i32 reserved1;
@@ -58,13 +59,6 @@ struct GSWriteProgress {
 };
 inline constexpr u32 GSMSG_DIALOG_FORWARD = 0x2402;
 
-// The writer sends its progress message through this hook: at first
-// SendBitmapProgress, which sends it to the library window (applib/app.h,
-// SendToLibraryWindow) with the record as lParam and wParam 0; tests may put
-// another (null: nothing is sent). Returns the previous hook.
-using BitmapProgressHook = void (*)(u32 message, GSWriteProgress* record);
-BitmapProgressHook SetBitmapProgressHook(BitmapProgressHook hook);
-void SendBitmapProgress(u32 message, GSWriteProgress* record);
 
 class GSBitmapTable : public GSResource {
 public:

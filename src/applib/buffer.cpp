@@ -8,15 +8,15 @@
 #include "applib/dirty.h"
 #include "applib/failreport.h"
 #include "applib/font.h"
+#include "applib/input.h"
 #include "applib/palette.h"
+#include "applib/textcontrol.h"
 
 namespace {
 
 GSCurrentBuffer g_current{};
 GSBuffer* g_default = nullptr;
 GSBitmap g_bitmapView{};
-GSBufferReleaseHook g_releaseHook = nullptr;
-GSTextControlHook g_textControl = nullptr;
 
 }  // namespace
 
@@ -71,7 +71,7 @@ GSBuffer::~GSBuffer() {
         if (g_current.buffer == this) g_current = GSCurrentBuffer{};
         g_default = nullptr;
     } else {
-        if (g_releaseHook != nullptr) g_releaseHook(this);
+        ReleaseBufferInput(this);
         if (next != nullptr && next != this) {
             GSBuffer* before = next;
             while (before->next != this) before = before->next;
@@ -370,20 +370,6 @@ void ReverseBytes32(u32* words, i32 count) {
     }
 }
 
-// ---- seams ---------------------------------------------------------------------------------------
-
-GSBufferReleaseHook SetBufferReleaseHook(GSBufferReleaseHook hook) {
-    const GSBufferReleaseHook previous = g_releaseHook;
-    g_releaseHook = hook;
-    return previous;
-}
-
-GSTextControlHook SetTextControlHook(GSTextControlHook hook) {
-    const GSTextControlHook previous = g_textControl;
-    g_textControl = hook;
-    return previous;
-}
-
 // ---- text ----------------------------------------------------------------------------------------
 
 void GSBuffer::DrawText(const char* text, i32 x, i32 y) {
@@ -391,7 +377,10 @@ void GSBuffer::DrawText(const char* text, i32 x, i32 y) {
         font->Draw(this, text, x, y, -1);
         return;
     }
+    // Without a font a temporary Windows text control draws the whole line
+    // into this buffer, made current for it.
     GSBuffer* previous = SetCurrent(this);
-    if (g_textControl != nullptr) g_textControl(text, x, y, -1, 7);
+    GSWinTextControl control(text, 7);
+    control.DrawLine(text, x, y, -1);
     SetCurrent(previous);
 }

@@ -178,6 +178,9 @@ public:
     void DrawEllipse(const GSEllipse* ellipse);
     void PutPixel(const GSPoint* point);
     void Clear(u32 colour);
+    // With a font, the font draws the text; without one, a temporary
+    // Windows text control (flags 7) draws the whole line with this buffer
+    // made current.
     void DrawText(const char* text, i32 x, i32 y);
 
     // ---- fields, in order --------------------------------------------------------------
@@ -231,15 +234,3 @@ bool ClipLine(GSLine* line, const GSEdges& box);
 // when nothing is visible.
 bool ClipSpans(GSSpanState* spans, const GSRect& clip);
 
-// ---- seams to the parts of the library that sit beside the buffers ----------------------
-// A buffer that goes away is released from the input state; the input code
-// installs this (null: nothing to release).
-using GSBufferReleaseHook = void (*)(GSBuffer* buffer);
-GSBufferReleaseHook SetBufferReleaseHook(GSBufferReleaseHook hook);
-
-// Without a font, DrawText makes this buffer current and has a temporary
-// Windows text control (flags 7) draw the line into the current buffer
-// (count -1: the whole string). The text-control code installs this (null:
-// no text).
-using GSTextControlHook = void (*)(const char* text, i32 x, i32 y, i32 count, u32 flags);
-GSTextControlHook SetTextControlHook(GSTextControlHook hook);

@@ -4,22 +4,18 @@
 #include <cstdarg>
 #include <cstdio>
 
-namespace {
-FailureReportHook g_hook = nullptr;
-}
+#include "base/hooktable.h"
+
+GSFailureReportHooks gFailureReportHooks;
+KV_HOOK_TABLE(GSFailureReportHooks, gFailureReportHooks, report);
+KV_HOOK_OPTIONAL(GSFailureReportHooks, "the game shows none of the library's failure reports", report);
 
 void FailureReport(const char* format, ...) {
-    if (g_hook == nullptr || format == nullptr) return;
+    if (gFailureReportHooks.report == nullptr || format == nullptr) return;
     char text[1024];
     va_list args;
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    g_hook(text);
-}
-
-FailureReportHook SetFailureReportHook(FailureReportHook hook) {
-    const FailureReportHook previous = g_hook;
-    g_hook = hook;
-    return previous;
+    gFailureReportHooks.report(text);
 }

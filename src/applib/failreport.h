@@ -1,13 +1,15 @@
 // The library's failure report: diagnostics of library operations (a clip
 // rectangle out of range, a file that is not what it claims, an allocation
-// that failed). It shows nothing to the user and processing goes on; a hook
-// receives each formatted text (tests and debugging tools install one).
+// that failed). It shows nothing to the user and processing goes on; the
+// table's entry receives each formatted text (tests and debugging tools put
+// one in).
 #pragma once
 
-using FailureReportHook = void (*)(const char* text);
+struct GSFailureReportHooks {
+    // Takes a report's text; null (the game's): the report goes nowhere.
+    void (*report)(const char* text) = nullptr;
+};
+extern GSFailureReportHooks gFailureReportHooks;
 
-// Formats the text (printf style) and hands it to the hook, when one is set.
+// Formats the text (printf style) and hands it to the table's entry, when one is set.
 void FailureReport(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-// Installs a hook (null removes it); returns the previous one.
-FailureReportHook SetFailureReportHook(FailureReportHook hook);

@@ -13,11 +13,6 @@ CursorState gCursor{0, 0, GSCURSOR_QUERY, nullptr, nullptr};
 
 namespace {
 
-// Buffers that go away are released from the input state.
-struct InstallReleaseHook {
-    InstallReleaseHook() { SetBufferReleaseHook(&ReleaseBufferInput); }
-} gInstallReleaseHook;
-
 bool KeyDown(int key) { return ((GetAsyncKeyState(key) | GetKeyState(key)) & 0x8000) != 0; }
 
 u32* ButtonWord(UINT message) {

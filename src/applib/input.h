@@ -83,8 +83,8 @@ void GetMousePosition(GSBuffer* buffer, i32* x, i32* y);
 // ProcessInputMessage; false when the cursor could not be moved.
 bool SetMousePosition(i32 x, i32 y);
 // Drops every reference of the input state to a buffer that goes away (its
-// positions become screen positions when it has a window). Installed as the
-// buffers' release hook; a buffer shown in a window calls it first thing in
+// positions become screen positions when it has a window). Every buffer's
+// destructor calls it; a buffer shown in a window calls it first thing in
 // its own destructor, while GetWindow still answers for it (the base
 // destructor's call no longer reaches the window).
 void ReleaseBufferInput(GSBuffer* buffer);

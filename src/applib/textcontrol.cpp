@@ -51,14 +51,6 @@ win::COLORREF GdiColour(const GSBuffer& buffer) {
     return win::RGB(e.red, e.green, e.blue);
 }
 
-// DrawText of a buffer without a font: a temporary Windows text control.
-void DrawWithControl(const char* text, i32 x, i32 y, i32 count, u32 flags) {
-    GSWinTextControl control(text, flags);
-    control.DrawLine(text, x, y, count);
-}
-
-const bool g_drawerInstalled = (SetTextControlHook(&DrawWithControl), true);
-
 }  // namespace
 
 // ---- the base class ----------------------------------------------------------------------

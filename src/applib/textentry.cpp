@@ -11,6 +11,7 @@
 #include "base/lasterror.h"
 #include "base/memory.h"
 #include "base/paths.h"
+#include "applib/app.h"
 #include "applib/bitmaptable.h"
 #include "applib/buffer.h"
 #include "applib/clipboard.h"
@@ -22,8 +23,6 @@
 #include "platform/win/kernel.h"
 
 namespace {
-
-GSGameCursorHook g_gameCursor = nullptr;
 
 // Characters that never go into the text.
 bool IsControlCharacter(u32 c) { return c == 0 || c == 8 || c == 9 || c == 13 || c == 17 || c == 27; }
@@ -66,14 +65,8 @@ void PrepareControl(MyEditButton* e) {
 
 // ---- the game's cursor request ---------------------------------------------------------------
 
-GSGameCursorHook SetGameCursorHook(GSGameCursorHook hook) {
-    const GSGameCursorHook previous = g_gameCursor;
-    g_gameCursor = hook;
-    return previous;
-}
-
 void SetGameCursor(i32 kind, u32 priority) {
-    if (g_gameCursor) g_gameCursor(kind, priority);
+    if (GameHooks().setGameCursor) GameHooks().setGameCursor(kind, priority);
 }
 
 // ---- life ------------------------------------------------------------------------------------

@@ -135,8 +135,7 @@ i32 GetEditTextLines(u32 id, i32* totalLines, i32* pageLines, i32* firstLine);
 // Sets the control's first shown line and redraws the button; 1 or 0.
 i32 SetEditFirstLine(u32 id, i32 line);
 
-// The game's mouse-cursor request (kind, priority = hotspot group). The
-// wiring installs the game's; tests install fakes; unset it does nothing.
-using GSGameCursorHook = void (*)(i32 kind, u32 priority);
-GSGameCursorHook SetGameCursorHook(GSGameCursorHook hook);
+// The game's mouse-cursor request (kind, priority = hotspot group), through
+// the program's table (GSGameHooks::setGameCursor); nothing until the
+// program installed it.
 void SetGameCursor(i32 kind, u32 priority);

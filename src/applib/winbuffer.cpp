@@ -92,8 +92,6 @@ void EnsureManager() {
 
 // ---- entry points --------------------------------------------------------------------------------
 
-const WinGFunctions& WinG() { return gWinG; }
-
 void LoadWinGFunctions() {
     if (gWinG.createDC != nullptr) return;
     const DWORD version = GetVersion();
@@ -118,12 +116,6 @@ void LoadWinGFunctions() {
     gWinG.getColourTable = GetDIBColorTable;
     gWinG.blit = GdiBlit;
     gWinG.stretchBlit = GdiStretchBlit;
-}
-
-void FreeWinGFunctions() {
-    gWinG = WinGFunctions{};
-    if (gWinGModule != nullptr) FreeLibrary(gWinGModule);
-    gWinGModule = nullptr;
 }
 
 // ---- the program's GDI palette -----------------------------------------------------------------

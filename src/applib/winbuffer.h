@@ -80,13 +80,10 @@ struct WinGFunctions {
     win::BOOL (*stretchBlit)(win::HDC dest, int x, int y, int width, int height, win::HDC source, int sx, int sy,
                              int sourceWidth, int sourceHeight);
 };
-const WinGFunctions& WinG();
 // Fills the entries once (nothing when the create-DC entry is set): WinG's on
 // Win32s (a box when the library or an entry is missing; entries taken so
 // far stay), GDI's elsewhere. Window buffers call it before their first use.
 void LoadWinGFunctions();
-// Clears the entries and frees the library when it was loaded.
-void FreeWinGFunctions();
 
 // ---- the program's GDI palette ----------------------------------------------------------------
 // Makes the palette the program's GDI palette (when it differs from the one

@@ -6,9 +6,13 @@
 
 #include "base/damage.h"
 #include "base/endian.h"
+#include "base/hooktable.h"
 #include "base/strings.h"
 #include "platform/win/kernel.h"
 #include "platform/win/win_layer.h"
+
+FileOpenHooks gFileOpenHooks;
+KV_HOOK_TABLE(FileOpenHooks, gFileOpenHooks, opening);
 
 namespace {
 
@@ -44,10 +48,8 @@ struct ListGuard {
     ListGuard& operator=(const ListGuard&) = delete;
 };
 
-VolumePathHook pathHook = nullptr;
-
 void CallHook(const char* path, const char* mode) {
-    if (pathHook) pathHook(path, mode);
+    if (gFileOpenHooks.opening) gFileOpenHooks.opening(path, mode);
 }
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
@@ -309,8 +311,6 @@ u32 GSVolume::HashName(GSVolume* volume, const char* name) {
 }
 
 // ---- volume functions ---------------------------------------------------------------
-
-void SetVolumePathHook(VolumePathHook hook) { pathHook = hook; }
 
 i32 OpenVolume(const char* name, u32 priority) {
     const char* path = FindFile(name);

@@ -67,10 +67,15 @@ public:
     GSVolume& operator=(const GSVolume&) = delete;
 };
 
-// Called with (path, mode) just before GSFile::Open and GSVolume::Add open a
-// file; the result is not used.
-using VolumePathHook = int (*)(const char* path, const char* mode);
-void SetVolumePathHook(VolumePathHook hook);
+// What the files ask of the program above: `opening` is called with (path,
+// mode) just before GSFile::Open and GSVolume::Add open a file, and by the
+// resource manager (core/resmanager.h) before it opens a resource (the data
+// disc's handler answers it; the result is not used). Null until the program
+// installs it.
+struct FileOpenHooks {
+    int (*opening)(const char* path, const char* mode) = nullptr;
+};
+extern FileOpenHooks gFileOpenHooks;
 
 // Finds the name (FindFile) and registers it: 0 success, 1 failure.
 i32 OpenVolume(const char* name, u32 priority);

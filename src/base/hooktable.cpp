@@ -40,10 +40,6 @@ std::string_view OptionalReason(const Table& table, const Entry& entry) {
     return it == OptionalMarks().end() ? std::string_view{} : std::string_view{it->second};
 }
 
-bool HoldsReportingDefault(const Table& table, const Entry& entry) {
-    return IsReportingDefault(static_cast<const unsigned char*>(table.address) + entry.offset, entry.size);
-}
-
 bool StartsAsReportingDefault(const Table& table, const Entry& entry) {
     return IsReportingDefault(table.startBytes.data() + entry.offset, entry.size);
 }

@@ -52,8 +52,6 @@ void Register(Table table);
 // The reason an entry is optional (KV_HOOK_OPTIONAL), empty for a required one.
 std::string_view OptionalReason(const Table& table, const Entry& entry);
 
-// Whether the entry holds a reporting default (KV_HOOK_REQUIRED) now.
-bool HoldsReportingDefault(const Table& table, const Entry& entry);
 // Whether the entry started as a reporting default.
 bool StartsAsReportingDefault(const Table& table, const Entry& entry);
 

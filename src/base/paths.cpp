@@ -209,10 +209,6 @@ const char* GetFileNamePart(const char* path) {
     return path + StrLen(path);
 }
 
-char* GetFileNamePart(char* path) {
-    return const_cast<char*>(GetFileNamePart(static_cast<const char*>(path)));
-}
-
 const char* GetExtensionPart(const char* path) {
     if (!path) return nullptr;
     const char* dot = StrFindLastChar(path, '.');

@@ -51,7 +51,6 @@ const char* GetDirectoryPart(const char* path);
 // path with neither) when it contains a '.'; otherwise the path's end (an
 // empty name). Null for null.
 const char* GetFileNamePart(const char* path);
-char* GetFileNamePart(char* path);
 
 // The last '.' of the path, or its terminating NUL when there is none. Null
 // for null.

@@ -68,8 +68,6 @@ const char* StrFindChar(const char* s, int c) {
     return nullptr;
 }
 
-char* StrFindChar(char* s, int c) { return const_cast<char*>(StrFindChar(static_cast<const char*>(s), c)); }
-
 const char* StrIFindChar(const char* s, int c) {
     if (!s) return nullptr;
     const int want = StrLower(Byte(static_cast<char>(c)));
@@ -78,8 +76,6 @@ const char* StrIFindChar(const char* s, int c) {
         if (StrLower(Byte(*s)) == want) return s;
     return nullptr;
 }
-
-char* StrIFindChar(char* s, int c) { return const_cast<char*>(StrIFindChar(static_cast<const char*>(s), c)); }
 
 const char* StrFindLastChar(const char* s, int c) {
     if (!s) return nullptr;

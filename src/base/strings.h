@@ -31,10 +31,8 @@ i32 StrNICompare(const char* a, const char* b, u32 n);
 
 // First occurrence of c; null when absent, when s is null or when c is NUL.
 const char* StrFindChar(const char* s, int c);
-char* StrFindChar(char* s, int c);
 // First occurrence of c ignoring case; null as StrFindChar.
 const char* StrIFindChar(const char* s, int c);
-char* StrIFindChar(char* s, int c);
 // Last occurrence of c, searching back from the terminating NUL (so NUL
 // finds the terminator); null when absent or when s is null.
 const char* StrFindLastChar(const char* s, int c);

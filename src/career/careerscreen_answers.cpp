@@ -23,16 +23,6 @@ i32 CareerEventIndex() { return std::max(gCircuit.currentEvent, 0); }
 
 void ShowOpenGameForMode(i32 mode) { ::career::ShowOpenGameForMode(mode); }
 
-// The program-wide tournament settings live with the tournament; the
-// hide-rules flag with the rules screen.
-void StoreTournamentDefaults(const TournamentDefaults& d) {
-    gTournamentSettings.format = d.format;
-    gTournamentSettings.days = d.numberOfDays;
-    gTournamentSettings.species = d.species;
-    gTournamentSettings.dayLength = d.dayLength;
-    gCareerScreens.hideRules = d.hideRules;
-}
-
 TournamentDefaults TournamentSettings() {
     TournamentDefaults d;
     d.format = gTournamentSettings.format;
@@ -44,5 +34,15 @@ TournamentDefaults TournamentSettings() {
 }
 
 }  // namespace app_career_hooks
+
+// The program-wide tournament settings live with the tournament; the
+// hide-rules flag with the rules screen.
+void StoreTournamentDefaults(const TournamentDefaults& d) {
+    gTournamentSettings.format = d.format;
+    gTournamentSettings.days = d.numberOfDays;
+    gTournamentSettings.species = d.species;
+    gTournamentSettings.dayLength = d.dayLength;
+    gCareerScreens.hideRules = d.hideRules;
+}
 
 }  // namespace career

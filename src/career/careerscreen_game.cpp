@@ -20,9 +20,9 @@
 #include "screens/conditionspopup_screen.h"
 #include "screens/frontend.h"
 #include "screens/lakeselect_screen.h"
+#include "world/gamecursor.h"
 #include "world/lake.h"
 #include "world/lakedata.h"
-#include "world/view3d.h"
 
 namespace career {
 

@@ -134,11 +134,13 @@ u32 TextAreaEvent(GSHotspot* control, u32 flags);
 // Gives the control the text areas' event callback.
 void GiveTextAreaEvents(u32 id);
 
+// The tournament settings the start-up read and each option chosen.
+void StoreTournamentDefaults(const TournamentDefaults& d);
+
 // The screens' answers to the shell's career hooks.
 
 namespace app_career_hooks {
 void ShowOpenGameForMode(i32 mode);
-void StoreTournamentDefaults(const TournamentDefaults& d);
 TournamentDefaults TournamentSettings();
 }  // namespace app_career_hooks
 

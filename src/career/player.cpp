@@ -383,7 +383,8 @@ bool Player::MergeWaypoints() {
 
 void ChooseGender(i32 gender) {
     fishing::CreateCaster(gender, 2);
-    app_career_hooks::SetPlayerGender(gender == 0 ? 'M' : 'F');
+    gPlayer.gender[0] = gender == 0 ? 'M' : 'F';
+    gPlayer.gender[1] = 0;
     NoteGender(gender);
     for (i32 kind = 0; kind < 3; ++kind) ::PickAmbientSound(kind);
 }
@@ -395,11 +396,6 @@ i32 PlayerSkillLevel() { return static_cast<i32>(gPlayer.skillLevel); }
 void SetPlayerSkillLevel(i32 level) { gPlayer.SetSkillLevel(level, true); }
 
 i32 PlayerGender() { return gPlayer.IsFemale() ? 1 : 0; }
-
-void SetPlayerGender(char letter) {
-    gPlayer.gender[0] = letter;
-    gPlayer.gender[1] = 0;
-}
 
 }  // namespace app_career_hooks
 

@@ -156,7 +156,6 @@ namespace app_career_hooks {
 i32 PlayerSkillLevel();
 void SetPlayerSkillLevel(i32 level);
 i32 PlayerGender();
-void SetPlayerGender(char letter);
 }  // namespace app_career_hooks
 namespace lake_hooks {
 void LoadWaypoints();

@@ -29,7 +29,7 @@
 #include "fishing/species.h"
 #include "screens/messagebox.h"
 #include "sound/soundstate.h"
-#include "world/view3d.h"
+#include "world/gamecursor.h"
 
 namespace career {
 

@@ -242,7 +242,7 @@ void ChooseTournamentOption(CommandId id) {
     using enum CommandId;
     TournamentDefaults t = app_career_hooks::TournamentSettings();
     const auto store = [&t](const char* key, i32 value) {
-        app_career_hooks::StoreTournamentDefaults(t);
+        StoreTournamentDefaults(t);
         PutIniInt(kTournamentSection, key, value, nullptr);
     };
     if (InCommandRange(id, kFirstSpecies, kLastSpecies)) {

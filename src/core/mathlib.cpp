@@ -82,10 +82,6 @@ f32 FloatToFixed(const f32* x, i32* out) {
     return *x;
 }
 
-f32 SquareRoot(f32 value) { return std::sqrt(value); }
-
-f64 Abs(f32 value) { return std::fabs(static_cast<f64>(value)); }
-
 // ---------------------------------------------------------------------------
 // Vectors and matrices
 

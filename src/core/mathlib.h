@@ -54,9 +54,6 @@ void ConvertToIntOut(f32 value, i32* out);
 // out = 65536 x converted in the current rounding; returns x.
 f32 FloatToFixed(const f32* x, i32* out);
 
-f32 SquareRoot(f32 value);
-f64 Abs(f32 value);
-
 // ---------------------------------------------------------------------------
 // Vectors and matrices. Outputs may alias inputs.
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/damage.h"
+#include "base/gsfile.h"
 #include "base/names.h"
 #include "base/paths.h"
 #include "base/strings.h"
@@ -30,7 +31,6 @@ constexpr std::size_t kArenaBlockSize = 16376;
 
 ResourceManager* manager = nullptr;
 char searchPath[kSearchPathSize] = {};
-ResourceOpenHook openHook = nullptr;
 ResourceType* firstType = nullptr;
 
 char FoldSeparator(char c) { return c == '/' ? '\\' : c; }
@@ -807,8 +807,6 @@ bool ResourceManager::IsWritablePath(const char* writableDirs, const char* fileN
 
 // ---- process-wide functions ------------------------------------------------------------------
 
-void SetResourceOpenHook(ResourceOpenHook hook) { openHook = hook; }
-
 ResourceManager* GetResourceManager() {
     if (!manager) {
         manager = new (std::nothrow) ResourceManager;
@@ -820,7 +818,7 @@ ResourceManager* GetResourceManager() {
             }
         }
     }
-    if (openHook) openHook(nullptr, nullptr);
+    if (gFileOpenHooks.opening) gFileOpenHooks.opening(nullptr, nullptr);
     return manager;
 }
 
@@ -898,7 +896,7 @@ bool UnmountVolume(const char* name) {
 }
 
 StreamIO* OpenResourceFile(const char* name, u32* sizeOut) {
-    if (openHook) openHook(name, "rb");
+    if (gFileOpenHooks.opening) gFileOpenHooks.opening(name, "rb");
     if (!name) return nullptr;
     ResourceObject* entry = manager ? manager->Find(name) : nullptr;
     // Only a loose file or a volume item has bytes on disk to hand out.
@@ -926,5 +924,4 @@ void ResetResourceManagerForTesting() {
     dictionary.Clear();
     searchPath[0] = 0;
     NameTableClear(kSearchPathDomain);
-    openHook = nullptr;
 }

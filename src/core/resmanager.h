@@ -197,13 +197,9 @@ private:
 
 // ---- process-wide functions -------------------------------------------------------------
 
-// Called with (name, "rb") before OpenResourceFile opens a name, and with
-// (null, null) by GetResourceManager. The result is not used.
-using ResourceOpenHook = int (*)(const char* name, const char* mode);
-void SetResourceOpenHook(ResourceOpenHook hook);
-
 // The one manager, made on the first call (which adds the current directory
-// to the search path); null only when memory ran out.
+// to the search path); null only when memory ran out. Each call shows the
+// files' open entry (base/gsfile.h, FileOpenHooks) the name null, mode null.
 ResourceManager* GetResourceManager();
 
 // Appends a directory to the search path and rescans; a directory added
@@ -226,7 +222,7 @@ bool UnmountVolume(const char* name);
 // A stream over the resource's bytes and their count, or over the file of
 // that name when the manager does not know it; null when it cannot be
 // opened. The caller deletes the stream. Compressed volume items come out
-// decoded.
+// decoded. The files' open entry is shown (name, "rb") first.
 StreamIO* OpenResourceFile(const char* name, u32* sizeOut);
 
 // Test tooling: destroys the manager with every entry, volume and interned

@@ -10,6 +10,7 @@
 #include "applib/blit.h"
 #include "applib/palette.h"
 #include "applib/winbuffer.h"
+#include "base/hooktable.h"
 #include "engine3d/camera.h"
 #include "engine3d/vertexbatch.h"
 #include "gfx/device.h"
@@ -40,7 +41,14 @@ struct ManagerState {
 ManagerState g;
 
 bool gHardwareRendering = false;
-FogFactorHook gFogFactor = nullptr;
+
+}  // namespace
+
+Buffer3DHooks gBuffer3DHooks;
+KV_HOOK_TABLE(Buffer3DHooks, gBuffer3DHooks, fogFactor);
+KV_HOOK_OPTIONAL(Buffer3DHooks, "the game draws its 3D lines without fog", fogFactor);
+
+namespace {
 
 constexpr i32 kDefaultWidth = 640;
 constexpr i32 kDefaultHeight = 480;
@@ -604,8 +612,7 @@ void GS3DBuffer::BuildPaletteRemap() {
 void GS3DBuffer::SetHardwareRendering(bool on) { gHardwareRendering = on; }
 bool GS3DBuffer::HardwareRendering() { return gHardwareRendering; }
 
-void SetFogFactorHook(FogFactorHook hook) { gFogFactor = hook; }
-f32 FogFactor(f32 distance) { return gFogFactor != nullptr ? gFogFactor(distance) : 0.0f; }
+f32 FogFactor(f32 distance) { return gBuffer3DHooks.fogFactor != nullptr ? gBuffer3DHooks.fogFactor(distance) : 0.0f; }
 
 // ---- the manager ----------------------------------------------------------------------------------------
 
@@ -697,7 +704,6 @@ GFXDeviceManager* GS3DBufferManager::Manager() { return g.manager; }
 i32 GS3DBufferManager::DeviceCount() { return g.count; }
 i32 GS3DBufferManager::BuffersMade() { return g.made; }
 VertexBatch* GS3DBufferManager::CurrentBatch() { return g.currentBatch; }
-void GS3DBufferManager::SetCurrentBatch(VertexBatch* batch) { g.currentBatch = batch; }
 
 void GS3DBufferManager::SetManagerSource(const DeviceManagerSource* source) {
     g.source = source != nullptr ? *source : kGraphicsManager;

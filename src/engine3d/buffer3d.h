@@ -209,11 +209,14 @@ struct DeviceManagerSource {
     void (*release)();
 };
 
-// The fog amount (0..1) at a distance from the camera; the lake scene
-// installs it. Without one there is no fog (0).
-using FogFactorHook = f32 (*)(f32 distance);
-void SetFogFactorHook(FogFactorHook hook);
-// The installed hook's fog at the distance (world units); 0 without one.
+// What the 3D lines ask of the scene they are drawn in: the fog amount
+// (0..1) at a distance from the camera (world units). The game installs
+// none: its 3D lines are drawn without fog.
+struct Buffer3DHooks {
+    f32 (*fogFactor)(f32 distance) = nullptr;
+};
+extern Buffer3DHooks gBuffer3DHooks;
+// The table's fog at the distance; 0 without an entry.
 f32 FogFactor(f32 distance);
 
 // The program-wide state of the 3D buffers: the device manager, the device
@@ -241,7 +244,6 @@ public:
     static i32 DeviceCount();
     static i32 BuffersMade();
     static VertexBatch* CurrentBatch();
-    static void SetCurrentBatch(VertexBatch* batch);
 
     // Installs the source (null: the graphics layer's manager).
     static void SetManagerSource(const DeviceManagerSource* source);

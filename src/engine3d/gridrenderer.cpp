@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/hooktable.h"
 #include "engine3d/camera.h"
 #include "engine3d/classify.h"
 #include "engine3d/gridfile.h"
@@ -21,6 +22,8 @@
 #include "gfx/surface.h"
 
 TerrainWaterState gTerrainWater;
+TerrainWaterHooks gTerrainWaterHooks;
+KV_HOOK_TABLE(TerrainWaterHooks, gTerrainWaterHooks, addVertex, addTriangle);
 
 namespace {
 
@@ -440,7 +443,7 @@ u32 GridRenderer::MakeVertex(i32 i, i32 j, i32 level, bool morph) {
     }
     vertices[index] = VertexRecord{static_cast<u32>(batchIndex), cell, distance, p.x, p.y, p.z};
     *cell = static_cast<u32>(index);
-    if (gTerrainWater.addVertex != nullptr && gTerrainWater.collectWaterEdge) gTerrainWater.addVertex(p);
+    if (gTerrainWaterHooks.addVertex != nullptr && gTerrainWater.collectWaterEdge) gTerrainWaterHooks.addVertex(p);
 
     BatchVertex& v = batch->Vertex(batchIndex);
     v.distance = distance;
@@ -734,10 +737,10 @@ void GridRenderer::EmitLeaf(LeafRecord& leaf, const i32 ring[9], u32 mask) {
             batch->clipMask = code;
             batch->EmitTriangle(corners, 0);
             ++trianglesSent;
-            if (gTerrainWater.waterEdgeTarget != nullptr && gTerrainWater.addTriangle != nullptr) {
+            if (gTerrainWater.waterEdgeTarget != nullptr && gTerrainWaterHooks.addTriangle != nullptr) {
                 const BatchVertex* const vs[3] = {&batch->Vertex(indices[0]), &batch->Vertex(indices[1]),
                                                   &batch->Vertex(indices[2])};
-                gTerrainWater.addTriangle(vs, indices);
+                gTerrainWaterHooks.addTriangle(vs, indices);
             }
         }
     }

@@ -33,15 +33,21 @@ struct TerrainWaterState {
     f32 waterLevel = 0.0f;
     f32 cameraX = 0.0f, cameraY = 0.0f;  // published by the renderer: the camera in terrain space
     u8 textureSet = 0;  // 0 or 1, set by the program loops before the 3D view is drawn
-    // The water edge's collectors (null: nothing collected). The triangle is
-    // given as three batch vertices and their indices in the batch.
-    void (*addVertex)(const Point3F& point) = nullptr;
-    void (*addTriangle)(const BatchVertex* const corners[3], const i32 indices[3]) = nullptr;
     // The plane just under the water surface around the camera, published
     // while the frame draws with the water-edge collection on; else null.
     const VX::PlaneF* waterEdgeTarget = nullptr;
 };
 extern TerrainWaterState gTerrainWater;
+
+// The water edge's collectors, which the lake's water answers: the terrain's
+// vertices and triangles near the water while collectWaterEdge is on (null
+// until the program installs them: nothing collected). The triangle is given
+// as three batch vertices and their indices in the batch.
+struct TerrainWaterHooks {
+    void (*addVertex)(const Point3F& point) = nullptr;
+    void (*addTriangle)(const BatchVertex* const corners[3], const i32 indices[3]) = nullptr;
+};
+extern TerrainWaterHooks gTerrainWaterHooks;
 
 class GridRenderer {
 public:

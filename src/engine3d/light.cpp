@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "engine3d/projection.h"
-#include "gfx/rendercontext.h"
 
 namespace {
 
@@ -284,9 +283,4 @@ void ApplyLightSetOnce(BatchVertex* vertex, const LightSet* lights, const Point3
     vertex->shade.green = colour[1];
     vertex->shade.blue = colour[2];
     vertex->code |= ClipCode::kLit;
-}
-
-void ApplyLightSetOnce(BatchVertex* vertex, const RenderContext* context, const Point3F& point,
-                       const Point3F& normal) {
-    ApplyLightSetOnce(vertex, context != nullptr ? context->lights : nullptr, point, normal);
 }

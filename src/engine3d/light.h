@@ -7,7 +7,6 @@
 #include "core/vector.h"
 
 struct BatchVertex;
-struct RenderContext;
 
 class Light;
 
@@ -103,6 +102,3 @@ public:
 // colour at the point goes into the vertex colour and the mark is set. A null
 // set leaves the vertex as it is.
 void ApplyLightSetOnce(BatchVertex* vertex, const LightSet* lights, const Point3F& point, const Point3F& normal);
-// The same with the light set of the render context.
-void ApplyLightSetOnce(BatchVertex* vertex, const RenderContext* context, const Point3F& point,
-                       const Point3F& normal);

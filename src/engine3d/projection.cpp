@@ -29,13 +29,13 @@ u32 CodeFrom(const BatchVertex& v, i32 firstPlane, f32 farDistance) {
     return ClipCode::kInside;
 }
 
-u32 Project(const Point3F& point, BatchVertex* vertex, bool perspective) {
+u32 Project(const Point3F& point, BatchVertex* vertex) {
     Point3F clip;
     TransformPoint(&point, &state.clip, &clip);
     const TMat3F& cam = state.camera;
     // The camera-space depth: the point through the second column.
     const f32 depth = point.x * cam.m[1] + point.y * cam.m[4] + point.z * cam.m[7] + cam.p.y;
-    const f32 w = perspective ? depth * state.wFactor : state.wFactor;
+    const f32 w = depth * state.wFactor;
     vertex->clipX = clip.x;
     vertex->clipY = clip.y;
     vertex->clipZ = clip.z;
@@ -64,9 +64,7 @@ void SetProjectionState(const TMat3F& camera, const TMat3F& clip, f32 halfWidth,
     state.wFactor = wFactor;
 }
 
-u32 ProjectPointPerspective(const Point3F& point, BatchVertex* vertex) { return Project(point, vertex, true); }
-
-u32 ProjectPointOrthographic(const Point3F& point, BatchVertex* vertex) { return Project(point, vertex, false); }
+u32 ProjectPointPerspective(const Point3F& point, BatchVertex* vertex) { return Project(point, vertex); }
 
 f32 ClipPlaneValue(const BatchVertex& v, i32 plane, const EdgeClipParams& params) {
     switch (plane) {

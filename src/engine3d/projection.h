@@ -61,8 +61,6 @@ void SetProjectionState(const TMat3F& camera, const TMat3F& clip, f32 halfWidth,
 using PointProjector = u32 (*)(const Point3F& point, BatchVertex* vertex);
 // w = camera-space depth x the w factor.
 u32 ProjectPointPerspective(const Point3F& point, BatchVertex* vertex);
-// w = the w factor.
-u32 ProjectPointOrthographic(const Point3F& point, BatchVertex* vertex);
 
 // What the edge-clip routine needs beside the two ends.
 struct EdgeClipParams {

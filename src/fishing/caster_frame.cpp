@@ -22,7 +22,7 @@
 #include "sound/soundstate.h"
 #include "world/kovracamera.h"
 #include "world/lake.h"
-#include "world/view3d.h"
+#include "world/mainbuffer.h"
 
 namespace fishing {
 

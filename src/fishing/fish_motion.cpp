@@ -16,8 +16,8 @@
 #include "fishing/species.h"
 #include "fishing/strike.h"
 #include "world/collision.h"
+#include "world/detailoptions.h"
 #include "world/lake.h"
-#include "world/view3d.h"
 #include "world/water.h"
 
 namespace fishing {

@@ -88,7 +88,7 @@ std::string SplashShapeName(i32 index, i32 variant) {
 
 // ---- the object -----------------------------------------------------------------------------
 
-FishManager::FishManager() : world::Object(nullptr) {
+FishManager::FishManager(const world::LakeView& view) : world::Object(nullptr, view) {
     const i32 ms = static_cast<i32>(win::timeGetTime() % 100000u);
     random.state = ClampSeed(ms + 1973272912);
     gFishRandom.state = ClampSeed(ms + 281629770);
@@ -168,7 +168,7 @@ void FishManager::Update() {
     // of the lake yet: the ground around the boat, and the scenery that fish
     // take for cover, is made live before the cover is looked for, as the
     // navigation screen's view of the lake does for a trip that passed it.
-    loadGround(p.centre.x, p.centre.y, kWindowHalf);
+    lakeView.LoadGroundAround(p.centre.x, p.centre.y, kWindowHalf);
     Repopulate(0);
     MakeDucks();
 }
@@ -193,7 +193,7 @@ void FishManager::RestoreLoadedPopulation() {
     // A game opened in a new run has drawn nothing of the lake yet: its
     // ground around the boat, and the scenery that fish take for cover,
     // is made live before the cover is looked for.
-    loadGround(p.centre.x, p.centre.y, kWindowHalf);
+    lakeView.LoadGroundAround(p.centre.x, p.centre.y, kWindowHalf);
     world::Object* covers[kCoverCandidateMax] = {};
     const i32 n = CollectCoverCandidates(covers, kCoverCandidateMax);
     WeighSpecies(covers, n);
@@ -227,7 +227,7 @@ i32 FishManager::CollectCoverCandidates(world::Object** out, i32 max) {
         if (!atCentre && std::fabs(o->position.x - p.centre.x) <= kWindowHalf &&
             std::fabs(o->position.y - p.centre.y) <= kWindowHalf)
             continue;
-        if (depthAt(o->position.x, o->position.y) < kMinDepth) continue;
+        if (lakeView.DepthAt(o->position.x, o->position.y) < kMinDepth) continue;
         out[n++] = o;
     }
     return n;
@@ -342,7 +342,7 @@ void FishManager::PlaceFish(i32 toSpawn, world::Object** covers, i32 n) {
             if (crowded) continue;
             i32 m = std::min(remaining, 10 - e / 25 - coverFish[j]);
             if (e > 36) {
-                const f32 depth = std::max(0.0f, depthAt(covers[j]->position.x, covers[j]->position.y));
+                const f32 depth = std::max(0.0f, lakeView.DepthAt(covers[j]->position.x, covers[j]->position.y));
                 const i32 divisor = (2 * e) / 25 - 2;
                 // At E = 37 the divisor is 0: the count stays undivided.
                 if (depth - GetSeasonDepth() > kCoverSpacing && divisor != 0) m /= divisor;
@@ -481,7 +481,7 @@ Fish* FishManager::SpawnFish(i32* count, i32 slot, world::Object* cover, bool ch
                 }
             }
             fish->position = Point3F{x, y, lake.waterLevel};
-            const f32 depth = std::max(0.0f, depthAt(x, y));
+            const f32 depth = std::max(0.0f, lakeView.DepthAt(x, y));
             fish->PlaceAtStartDepth(depth);
             fish->coverPoint = fish->position;
             fish->UpdateTransform();
@@ -667,8 +667,8 @@ bool FishManager::Load(StreamIO* stream) {
 
 // ---- globals ------------------------------------------------------------------------------
 
-void CreateFishManager() {
-    if (gFishManager == nullptr) gFishManager = new FishManager();
+void CreateFishManager(const world::LakeView& lakeView) {
+    if (gFishManager == nullptr) gFishManager = new FishManager(lakeView);
     // Leaving for the navigation map unlinks the manager with its fish;
     // fishing again takes it back into the update and draw passes.
     if (gFishManager->list == nullptr) gFishManager->InsertInList(&world::GameObjectList);
@@ -703,14 +703,6 @@ void ForgetFishCover(world::Object* object) {
         fish->cover = nullptr;
         fish->coverPoint = Point3F{0, 0, 0};
     }
-}
-
-bool IsWeightPossibleInLake(i32 species, i32 weight) {
-    const LakeData* record = Record();
-    if (record == nullptr) return false;
-    for (const LakeSpeciesSlot& s : record->species)
-        if (s.species == species) return weight <= s.recordWeight;
-    return false;
 }
 
 }  // namespace fishing

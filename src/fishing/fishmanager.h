@@ -17,10 +17,6 @@ class GS3DBuffer;
 struct ResourceObject;
 class StreamIO;
 
-namespace world {
-f32 GetDepthAt(f32 x, f32 y);
-}
-
 namespace fishing {
 
 class Fish;
@@ -67,8 +63,9 @@ public:
     // Seeds the manager's and the fish generator from the system timer,
     // clears the population's target and sets its first-update skip (the
     // second update builds a new population), and joins the game-object
-    // list at priority 14.
-    FishManager();
+    // list at priority 14. The depths and the ground it places fish on are
+    // the lake view's.
+    explicit FishManager(const world::LakeView& lakeView = world::GameLakeView());
     // Removes every fish and duck.
     ~FishManager() override;
 
@@ -128,11 +125,6 @@ public:
     bool rebuildPending = false;
 
     RandomGenerator random;
-    // Water depth at a point, metres: the lake's (tests hand in their own water).
-    f32 (*depthAt)(f32 x, f32 y) = world::GetDepthAt;
-    // Makes the ground of a square around a point live with its scenery: the
-    // lake's (tests hand in their own).
-    void (*loadGround)(f32 x, f32 y, f32 half) = world::LoadGroundAround;
     std::vector<i32> loadedFishShapes;    // species x 256 + (size class - 1)
     std::vector<i32> loadedShadowShapes;
     std::vector<i32> loadedSplashShapes;  // the colour variant, then the indices 0..4
@@ -144,16 +136,13 @@ public:
 extern FishManager* gFishManager;
 
 // Makes the manager when missing; always reloads its shapes.
-void CreateFishManager();
+void CreateFishManager(const world::LakeView& lakeView = world::GameLakeView());
 // Releases the shapes and destroys the manager (fish and ducks with it).
 void DestroyFishManager();
 // Deletes every fish of the fish list and every duck of the duck list.
 void RemoveAllFishAndDucks();
 // Every fish whose cover is the object forgets it.
 void ForgetFishCover(world::Object* object);
-// True when the lake record has a slot for the species whose record weight
-// the weight (tenths of a pound) does not exceed.
-bool IsWeightPossibleInLake(i32 species, i32 weight);
 
 // Per species 0..32: length factor k (inches = (pounds / k)^(1/3)) and the
 // smallest weight, tenths of a pound.

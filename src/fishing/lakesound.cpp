@@ -14,9 +14,9 @@
 #include "fishing/fish.h"
 #include "sound/sound.h"
 #include "sound/soundstate.h"
+#include "world/gamecursor.h"
 #include "world/kovracamera.h"
 #include "world/lake.h"
-#include "world/view3d.h"
 
 const u32 kLakeSoundIds[kLakeSoundCount] = {
     3102, 3103, 3104, 3050, 3051, 3052, 3199, 3101, 3105, 3109, 3186, 3187, 3188, 3182,

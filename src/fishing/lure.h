@@ -13,10 +13,6 @@
 
 class StreamIO;
 
-namespace world {
-f32 GetDepthAt(f32 x, f32 y);
-}
-
 namespace fishing {
 
 // Bits of Lure::eventBits, rebuilt every frame while the lure is in the water.
@@ -141,9 +137,6 @@ public:
     i32 lastBottomBump = 0;
     world::Object* wake = nullptr;
     i32 rigState = 26642;    // the INI's "RigState": the tackle box's rig button (26642 at start)
-    // Water depth below the lake's water level at a point: the lake's (tests
-    // hand in their own water).
-    f32 (*depthAt)(f32 x, f32 y) = world::GetDepthAt;
 };
 
 // The one lure (none before the first build).

@@ -16,7 +16,7 @@
 #include "world/kovracamera.h"
 #include "world/lake.h"
 #include "world/lakeview.h"
-#include "world/view3d.h"
+#include "world/mainbuffer.h"
 
 namespace fishing {
 
@@ -323,7 +323,7 @@ f32 Lure::GetBottomClearance() {
                              (i & 4) ? box.max.z : box.min.z};
         Point3F world{};
         TransformPoint(&corner, &transform, &world);
-        const f32 clearance = world.z - (level - depthAt(world.x, world.y));
+        const f32 clearance = world.z - (level - lakeView.DepthAt(world.x, world.y));
         if (clearance < lowest) lowest = clearance;
     }
     return lowest;

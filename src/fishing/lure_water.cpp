@@ -257,7 +257,7 @@ void Lure::UpdateInWater(f32 dt) {
         }
         f32 total = h + g;
 
-        const f32 aboveBottom = depthAt(position.x, position.y) - e;
+        const f32 aboveBottom = lakeView.DepthAt(position.x, position.y) - e;
         if ((gLureState.previousEventBits & LureEvent::kBottomBump) == 0) {
             if (aboveBottom < 0.1f && horizontalSpeed > 0.6f && lineAngle > kPi / 3.0f && sinkSpeed > 0.0f) {
                 bottomBounceRise = 0.0f;

@@ -23,7 +23,7 @@
 #include "world/kovracamera.h"
 #include "world/lake.h"
 #include "world/lakeview.h"
-#include "world/view3d.h"
+#include "world/mainbuffer.h"
 #include "world/water.h"
 
 namespace fishing {

@@ -8,6 +8,7 @@
 
 #include "app/commands.h"
 #include "app/gamehooks.h"
+#include "app/programloop.h"
 #include "app/programmenu.h"
 #include "app/startup.h"
 #include "applib/input.h"

@@ -21,7 +21,7 @@
 #include "fishing/strike.h"
 #include "sound/sound.h"
 #include "sound/soundstate.h"
-#include "world/view3d.h"
+#include "world/mainbuffer.h"
 #include "world/water.h"
 
 namespace fishing {

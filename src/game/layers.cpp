@@ -37,6 +37,7 @@
 #include "screens/tacklebox.h"
 #include "screens/tour.h"
 #include "screens/videodialogs.h"
+#include "world/detailoptions.h"
 #include "world/kovracamera.h"
 #include "world/view3d.h"
 #include "world/shell_answers.h"
@@ -48,7 +49,7 @@ namespace game {
 void GameLayers::ApplyPaletteToView(void* view, const GSPalette* palette, i32 mode) const {
     world::app_world_hooks::ApplyPaletteToView(view, palette, mode);
 }
-void GameLayers::StartFrameClock() const { world::app_world_hooks::StartFrameClock(); }
+void GameLayers::StartFrameClock() const { world::StartFrameClock(); }
 void GameLayers::LoadDetailOptions() const { world::LoadDetailOptions(); }
 void GameLayers::SaveDetailOptions() const { world::SaveDetailOptions(); }
 bool GameLayers::GameCameraExists() const { return world::gKovraCamera != nullptr; }
@@ -107,7 +108,7 @@ bool GameLayers::ToggleTackleBox(i32 show) const { return ::ToggleTackleBox(show
 
 i32 GameLayers::ShowSaveGame(bool ask) const { return career::ShowSaveGame(ask); }
 void GameLayers::StoreTournamentDefaults(const TournamentDefaults& values) const {
-    career::app_career_hooks::StoreTournamentDefaults(values);
+    career::StoreTournamentDefaults(values);
 }
 TournamentDefaults GameLayers::TournamentSettings() const { return career::app_career_hooks::TournamentSettings(); }
 i32 GameLayers::GameMode() const { return net::app_career_hooks::GameMode(); }

@@ -144,8 +144,6 @@ void Preferences::Save() const {
 
 void LoadPreferences() { Preferences().Load(); }
 
-void ApplyPreferences() { Preferences().Apply(); }
-
 void SavePreferences() { Preferences().Save(); }
 
 }  // namespace game

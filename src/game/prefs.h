@@ -31,9 +31,8 @@ private:
     const GameLayers& layers_;
 };
 
-// The program's preferences: Preferences().Load, Apply and Save.
+// The program's preferences: Preferences().Load and Save.
 void LoadPreferences();
-void ApplyPreferences();
 void SavePreferences();
 
 // Back to the state at program start: not loaded, the shell settings at

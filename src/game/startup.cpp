@@ -36,8 +36,6 @@ using enum CommandId;
 
 void Grey(CommandId id, bool grey) { EnableCommandItem(id, !grey); }
 
-void MainWindowStep(i32 reason) { gMainWindow.Update(reason); }
-
 void MountFound(const char* name) {
     if (const char* path = FindFile(name)) MountVolume(path);
 }
@@ -156,7 +154,6 @@ void GameStart::Run() const {
     m.SetClientSize(640, 480);
     m.CreateMainBuffer(8);
     CreateMainWindow(0);
-    gMainWindowUpdate = MainWindowStep;
     LoadProgramMenu();
     Preferences(layers_).Apply();
 

@@ -361,13 +361,6 @@ bool GFXBitmap::Read(StreamIO* stream, u32 options) {
     return true;
 }
 
-bool GFXBitmap::ReadBMP(StreamIO* stream, u32 options) {
-    ResetForRead();
-    u8 first8[8];
-    if (!stream->Read(8, first8) || first8[0] != 'B' || first8[1] != 'M') return false;
-    return ReadBMPAfter(stream, first8, options);
-}
-
 bool GFXBitmap::ReadBMPAfter(StreamIO* stream, const u8* first8, u32 options) {
     auto fail = [this]() {
         Release();

@@ -90,8 +90,6 @@ struct GFXBitmap {
     // Reads a "PBMP" form or a Windows BMP (recognised by its first two
     // bytes) into this header. Option kWithPalette keeps a palette.
     bool Read(StreamIO* stream, u32 options);
-    // Reads a Windows BMP from the stream's position.
-    bool ReadBMP(StreamIO* stream, u32 options);
     // Writes "PBMP" (kWithPalette: also the palette) or, with kWriteBMP, a
     // Windows BMP. True when the stream reports no error afterwards.
     bool Write(StreamIO* stream, u32 options);

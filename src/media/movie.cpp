@@ -21,16 +21,18 @@
 #include "platform/win/gdi.h"
 #include "platform/win/kernel.h"
 #include "platform/win/user.h"
-#include "world/view3d.h"
+#include "world/gamecursor.h"
+#include "world/viewwindows.h"
 
 u8 gMovieInterrupted = 0;
 
+namespace {
+
+// The first joystick's buttons (bit n: button n + 1 down), 0 without one.
 u32 FirstJoystickButtons() {
     win::JOYINFO info{};
     return win::joyGetPos(win::JOYSTICKID1, &info) == win::JOYERR_NOERROR ? info.wButtons : 0;
 }
-
-namespace {
 
 // The movie code's diagnostic texts: the game shows none of them.
 void Report(const char*) {}
@@ -509,13 +511,13 @@ bool KovraMovie::Play(win::HWND parent, const char* file, i32 x, i32 y, i32 widt
         GSSound::Stop(3000);
     }
     // Buttons already down when the movie starts do not end it.
-    joystickButtons = readJoystickButtons();
+    joystickButtons = FirstJoystickButtons();
     return GS3DAvi::Play(parent, fileName, x, y, width, height, flags);
 }
 
 void KovraMovie::OnFrame() {
     if (HardwareFullScreen() && CurrentLoop != nullptr) CurrentLoop->Present();
-    const u32 buttons = readJoystickButtons();
+    const u32 buttons = FirstJoystickButtons();
     const u32 pressed = buttons & ~joystickButtons;
     joystickButtons = buttons;
     if (pressed & 1) gInput.left |= GSBUTTON_PRESSED;

@@ -40,10 +40,6 @@ inline constexpr u32 kMciCommandSize = 400;
 // Cleared when a buffer movie starts, set to 1 when the player's input ended it.
 extern u8 gMovieInterrupted;
 
-// The first joystick's buttons through joyGetPos (bit n: button n + 1
-// down), 0 without one.
-u32 FirstJoystickButtons();
-
 class GSAvi {
 public:
     // Joins the program-wide movie list.
@@ -138,8 +134,6 @@ public:
     void OnFrame() override;
 
     char fileName[301] = {};  // at most 300 characters of the file played
-    // Where the movie reads the joystick's buttons (tests hand in their own).
-    u32 (*readJoystickButtons)() = FirstJoystickButtons;
 
 private:
     u32 joystickButtons = 0;

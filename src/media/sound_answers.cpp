@@ -13,27 +13,18 @@
 #include <cstdint>
 
 #include "app/gamehooks.h"
-#include "applib/soundhooks.h"
 
-namespace {
+namespace sound_hooks {
 
-class ManagerHooks final : public GSSoundHooks {
-public:
-    void* Play(i32 id, i32 priority, i32 flags, i32 pan, i32 volume, i32 frequency) override {
-        const i32 played = GSSound::Play(static_cast<u32>(id), static_cast<u32>(priority), flags, pan, volume, frequency);
-        return played != 0 ? reinterpret_cast<void*>(static_cast<std::intptr_t>(played)) : nullptr;
-    }
-    void Stop(i32 id) override { GSSound::Stop(static_cast<u32>(id)); }
-    void Load(i32 id) override { GSSound::Load(static_cast<u32>(id)); }
-    i32 Pause(i32 id, i32 pause) override { return GSSound::Pause(static_cast<u32>(id), pause); }
-};
-
-}  // namespace
-
-GSSoundHooks& SoundManagerHooks() {
-    static ManagerHooks hooks;
-    return hooks;
+void* Play(i32 id, i32 priority, i32 flags, i32 pan, i32 volume, i32 frequency) {
+    const i32 played = GSSound::Play(static_cast<u32>(id), static_cast<u32>(priority), flags, pan, volume, frequency);
+    return played != 0 ? reinterpret_cast<void*>(static_cast<std::intptr_t>(played)) : nullptr;
 }
+void Stop(i32 id) { GSSound::Stop(static_cast<u32>(id)); }
+void Load(i32 id) { GSSound::Load(static_cast<u32>(id)); }
+i32 Pause(i32 id, i32 pause) { return GSSound::Pause(static_cast<u32>(id), pause); }
+
+}  // namespace sound_hooks
 
 namespace app_media_hooks {
 

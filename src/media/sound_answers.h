@@ -4,9 +4,13 @@
 
 #include "app/gamehooks.h"
 
-class GSSoundHooks;
-
-GSSoundHooks& SoundManagerHooks();
+// The sound manager's answers to the library's sound table (GSSoundHooks).
+namespace sound_hooks {
+void* Play(i32 id, i32 priority, i32 flags, i32 pan, i32 volume, i32 frequency);
+void Stop(i32 id);
+void Load(i32 id);
+i32 Pause(i32 id, i32 pause);
+}  // namespace sound_hooks
 
 namespace app_media_hooks {
 void ReloadLakeSounds();

@@ -95,10 +95,6 @@ void RedrawEditors() {
         }
 }
 
-void RedrawHistory() {
-    if (GSHotspot* h = FindHotspot(kChatHistoryId, 0)) AskRedraw(h);
-}
-
 }  // namespace
 
 bool ChatLargeOpen() { return Open(kChatWindowId); }
@@ -154,7 +150,6 @@ void InitChatLarge(ProgInterface*, const char*) {
         history->pageRows = c.visibleLines;
     }
     c.scrollToNewest = true;
-    gChatHistoryChanged = RedrawHistory;
     if (!OnlineService()) SetHotspotFlags(GSHS_HIDDEN | GSHS_DISABLED, kChatComplainId, 0);
     ArmChatKeyHook();
     RefreshChatPlayers(net::gNet);
@@ -183,13 +178,13 @@ u32 ChatHandler(u32 id, u32 arg) {
             if (!c.line[0]) break;
             ChatSendPublic();
             RedrawEditors();
-            RedrawHistory();
+            RedrawChatHistory();
             if (id == kChatSmallSendId || id == kChatSmallLineId) ClosePopupInterface(kChatSmallWindowId);
             break;
         case kChatWhisperId:
             ChatWhisper(SelectedRows());
             RedrawEditors();
-            RedrawHistory();
+            RedrawChatHistory();
             break;
         case kChatIgnoreId:
             ChatToggleIgnore(SelectedRows());

@@ -5,6 +5,7 @@
 // a letter is typed during a network game.
 #pragma once
 
+#include "net/chatwindow.h"
 #include "platform/basetypes.h"
 
 class GSFont;
@@ -22,7 +23,6 @@ inline constexpr u32 kChatIgnoreId = 27303;
 inline constexpr u32 kChatWhisperId = 27304;
 inline constexpr u32 kChatSendId = 27305;
 inline constexpr u32 kChatToSmallId = 27306;
-inline constexpr u32 kChatHistoryId = 27307;
 inline constexpr u32 kChatPlayerListId = 27308;
 inline constexpr u32 kChatListScrollId = 27309;
 inline constexpr u32 kChatLineId = 27310;

@@ -5,13 +5,16 @@
 #include <cstring>
 #include <memory>
 
+#include "applib/hotspot.h"
 #include "applib/textcontrol.h"
 #include "base/strings.h"
 #include "net/netgame.h"
 #include "net/netsession.h"
 #include "net/wordfilter.h"
 
-void (*gChatHistoryChanged)() = [] {};
+void RedrawChatHistory() {
+    if (GSHotspot* h = FindHotspot(kChatHistoryId, 0)) AskRedraw(h);
+}
 
 std::vector<ChatPlayer> SessionChatPlayers(const net::NetSession& s) {
     std::vector<ChatPlayer> out;
@@ -156,7 +159,7 @@ void AppendChatLine(const char* prefix, const char* text, ChatColour colour) {
         c.scrollToNewest = true;
         c.topLine = c.lineCount > c.visibleLines ? c.lineCount - c.visibleLines : 0;
     }
-    gChatHistoryChanged();
+    RedrawChatHistory();
 }
 
 std::string ChatHistoryLine(i32 n) {

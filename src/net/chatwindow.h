@@ -59,11 +59,14 @@ bool InitChatBuffer();
 // Frees the buffer, the word list and the line tables.
 void ShutdownChat();
 
-// Called after every appended message (the chat window redraws its history).
-extern void (*gChatHistoryChanged)();
+// The large chat window's history list, which shows the lines.
+inline constexpr u32 kChatHistoryId = 27307;
+// Asks the history list to be drawn again (nothing while the window is closed).
+void RedrawChatHistory();
 
 // Appends prefix and text as one message in a colour (kChatOwn..kChatPublicIn),
-// dropping the oldest lines, ten at a time, until it fits.
+// dropping the oldest lines, ten at a time, until it fits; the history list
+// is drawn again.
 void AppendChatLine(const char* prefix, const char* text, ChatColour colour);
 
 // A line received from a player of the session: cut to 255 bytes, filtered,

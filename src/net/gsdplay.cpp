@@ -1,8 +1,6 @@
 // The DirectPlay-like provider: the comm interface over platform/dplay.
 #include "net/gsdplay.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 #include "net/gslobnet.h"
@@ -14,7 +12,6 @@ namespace net {
 std::string gNetIniFile;
 
 namespace {
-std::string gLastTrace;
 
 void PollComm() {
     if (auto* d = dynamic_cast<GSDPlay*>(GSComm::Instance())) d->Service(0);
@@ -33,16 +30,7 @@ std::vector<std::string> SectionKeys(const char* section) {
 }
 }  // namespace
 
-void Trace(const char* format, ...) {
-    char buf[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buf, sizeof buf, format, args);
-    va_end(args);
-    gLastTrace = buf;
-}
-
-const std::string& LastTrace() { return gLastTrace; }
+void Trace(const char*, ...) {}
 
 GSDPlay::GSDPlay(u32 providerType, const u8* application) : GSComm(providerType) {
     if (application) std::memcpy(application_, application, 16);

@@ -19,9 +19,8 @@ inline constexpr u32 kSysSessionLost = 0x5006;
 // sections; empty: none is read or written.
 extern std::string gNetIniFile;
 
-// The last diagnostic text of the network code (never shown).
+// The network code's diagnostics: the game shows none of them.
 void Trace(const char* format, ...);
-const std::string& LastTrace();
 
 class GSDPlay : public GSComm {
 public:

@@ -16,7 +16,7 @@
 #include "net/messageswindow.h"
 #include "platform/win/kernel.h"
 #include "platform/win/user.h"
-#include "world/view3d.h"
+#include "world/viewwindows.h"
 
 namespace {
 

@@ -39,7 +39,7 @@
 #include "platform/win/kernel.h"
 #include "screens/frontend.h"
 #include "screens/waypoint.h"
-#include "world/view3d.h"
+#include "world/gamecursor.h"
 
 namespace net {
 

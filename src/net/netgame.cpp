@@ -45,10 +45,10 @@
 #include "screens/messagebox.h"
 #include "screens/simpanel.h"
 #include "sound/sound.h"
+#include "world/gamecursor.h"
 #include "world/lake.h"
 #include "world/lakeconditions_state.h"
 #include "world/lakedata.h"
-#include "world/view3d.h"
 #include "world/weather.h"
 
 namespace net {

@@ -21,8 +21,8 @@
 #include "screens/lakeselect_screen.h"
 #include "screens/navscreen_screen.h"
 #include "screens/screenhelpers.h"
+#include "world/gamecursor.h"
 #include "world/lake.h"
-#include "world/view3d.h"
 
 namespace gameclock {
 
@@ -89,7 +89,6 @@ const char* MessageText(i32 group, i32 entry) {
 
 bool ClockShown() { return gClock.shown; }
 const char* ClockTextShown() { return gClock.text.c_str(); }
-i32 GaugeShown() { return gClock.gauge; }
 
 void ClockTick() {
     if (world::gLake == nullptr) return;

@@ -20,9 +20,9 @@
 #include "screens/lakeconditions.h"
 #include "screens/lakeselect_screen.h"
 #include "screens/screenhelpers.h"
+#include "world/gamecursor.h"
 #include "world/lake.h"
 #include "world/lakeconditions_state.h"
-#include "world/view3d.h"
 
 namespace conditionspopup {
 

@@ -61,7 +61,6 @@ bool ClockShown();
 // changes) and, in a tournament, the gauge frame offset.
 void ClockTick();
 const char* ClockTextShown();
-i32 GaugeShown();
 // The lake-view pop-up shown while a lake loads.
 inline constexpr u32 kVirtualLakeId = 23000;
 void OpenVirtualLake();

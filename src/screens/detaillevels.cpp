@@ -11,7 +11,7 @@
 #include "applib/input.h"
 #include "base/gsfile.h"
 #include "sound/soundstate.h"
-#include "world/view3d.h"
+#include "world/detailoptions.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "screens/livewell.h"
 #include "screens/livewell_screen.h"
 #include "screens/screenhelpers.h"
-#include "world/view3d.h"
+#include "world/gamecursor.h"
 
 namespace screens {
 

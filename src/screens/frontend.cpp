@@ -40,8 +40,8 @@
 #include "screens/tour.h"
 #include "screens/videodialogs.h"
 #include "screens/waypoint.h"
+#include "world/gamecursor.h"
 #include "world/lake.h"
-#include "world/view3d.h"
 #include "world/weather.h"
 
 namespace {

@@ -310,7 +310,6 @@ void FreeSpeciesPopout() {
 namespace {
 
 SkillSettings* gSkills = nullptr;
-void (*gSkillsChanged)(i32) = nullptr;
 bool gKnobHeld = false;
 
 i32 SliderIndex(const GSHotspot* h) {
@@ -346,20 +345,22 @@ void PointerToKnob(GSHotspot* h, i32 slider) {
     gInput.buffer = gLiveInput.buffer;
 }
 
-void MoveKnob(GSHotspot* h, i32 offset) {
+// Moves the knob; true when the slider's value changed.
+bool MoveKnob(GSHotspot* h, i32 offset) {
     const i32 slider = SliderIndex(h);
-    if (slider < 0 || gSkills == nullptr) return;
+    if (slider < 0 || gSkills == nullptr) return false;
     const i32 before = gSkills->values[slider];
     const i32 knobBefore = gSkills->knobs[slider];
     gSkills->SetKnob(slider, offset);
-    if (gSkills->knobs[slider] == knobBefore) return;
+    if (gSkills->knobs[slider] == knobBefore) return false;
     RepaintControlBackground(h->id, kScreenGroup);
     AskRedraw(h);
-    if (gSkills->values[slider] != before && gSkillsChanged != nullptr) gSkillsChanged(gSkills->Sum());
+    return gSkills->values[slider] != before;
 }
 
 // A press on the knob holds the mouse; while held the knob follows the
-// mouse along its track; letting go notifies the screen.
+// mouse along its track; a change of the value and letting go notify the
+// screen.
 u32 SliderEvent(GSHotspot* h, u32 flags) {
     const i32 slider = SliderIndex(h);
     if (slider < 0 || gSkills == nullptr) return 0;
@@ -381,8 +382,7 @@ u32 SliderEvent(GSHotspot* h, u32 flags) {
         AskRedraw(h);
         return GSEV_CONSUMED | GSEV_NOTIFY;
     }
-    MoveKnob(h, KnobOffsetForMouse(gInput.mouseX, reference));
-    return GSEV_CONSUMED;
+    return MoveKnob(h, KnobOffsetForMouse(gInput.mouseX, reference)) ? GSEV_CONSUMED | GSEV_NOTIFY : GSEV_CONSUMED;
 }
 
 }  // namespace
@@ -392,9 +392,8 @@ i32 KnobLeft(const GSHotspot* slider, i32 knobOffset) {
     return slider->x + kSliderReference + knobOffset;
 }
 
-void InitSkillPopout(SkillSettings* settings, void (*changed)(i32 sum)) {
+void InitSkillPopout(SkillSettings* settings) {
     gSkills = settings;
-    gSkillsChanged = changed;
     gKnobHeld = false;
     for (u32 id = kFirstSlider; id <= kLastSlider; ++id) {
         SetRoutines(id, SliderDraw, SliderEvent);

@@ -93,9 +93,10 @@ inline constexpr u32 kFirstSlider = 26101, kLastSlider = 26109;
 inline constexpr i32 kSliderReference = 180;
 inline constexpr i32 kKnobWidth = 20;
 
-// Sets the sliders' draw and event routines over the settings; changed is
-// called with the sum of the nine values after every change a drag makes.
-void InitSkillPopout(SkillSettings* settings, void (*changed)(i32 sum));
+// Sets the sliders' draw and event routines over the settings: a drag that
+// changes a value, and letting go of the knob, notify the screen's handler
+// with the slider's id.
+void InitSkillPopout(SkillSettings* settings);
 // The knob of a slider as drawn ([x, x + kKnobWidth) on its row).
 i32 KnobLeft(const GSHotspot* slider, i32 knobOffset);
 // Redraws the sliders in the list (their knobs re-placed by a preset).

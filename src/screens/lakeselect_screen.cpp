@@ -39,8 +39,8 @@
 #include "screens/simpanel.h"
 #include "sound/sound.h"
 #include "sound/soundstate.h"
+#include "world/gamecursor.h"
 #include "world/lake.h"
-#include "world/view3d.h"
 
 LakeScreenHooks gLakeScreenHooks;
 KV_HOOK_TABLE(LakeScreenHooks, gLakeScreenHooks, OpenTournamentOptions, MarkPlayerReady,
@@ -369,7 +369,7 @@ void LoadPopouts() {
     InfoPopout().gameType = GameType();
     RefreshInfoPopout();
     InitSpeciesPopout(GameType());
-    InitSkillPopout(&gState.skills, SkillsChanged);
+    InitSkillPopout(&gState.skills);
     RefreshLakePopouts();
     for (i32 n : {kPopoutSkill, kPopoutSpecies, kPopoutInfo}) SwitchPopout(n);
     gState.drawer.current = kPopoutInfo;

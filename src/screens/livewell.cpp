@@ -242,11 +242,6 @@ void LiveWellClear() {
     gKeptTotal = 0;
 }
 
-void ResetLiveWellClock() {
-    gWellClock.SetTime(0, 0, 0, 0);
-    gWellClock.SetRunning(true, true);
-}
-
 void LiveWellTick() {
     const i32 mode = gCareerHooks.GameMode();
     if (gAppNetHooks.NetworkGameInProgress() && gCareerHooks.PlayerSkillLevel() == 0) return;

@@ -88,7 +88,4 @@ bool LiveWellShown();
 bool SaveLiveWell(StreamIO* stream);
 bool LoadLiveWell(StreamIO* stream, const LiveWellParts& parts = LiveWellParts());
 
-// The ageing clock back to its start state (tests).
-void ResetLiveWellClock();
-
 }  // namespace screens

@@ -22,7 +22,7 @@
 #include "applib/textcontrol.h"
 #include "base/gsfile.h"
 #include "sound/soundstate.h"
-#include "world/view3d.h"
+#include "world/gamecursor.h"
 
 namespace {
 

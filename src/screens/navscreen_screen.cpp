@@ -41,8 +41,10 @@
 #include "sound/soundstate.h"
 #include "world/lake.h"
 #include "world/lakedata.h"
+#include "world/mainbuffer.h"
 #include "world/sceneframe.h"
 #include "world/view3d.h"
+#include "world/viewwindows.h"
 #include "world/water.h"
 
 DepthSounder* gNavDepthSounder = nullptr;

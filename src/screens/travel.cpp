@@ -386,8 +386,6 @@ bool LoadRouteNetwork() {
     return true;
 }
 
-RouteNetwork* CurrentRouteNetwork() { return &Loaded().net; }
-
 void ResetRouteNetwork() {
     Loaded().loaded = false;
     Loaded().net = RouteNetwork{};

@@ -87,8 +87,6 @@ i32 MapPixelY(f32 y, f32 height);
 // Loads the current lake's network from "Travel.gsa" unless it holds that
 // lake's already; false when it cannot be read (tried again next time).
 bool LoadRouteNetwork();
-// The loaded network (tests and the sample data check).
-RouteNetwork* CurrentRouteNetwork();
 // Forgets the loaded network, so the next search reads the file again.
 void ResetRouteNetwork();
 

@@ -13,7 +13,9 @@ namespace wiring {
 // The 3D engine: the render context's and the mesh face drawers' questions.
 void WireGfxFromEngine3d();
 
-// The shell: its menu pop-ups' questions and its controls' cursor.
+// The shell: the data disc's answer to the files opened, its menu pop-ups'
+// questions and its controls' cursor.
+void WireBaseFromApp();
 void WireApplibFromApp();
 
 // The lake world.

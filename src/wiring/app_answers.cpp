@@ -1,13 +1,18 @@
-// The shell's answers: its menu pop-ups' questions and its controls' cursor
-// in the library's tables.
+// The shell's answers: the data disc's answer to the files opened, its menu
+// pop-ups' questions and its controls' cursor in the library's tables.
 #include "wiring/answers.h"
 
+#include "app/datadisc.h"
 #include "app/gameinterface.h"
 #include "app/menu_answers.h"
+#include "applib/app.h"
 #include "applib/menupopup.h"
-#include "applib/textentry.h"
+#include "base/gsfile.h"
 
 namespace wiring {
+
+// A media file missing everywhere brings in a data disc inserted since start-up.
+void WireBaseFromApp() { gFileOpenHooks.opening = RequestDataDisc; }
 
 void WireApplibFromApp() {
     GSMenuGameHooks menu = MenuGameHooks();
@@ -20,7 +25,9 @@ void WireApplibFromApp() {
     SetMenuGameHooks(menu);
 
     // The controls' cursor requests make the game's cursor.
-    SetGameCursorHook(ForwardGameCursor);
+    GSGameHooks game = GameHooks();
+    game.setGameCursor = ForwardGameCursor;
+    SetGameHooks(game);
 }
 
 }  // namespace wiring

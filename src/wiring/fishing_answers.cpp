@@ -37,7 +37,7 @@ void WireAppFromFishing() {
 
 void WireWorldFromFishing() {
     // Old lake records take their species weights from the species table.
-    SetLakeSpeciesLookup(fishing::LookUpLakeSpecies);
+    gLakeSpeciesHooks.LookUp = fishing::LookUpLakeSpecies;
     world::gViewHost.FishingLoopCurrent = fishing::view_host_hooks::FishingLoopCurrent;
     world::gSceneryHooks.ForgetFishCover = fishing::ForgetFishCover;
     world::gCameraHooks.Angler = fishing::camera_hooks::Angler;

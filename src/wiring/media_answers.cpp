@@ -15,7 +15,10 @@ namespace wiring {
 
 void WireApplibFromMedia() {
     // The library's sound calls reach the sound manager.
-    SetSoundHooks(&SoundManagerHooks());
+    gSoundHooks.play = sound_hooks::Play;
+    gSoundHooks.stop = sound_hooks::Stop;
+    gSoundHooks.load = sound_hooks::Load;
+    gSoundHooks.pause = sound_hooks::Pause;
     GSMenuGameHooks menu = MenuGameHooks();
     menu.joystickMoveCursor = menu_game_hooks::JoystickMoveCursor;
     SetMenuGameHooks(menu);

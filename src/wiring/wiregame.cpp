@@ -52,6 +52,8 @@ const std::vector<WiringStep>& WiringSteps() { return Steps(); }
 
 // Each table layer's pieces (src/wiring/answers.h), from the lowest answering
 // layer up.
+void WireBase() { WireBaseFromApp(); }
+
 void WireApplib() {
     // The library's calls into the program: its shutdown, fatal error box and
     // movies (the game's main and commands are the game's own).
@@ -122,6 +124,7 @@ bool WireGame() {
     gWired = true;
     KV_WIRE_STEP(LinkEngineModules());
     // Each layer's tables, filled with the answers of the layers above it.
+    KV_WIRE_STEP(WireBase());
     KV_WIRE_STEP(WireApplib());
     KV_WIRE_STEP(WireGfx());
     KV_WIRE_STEP(WireEngine3d());

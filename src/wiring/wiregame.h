@@ -25,6 +25,7 @@ const std::vector<WiringStep>& WiringSteps();
 
 // Each layer's hook tables, filled with the answers of the layers above it,
 // piece by answering layer (src/wiring/answers.h).
+void WireBase();
 void WireApplib();
 void WireGfx();
 void WireEngine3d();

@@ -3,10 +3,12 @@
 #include "wiring/answers.h"
 
 #include "app/gamehooks.h"
+#include "engine3d/gridrenderer.h"
 #include "world/kovracamera.h"
 #include "world/lake.h"
 #include "world/lakedata.h"
 #include "world/view3d.h"
+#include "world/viewwindows.h"
 #include "world/waveywater.h"
 #include "world/shell_answers.h"
 
@@ -27,6 +29,9 @@ void WireAppFromWorld() {
 }
 
 // The terrain renderer hands the water its edge along the terrain.
-void WireEngine3dFromWorld() { world::ConnectWaterEdgeToTerrain(); }
+void WireEngine3dFromWorld() {
+    gTerrainWaterHooks.addVertex = world::terrain_water_hooks::AddVertex;
+    gTerrainWaterHooks.addTriangle = world::terrain_water_hooks::AddTriangle;
+}
 
 }  // namespace wiring

@@ -10,6 +10,7 @@
 #include "app/shellsettings.h"
 #include "base/hooktable.h"
 #include "engine3d/buffer3d.h"
+#include "world/detailoptions.h"
 #include "world/lake.h"
 #include "world/lakeview.h"
 #include "world/view3d.h"

@@ -16,9 +16,11 @@
 #include "engine3d/buffer3d.h"
 #include "engine3d/gridfile.h"
 #include "platform/win/kernel.h"
+#include "world/detailoptions.h"
 #include "world/lakedata.h"
 #include "world/lakeview.h"
 #include "world/laketerrain.h"
+#include "world/mainbuffer.h"
 #include "world/object.h"
 #include "world/sceneframe.h"
 #include "world/view3d.h"
@@ -301,6 +303,8 @@ f32 LakeView::TerrainHeight(f32 x, f32 y, bool) const {
     f32 height = 0;
     return TerrainHeightAt(x, y, &height) ? height : -10.0f;
 }
+f32 LakeView::DepthAt(f32 x, f32 y) const { return GetDepthAt(x, y); }
+void LakeView::LoadGroundAround(f32 x, f32 y, f32 half) const { ::world::LoadGroundAround(x, y, half); }
 f32 LakeView::FogFactor(f32 distance) const { return gLake ? GetFogFactor(distance) : 0.0f; }
 f32 LakeView::VisibleDistance() const { return gLake ? gVisibleDistance : 250.0f; }
 bool LakeView::WaterTransparent() const { return gLake && IsWaterTransparencyOn(); }
@@ -361,8 +365,6 @@ void ScenePasses::RenderTerrain(GS3DBuffer* buffer) const {
 const char* LakeName() { return gLake ? gLake->name.c_str() : nullptr; }
 
 namespace app_world_hooks {
-
-const char* LakeName() { return ::world::LakeName(); }
 
 void ApplyLakePalette() {
     if (gLake) ::world::ApplyLakePalette();

@@ -21,10 +21,12 @@
 #include "gfx/rastertable.h"
 #include "gfx/surface.h"
 #include "platform/win/kernel.h"
+#include "world/detailoptions.h"
 #include "world/lake.h"
 #include "world/lakedata.h"
 #include "world/lakeview.h"
 #include "world/laketerrain.h"
+#include "world/mainbuffer.h"
 #include "world/object.h"
 #include "world/view3d.h"
 

@@ -32,11 +32,11 @@ const BoundsOverride kBoundsOverrides[kBoundsOverrideCount] = {
     {"StClair", {235, -1, -1, -1}},        {"Winnebago", {239, -1, -1, -1}},
 };
 
+LakeSpeciesHooks gLakeSpeciesHooks;
+KV_HOOK_TABLE(LakeSpeciesHooks, gLakeSpeciesHooks, LookUp);
+
 namespace {
 
-void DefaultSpeciesLookup(i32, LakeSpeciesWeights* out) { *out = LakeSpeciesWeights{}; }
-
-LakeSpeciesLookup g_speciesLookup = DefaultSpeciesLookup;
 u32 g_nextGeneratedId = 0;
 LakeData* g_currentRecord = nullptr;
 
@@ -255,7 +255,7 @@ void GenerateContent(LakeRecord* r, const std::string& name) {
             }
         }
         LakeSpeciesWeights w;
-        g_speciesLookup(species, &w);
+        gLakeSpeciesHooks.LookUp(species, &w);
         LakeSpeciesSlot& s = r->species[i];
         s.species = species;
         s.recordWeight = w.record;
@@ -306,7 +306,6 @@ const BoundsOverride* FindBoundsOverride(const char* displayName) {
     return nullptr;
 }
 
-void SetLakeSpeciesLookup(LakeSpeciesLookup lookup) { g_speciesLookup = lookup ? lookup : DefaultSpeciesLookup; }
 void ResetGeneratedLakeIds() { g_nextGeneratedId = 0; }
 
 void SetCurrentLakeData(LakeData* record) { g_currentRecord = record; }

@@ -4,6 +4,7 @@
 // rectangles the writer stores, and the lake-conditions snapshot.
 #pragma once
 
+#include "base/hooktable.h"
 #include "platform/basetypes.h"
 #include "world/worldconstants.h"
 #include "app/gamehooks.h"
@@ -110,10 +111,13 @@ struct LakeSpeciesWeights {
     i16 record = 0;
     i32 family = 1;  // family 0 gets abundance 100
 };
-// Fills out for a species 0..32; the fishing layer's is set by the wiring. The default
-// answers all-zero weights of family 1.
-using LakeSpeciesLookup = void (*)(i32 species, LakeSpeciesWeights* out);
-void SetLakeSpeciesLookup(LakeSpeciesLookup lookup);  // null: the default
+// What the record generator asks of the fishing layer's species table: fills
+// out for a species 0..32 (never installed: all-zero weights of family 1).
+struct LakeSpeciesHooks {
+    void (*LookUp)(i32 species, LakeSpeciesWeights* out) =
+        KV_HOOK_REQUIRED(LakeSpeciesHooks, LookUp, [](i32, LakeSpeciesWeights* out) { *out = LakeSpeciesWeights{}; });
+};
+extern LakeSpeciesHooks gLakeSpeciesHooks;
 // The generated records take the lake ids from the start of the list again (tests).
 void ResetGeneratedLakeIds();
 

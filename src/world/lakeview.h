@@ -33,6 +33,12 @@ public:
     // Terrain height at (x, y), metres: precise reads the grid file's exact
     // height, otherwise the terrain renderer's current square.
     virtual f32 TerrainHeight(f32 x, f32 y, bool precise) const;
+    // Water depth at (x, y), metres: the water level less the grid's height
+    // there; 0 off the grid and without a lake.
+    virtual f32 DepthAt(f32 x, f32 y) const;
+    // Makes the terrain of a square of half-side `half` around (x, y) live,
+    // with the scenery scattered on it (nothing without a lake).
+    virtual void LoadGroundAround(f32 x, f32 y, f32 half) const;
     // Sets the terrain grid's global query switch (whether every block access
     // renews the block's place in the cache); returns its old state.
     virtual bool SetGridQuerySwitch(bool on) const;

@@ -176,6 +176,11 @@ void FishingTimer::Reset() {
 
 u32 FishingTimer::Now() { return running ? accumulated + run.Elapsed(false) : accumulated; }
 
+void StartFrameClock() {
+    gFishingTimer.Reset();
+    gFishingTimer.Start();
+}
+
 void UpdateFrameClock() {
     const u32 now = gFishingTimer.Now();
     // A timer reset for a new session runs the clock back: that frame has no

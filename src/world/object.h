@@ -150,6 +150,8 @@ struct FishingTimer {
     u32 Now();
 };
 extern FishingTimer gFishingTimer;
+// The fishing timer at 0, started now and running (the game's start-up).
+void StartFrameClock();
 
 extern u32 FrameTime;   // game milliseconds at this frame
 extern f32 FrameDelta;  // seconds since the last frame (no cap)

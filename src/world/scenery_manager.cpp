@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "base/hooktable.h"
+#include "world/detailoptions.h"
 #include "world/lake.h"
 #include "world/laketerrain.h"
 #include "world/lakeview.h"
 #include "world/scenery.h"
 #include "world/sceneframe.h"
-#include "world/view3d.h"
 
 namespace world {
 

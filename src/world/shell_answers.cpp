@@ -37,12 +37,6 @@ void ClearLakeData() { SetCurrentLakeData(nullptr); }
 
 bool SceneLoopCurrent() { return gViewHost.FishingLoopCurrent() || gViewHost.NavigationLoopCurrent(); }
 
-// Accumulated time 0, started now, running.
-void StartFrameClock() {
-    gFishingTimer.Reset();
-    gFishingTimer.Start();
-}
-
 }  // namespace app_world_hooks
 
 }  // namespace world

@@ -18,10 +18,10 @@
 #include "gfx/gfxbitmap.h"
 #include "gfx/surface.h"
 #include "gfx/rastertable.h"
+#include "world/detailoptions.h"
 #include "world/lake.h"
 #include "world/laketerrain.h"
 #include "world/sceneframe.h"
-#include "world/view3d.h"
 #include "world/weather.h"
 
 namespace world {

@@ -21,9 +21,10 @@
 #include "gfx/opengl/oglsurface.h"
 #include "gfx/rastertable.h"
 #include "gfx/surface.h"
+#include "world/detailoptions.h"
 #include "world/lake.h"
 #include "world/lakeview.h"
-#include "world/view3d.h"
+#include "world/mainbuffer.h"
 #include "world/waveywater.h"
 #include "world/weather.h"
 

@@ -44,8 +44,6 @@ i32 Blend(i64 c00, i64 c10, i64 c01, i64 c11, i32 i, i32 j) {
     return static_cast<i32>((c00 * (4 - i) * (4 - j) + c10 * i * (4 - j) + c01 * (4 - i) * j + c11 * i * j) >> 4);
 }
 
-GFXPaletteEntry gGreyPalette[256];
-
 }  // namespace
 
 const TextureCoord WaveyWater::kTexturePoints[9] = {{0, 1},    {0, 0.5f}, {0, 0}, {0.5f, 0},   {1, 0},
@@ -62,8 +60,6 @@ WaveyWater::WaveyWater() : vertices_(kMaxEdgeVertices), triangles_(kMaxEdgeTrian
 }
 
 WaveyWater::~WaveyWater() { Release(); }
-
-const GFXPaletteEntry* WaveyWater::GreyPalette() const { return gGreyPalette; }
 
 void WaveyWater::FreeFields() {
     delete[] heights_;
@@ -154,8 +150,6 @@ bool WaveyWater::BuildShadeTable(GS3DBuffer* context) {
             }
         }
         shade_[j] = index;
-        const u8 grey = static_cast<u8>(g);
-        gGreyPalette[j] = GFXPaletteEntry{grey, grey, grey, 0};
     }
     return true;
 }
@@ -433,9 +427,13 @@ i32 TexturePointIndex(const TextureCoord& t) {
     return best;
 }
 
-void CollectVertex(const Point3F& point) { Ripples().AddVertex(point); }
+}  // namespace
 
-void CollectTriangle(const BatchVertex* const corners[3], const i32 indices[3]) {
+namespace terrain_water_hooks {
+
+void AddVertex(const Point3F& point) { Ripples().AddVertex(point); }
+
+void AddTriangle(const BatchVertex* const corners[3], const i32 indices[3]) {
     WaveyWater& w = Ripples();
     w.cameraX = gTerrainWater.cameraX;
     w.cameraY = gTerrainWater.cameraY;
@@ -443,11 +441,6 @@ void CollectTriangle(const BatchVertex* const corners[3], const i32 indices[3]) 
                   TexturePointIndex(corners[1]->tex), TexturePointIndex(corners[2]->tex));
 }
 
-}  // namespace
-
-void ConnectWaterEdgeToTerrain() {
-    gTerrainWater.addVertex = CollectVertex;
-    gTerrainWater.addTriangle = CollectTriangle;
-}
+}  // namespace terrain_water_hooks
 
 }  // namespace world

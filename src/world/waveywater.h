@@ -10,9 +10,9 @@
 #include "gfx/gfxtypes.h"
 #include "platform/basetypes.h"
 
+struct BatchVertex;
 class GS3DBuffer;
 struct GFXBitmap;
-struct GFXPaletteEntry;
 
 namespace world {
 
@@ -128,8 +128,6 @@ public:
     i32 EdgeVertexCount() const { return vertexCount_; }
     i32 EdgeTriangleCount() const { return triangleCount_; }
     const EdgeTriangle& EdgeTriangleAt(i32 i) const { return triangles_[static_cast<std::size_t>(i)]; }
-    // The grey ramp the shade table was built against.
-    const GFXPaletteEntry* GreyPalette() const;
 
     u8 active = 0;       // set by the water each frame
     f32 waterLevel = 0;  // set by the water each frame
@@ -162,7 +160,11 @@ private:
 // The one ripple layer, constructed at start-up.
 WaveyWater& Ripples();
 
-// Points the terrain renderer's water-edge collectors at the ripple layer.
-void ConnectWaterEdgeToTerrain();
+// The ripple layer's answers to the terrain renderer's water-edge
+// collectors (TerrainWaterHooks): the vertices and triangles it hands.
+namespace terrain_water_hooks {
+void AddVertex(const Point3F& point);
+void AddTriangle(const BatchVertex* const corners[3], const i32 indices[3]);
+}  // namespace terrain_water_hooks
 
 }  // namespace world

@@ -10,6 +10,7 @@
 #include "gsv/gsv_writer.h"
 #include "platform/win/kernel.h"
 #include "platform/win/registry.h"
+#include "wiring/answers.h"
 
 using namespace disctest;
 
@@ -184,6 +185,7 @@ TEST_F(DataDisc, InstallingOpensEverySearchPlaceAndFindsTheDisc) {
 }
 
 TEST_F(DataDisc, AMissingMediaFileBringsInADiscInsertedLater) {
+    wiring::WireBaseFromApp();
     InstallDataDiscHandler();
     GetResourceManager();  // the hook's (null, null) call
     Disc('F', "disc");

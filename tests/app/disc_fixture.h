@@ -52,8 +52,6 @@ protected:
         ResetHotspots();
     }
     void TearDown() override {
-        SetResourceOpenHook(nullptr);
-        SetVolumePathHook(nullptr);
         CloseVolume(0);
         CloseVolume(10);
         SplitCommandLine(nullptr);

@@ -79,7 +79,6 @@ void InstallTracingHooks() {
     AppScreenHooks screens;
     screens.SimPanelUpdate = [] { Note("panel"); };
     gScreenHooks = screens;
-    gMainWindowUpdate = [](i32 flags) { Note("window " + std::to_string(flags)); };
 }
 
 class Loops : public ::testing::Test {
@@ -179,22 +178,22 @@ TEST_F(Loops, EachLoopMakesItsCallsInOrder) {
     };
     const Case cases[] = {
         {"base loop", &plain, &front, true, {"music", "sound", "cursor -1,-1"}},
-        {"front end", &front, &front, true, {"window 0", "music", "sound", "begin3d 0", "cursor -1,-1", "end3d"}},
+        {"front end", &front, &front, true, {"music", "sound", "begin3d 0", "cursor -1,-1", "end3d"}},
         // The dialog loop presents through the loop under it.
         {"dialog over the front end", &gDialogProgramLoop, &front, true,
-         {"music", "sound", "window 0", "begin3d 0", "cursor -1,-1", "end3d"}},
+         {"music", "sound", "begin3d 0", "cursor -1,-1", "end3d"}},
         {"dialog over another loop", &gDialogProgramLoop, &under, true,
-         {"music", "sound", "window 0", "under present"}},
+         {"music", "sound", "under present"}},
         // Were the dialog loop current, presenting through it would never end.
         {"dialog loop current", &dialog, &dialog, true,
-         {"music", "sound", "window 0", "begin3d 0", "cursor -1,-1", "end3d"}},
+         {"music", "sound", "begin3d 0", "cursor -1,-1", "end3d"}},
         // The program's loops play through the game's own media.
         {"the program's front end", &gMainProgramLoop, &gMainProgramLoop, false,
-         {"window 0", "sound", "begin3d 0", "cursor -1,-1", "end3d"}},
+         {"sound", "begin3d 0", "cursor -1,-1", "end3d"}},
         {"the program's dialog over it", &gDialogProgramLoop, &gMainProgramLoop, false,
-         {"sound", "window 0", "begin3d 0", "cursor -1,-1", "end3d"}},
+         {"sound", "begin3d 0", "cursor -1,-1", "end3d"}},
         {"a test's dialog over the program's front end", &dialog, &gMainProgramLoop, false,
-         {"sound", "window 0", "begin3d 0", "cursor -1,-1", "end3d"}},
+         {"sound", "begin3d 0", "cursor -1,-1", "end3d"}},
     };
     for (const Case& c : cases) {
         Trace().clear();
@@ -209,6 +208,29 @@ TEST_F(Loops, EachLoopMakesItsCallsInOrder) {
     CurrentLoop = nullptr;
     EXPECT_EQ(&RunningMedia(), &GameShellMedia()) << "no loop runs";
     CurrentLoop = &gMainProgramLoop;
+}
+
+// The program's loops take the main window's step each frame once start-up
+// has made the window, and not before: the step of a main window in a window
+// (not full screen) lets the cursor go.
+TEST_F(Loops, TheLoopsStepTheMainWindowOnceItExists) {
+    win::RECT free{}, clip{};
+    win::ClipCursor(nullptr);
+    win::GetClipCursor(&free);
+    const win::RECT small{10, 10, 20, 20};
+    for (ProgramLoop* loop : {static_cast<ProgramLoop*>(&gMainProgramLoop), static_cast<ProgramLoop*>(&gDialogProgramLoop)}) {
+        CurrentLoop = &gMainProgramLoop;
+        win::ClipCursor(&small);
+        loop->RunFrame(0);
+        win::GetClipCursor(&clip);
+        EXPECT_EQ(clip.right - clip.left, 10) << "no main window yet: no step";
+        gMainWindow.parentWindow = gApp.mainWindow;
+        loop->RunFrame(0);
+        win::GetClipCursor(&clip);
+        EXPECT_EQ(clip.right - clip.left, free.right - free.left) << "the main window's step";
+        gMainWindow.parentWindow = nullptr;
+    }
+    win::ClipCursor(nullptr);
 }
 
 TEST_F(Loops, TheMainLoopReadsTheCurrentLoopBeforeEachStep) {
@@ -264,7 +286,7 @@ TEST_F(Loops, FramesBeginAFixedPeriodApartWhileTheCapIsOn) {
             ASSERT_FALSE(FrameRateCapOn()) << c.what;
         }
         // Each frame takes 20 ms of work; the wait makes up the rest.
-        gMainWindowUpdate = [](i32) { win::host::Headless().SetTime(win::timeGetTime() + 20); };
+        gWorldHooks.Begin3DFrame = [](i32) { win::host::Headless().SetTime(win::timeGetTime() + 20); };
         gMainProgramLoop.RunFrame(c.rate);
         std::vector<u32> begins;
         for (int i = 0; i < 4; ++i) {

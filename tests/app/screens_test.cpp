@@ -32,6 +32,7 @@
 #include "platform/win/gdi_objects.h"
 #include "platform/win/kernel.h"
 #include "support/shell_media.h"
+#include "wiring/answers.h"
 
 using namespace mainwintest;
 
@@ -299,12 +300,11 @@ TEST_F(Screens, LoadsBesideItsOwnDirectoryAndRestoresTheCurrentOne) {
 // The controls' cursor requests reach the game's cursor with their priority;
 // the all-ones priority arrives as -1, the one that resets the cursor's.
 TEST_F(Screens, ControlCursorRequestsReachTheGameCursorWithTheirPriority) {
-    const GSGameCursorHook previous = SetGameCursorHook(ForwardGameCursor);
+    wiring::WireApplibFromApp();
     seen.cursors.clear();
     SetGameCursor(-4, 321);
     SetGameCursor(1, 0xFFFFFFFFu);
     EXPECT_EQ(seen.cursors, (std::vector<std::pair<i32, i32>>{{-4, 321}, {1, -1}}));
-    SetGameCursorHook(previous);
 }
 
 // ---- the full-screen interface -------------------------------------------------------------

@@ -15,7 +15,7 @@
 #include "base/paths.h"
 #include "applib/bitmaptable.h"
 #include "applib/buffer.h"
-#include "applib/soundhooks.h"
+#include "applib/sound_stand_in.h"
 #include "applib/buffer_fixtures.h"
 #include "gsa/gsa_writer.h"
 #include "gsb/gsb_writer.h"
@@ -58,7 +58,7 @@ private:
     static std::string Size(i32 w, i32 h) { return std::to_string(w) + "x" + std::to_string(h); }
 };
 
-class FakeSound : public GSSoundHooks {
+class FakeSound : public apptest::SoundStandIn {
 public:
     void* Play(i32 id, i32 p1, i32 p2, i32 p3, i32 p4, i32 p5) override {
         log.push_back("play " + std::to_string(id) + " " + std::to_string(p1) + " " + std::to_string(p2) + " " +
@@ -92,13 +92,12 @@ protected:
         WriteTable("b.gsb", {{6, 1}, {3, 2}});
         WriteTable("c.gsb", {{4, 4}});
         previousBuffer = GSBuffer::SetCurrent(&buffer);
-        previousHooks = SetSoundHooks(&sound);
+        sound.Install();
         buffer.SetColor(3);
         buffer.ClearFlags(GSBUF_FILLED);
     }
     void TearDown() override {
         for (GSAnim* a : loaded) Release(a);
-        SetSoundHooks(previousHooks);
         GSBuffer::SetCurrent(previousBuffer);
     }
 
@@ -129,7 +128,6 @@ protected:
     GSBuffer buffer{64, 48, 8, true};
     GSBuffer* previousBuffer = nullptr;
     FakeSound sound;
-    GSSoundHooks* previousHooks = nullptr;
     std::vector<GSAnim*> loaded;
 };
 
@@ -362,8 +360,8 @@ TEST_F(Anims, BaseOperationsDrawIntoTheCurrentBufferAndPlayThroughTheHooks) {
     EXPECT_EQ(buffer.colour, 3u);
     EXPECT_EQ(buffer.drawFlags & GSBUF_FILLED, 0u);
 
-    // Without hooks the sounds go nowhere.
-    SetSoundHooks(nullptr);
+    // Without the sound library's answers the sounds go nowhere.
+    gSoundHooks = GSSoundHooks{};
     sound.log.clear();
     EXPECT_TRUE(anim->DrawFrame(0, 0, 0, 0));
     EXPECT_TRUE(sound.log.empty());

@@ -16,7 +16,7 @@
 #include "applib/buffer.h"
 #include "applib/hotspot.h"
 #include "applib/input.h"
-#include "applib/soundhooks.h"
+#include "applib/sound_stand_in.h"
 #include "applib/winbuffer.h"
 #include "platform/host/host_headless.h"
 #include "platform/win/kernel.h"
@@ -28,7 +28,7 @@
 namespace apptest {
 
 // Records every call of the sound hooks, with the cursor shown at that moment.
-class FakeSound : public GSSoundHooks {
+class FakeSound : public SoundStandIn {
 public:
     struct Call {
         std::string what;  // "stop", "pause", "play", "load"
@@ -103,11 +103,10 @@ protected:
         hooks.stopAllMovies = [] { Hooks().calls.push_back("movies"); };
         hooks.executeCommand = [](win::WPARAM w) { Hooks().commands.push_back(w); };
         SetGameHooks(hooks);
-        previousSound_ = SetSoundHooks(&sound_);
+        sound_.Install();
     }
     void TearDown() override {
         win::host::Headless().SetInputScript(nullptr);
-        SetSoundHooks(previousSound_);
         SetGameHooks(GSGameHooks{});
         ResetHotspots();
         ResetInputState();
@@ -127,7 +126,6 @@ protected:
     static void Drain() { PumpMessages(0, false); }
 
     FakeSound sound_;
-    GSSoundHooks* previousSound_ = nullptr;
 };
 
 }  // namespace apptest

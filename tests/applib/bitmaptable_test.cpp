@@ -77,7 +77,6 @@ protected:
             while (t->refs > 1) t->Remove();
             t->Remove();
         }
-        SetBitmapProgressHook(&SendBitmapProgress);
         for (u32 id : volumes) CloseVolume(id);
     }
 
@@ -534,19 +533,28 @@ TEST_F(BitmapTables, UnpaddedRowsAreSpreadToTheStride) {
 std::vector<std::pair<i32, i32>> progressSeen;
 i32 cancelAt = -1;
 
-void RecordProgress(u32 message, GSWriteProgress* record) {
-    EXPECT_EQ(message, 0x2402u);
-    EXPECT_EQ(record->reserved0, 0);
-    EXPECT_EQ(record->reserved1, 0);
-    EXPECT_EQ(record->result, 0);
-    progressSeen.emplace_back(record->total, record->done);
-    if (record->done == cancelAt) record->result = 1;
+// The library window of the progress test: records each progress record
+// (message 0x2402) and cancels at cancelAt.
+win::LRESULT RecordingProc(win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+    if (message == 0x2402u) {
+        EXPECT_EQ(wParam, 0u);
+        auto* record = reinterpret_cast<GSWriteProgress*>(lParam);
+        EXPECT_EQ(record->reserved0, 0);
+        EXPECT_EQ(record->reserved1, 0);
+        EXPECT_EQ(record->result, 0);
+        progressSeen.emplace_back(record->total, record->done);
+        if (record->done == cancelAt) record->result = 1;
+    }
+    return GSWindow::ParentWindowProc(window, message, wParam, lParam);
 }
 
 TEST_F(BitmapTables, WriteReportsProgressAndCanBeCancelled) {
+    ResetHeadlessHost(1000);
+    ResetAppGlobals();
     const std::vector<gsb::Image> images = {MakeImage(4, 4, 1, 1), MakeImage(4, 4, 1, 2), MakeImage(4, 4, 1, 3)};
     GSBitmapTable* t = gsb::MakeTable(1, images, {}, true);
-    SetBitmapProgressHook(&RecordProgress);
+    win::HWND main = GSWindow::CreateParent("Main", RecordingProc, 0, 0, 0, 64, 48);
+    ASSERT_NE(main, nullptr);
 
     progressSeen.clear();
     cancelAt = -1;
@@ -565,6 +573,9 @@ TEST_F(BitmapTables, WriteReportsProgressAndCanBeCancelled) {
     EXPECT_EQ(std::string(b.begin() + static_cast<long>(bmp), b.begin() + static_cast<long>(bmp) + 4), "BMP:");
     EXPECT_EQ(U32At(b, bmp + 4), b.size() - bmp - 8);
     t->Remove();
+    win::DestroyWindow(main);
+    win::layer::ResetWindowManager();
+    ResetAppGlobals();
 }
 
 // What the library window and the library dialog got with 0x2402.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "applib/dirty.h"
+#include "applib/input.h"
 #include "applib/palette.h"
 #include "applib/buffer_fixtures.h"
 
@@ -27,9 +28,6 @@ public:
 private:
     GSPalette saved_;
 };
-
-GSBuffer* g_released = nullptr;
-void RecordRelease(GSBuffer* b) { g_released = b; }
 
 TEST(BufferRing, BuffersJoinAfterTheCurrentOneAndLeaveCleanly) {
     GSBuffer* def = GSBuffer::GetDefault();
@@ -59,11 +57,11 @@ TEST(BufferRing, BuffersJoinAfterTheCurrentOneAndLeaveCleanly) {
     EXPECT_EQ(CurrentBuffer().colour, GSCOLOR_RGB | 0x1234u);
     EXPECT_EQ(CurrentBuffer().drawFlags, GSBUF_TRANSPARENT | GSBUF_FILLED);
 
-    const GSBufferReleaseHook previous = SetBufferReleaseHook(&RecordRelease);
-    GSBuffer* const gone = b.get();
+    const InputState inputBefore = gInput;
+    gInput.buffer = b.get();
     b.reset();  // the current buffer goes: the default one takes over
-    SetBufferReleaseHook(previous);
-    EXPECT_EQ(g_released, gone);
+    EXPECT_EQ(gInput.buffer, nullptr) << "the input state forgets the buffer";
+    gInput = inputBefore;
     EXPECT_EQ(GSBuffer::GetCurrent(), def);
     EXPECT_EQ(CurrentBuffer().width, 1);
     EXPECT_EQ(a->next, afterDefault);

@@ -845,35 +845,6 @@ TEST(DrawDirty, EachOperationRecordsWhatItTouched) {
     EXPECT_EQ(b.dirty->first, nullptr);
 }
 
-// ---- text ---------------------------------------------------------------------------------------------------------
-
-struct TextCall {
-    GSBuffer* current = nullptr;
-    std::string text;
-    i32 x = 0, y = 0, count = 0;
-    u32 flags = 0;
-};
-TextCall g_text;
-
-void WithControl(const char* text, i32 x, i32 y, i32 count, u32 flags) {
-    g_text = TextCall{GSBuffer::GetCurrent(), text, x, y, count, flags};
-}
-
-TEST(DrawText, WithoutAFontATextControlDrawsOnThisBuffer) {
-    const GSTextControlHook previous = SetTextControlHook(&WithControl);
-    GSBuffer b(8, 8, 8, true);
-    GSBuffer* before = GSBuffer::GetCurrent();
-    b.DrawText("Bass", 3, 4);
-    EXPECT_EQ(g_text.current, &b);  // this buffer is current during the call
-    EXPECT_EQ(g_text.text, "Bass");
-    EXPECT_EQ(g_text.x, 3);
-    EXPECT_EQ(g_text.y, 4);
-    EXPECT_EQ(g_text.count, -1);
-    EXPECT_EQ(g_text.flags, 7u);
-    EXPECT_EQ(GSBuffer::GetCurrent(), before);
-    SetTextControlHook(previous);
-}
-
 // ---- golden images ------------------------------------------------------------------------------------------------
 
 // One scene of every kind of drawing; its pixels are pinned by hash.

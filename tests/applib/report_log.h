@@ -14,9 +14,10 @@ class ReportLog {
 public:
     ReportLog() {
         Texts().clear();
-        previous_ = SetFailureReportHook(&ReportLog::Take);
+        previous_ = gFailureReportHooks.report;
+        gFailureReportHooks.report = &ReportLog::Take;
     }
-    ~ReportLog() { SetFailureReportHook(previous_); }
+    ~ReportLog() { gFailureReportHooks.report = previous_; }
     ReportLog(const ReportLog&) = delete;
     ReportLog& operator=(const ReportLog&) = delete;
     static std::vector<std::string>& Texts() {
@@ -26,7 +27,7 @@ public:
 
 private:
     static void Take(const char* text) { Texts().push_back(text); }
-    FailureReportHook previous_ = nullptr;
+    void (*previous_)(const char*) = nullptr;
 };
 
 }  // namespace kvtest

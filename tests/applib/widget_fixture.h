@@ -84,9 +84,9 @@ protected:
         ResetInterfaceGlobals();
         SetLastErr(0);
         CursorRequests().clear();
-        previousCursorHook_ = SetGameCursorHook([](i32 kind, u32 priority) {
-            CursorRequests().push_back(CursorRequest{kind, priority});
-        });
+        GSGameHooks game = GameHooks();
+        game.setGameCursor = [](i32 kind, u32 priority) { CursorRequests().push_back(CursorRequest{kind, priority}); };
+        SetGameHooks(game);
         ASSERT_TRUE(gsf::Write(dir_.Host("block.gsf"), BlockFont()));
         main_ = MakeMain(320, 240);
         ASSERT_NE(main_, nullptr);
@@ -110,7 +110,6 @@ protected:
         iface_.reset();
         GSBuffer::SetCurrent(GSBuffer::GetDefault());
         buffer_.reset();
-        SetGameCursorHook(previousCursorHook_);
         win::layer::ResetClipboard();
         AppTest::TearDown();
         if (hadRuntime_)
@@ -175,7 +174,6 @@ protected:
     std::vector<std::unique_ptr<GSHotspot>> owned_;
 
 private:
-    GSGameCursorHook previousCursorHook_ = nullptr;
     std::string savedRuntime_;
     bool hadRuntime_ = false;
 };

@@ -416,7 +416,7 @@ int RecordHook(const char* path, const char* mode) {
 TEST_F(Volumes, PathHookSeesEveryOpen) {
     const std::string pack = MakePack("h.gsv", {{"m.dat", "M"}});
     hookCalls.clear();
-    SetVolumePathHook(&RecordHook);
+    gFileOpenHooks.opening = &RecordHook;
     ASSERT_TRUE(GSVolume::Add(pack.c_str(), 1));
     EXPECT_EQ(Content("m.dat"), "M");
     GSFile w("new.dat", "wb");

@@ -17,7 +17,6 @@ class VolumeTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir.Valid()); }
     void TearDown() override {
-        SetVolumePathHook(nullptr);
         for (;;) {
             GSVolume::Lock();
             GSVolume* first = GSVolume::First();

@@ -274,7 +274,7 @@ TEST_F(CareerFlowTest, TheShellsTournamentSettingsReachTheScreens) {
     d.species = 2;
     d.hideRules = true;
     d.dayLength = 40;
-    career::app_career_hooks::StoreTournamentDefaults(d);
+    career::StoreTournamentDefaults(d);
     EXPECT_EQ(gTournamentSettings.format, 1);
     EXPECT_EQ(gTournamentSettings.days, 3);
     EXPECT_EQ(gTournamentSettings.species, 2);

@@ -33,7 +33,7 @@
 #include "applib/listbox.h"
 #include "applib/menu.h"
 #include "applib/palette.h"
-#include "applib/soundhooks.h"
+#include "applib/sound_stand_in.h"
 #include "applib/textcontrol.h"
 #include "career/careerscreen_flow.h"
 #include "applib/textentry.h"
@@ -169,24 +169,19 @@ private:
 };
 
 // The sounds played: the library's (the hover sound) and the game's effects.
-class SoundLog : public GSSoundHooks {
+class SoundLog : public apptest::SoundStandIn {
 public:
-    SoundLog() : previous(SetSoundHooks(this)) {}
-    ~SoundLog() override { SetSoundHooks(previous); }
+    SoundLog() { Install(); }
     void* Play(i32 id, i32, i32, i32, i32, i32) override {
         played.push_back(id);
         return nullptr;
     }
-    void Stop(i32) override {}
-    void Load(i32) override {}
-    i32 Pause(i32, i32) override { return 0; }
     void Clear() { played.clear(), device.played.clear(); }
     std::vector<i32> Effects() const { return device.PlayedIds(); }
 
     std::vector<i32> played;
 
 private:
-    GSSoundHooks* previous;
     SoundRecorder device;
 };
 

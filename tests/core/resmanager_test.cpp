@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/damage.h"
+#include "base/gsfile.h"
 #include "platform/win/kernel.h"
 #include "platform/win/win_layer.h"
 #include "pvol/pvol_writer.h"
@@ -569,7 +570,7 @@ TEST_F(ResourceManagerTest, OpenResourceFileHandsOutOneItemsBytes) {
 
 TEST_F(ResourceManagerTest, OpenHookSeesEveryOpen) {
     Put("f.dat", Text("f"));
-    SetResourceOpenHook(RecordHook);
+    gFileOpenHooks.opening = RecordHook;
     ASSERT_NE(GetResourceManager(), nullptr);
     ASSERT_FALSE(hookCalls.empty());
     EXPECT_TRUE(hookCalls.back().null);

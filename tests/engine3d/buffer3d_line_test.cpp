@@ -38,10 +38,9 @@ protected:
         palette = swdev::MakePalette();
         // No fog up to 10 units, full fog beyond: the two ends fall in the
         // first and the last haze row whatever the length's approximation.
-        SetFogFactorHook([](f32 distance) { return distance < 10.0f ? 0.0f : 1.0f; });
+        gBuffer3DHooks.fogFactor = [](f32 distance) { return distance < 10.0f ? 0.0f : 1.0f; };
     }
     void TearDown() override {
-        SetFogFactorHook(nullptr);
         GS3DBufferManager::CleanupAtExit();
         GS3DBufferManager::ResetForTesting();
         GS3DBufferManager::SetManagerSource(nullptr);

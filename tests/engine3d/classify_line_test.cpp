@@ -89,10 +89,10 @@ protected:
         buffer = std::make_unique<GS3DBuffer>(640, 480, 8, true);
         camera = std::make_unique<GS3DCamera>(buffer.get());
         SetLineFlushRoutines(&kRecordingFlush);
-        SetFogFactorHook([](f32 distance) {
+        gBuffer3DHooks.fogFactor = [](f32 distance) {
             gFogAsked.push_back(distance);
             return distance / 100.0f;
-        });
+        };
         gFlushes.clear();
         gFogAsked.clear();
         buffer->BeginFrame();
@@ -100,7 +100,6 @@ protected:
     }
     void TearDown() override {
         buffer->EndFrame();
-        SetFogFactorHook(nullptr);
         SetLineFlushRoutines(nullptr);
         buffer.reset();
         camera.reset();

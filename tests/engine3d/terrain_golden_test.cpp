@@ -366,7 +366,7 @@ TEST_F(TerrainFrameTest, HeightOfTheFrameIsTheHeightOfItsTriangles) {
     gDrawn = &drawn;
     gCollecting = &terrain->renderer;
     gTerrainWater.collectWaterEdge = 1;
-    gTerrainWater.addTriangle = CollectTriangle;
+    gTerrainWaterHooks.addTriangle = CollectTriangle;
     Frame(kWholeView, kClear, false);
     gTerrainWater = TerrainWaterState{};
     ASSERT_GT(drawn.size(), 50u);

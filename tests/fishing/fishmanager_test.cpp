@@ -38,6 +38,26 @@ struct FakeWorld {
 };
 FakeWorld gWorld;
 
+// The game's lake but for its depth, which is gWorld's everywhere.
+class DepthView : public world::LakeView {
+public:
+    f32 DepthAt(f32, f32) const override { return gWorld.depth; }
+};
+const DepthView kDepthView;
+
+// That lake, whose ground the manager asks for is recorded, and makes the
+// scenery waiting for it live.
+class GroundView : public DepthView {
+public:
+    void LoadGroundAround(f32 x, f32 y, f32 half) const override {
+        gWorld.groundAsked = Point3F{x, y, 0};
+        gWorld.groundHalf = half;
+        if (gWorld.groundCover != nullptr && gWorld.groundCover->list == nullptr)
+            gWorld.groundCover->InsertInList(&world::WetSceneryList);
+    }
+};
+const GroundView kGroundView;
+
 // The first species of the cover kind.
 i32 SpeciesOfCoverKind(i32 kind) {
     for (i32 s = 0; s < kSpeciesCount; ++s)
@@ -86,15 +106,8 @@ protected:
         lake_->record->species[slot] = LakeSpeciesSlot{species, 300, 150, 40, abundance};
     }
     FishManager* Manager() {
-        if (manager_ == nullptr) manager_ = new FishManager();
+        if (manager_ == nullptr) manager_ = new FishManager(kGroundView);
         manager_->random.state = 12345;
-        manager_->depthAt = [](f32, f32) { return gWorld.depth; };
-        manager_->loadGround = [](f32 x, f32 y, f32 half) {
-            gWorld.groundAsked = Point3F{x, y, 0};
-            gWorld.groundHalf = half;
-            if (gWorld.groundCover != nullptr && gWorld.groundCover->list == nullptr)
-                gWorld.groundCover->InsertInList(&world::WetSceneryList);
-        };
         return manager_;
     }
     // Two updates: the first is skipped, the second builds the population.
@@ -166,9 +179,8 @@ TEST_F(FishManagerTest, EveryStayOnTheWaterBuildsItsOwnPopulationAndDucks) {
         lake_->record->lakeId = s.lake;
         lake_->weather.waterClarity = s.clarity;
         fishtest::AdvanceClock(1234);  // a new stay seeds from a later time
-        CreateFishManager();
+        CreateFishManager(kDepthView);
         ASSERT_NE(gFishManager, nullptr);
-        gFishManager->depthAt = [](f32, f32) { return gWorld.depth; };
         EXPECT_EQ(Ducks(), 0);
         gFishManager->Update();
         EXPECT_EQ(gFishPopulation.target, 0);

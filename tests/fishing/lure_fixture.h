@@ -72,9 +72,6 @@ inline constexpr f32 kLureHalfHeight = 0.02f;
 
 class LureTest : public fishtest::GameDirTest {
 protected:
-    // The fake lake's depth: its water level above its flat bottom.
-    static f32 FakeLakeDepth(f32, f32) { return scenetest::gLake.water - scenetest::gLake.terrain; }
-
     void SetUp() override {
         GameDirTest::SetUp();
         scenetest::ResetFakeLake();
@@ -103,7 +100,6 @@ protected:
         fishing::gMarker = &marker;
         fishing::gCaster = nullptr;
         lure = new fishing::Lure(kLureShape, kAmbientMedia, scenetest::gLake);
-        lure->depthAt = FakeLakeDepth;
         fishing::gLure = lure;
     }
     void TearDown() override {

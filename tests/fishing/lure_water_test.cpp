@@ -272,6 +272,13 @@ void RegisterCubeMesh(const char* name, f32 half) {
     ASSERT_TRUE(manager->AddObject(name, shape, false));
 }
 
+// The game's lake view, but for the depth under the lure: the fake lake's.
+class CoverLakeView : public world::LakeView {
+public:
+    f32 DepthAt(f32 x, f32 y) const override { return scenetest::gLake.DepthAt(x, y); }
+};
+const CoverLakeView kCoverLake;
+
 class LureCoverTest : public LureWaterTest {
 protected:
     void SetUp() override {
@@ -280,8 +287,7 @@ protected:
         // A lure with triangles of its own, so that it can touch the cover.
         RegisterCubeMesh("lure_cube.qvx", 0.05f);
         delete lure;
-        lure = new fishing::Lure("lure_cube.qvx", luretest::kAmbientMedia);
-        lure->depthAt = FakeLakeDepth;
+        lure = new fishing::Lure("lure_cube.qvx", luretest::kAmbientMedia, kCoverLake);
         fishing::gLure = lure;
         cover = new world::Object("lure_cover.qvx");
         cover->position = Point3F{0, 10, -1.0f};

@@ -188,7 +188,6 @@ TEST_F(GameStartUp, WithoutDataStartUpReachesTheMainLoopInOrderAndRunsItsFrames)
     EXPECT_EQ(gMainWindow.displayMode, kModeScreens);
     EXPECT_EQ(gMainWindow.windowFlags, kFlagDragChild | kFlagKeepMenuBar);
     EXPECT_NE(gApp.classStyle & win::CS_OWNDC, 0u);
-    EXPECT_EQ(gMainWindowUpdate != nullptr, true) << "the loops run the main window's step";
     EXPECT_EQ(win::layer::ComInitCount(), 1);
     EXPECT_EQ(win::GetFileAttributesA(".\\SaveGames") & win::FILE_ATTRIBUTE_DIRECTORY,
               win::FILE_ATTRIBUTE_DIRECTORY);

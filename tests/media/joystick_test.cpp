@@ -50,8 +50,8 @@ struct Log {
 };
 Log* gLog = nullptr;
 
-// The controllers' command sink.
-void RecordCommand(CommandId command) { gLog->calls.push_back("command " + std::to_string(CommandNumber(command))); }
+// The dispatcher: the commands the controllers give, recorded.
+void RecordCommand(WPARAM command) { gLog->calls.push_back("command " + std::to_string(command)); }
 
 class JoystickTest : public apptest::AppTest {
 protected:
@@ -77,6 +77,9 @@ protected:
             return 1;
         };
         gJoystickGameHooks.MarkerPicking = [] { return gLog->markerPicking; };
+        GSGameHooks game = GameHooks();
+        game.executeCommand = RecordCommand;
+        SetGameHooks(game);
         gJoystickGameHooks.SetCasterAction = [](i32 action) {
             gLog->calls.push_back("action " + std::to_string(action));
         };
@@ -104,7 +107,7 @@ protected:
 
     // An enabled controller on the fake joystick.
     JoystickController Enabled() {
-        JoystickController joystick(GSINPUT_JOYSTICK, 0, RecordCommand);
+        JoystickController joystick(GSINPUT_JOYSTICK, 0);
         joystick.enabled = 1;
         joystick.Reset();
         EXPECT_EQ(joystick.enabled, 1);
@@ -193,7 +196,7 @@ TEST_F(JoystickTest, ArrowKeysNeedAFreeKeyAndAnAnglerAtRest) {
 }
 
 TEST_F(JoystickTest, DisabledControllerDoesNothing) {
-    JoystickController joystick(GSINPUT_JOYSTICK, 0, RecordCommand);
+    JoystickController joystick(GSINPUT_JOYSTICK, 0);
     joystick.Reset();  // the preference was off
     EXPECT_EQ(joystick.enabled, 0);
     Frame(joystick, 0, 0, 0);
@@ -296,7 +299,7 @@ TEST_F(JoystickTest, ButtonMapLoadsAndSaves) {
     PutIniString(kStick, "Button12", "LiveWell", nullptr);
     PutIniString(kStick, "Button32", "Select", nullptr);
     PutIniString(kStick, "Button33", "Select", nullptr);  // beyond the map
-    JoystickController joystick(GSINPUT_JOYSTICK, 0, RecordCommand);
+    JoystickController joystick(GSINPUT_JOYSTICK, 0);
     ASSERT_STREQ(joystick.name, kStick);
     const u32 expected[] = {1, 2, 4, 4, 5, 6, 7, 8, 9, 10, 11, 11};
     for (u32 n = 1; n <= 12; ++n) EXPECT_EQ(joystick.action[n - 1], expected[n - 1]) << "button " << n;
@@ -311,7 +314,7 @@ TEST_F(JoystickTest, ButtonMapLoadsAndSaves) {
     EXPECT_STREQ(GetIniString(kStick, "Button5", "-", nullptr), "-");
 
     // The default map leaves no button key at all; a named section is used as given.
-    JoystickController fresh(GSINPUT_JOYSTICK, 0, RecordCommand);
+    JoystickController fresh(GSINPUT_JOYSTICK, 0);
     for (u32& a : fresh.action) a = 0;
     for (u32 n = 1; n <= 11; ++n) fresh.action[n - 1] = n;
     fresh.SaveButtonMap(nullptr);
@@ -329,7 +332,7 @@ TEST_F(JoystickTest, ButtonMapLoadsAndSaves) {
 TEST_F(JoystickTest, WithoutAJoystickTheMapWritesNoSection) {
     layer::UnplugFakeJoystick(0);
     PutIniString("Preferences", "Joystick", "0", nullptr);
-    JoystickController joystick(GSINPUT_JOYSTICK, 0, RecordCommand);
+    JoystickController joystick(GSINPUT_JOYSTICK, 0);
     ASSERT_STREQ(joystick.name, "");
     joystick.action[0] = kJoyCancel;
     joystick.SaveButtonMap(nullptr);
@@ -474,7 +477,7 @@ TEST_F(JoystickTest, ResetTellsThePlayerAndKeepsTheMenuItem) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         layer::PlugFakeJoystick(0, kStick, 1, 2, 4);
-        JoystickController joystick(GSINPUT_JOYSTICK, 0, RecordCommand);
+        JoystickController joystick(GSINPUT_JOYSTICK, 0);
         if (!c.plugged) layer::UnplugFakeJoystick(0);
         layer::MoveFakeJoystick(0, Raw(c.x), Raw(0), 0x7FFF, 0);
         log.messages.clear();
@@ -495,7 +498,7 @@ TEST_F(JoystickTest, ResetTellsThePlayerAndKeepsTheMenuItem) {
 
     // A joystick without buttons cannot be used.
     layer::PlugFakeJoystick(0, kStick, 1, 2, 0);
-    JoystickController buttonless(GSINPUT_JOYSTICK, 0, RecordCommand);
+    JoystickController buttonless(GSINPUT_JOYSTICK, 0);
     buttonless.enabled = 1;
     buttonless.Reset();
     EXPECT_EQ(buttonless.enabled, 0);

@@ -241,7 +241,6 @@ TEST_F(LakeSoundTest, LoadingAndUnloadingTheLakesSounds) {
 TEST_F(LakeSoundTest, SettingUpSoundWithALakeLoadsItsSounds) {
     // The shell's set-up reaches the lake's sounds as the program wires it.
     const AppMediaHooks savedMedia = gMediaHooks;
-    GSSoundHooks* const savedSound = GetSoundHooks();
     wiring::WireApplibFromMedia();
     wiring::WireAppFromMedia();
     wiring::WireAppFromFishing();
@@ -250,7 +249,6 @@ TEST_F(LakeSoundTest, SettingUpSoundWithALakeLoadsItsSounds) {
     EXPECT_TRUE(LakeSound().loaded);
     EXPECT_EQ(Count("load", kRainSound), 1);
     EXPECT_EQ(Count("load", 3001), 2) << "the interface sounds as well";
-    SetSoundHooks(savedSound);
     gMediaHooks = savedMedia;
 }
 

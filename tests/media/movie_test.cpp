@@ -16,6 +16,7 @@
 #include "mkdata/mkdata.h"
 #include "engine3d/software_only.h"
 #include "platform/dsound/dsound_layer.h"
+#include "platform/mm/mm_layer.h"
 #include "platform/win/kernel.h"
 #include "platform/win/user.h"
 #include "platform/win/win_layer.h"
@@ -212,14 +213,19 @@ TEST_F(MovieTest, InputEndsTheMovieAndSetsTheInterruptedByte) {
 }
 
 // The game's movie: a joystick button newly pressed ends it, one held from the start does not.
-u32 gButtons = 0;  // until the third frame
-u32 gLater = 0;    // from the third frame on
-i32 gPolls = 0;
-u32 ScriptedButtons() {
-    // Poll 1 is Play's; polls 2.. are the frames'.
-    ++gPolls;
-    return gPolls >= 4 ? gLater : gButtons;
-}
+// The buttons of the first (fake) joystick change at the movie's third frame.
+class StickMovie : public KovraMovie {
+public:
+    explicit StickMovie(u32 later) : later_(later) {}
+    void OnFrame() override {
+        if (++frames == 3) layer::MoveFakeJoystick(0, 32768, 32768, 32768, later_);
+        KovraMovie::OnFrame();
+    }
+    i32 frames = 0;
+
+private:
+    u32 later_;
+};
 
 TEST_F(MovieTest, TheGameMovieEndsOnANewJoystickButton) {
     const std::string file = RawMovie(10);
@@ -231,14 +237,13 @@ TEST_F(MovieTest, TheGameMovieEndsOnANewJoystickButton) {
     const Case cases[] = {{0, 1, 1}, {0, 2, 1}, {1, 1, 0}, {0, 4, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.atStart << " then " << c.later);
-        gButtons = c.atStart;
-        gLater = c.later;
-        gPolls = 0;
-        KovraMovie movie;
-        movie.readJoystickButtons = &ScriptedButtons;
+        layer::PlugFakeJoystick(0, "Stick", 1, 2, 4);
+        layer::MoveFakeJoystick(0, 32768, 32768, 32768, c.atStart);
+        StickMovie movie(c.later);
         ASSERT_TRUE(movie.Play(gApp.mainWindow, file.c_str(), 0, 0, 0, 0, MovieFlag::kEightBit | MovieFlag::kKeepSound));
+        layer::UnplugFakeJoystick(0);
         EXPECT_EQ(gMovieInterrupted, c.interrupted);
-        EXPECT_EQ(gPolls, c.interrupted ? 4 : 11);
+        EXPECT_EQ(movie.frames, c.interrupted ? 3 : 10);
     }
 }
 

@@ -40,7 +40,6 @@ TEST(SoundHooksInstall, TheLibrarysCallsReachTheDeviceOfTheirId) {
     std::vector<std::string> log;
     LogDevice music(&log, 1000);
     LogDevice effects(&log, 3000);
-    GSSoundHooks* const previous = GetSoundHooks();
     wiring::WireApplibFromMedia();
     wiring::WireAppFromMedia();
     wiring::WireAppFromFishing();
@@ -52,7 +51,6 @@ TEST(SoundHooksInstall, TheLibrarysCallsReachTheDeviceOfTheirId) {
     EXPECT_EQ(SoundPause(3000, 0), 1);
     EXPECT_EQ(log, (std::vector<std::string>{"play:3001", "load:1005", "stop:3000", "stop:1000", "pause:1",
                                              "pause:1", "pause:0"}));
-    SetSoundHooks(previous);
 }
 
 }  // namespace

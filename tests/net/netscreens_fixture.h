@@ -140,7 +140,6 @@ protected:
         // The next test is a game of its own: nothing typed in its chat yet.
         Chat().line[0] = 0;
         ClearMessagesWindow();
-        gChatHistoryChanged = [] {};
         // The opponents' boats the player table made go with the session.
         if (net::gNet.players)
             for (net::NetPlayerEntry& e : *net::gNet.players)

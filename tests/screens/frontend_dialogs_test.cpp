@@ -9,7 +9,7 @@
 #include "applib/input.h"
 #include "screens/detaillevels.h"
 #include "screens/frontend_fixture.h"
-#include "world/view3d.h"
+#include "world/detailoptions.h"
 #include "world/weather.h"
 #include "support/shell_media.h"
 

@@ -615,8 +615,9 @@ TEST_F(LakeSelectPath, ADraggedKnobSetsItsValueAndTheRadioFollowsTheSum) {
     for (i32 pass = 0; pass < 40; ++pass) SendHotspotEvent(25802, 0);
     lakeselect::SkillSettings& skills = lakeselect::LakeSelectState().skills;
     ASSERT_EQ(skills.Sum(), 900);
-    // Drags a slider's knob to a mouse x and lets go there.
-    auto drag = [](u32 id, i32 toX) {
+    // Drags a slider's knob to a mouse x (the radio follows the sum while the
+    // knob is held) and lets go there.
+    auto drag = [](u32 id, i32 toX, u32 radio) {
         GSHotspot* h = FindHotspot(id, 0);
         ASSERT_NE(h, nullptr);
         const i32 slider = static_cast<i32>(id - lakeselect::kFirstSlider);
@@ -626,6 +627,7 @@ TEST_F(LakeSelectPath, ADraggedKnobSetsItsValueAndTheRadioFollowsTheSum) {
         gInput.left = GSBUTTON_DOWN | GSBUTTON_HELD;
         gInput.mouseX = toX;
         SendHotspotEvent(id, 0);
+        EXPECT_EQ(lakeselect::LakeSelectState().skillButton, radio) << "while held";
         gInput.left = 0;
         SendHotspotEvent(id, 0);
         EXPECT_EQ(gHotspots.active, nullptr);
@@ -645,7 +647,7 @@ TEST_F(LakeSelectPath, ADraggedKnobSetsItsValueAndTheRadioFollowsTheSum) {
         {26103, 900, 100, lakeselect::kSkillHard},   // beyond the other end: 100
     };
     for (const Case& c : cases) {
-        drag(c.slider, first->x + c.toX);
+        drag(c.slider, first->x + c.toX, c.radio);
         EXPECT_EQ(skills.values[c.slider - lakeselect::kFirstSlider], c.value) << c.slider << " " << c.toX;
         EXPECT_EQ(lakeselect::LakeSelectState().skillButton, c.radio) << c.slider << " " << c.toX;
     }

@@ -23,6 +23,7 @@
 #include "fishing/lure.h"
 #include "fishing/marker.h"
 #include "fishing/pole.h"
+#include "world/gamecursor.h"
 #include "world/lake.h"
 #include "world/view3d.h"
 #include "mkdata/lure_pictures.h"

@@ -38,6 +38,8 @@ public:
         preciseAsked.push_back(precise);
         return terrain;
     }
+    // The water level above the flat bottom.
+    f32 DepthAt(f32, f32) const override { return water - terrain; }
     bool SetGridQuerySwitch(bool on) const override {
         const bool old = gridSwitch;
         gridSwitch = on;

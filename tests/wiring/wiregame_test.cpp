@@ -28,6 +28,7 @@
 #include "platform/win/win_layer.h"
 #include "wiredgame_run.h"
 #include "wiring/wiregame.h"
+#include "world/gamecursor.h"
 #include "world/kovracamera.h"
 #include "world/lake.h"
 #include "world/view3d.h"
@@ -40,9 +41,13 @@ struct LeftAtStart {
     const char* reason;
     std::vector<const char*> entries;
 };
-// None now: a table's entry whose answer lies in the caller's own layer or
-// below it is a plain call instead.
-const std::vector<LeftAtStart> kLeftAtStart = {};
+// A table's entry whose answer lies in the caller's own layer or below it is
+// a plain call instead; these entries have no answer in the game at all.
+const std::vector<LeftAtStart> kLeftAtStart = {
+    {"the game shows none of the library's failure reports (tests and debugging tools take them)",
+     {"GSFailureReportHooks.report"}},
+    {"the game draws its 3D lines without fog", {"Buffer3DHooks.fogFactor"}},
+};
 
 // Tables written only from their own layer, on their way to plain calls:
 // their entries are neither marked optional nor given reporting defaults.
@@ -56,6 +61,12 @@ const std::map<std::string, std::string> kNullUntilInstalled = {
                     "commands, movies): the shell above installs them"},
     {"GSMenuGameHooks", "the library's pop-ups ask the program above (dialog depth, the angler, sounds, the full "
                         "screen, the 3D view, the joystick, the menu buffer): the shell installs them"},
+    {"FileOpenHooks", "the files and resources opened are shown to the data disc's handler above, when there is "
+                      "one: the shell installs it"},
+    {"TerrainWaterHooks", "the terrain renderer hands the water near its edge to the lake's water above it, "
+                          "when there is one: the lake world installs its ripple layer's collectors"},
+    {"GSSoundHooks", "the library's buttons, list boxes, animations and message pump play through the sound "
+                     "library above it: the media layer installs the sound manager's answers"},
 };
 
 // Required entries whose start value is not a reporting default, with the reason.

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "wiring/answers.h"
+#include "world/detailoptions.h"
 #include "world/view3d.h"
 
 namespace {

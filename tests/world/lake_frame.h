@@ -25,6 +25,7 @@
 #include "mkdata/mkdata.h"
 #include "platform/win/kernel.h"
 #include "support/sample_game.h"
+#include "world/detailoptions.h"
 #include "world/lake.h"
 #include "world/laketerrain.h"
 #include "world/lakeview.h"

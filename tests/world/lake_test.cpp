@@ -23,6 +23,7 @@
 #include "support/headless.h"
 #include "support/sample_game.h"
 #include "support/tempdir.h"
+#include "world/detailoptions.h"
 #include "world/lake.h"
 #include "world/lakedata.h"
 #include "world/lakeview.h"
@@ -30,7 +31,6 @@
 #include "world/object.h"
 #include "world/sceneframe.h"
 #include "world/sky.h"
-#include "world/view3d.h"
 #include "world/water.h"
 
 using namespace world;

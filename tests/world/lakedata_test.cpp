@@ -83,7 +83,6 @@ protected:
     void SetUp() override {
         VolumeTest::SetUp();
         ResetGeneratedLakeIds();
-        SetLakeSpeciesLookup(nullptr);
         savedFlags = assertLog.flags;
         std::memcpy(savedPath, assertLog.path, sizeof savedPath);
         const std::string log = dir.Program("assert.log");
@@ -96,7 +95,6 @@ protected:
         gWorldHooks = AppWorldHooks{};
         world::gLake = nullptr;
         SetCurrentLakeData(nullptr);
-        SetLakeSpeciesLookup(nullptr);
         VolumeTest::TearDown();
     }
 
@@ -395,9 +393,9 @@ TEST_F(LakeDataTest, MalformedRecordsAreRefusedAndLeaveTheRecordAlone) {
 }
 
 TEST_F(LakeDataTest, OldestRecordsGetTheSameSpeciesFromTheirName) {
-    SetLakeSpeciesLookup([](i32 species, LakeSpeciesWeights* out) {
+    gLakeSpeciesHooks.LookUp = [](i32 species, LakeSpeciesWeights* out) {
         *out = {i16(10 + species), i16(50 + species), i16(90 + species), species % 2};
-    });
+    };
     Layout l;
     l.version = 2;
     l.holes = 4;

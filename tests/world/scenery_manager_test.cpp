@@ -15,12 +15,12 @@
 #include "scene_fixture.h"
 #include "support/fresh_state.h"
 #include "support/headless.h"
+#include "world/detailoptions.h"
 #include "world/lake.h"
 #include "world/laketerrain.h"
 #include "world/object.h"
 #include "world/scenery.h"
 #include "world/sceneframe.h"
-#include "world/view3d.h"
 
 namespace {
 

@@ -92,7 +92,7 @@ TEST_F(WorldHooksInstallTest, TheSceneLoopIsTheFishingOrTheNavigationLoop) {
 TEST_F(WorldHooksInstallTest, StartingTheFrameClockRunsItFromZero) {
     gFishingTimer.Reset();
     gFishingTimer.accumulated = 5000;
-    world::app_world_hooks::StartFrameClock();
+    world::StartFrameClock();
     EXPECT_TRUE(gFishingTimer.running);
     EXPECT_EQ(gFishingTimer.Now(), 0u);
     win::host::Headless().SetTime(100000 + 200);

@@ -1,7 +1,12 @@
 // Tests of the 3D view host: detail options in the settings file, the game
 // cursor's priorities, nested frames, water transparency, the frame-rate
 // overlay and the monochrome window palette.
+#include "world/detailoptions.h"
+#include "world/fpsoverlay.h"
+#include "world/gamecursor.h"
+#include "world/mainbuffer.h"
 #include "world/view3d.h"
+#include "world/viewwindows.h"
 
 #include <gtest/gtest.h>
 

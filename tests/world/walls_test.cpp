@@ -28,11 +28,11 @@
 #include "qmt/qmt_writer.h"
 #include "support/tempdir.h"
 #include "walls/walls_writer.h"
+#include "world/detailoptions.h"
 #include "world/lake.h"
 #include "world/lake_frame.h"
 #include "world/laketerrain.h"
 #include "world/sceneframe.h"
-#include "world/view3d.h"
 #include "world/waveywater.h"
 #include "world/weather.h"
 

@@ -24,7 +24,7 @@
 #include "mkdata/mkdata.h"
 #include "scene_fixture.h"
 #include "support/tempdir.h"
-#include "world/view3d.h"
+#include "world/detailoptions.h"
 #include "world/waveywater.h"
 #include "world/weather.h"
 

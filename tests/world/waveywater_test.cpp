@@ -13,6 +13,7 @@
 #include "gfx/gfxbitmap.h"
 #include "gfx/gfxpalette.h"
 #include "scene_fixture.h"
+#include "wiring/answers.h"
 
 namespace {
 
@@ -269,23 +270,23 @@ TEST_F(EdgeTriangleTest, InactiveOrFullListsRefuse) {
 namespace {
 
 TEST(WaterEdgeConnection, TerrainCollectorsFeedTheLayerWithTexturePointIndices) {
-    world::ConnectWaterEdgeToTerrain();
-    ASSERT_NE(gTerrainWater.addVertex, nullptr);
-    ASSERT_NE(gTerrainWater.addTriangle, nullptr);
+    wiring::WireEngine3dFromWorld();
+    ASSERT_NE(gTerrainWaterHooks.addVertex, nullptr);
+    ASSERT_NE(gTerrainWaterHooks.addTriangle, nullptr);
     WaveyWater& layer = world::Ripples();
     layer.active = 1;
     layer.waterLevel = 30.0f;
     layer.BeginEdgeFrame(0, 0);
     gTerrainWater.cameraX = 2.0f;
     gTerrainWater.cameraY = 3.0f;
-    for (i32 k = 0; k < 3; ++k) gTerrainWater.addVertex(Point3F{static_cast<f32>(k), 3.0f, 25.0f});
+    for (i32 k = 0; k < 3; ++k) gTerrainWaterHooks.addVertex(Point3F{static_cast<f32>(k), 3.0f, 25.0f});
     BatchVertex corners[3] = {};
     corners[0].tex = TextureCoord{0.5f, 0.5f};  // centre: 8
     corners[1].tex = TextureCoord{1.0f, 0.0f};  // corner: 4
     corners[2].tex = TextureCoord{0.0f, 0.5f};  // edge midpoint: 1
     const BatchVertex* const vs[3] = {&corners[0], &corners[1], &corners[2]};
     const i32 indices[3] = {2, 1, 0};
-    gTerrainWater.addTriangle(vs, indices);
+    gTerrainWaterHooks.addTriangle(vs, indices);
     ASSERT_EQ(layer.EdgeTriangleCount(), 1);
     const world::EdgeTriangle& t = layer.EdgeTriangleAt(0);
     EXPECT_EQ(t.vertex[0], 2);
@@ -295,8 +296,6 @@ TEST(WaterEdgeConnection, TerrainCollectorsFeedTheLayerWithTexturePointIndices) 
     EXPECT_EQ(layer.cameraX, 2.0f);
     layer.active = 0;
     layer.BeginEdgeFrame(0, 0);
-    gTerrainWater.addVertex = nullptr;
-    gTerrainWater.addTriangle = nullptr;
 }
 
 }  // namespace

@@ -1,0 +1,12 @@
+#include "world/mainbuffer.h"
+// The main 3D buffer.
+
+#include "app/mainwindow.h"
+
+namespace world {
+
+GS3DBuffer* Main3DBuffer() {
+    return gMainWindow.IsHardwareRendering() ? gMainWindow.deviceBuffer : gMainWindow.mainBuffer;
+}
+
+}  // namespace world
