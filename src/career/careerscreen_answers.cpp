@@ -26,19 +26,19 @@ void ShowOpenGameForMode(i32 mode) { ::career::ShowOpenGameForMode(mode); }
 // The program-wide tournament settings live with the tournament; the
 // hide-rules flag with the rules screen.
 void StoreTournamentDefaults(const TournamentDefaults& d) {
-    gTournamentSettings.format = d.format;
-    gTournamentSettings.days = d.numberOfDays;
-    gTournamentSettings.species = d.species;
-    gTournamentSettings.dayLength = d.dayLength;
+    gSession.tournamentSettings.format = d.format;
+    gSession.tournamentSettings.days = d.numberOfDays;
+    gSession.tournamentSettings.species = d.species;
+    gSession.tournamentSettings.dayLength = d.dayLength;
     gCareerScreens.hideRules = d.hideRules;
 }
 
 TournamentDefaults TournamentSettings() {
     TournamentDefaults d;
-    d.format = gTournamentSettings.format;
-    d.numberOfDays = gTournamentSettings.days;
-    d.species = gTournamentSettings.species;
-    d.dayLength = gTournamentSettings.dayLength;
+    d.format = gSession.tournamentSettings.format;
+    d.numberOfDays = gSession.tournamentSettings.days;
+    d.species = gSession.tournamentSettings.species;
+    d.dayLength = gSession.tournamentSettings.dayLength;
     d.hideRules = gCareerScreens.hideRules;
     return d;
 }

@@ -2,6 +2,7 @@
 
 #include "app/gamehooks.h"
 #include "applib/gstext.h"
+#include "applib/sessionfacts.h"
 #include "base/damage.h"
 #include "base/gsfile.h"
 #include "base/hooktable.h"
@@ -19,8 +20,8 @@ CareerScreenState gCareerScreens;
 
 namespace {
 
-bool Network() { return gAppNetHooks.NetworkGameInProgress(); }
-bool InCareer() { return gCareerHooks.GameMode() == 2; }
+bool Network() { return gSession.network.inProgress; }
+bool InCareer() { return gSession.GameMode() == 2; }
 
 }  // namespace
 
@@ -44,9 +45,9 @@ i32 StatusTextGroup(bool over, bool career, i32 eventIndex) {
 }
 
 void TournamentStatusContinue() {
-    const bool over = gTournament.day > static_cast<u32>(gTournamentSettings.days);
+    const bool over = gTournament.day > static_cast<u32>(gSession.tournamentSettings.days);
     if (!over) {
-        if (!Network() || gAppNetHooks.IsGameHost()) gCareerScreens.Game().NextTournamentDay();
+        if (!Network() || gSession.network.host) gCareerScreens.Game().NextTournamentDay();
         if (!Network())
             gCareerScreens.Game().OpenLakeConditions(kSinglePlayerContext);
         else
@@ -77,7 +78,7 @@ void TournamentStatusContinue() {
         gCareerScreens.hallOfFameOffered = true;
         const i32 slot = gTournament.LocalSlot();
         const Competitor& me = gTournament.competitors[slot >= 0 ? slot : 0];
-        gHallOfFame.AddEntry(gPlayer.name, HallHometown().c_str(), true, gTournamentSettings.species,
+        gHallOfFame.AddEntry(gPlayer.name, HallHometown().c_str(), true, gSession.tournamentSettings.species,
                              static_cast<i32>(gPlayer.skillLevel), static_cast<i32>(me.totalWeight), me.biggestWeight,
                              0);
     }

@@ -13,6 +13,7 @@
 #include "applib/ibutton.h"
 #include "applib/interface.h"
 #include "applib/listbox.h"
+#include "applib/sessionfacts.h"
 #include "applib/textcontrol.h"
 #include "applib/textentry.h"
 #include "base/gsfile.h"
@@ -30,7 +31,7 @@ namespace career {
 namespace {
 
 void Click() { PlaySoundEffect(kClickSound); }
-bool Network() { return gAppNetHooks.NetworkGameInProgress(); }
+bool Network() { return gSession.network.inProgress; }
 
 constexpr const char* kCareerFormats[4] = {"Standard", "Holes", "Elimination", "Varying"};
 
@@ -383,7 +384,7 @@ void InitLaunchWeighIn(ProgInterface* iface, const char*) {
     MarkGameChanged();
     gCareerScreens.returnMarker = kMarkLaunch;
     ApplyScreenPalette(iface, kLakeInvitePalette);
-    const TournamentSettings& s = gTournamentSettings;
+    const TournamentSettings& s = gSession.tournamentSettings;
     if (!Network()) {
         LoadText(kLaunchTextFirstId, "LaunchWeighIn.gst", 0);
         const char* summary = GetText(kLaunchTextFirstId);

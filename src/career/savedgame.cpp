@@ -14,6 +14,7 @@
 #include "app/shellsettings.h"
 #include "app/startup.h"
 #include "applib/gstext.h"
+#include "applib/sessionfacts.h"
 #include "base/gsbfile.h"
 #include "base/strings.h"
 #include "career/circuit.h"
@@ -271,7 +272,7 @@ CommandId ReelSpeedCommand(const char* text) {
 }
 
 bool WriteSavedGame(const SavedGameParts& parts) {
-    const i32 kind = gCareerHooks.GameMode();
+    const i32 kind = gSession.GameMode();
     if (SavedGameExtension(kind) == nullptr) return false;
     const std::string target = gSavedGame.filePath.empty() ? NewSavedGamePath(kind) : gSavedGame.filePath;
     const std::string temporary = SaveGamesPath(kTempSavedGameFile);

@@ -14,6 +14,7 @@
 #include "applib/interface.h"
 #include "applib/listbox.h"
 #include "applib/palette.h"
+#include "applib/sessionfacts.h"
 #include "applib/settings.h"
 #include "applib/textcontrol.h"
 #include "applib/textentry.h"
@@ -261,9 +262,9 @@ u32 OpenGameHandler(u32 id, u32 arg) {
 i32 ShowSaveGame(bool ask) {
     gSave = SaveScreenState{};
     if (GetIniInt("Preferences", "SaveGameQuery", 1, nullptr) == 0 || !GameChanged() ||
-        gAppNetHooks.NetworkGameInProgress())
+        gSession.network.inProgress)
         return 1;
-    const i32 kind = gCareerHooks.GameMode();
+    const i32 kind = gSession.GameMode();
     if (ask) {
         const char* q = MainText(12, 0);
         std::string question = q != nullptr ? q : "Save this %?";

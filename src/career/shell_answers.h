@@ -14,9 +14,6 @@ void SetPlayerSkillValues(const i32* values);
 }  // namespace lake_screen_hooks
 
 namespace fishing_loop_hooks {
-i32 TournamentFormat();
-i32 TournamentDays();
-i32 DayLengthDivisor();
 void CheckEndOfDay();
 }  // namespace fishing_loop_hooks
 namespace app_career_hooks {

@@ -19,6 +19,7 @@
 #include "applib/interface.h"
 #include "applib/listbox.h"
 #include "applib/menu.h"
+#include "applib/sessionfacts.h"
 #include "applib/soundhooks.h"
 #include "applib/textcontrol.h"
 #include "base/gsfile.h"
@@ -43,7 +44,7 @@ constexpr u32 kColumns[] = {25506, 25507, 25508, 25509, 25510, kMarkerColumn, kP
 // The columns' text colours: every row but the player's, and the player's.
 constexpr i32 kRowColour = 255, kPlayerRowColour = 252;
 
-bool Network() { return gAppNetHooks.NetworkGameInProgress(); }
+bool Network() { return gSession.network.inProgress; }
 
 const char* MainText(i32 group, u32 entry) {
     const u32 first = FindTextGroup(kGameTextFirstId, '#', group);
@@ -308,11 +309,11 @@ void ShowStandings(bool endOfDay) {
     OpenVolume("LakeInvite.gsv", 0);
     StandingsState& st = gCareerScreens.standings;
     st.endOfDay = endOfDay;
-    st.finalFlag = endOfDay && gTournament.day == static_cast<u32>(gTournamentSettings.days);
+    st.finalFlag = endOfDay && gTournament.day == static_cast<u32>(gSession.tournamentSettings.days);
     // The layout is chosen before the screen opens: an initialiser that
     // opened the other layout would leave the switcher finishing a screen it
     // has already thrown away.
-    const bool pastLastDay = gTournament.day > static_cast<u32>(gTournamentSettings.days);
+    const bool pastLastDay = gTournament.day > static_cast<u32>(gSession.tournamentSettings.days);
     if (StandingsNeedsFinalLayout(st.finalFlag, endOfDay, pastLastDay, &st.finalRequested)) {
         st.finalFlag = true;
         ShowInterface("StandingsFinal.gsi", StandingsHandler, InitStandings, nullptr);
@@ -334,7 +335,7 @@ void InitStandings(ProgInterface* iface, const char*) {
         st.eliminated = st.leaveChosen = false;
         st.displayed = static_cast<i32>(kFieldSize);
     }
-    const bool pastLastDay = gTournament.day > static_cast<u32>(gTournamentSettings.days);
+    const bool pastLastDay = gTournament.day > static_cast<u32>(gSession.tournamentSettings.days);
     if (StandingsNeedsFinalLayout(st.finalFlag, st.endOfDay, pastLastDay, &st.finalRequested)) {
         st.finalFlag = true;
         ShowInterface("StandingsFinal.gsi", StandingsHandler, InitStandings, nullptr);
@@ -365,7 +366,7 @@ void InitStandings(ProgInterface* iface, const char*) {
     const char* heading = GetText(FindTextGroup(kStandingsTextFirstId, '!', 1));
     AttachControlText(25517, heading != nullptr ? heading : "");
     char line[48];
-    std::snprintf(line, sizeof line, "DAY %d OF %d", static_cast<i32>(gTournament.day) - 1, gTournamentSettings.days);
+    std::snprintf(line, sizeof line, "DAY %d OF %d", static_cast<i32>(gTournament.day) - 1, gSession.tournamentSettings.days);
     AttachControlText(25518, line);
     i32 place = 0;
     const u32 local = gTournamentHooks.LocalNetId();
@@ -394,7 +395,7 @@ void InitStandings(ProgInterface* iface, const char*) {
         AttachControlText(25516, StandingsWeightText(me.totalWeight));
         if (st.finalFlag) AttachControlText(25520, "$" + std::to_string(me.prize));
     }
-    if (place >= st.cut && gTournament.day - 1 <= static_cast<u32>(gTournamentSettings.days)) st.eliminated = true;
+    if (place >= st.cut && gTournament.day - 1 <= static_cast<u32>(gSession.tournamentSettings.days)) st.eliminated = true;
     GiveTextAreaEvents(25501);
 }
 
@@ -440,9 +441,9 @@ u32 StandingsHandler(u32 id, u32 arg) {
         if (!st.finalFlag && !leaving) {
             // One day of several is over: the status screen leads to the next.
             ShowTournamentStatus();
-        } else if (gCareerHooks.GameMode() == 2) {
+        } else if (gSession.GameMode() == 2) {
             // The days left are fished by the computer anglers alone.
-            while (gTournament.day <= static_cast<u32>(gTournamentSettings.days)) {
+            while (gTournament.day <= static_cast<u32>(gSession.tournamentSettings.days)) {
                 gTournament.EndOfDay();
                 ++gTournament.day;
             }

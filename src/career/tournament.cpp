@@ -11,6 +11,7 @@
 #include "app/programmenu.h"
 #include "applib/gstext.h"
 #include "applib/menu.h"
+#include "applib/sessionfacts.h"
 #include "base/endian.h"
 #include "base/hooktable.h"
 #include "base/random.h"
@@ -24,7 +25,6 @@
 namespace career {
 
 Tournament gTournament;
-TournamentSettings gTournamentSettings;
 WeighInPenalty gWeighInPenalty;
 u32 gStandingsReceived = 0;
 bool gTournamentSettingsChanged = false;
@@ -59,8 +59,8 @@ constexpr i32 kSinglePlayHoleMinutes = 90;
 constexpr i32 kLateLimitMinutes = 16;
 constexpr u32 kChunkMarker = 1;
 
-bool Network() { return gAppNetHooks.NetworkGameInProgress(); }
-bool Host() { return gAppNetHooks.IsGameHost(); }
+bool Network() { return gSession.network.inProgress; }
+bool Host() { return gSession.network.host; }
 
 // The menu's day-length item of a day length.
 CommandId DayLengthItem(i32 d) {
@@ -72,7 +72,7 @@ CommandId DayLengthItem(i32 d) {
 
 // The menu items the status keeps in step.
 void CheckSettingItems(bool on) {
-    const TournamentSettings& s = gTournamentSettings;
+    const TournamentSettings& s = gSession.tournamentSettings;
     if (!on) {
         for (u32 i = 0; i < 7; ++i) CheckCommandItem(CommandId::kFirstSpecies + i, false);
         for (u32 i = 1; i <= 4; ++i) CheckCommandItem(CommandId::kNoDays + i, false);
@@ -111,12 +111,12 @@ i32 ClockMinutes(const DayTime& t) { return t.hour * 60 + t.minute; }
 
 // The format as played: Holes on a lake without hole points is Standard.
 i32 PlayedFormat() {
-    const i32 f = gTournamentSettings.format;
+    const i32 f = gSession.tournamentSettings.format;
     return f == kFormatHoles && LakeHoleCount() == 0 ? kFormatStandard : f;
 }
 
 bool FinalHolesDay(const Tournament& t) {
-    return PlayedFormat() == kFormatHoles && t.day == static_cast<u32>(gTournamentSettings.days);
+    return PlayedFormat() == kFormatHoles && t.day == static_cast<u32>(gSession.tournamentSettings.days);
 }
 
 u32 PairBase(i32 group) {
@@ -141,7 +141,7 @@ i32 ClampDayLength(i32 d) { return std::clamp(d, 1, 96); }
 
 i32 Tournament::HoleMinutes() {
     if (!Network()) return kSinglePlayHoleMinutes;
-    const i32 d = ClampDayLength(gTournamentSettings.dayLength);
+    const i32 d = ClampDayLength(gSession.tournamentSettings.dayLength);
     return kDayMinutes / ((kDayMinutes / d) / 5);
 }
 
@@ -188,7 +188,7 @@ void Tournament::Setup(i32 femaleCount) {
     gStandingsReceived = 0;
     day = 1;
     fieldCount = static_cast<i32>(kFieldSize);
-    minimumWeight = MinimumWeightFor(gTournamentSettings.species);
+    minimumWeight = MinimumWeightFor(gSession.tournamentSettings.species);
     const bool network = Network();
     if (!network) femaleCount = gPlayer.IsFemale() ? static_cast<i32>(kFieldSize) : 0;
 
@@ -231,7 +231,7 @@ void Tournament::Setup(i32 femaleCount) {
         for (u32 i = 0; i < kFieldSize; ++i) competitors[i].orderNumber = i;
     }
 
-    if (gTournamentSettings.format == kFormatHoles) {
+    if (gSession.tournamentSettings.format == kFormatHoles) {
         const u32 n = LakeHoleCount();
         const u32 g = n >= 5 ? static_cast<u32>(GetRandom()) % (n / 5) : 0;
         for (u32 k = 0; k < kHoleCount; ++k) holes[k] = n != 0 ? (5 * g + k) % n : 0;
@@ -261,7 +261,7 @@ void Tournament::StartNextEvent() {
         c.eliminated = 0;
     }
     PlaceAtStart(*game_);
-    minimumWeight = MinimumWeightFor(gTournamentSettings.species);
+    minimumWeight = MinimumWeightFor(gSession.tournamentSettings.species);
 }
 
 u32 Tournament::SetHoleDeadline() {
@@ -274,7 +274,7 @@ u32 Tournament::SetHoleDeadline() {
 
 i32 Tournament::EndOfDay() {
     const i32 format = PlayedFormat();
-    const u32 days = static_cast<u32>(gTournamentSettings.days);
+    const u32 days = static_cast<u32>(gSession.tournamentSettings.days);
     const bool network = Network();
     const bool dayBeforeFinal = format == kFormatHoles && day + 1 == days;
     if (network && !Host()) {
@@ -343,7 +343,7 @@ i32 Tournament::EndOfDay() {
 
 bool Tournament::PrizesDue() const {
     const i32 format = PlayedFormat();
-    const u32 days = static_cast<u32>(gTournamentSettings.days);
+    const u32 days = static_cast<u32>(gSession.tournamentSettings.days);
     return day == days || format == kFormatElimination || (format == kFormatHoles && day + 1 == days);
 }
 
@@ -368,7 +368,7 @@ void Tournament::CheckEndOfDay() {
         }
         return;
     }
-    const u32 limit = static_cast<u32>((kDayMinutes / ClampDayLength(gTournamentSettings.dayLength)) / 5);
+    const u32 limit = static_cast<u32>((kDayMinutes / ClampDayLength(gSession.tournamentSettings.dayLength)) / 5);
     if (holeMoves >= limit) return;
     const u32 local = gTournamentHooks.LocalNetId();
     bool localMoved = false;
@@ -421,7 +421,7 @@ void Tournament::MoveToHole(i32 hole) {
 // ---- network records ---------------------------------------------------------------------------
 
 TournamentStatus Tournament::GetStatus() const {
-    const TournamentSettings& s = gTournamentSettings;
+    const TournamentSettings& s = gSession.tournamentSettings;
     const DayTime start = game_->PeriodStart(), end = game_->Deadline();
     TournamentStatus r;
     const u32 w[kStatusWords] = {static_cast<u32>(s.species),      static_cast<u32>(s.days),
@@ -440,7 +440,7 @@ bool Tournament::SetStatus(const TournamentStatus& status) {
     const u32* w = status.words;
     if (w[0] > 6 || w[1] < 1 || w[1] > 4 || w[2] > 2 || w[5] > w[1] + 1) return false;
     CheckSettingItems(false);
-    TournamentSettings& s = gTournamentSettings;
+    TournamentSettings& s = gSession.tournamentSettings;
     if (static_cast<u32>(s.species) != w[0] || static_cast<u32>(s.days) != w[1] || static_cast<u32>(s.format) != w[2])
         gTournamentSettingsChanged = true;
     s.species = static_cast<i32>(w[0]);
@@ -546,14 +546,14 @@ bool Tournament::Save(StreamIO* stream) const {
     u8* p = b.data();
     le::StoreU32(p, kTournamentChunkVersion);
     le::StoreU32(p + 4, kChunkMarker);
-    p[8] = static_cast<u8>(gTournamentSettings.species);
-    p[9] = static_cast<u8>(gTournamentSettings.species >> 8);
+    p[8] = static_cast<u8>(gSession.tournamentSettings.species);
+    p[9] = static_cast<u8>(gSession.tournamentSettings.species >> 8);
     for (u32 i = 0; i < 5; ++i) le::StoreU32(p + 10 + 4 * i, eventDate[i]);
-    p[30] = static_cast<u8>(gTournamentSettings.days);
+    p[30] = static_cast<u8>(gSession.tournamentSettings.days);
     p[31] = static_cast<u8>(day);
     p[32] = static_cast<u8>(minimumWeight);
     p[33] = static_cast<u8>(minimumWeight >> 8);
-    p[34] = static_cast<u8>(gTournamentSettings.format);
+    p[34] = static_cast<u8>(gSession.tournamentSettings.format);
     p[35] = static_cast<u8>(std::clamp(fieldCount, 0, 100));
     for (u32 i = 0; i < kFieldSize; ++i) competitors[i].Store(p + 36 + i * kCompetitorBytes);
     const Competitor* human = nullptr;
@@ -591,7 +591,7 @@ bool Tournament::Load(StreamIO* stream) {
     if (version >= 2 && !stream->Read(sizeof tail, tail)) return false;
 
     title = LakeTitle();
-    TournamentSettings& s = gTournamentSettings;
+    TournamentSettings& s = gSession.tournamentSettings;
     if (static_cast<u32>(s.species) != species || static_cast<u32>(s.days) != days ||
         static_cast<u32>(s.format) != format)
         gTournamentSettingsChanged = true;

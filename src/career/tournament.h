@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "applib/sessionfacts.h"
 #include "platform/basetypes.h"
 
 class StreamIO;
@@ -71,14 +72,6 @@ struct Competitor {
     // The 56-byte record; Load leaves name and home empty.
     void Store(u8* out) const;
     void Load(const u8* in);
-};
-
-// The program-wide tournament settings beside the record.
-struct TournamentSettings {
-    i32 species = 0;     // species group 0..6
-    i32 days = 1;        // 1..4
-    i32 format = 0;      // TournamentFormat
-    i32 dayLength = 32;  // the lake clock's scale D, 1..96
 };
 
 // A received status record (sixteen u32).
@@ -246,7 +239,6 @@ private:
 };
 
 extern Tournament gTournament;
-extern TournamentSettings gTournamentSettings;
 // The last weigh-in's penalty (tenths of a pound) and its parts for the
 // standings screen's text.
 struct WeighInPenalty {

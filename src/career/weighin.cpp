@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/gamehooks.h"
+#include "applib/sessionfacts.h"
 #include "base/random.h"
 #include "career/careerscreens.h"
 #include "career/player.h"
@@ -60,7 +61,7 @@ u32 EliminationPrize(u32 i) {
     return i < 10 ? kTop[i] : 500;
 }
 
-bool Network() { return gAppNetHooks.NetworkGameInProgress(); }
+bool Network() { return gSession.network.inProgress; }
 i32 Skill() { return std::clamp(static_cast<i32>(gPlayer.skillLevel), 0, 2); }
 bool BassGroup(i32 group) { return group == 0 || group == 6; }
 
@@ -76,7 +77,7 @@ u32 SlotCount(const LakeData& lake) {
 
 i32 LiveWellLateness(const Tournament& t) {
     if (Network()) return 0;
-    if (gTournamentSettings.format == kFormatHoles && t.day == static_cast<u32>(gTournamentSettings.days)) return 0;
+    if (gSession.tournamentSettings.format == kFormatHoles && t.day == static_cast<u32>(gSession.tournamentSettings.days)) return 0;
     const DayTime now = t.Game().ClockNow(), end = t.Game().Deadline();
     return std::max(0, (now.hour * 60 + now.minute) - (end.hour * 60 + end.minute));
 }
@@ -222,7 +223,7 @@ void Tournament::FishDay(Competitor& comp, i32 place) {
                 }
                 r -= ab;
             }
-            if (hooked == nullptr || SpeciesGroupOf(static_cast<u32>(hooked->species)) != gTournamentSettings.species)
+            if (hooked == nullptr || SpeciesGroupOf(static_cast<u32>(hooked->species)) != gSession.tournamentSettings.species)
                 continue;
             i32 w = RollFishWeight(*hooked, place);
             if (Network()) w = static_cast<i32>(0.8 * w);
@@ -287,7 +288,7 @@ void Tournament::SortOverall() {
 // ---- prizes ------------------------------------------------------------------------------------
 
 void Tournament::AwardPrizes() {
-    const TournamentSettings& s = gTournamentSettings;
+    const TournamentSettings& s = gSession.tournamentSettings;
     const bool full = s.days >= 3 && BassGroup(s.species);
     const bool lastDay = day == static_cast<u32>(s.days);
     const i32 format = s.format == kFormatHoles && (CurrentLakeData() == nullptr || CurrentLakeData()->holeCount == 0)

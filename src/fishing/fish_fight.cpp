@@ -10,6 +10,7 @@
 #include "app/gamehooks.h"
 #include "app/shellsettings.h"
 #include "applib/gstext.h"
+#include "applib/sessionfacts.h"
 #include "base/hooktable.h"
 #include "fishing/caster.h"
 #include "fishing/fish.h"
@@ -27,7 +28,7 @@ namespace fishing {
 
 FightValues gFight;
 FightHooks gFightHooks;
-KV_HOOK_TABLE(FightHooks, gFightHooks, NetworkTournamentRunning, TournamentSpecies, TournamentMinWeight,
+KV_HOOK_TABLE(FightHooks, gFightHooks, NetworkTournamentRunning, TournamentMinWeight,
               LiveWellAddFish, OpenFishCaught, ShowPendingLiveWellMessage);
 
 namespace {
@@ -496,8 +497,8 @@ void Fish::CatchFish() {
     if (gActiveFish != this) return;
     ReleaseActiveFish();
     state = requestedState = FishState::kCaught;
-    const bool networked = gAppNetHooks.NetworkGameInProgress();
-    if (gFightHooks.NetworkTournamentRunning() && SpeciesCategory(species) == gFightHooks.TournamentSpecies() &&
+    const bool networked = gSession.network.inProgress;
+    if (gFightHooks.NetworkTournamentRunning() && SpeciesCategory(species) == gSession.tournamentSettings.species &&
         gFightHooks.TournamentMinWeight() < weight) {
         gFightHooks.LiveWellAddFish(this);
     }

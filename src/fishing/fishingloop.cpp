@@ -17,6 +17,7 @@
 #include "applib/input.h"
 #include "applib/menu.h"
 #include "applib/menupopup.h"
+#include "applib/sessionfacts.h"
 #include "base/hooktable.h"
 #include "engine3d/buffer3d.h"
 #include "fishing/boat.h"
@@ -49,8 +50,7 @@ namespace fishing {
 FishingLoop gFishingLoop{world::GameScenePasses(), world::GameLakeParts()};
 FishingLoopHooks gFishingLoopHooks;
 KV_HOOK_TABLE(FishingLoopHooks, gFishingLoopHooks, OpenSimPanel, HandleSimPanelKey, ArmLakeViewHotspot,
-              OpenDepthSounder, DepthSounderStep, CloseFishingScreens, TournamentFormat, TournamentDays,
-              DayLengthDivisor, CheckEndOfDay, LiveWellTick, SetGameMode);
+              OpenDepthSounder, DepthSounderStep, CloseFishingScreens, CheckEndOfDay, LiveWellTick, SetGameMode);
 bool ReopenDepthSounder = false;
 bool ViewKeyDown = false;
 bool SkipNextPresent = false;
@@ -82,7 +82,7 @@ namespace {
 // The N key writes these out; nothing adds to the list, so the file is empty.
 std::vector<std::string> LoadedFileNames;
 
-bool NetworkGame() { return gAppNetHooks.NetworkGameInProgress(); }
+bool NetworkGame() { return gSession.network.inProgress; }
 
 bool SameName(const char* a, const char* b) {
     if (a == nullptr || b == nullptr) return false;
@@ -289,13 +289,13 @@ bool LakeClockPastDayEnd() {
 }
 
 bool IsFishingDayOver() {
-    if (NetworkGame() && gFishingLoopHooks.TournamentFormat() == kHolesFormat &&
-        gCareerHooks.TournamentDay() >= gFishingLoopHooks.TournamentDays()) {
-        const i32 holes = HolesPerDay(gFishingLoopHooks.DayLengthDivisor());
-        return holes >= 0 && gAppNetHooks.IsGameHost() && gCareerHooks.TournamentHole() == holes &&
+    if (NetworkGame() && gSession.tournamentSettings.format == kHolesFormat &&
+        gCareerHooks.TournamentDay() >= gSession.tournamentSettings.days) {
+        const i32 holes = HolesPerDay(gSession.tournamentSettings.dayLength);
+        return holes >= 0 && gSession.network.host && gCareerHooks.TournamentHole() == holes &&
                LakeClockPastDayEnd();
     }
-    return gCareerHooks.GameMode() != 0 && LakeClockPastDayEnd();
+    return gSession.GameMode() != 0 && LakeClockPastDayEnd();
 }
 
 // ---- the frame ----------------------------------------------------------------------------
@@ -367,10 +367,10 @@ void FishingLoop::Update() {
 
     if (!NetworkGame()) {
         if (IsFishingDayOver()) gFishingLoopHooks.CheckEndOfDay();
-    } else if (gFishingLoopHooks.TournamentFormat() == kHolesFormat &&
-               gCareerHooks.TournamentDay() == gFishingLoopHooks.TournamentDays()) {
-        const i32 holes = HolesPerDay(gFishingLoopHooks.DayLengthDivisor());
-        if (holes >= 0 && gCareerHooks.TournamentHole() < holes && LakeClockPastDayEnd() && gAppNetHooks.IsGameHost())
+    } else if (gSession.tournamentSettings.format == kHolesFormat &&
+               gCareerHooks.TournamentDay() == gSession.tournamentSettings.days) {
+        const i32 holes = HolesPerDay(gSession.tournamentSettings.dayLength);
+        if (holes >= 0 && gCareerHooks.TournamentHole() < holes && LakeClockPastDayEnd() && gSession.network.host)
             gFishingLoopHooks.CheckEndOfDay();
     }
     media_.AmbientSoundUpdate();

@@ -47,8 +47,7 @@ inline constexpr f32 kCatchSpeed = 2.03125f;
 struct FightHooks {
     // A tournament exists and runs in a networked game: false.
     bool (*NetworkTournamentRunning)() = KV_HOOK_REQUIRED(FightHooks, NetworkTournamentRunning);
-    // The tournament's species category and minimum weight (tenths of a pound).
-    i32 (*TournamentSpecies)() = KV_HOOK_REQUIRED(FightHooks, TournamentSpecies, [] { return -1; });
+    // The tournament's minimum weight (tenths of a pound).
     i32 (*TournamentMinWeight)() = KV_HOOK_REQUIRED(FightHooks, TournamentMinWeight);
     // Puts the fish straight into the live well.
     void (*LiveWellAddFish)(Fish* fish) = KV_HOOK_REQUIRED(FightHooks, LiveWellAddFish);

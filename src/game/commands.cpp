@@ -20,6 +20,7 @@
 #include "applib/interface.h"
 #include "applib/menu.h"
 #include "applib/palette.h"
+#include "applib/sessionfacts.h"
 #include "applib/settings.h"
 #include "base/gsfile.h"
 #include "engine3d/buffer3d.h"
@@ -81,7 +82,7 @@ void ChooseDevice(CommandId id) {
 struct Dispatch {
     const GameLayers& layers;
 
-    bool InNetworkGame() { return layers.NetworkGameInProgress(); }
+    static bool InNetworkGame() { return gSession.network.inProgress; }
 
     // The save offer before a command leaves the game; false when it was cancelled.
     bool SaveOfferAccepted() { return layers.ShowSaveGame(true) != kSaveCancelled; }

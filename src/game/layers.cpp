@@ -109,8 +109,6 @@ i32 GameLayers::ShowSaveGame(bool ask) const { return career::ShowSaveGame(ask);
 void GameLayers::StoreTournamentDefaults(const TournamentDefaults& values) const {
     career::app_career_hooks::StoreTournamentDefaults(values);
 }
-TournamentDefaults GameLayers::TournamentSettings() const { return career::app_career_hooks::TournamentSettings(); }
-i32 GameLayers::GameMode() const { return net::app_career_hooks::GameMode(); }
 i32 GameLayers::TournamentDay() const { return career::app_career_hooks::TournamentDay(); }
 i32 GameLayers::TournamentHole() const { return career::app_career_hooks::TournamentHole(); }
 i32 GameLayers::CareerEventIndex() const { return career::app_career_hooks::CareerEventIndex(); }
@@ -134,9 +132,6 @@ void GameLayers::MoveToHole(i32 hole) const {
 
 // ---- the network game ----------------------------------------------------------------------------
 
-bool GameLayers::NetworkGameInProgress() const { return net::app_net_hooks::NetworkGameInProgress(); }
-bool GameLayers::NetworkGameStarted() const { return net::app_net_hooks::NetworkGameStarted(); }
-bool GameLayers::IsGameHost() const { return net::app_net_hooks::IsGameHost(); }
 void GameLayers::LeaveNetworkGame(bool tellOthers) const { net::app_net_hooks::LeaveNetworkGame(tellOthers); }
 void GameLayers::NetworkScreenApplyChoice() const { net::NetworkScreenApplyChoice(); }
 void GameLayers::OpenMultiPlayerScreen() const { net::OpenMultiPlayerScreen(); }

@@ -82,8 +82,6 @@ public:
     // saved-game, standings and hall-of-fame screens.
     virtual i32 ShowSaveGame(bool ask) const;
     virtual void StoreTournamentDefaults(const TournamentDefaults& values) const;
-    virtual TournamentDefaults TournamentSettings() const;
-    virtual i32 GameMode() const;
     virtual i32 TournamentDay() const;
     virtual i32 TournamentHole() const;
     virtual i32 CareerEventIndex() const;
@@ -109,9 +107,6 @@ public:
     virtual void MoveToHole(i32 hole) const;
 
     // The network game.
-    virtual bool NetworkGameInProgress() const;
-    virtual bool NetworkGameStarted() const;
-    virtual bool IsGameHost() const;
     virtual void LeaveNetworkGame(bool tellOthers) const;
     virtual void NetworkScreenApplyChoice() const;
     virtual void OpenMultiPlayerScreen() const;

@@ -16,6 +16,7 @@
 #include "applib/gstext.h"
 #include "applib/menu.h"
 #include "applib/palette.h"
+#include "applib/sessionfacts.h"
 #include "applib/settings.h"
 #include "base/gsfile.h"
 #include "core/resmanager.h"
@@ -72,20 +73,20 @@ void ProgramMenuCallback() { GameStart().UpdateProgramMenu(); }
 void GameStart::UpdateProgramMenu() const {
     GSMenu* menu = gProgramMenu;
     if (menu == nullptr) return;
-    const bool network = layers_.NetworkGameInProgress();
-    const i32 mode = layers_.GameMode();
+    const bool network = gSession.network.inProgress;
+    const i32 mode = gSession.GameMode();
     const i32 skill = layers_.PlayerSkillLevel();
     const bool panel = layers_.ControlPanelLoaded();
     const bool onLake = panel || ControlExists(13000) || ControlExists(15000);
 
-    Grey(kLobby, !layers_.NetworkGameStarted());
+    Grey(kLobby, !gSession.network.online);
     if (network) {
         Grey(kWeighIn, true);
         Grey(kNextHole, true);
         Grey(kChat, false);
         Grey(kSave, true);
     }
-    if (mode != 0 || (network && !layers_.IsGameHost()))
+    if (mode != 0 || (network && !gSession.network.host))
         for (CommandId id = kFirstSkillLevel; id <= kLastSkillLevel; ++id) Grey(id, true);
     RunningMedia().JoystickReset();
     if (!network) {
@@ -94,9 +95,9 @@ void GameStart::UpdateProgramMenu() const {
         const bool career = mode == 2 && layers_.CareerEventIndex() > 0;
         const bool free = !ControlExists(25550) && !ControlExists(25500);
         const bool weighIn = mode != 0 && onLake;
-        const TournamentDefaults settings = layers_.TournamentSettings();
+        const TournamentSettings& settings = gSession.tournamentSettings;
         const bool nextHole =
-            weighIn && settings.format == 1 && day == settings.numberOfDays && layers_.TournamentHole() < 5;
+            weighIn && settings.format == 1 && day == settings.days && layers_.TournamentHole() < 5;
         Grey(kTournamentStandings, !(free && tournament));
         Grey(kCareerStandings, !(free && career));
         Grey(kWeighIn, !weighIn);

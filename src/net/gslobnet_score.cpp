@@ -37,7 +37,7 @@ bool BuildScoreRecord(NetSession& s, u32 id, const LiveWellReplyMsg& summary, u8
     PutU32(out + 34, s.game.LakeId());
     std::memcpy(out + 38, s.gameId, 16);
     out[54] = static_cast<u8>(s.game.TournamentDay());
-    out[55] = static_cast<u8>(s.tournamentGame);
+    out[55] = static_cast<u8>(s.facts.tournament);
     out[56] = static_cast<u8>(summary.values[0]);
     PutU16(out + 57, summary.values[1]);
     PutU16(out + 59, summary.values[2]);
@@ -48,7 +48,7 @@ bool BuildScoreRecord(NetSession& s, u32 id, const LiveWellReplyMsg& summary, u8
 
 namespace {
 bool ScoresStored(NetSession& s) {
-    return s.networkGame && s.comm && s.comm->ProviderType() == kProviderOnline && s.roomNumber;
+    return s.facts.inProgress && s.comm && s.comm->ProviderType() == kProviderOnline && s.roomNumber;
 }
 }  // namespace
 

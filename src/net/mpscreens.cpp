@@ -257,7 +257,7 @@ bool ToggleReportsClick(bool wasOn) { return !wasOn; }
 i32 MultiplayerGameType() { return m.gameType; }
 void SetMultiplayerGameType(i32 type) {
     m.gameType = type;
-    gNet.tournamentGame = type == 1 ? 1 : 0;
+    gSession.network.tournament = type == 1 ? 1 : 0;
 }
 i32 TransportChoice() { return gShellSettings.networkProtocol == 1 ? 1 : 0; }
 const std::vector<std::string>& MpListRows() { return m.rows; }
@@ -324,7 +324,7 @@ u32 MultiPlayerHandler(u32 id, u32 arg) {
         return arg;
     }
     const u32 now = static_cast<u32>(win::timeGetTime());
-    if (gNet.networkGame) {
+    if (gSession.network.inProgress) {
         if (now - m.hubStopwatch >= kHubReminderMs) {
             m.hubStopwatch = now;
             const u32 group = FindTextGroup(kGameTextFirstId, '#', 17);

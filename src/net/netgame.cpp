@@ -395,8 +395,6 @@ void NetGame::SetPlayerProfile(u32 skill, const u8 experience[kProfileExperience
 
 u32 NetGame::TournamentDay() { return career::gTournament.day; }
 
-u32 NetGame::TournamentDays() { return static_cast<u32>(std::max(career::gTournamentSettings.days, 0)); }
-
 // A network field: computer anglers of both groups, their name and town
 // pairs taken from the names table, which no screen of a network game has
 // loaded before the first day.
@@ -467,7 +465,7 @@ void NetGame::FreeCurrentLake() { world::FreeCurrentLake(); }
 void NetGame::SetupRoomTournament(const RoomConditions& r) {
     career::gPlayer.SetSkillLevel(r.skill, false);
     if (r.species <= 6 && r.days >= 1 && r.days <= 4 && r.format <= career::kFormatElimination) {
-        career::TournamentSettings& s = career::gTournamentSettings;
+        TournamentSettings& s = gSession.tournamentSettings;
         if (s.species != r.species || s.days != r.days || s.format != r.format) career::gTournamentSettingsChanged = true;
         s.species = r.species;
         s.days = r.days;
@@ -497,9 +495,9 @@ void NetGame::ApplyRoomConditions(const RoomConditions& r) {
     world::UpdateSeasonalLakeValues();
 }
 
-u32 NetGame::DayScale() { return static_cast<u32>(career::ClampDayLength(career::gTournamentSettings.dayLength)); }
+u32 NetGame::DayScale() { return static_cast<u32>(career::ClampDayLength(gSession.tournamentSettings.dayLength)); }
 
-void NetGame::SetDayScale(u32 scale) { career::gTournamentSettings.dayLength = static_cast<i32>(scale); }
+void NetGame::SetDayScale(u32 scale) { gSession.tournamentSettings.dayLength = static_cast<i32>(scale); }
 
 // ---- the main window ----------------------------------------------------------------------
 

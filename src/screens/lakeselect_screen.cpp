@@ -23,6 +23,7 @@
 #include "applib/menu.h"
 #include "applib/palette.h"
 #include "applib/scrollbar.h"
+#include "applib/sessionfacts.h"
 #include "applib/textentry.h"
 #include "base/gsfile.h"
 #include "base/hooktable.h"
@@ -139,8 +140,8 @@ void LakeListDraw(GSHotspot* h) {
     list->selHoverColour = saved[3];
 }
 
-bool Networked() { return gAppNetHooks.NetworkGameInProgress(); }
-i32 GameType() { return gCareerHooks.GameMode(); }
+bool Networked() { return gSession.network.inProgress; }
+i32 GameType() { return gSession.GameMode(); }
 
 // The message of a group and entry of the text table, with the buttons of
 // the first texts of two groups; 1 when the first button was chosen.
@@ -578,7 +579,7 @@ void InitLakeSelect(ProgInterface* iface, const char*) {
     const i32 level = gCareerHooks.PlayerSkillLevel();
     gState.skillButton = kSkillEasy + static_cast<u32>(level >= 0 && level <= 2 ? level : 0);
     gState.skills.ApplyPreset(static_cast<i32>(gState.skillButton - kSkillEasy));
-    gState.speciesGroup = fishing::gFightHooks.TournamentSpecies();
+    gState.speciesGroup = gSession.tournamentSettings.species;
     for (i32 group = 0; group < kGroupCount; ++group) CheckSpeciesItem(group, false);
     SetUpLists();
     CheckSpeciesItem(gState.speciesGroup, true);

@@ -13,6 +13,7 @@
 #include "applib/menu.h"
 #include "applib/menupopup.h"
 #include "app/shellsettings.h"
+#include "applib/sessionfacts.h"
 #include "fishing/boat.h"
 #include "fishing/caster.h"
 #include "fishing/lure.h"
@@ -42,7 +43,7 @@ void StopBoat() {
 }
 
 // Letters are read as typed while no network game runs.
-bool NetworkGameRunning() { return gAppNetHooks.NetworkGameInProgress() && gAppNetHooks.NetworkGameStarted(); }
+bool NetworkGameRunning() { return gSession.network.inProgress && gSession.network.online; }
 
 // A list of the bar is open, or the bar takes the keys (Alt highlighted it):
 // the next letter is its mnemonic, not the panel's key.

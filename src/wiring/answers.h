@@ -42,7 +42,6 @@ void WireScreensFromCareer();
 
 // The network game.
 void WireAppFromNet();
-void WireWorldFromNet();
 void WireFishingFromNet();
 void WireScreensFromNet();
 void WireCareerFromNet();

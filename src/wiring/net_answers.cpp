@@ -72,20 +72,12 @@
 namespace wiring {
 
 void WireAppFromNet() {
-    gCareerHooks.GameMode = net::app_career_hooks::GameMode;
     gCareerHooks.OpenPlayerInfoScreen = net::app_career_hooks::OpenPlayerInfoScreen;
-    gAppNetHooks.NetworkGameInProgress = net::app_net_hooks::NetworkGameInProgress;
-    gAppNetHooks.NetworkGameStarted = net::app_net_hooks::NetworkGameStarted;
-    gAppNetHooks.IsGameHost = net::app_net_hooks::IsGameHost;
     gAppNetHooks.LeaveNetworkGame = net::app_net_hooks::LeaveNetworkGame;
     gAppNetHooks.PumpNetworkGame = net::app_net_hooks::PumpNetworkGame;
     gAppNetHooks.UpdateMessagesWindow = net::app_net_hooks::UpdateMessagesWindow;
     gAppNetHooks.OpenMultiPlayerScreen = net::OpenMultiPlayerScreen;
     gAppNetHooks.ChatUpdateHover = net::app_net_hooks::ChatUpdateHover;
-}
-
-void WireWorldFromNet() {
-    world::gLakeHooks.NetworkFreeFishing = net::lake_hooks::NetworkFreeFishing;
 }
 
 void WireFishingFromNet() {

@@ -83,7 +83,6 @@ void WireWorld() {
     WireWorldFromFishing();
     WireWorldFromScreens();
     WireWorldFromCareer();
-    WireWorldFromNet();
 }
 
 void WireFishing() {

@@ -11,6 +11,7 @@
 #include "app/mainwin_fixture.h"
 #include "app/tooltips.h"
 #include "applib/gstext.h"
+#include "applib/sessionfacts.h"
 #include "base/names.h"
 #include "engine3d/buffer3d.h"
 #include "font/gsf_writer.h"
@@ -19,6 +20,7 @@
 #include "platform/win/kernel.h"
 #include "platform/win/user.h"
 #include "platform/win/win_layer.h"
+#include "support/fresh_state.h"
 
 using namespace mainwintest;
 
@@ -97,19 +99,16 @@ Game* gGame = nullptr;
 
 void InstallGame(Game* game) {
     gGame = game;
-    gCareerHooks.GameMode = [] { return gGame->mode; };
+    gSession.chosenMode = game->mode;
+    gSession.network.inProgress = game->network;
+    gSession.network.tournament = game->network && game->mode == 1 ? 1 : 0;
+    gSession.network.host = game->host;
     gCareerHooks.TournamentActive = [] { return gGame->tournament; };
     gCareerHooks.TournamentHole = [] { return gGame->hole; };
     gCareerHooks.TournamentDay = [] { return gGame->day; };
-    gCareerHooks.TournamentSettings = [] {
-        TournamentDefaults s;
-        s.format = gGame->format;
-        s.numberOfDays = gGame->days;
-        return s;
-    };
+    gSession.tournamentSettings.format = game->format;
+    gSession.tournamentSettings.days = game->days;
     gCareerHooks.StandingsFinal = [] { return gGame->final; };
-    gAppNetHooks.NetworkGameInProgress = [] { return gGame->network; };
-    gAppNetHooks.IsGameHost = [] { return gGame->host; };
 }
 
 struct TextIdCase {
@@ -159,6 +158,7 @@ TEST(ToolTipText, IdFollowsGameModeNetworkRoleAndTournamentDay) {
         {"standings not final", 25500, Game{}, 25500},
         {"any other control", 10001, final, 10001},
     };
+    const FreshState<SessionFacts> fresh(gSession);
     for (const TextIdCase& c : cases) {
         SCOPED_TRACE(c.what);
         Game game = c.game;
@@ -166,7 +166,6 @@ TEST(ToolTipText, IdFollowsGameModeNetworkRoleAndTournamentDay) {
         EXPECT_EQ(ToolTipTextId(c.control), c.expected);
     }
     gCareerHooks = AppCareerHooks{};
-    gAppNetHooks = AppNetHooks{};
     gGame = nullptr;
 }
 

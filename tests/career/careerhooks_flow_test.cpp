@@ -114,7 +114,7 @@ protected:
         gScreenHooks = AppScreenHooks{};
         gCircuit = Circuit{};
         SetFrontEndGameType(0);
-        gTournamentSettings = TournamentSettings{};
+        gSession.tournamentSettings = TournamentSettings{};
         TournamentTest::TearDown();
     }
     // The small lake "Pond" (start point 100, 100) entered, a boat on it.
@@ -153,8 +153,8 @@ TEST_F(CareerHooksFlowTest, TheNextDayStartsANewMorningOnTheLakeADayLater) {
         SCOPED_TRACE(c.what);
         gFlowLog.steps.clear();
         gFlowLog.conditions.clear();
-        gTournamentSettings.format = c.format;
-        gTournamentSettings.days = 3;
+        gSession.tournamentSettings.format = c.format;
+        gSession.tournamentSettings.days = 3;
         gTournament.day = c.day;
         world::Lake& lake = *world::gLake;
         WorldClock& clock = lake.weather.clock;
@@ -247,7 +247,7 @@ TEST_F(CareerHooksFlowTest, TheNetworkQuestionAsksWithTheGamesOwnTexts) {
 TEST_F(CareerHooksFlowTest, StartingTheConditionsSetsASingleTournamentUp) {
     UnloadText(kNpcNamesFirstId);  // no screen has loaded it yet
     std::snprintf(gPlayer.name, sizeof gPlayer.name, "Dana Reel");
-    gTournamentSettings.species = 1;
+    gSession.tournamentSettings.species = 1;
     LakeConditions record{};
     gLakeScreenHooks.SetupTournament(49, record);
     EXPECT_EQ(gTournament.day, 1u);
@@ -271,7 +271,7 @@ TEST_F(CareerHooksFlowTest, StartingTheConditionsSetsASingleTournamentUp) {
 TEST_F(CareerHooksFlowTest, ASavedGameReadBackIsOfItsOwnKind) {
     for (i32 kind : {2, 1, 0}) {
         career::SavedGameParts().SetGameKind(kind);
-        EXPECT_EQ(FrontEndGameType(), kind);
+        EXPECT_EQ(gSession.chosenMode, kind);
     }
 }
 
@@ -298,8 +298,8 @@ TEST_F(CareerHooksFlowTest, AReadGameGoesOnAtItsScreenWithThePanelClosed) {
 TEST_F(CareerHooksFlowTest, TheFinalHolesDayMovesBoatAndClockFromHoleToHoleThenWeighsIn) {
     EnterPond();
     SoundRecorder sound;
-    gTournamentSettings.format = kFormatHoles;
-    gTournamentSettings.days = 3;
+    gSession.tournamentSettings.format = kFormatHoles;
+    gSession.tournamentSettings.days = 3;
     gTournament.day = 3;
     for (u32 k = 0; k < kHoleCount; ++k) gTournament.holes[k] = k;
     gTournament.holeMoves = 1;
@@ -359,10 +359,6 @@ TEST_F(CareerHooksFlowTest, TheWeighInReadsAndEmptiesTheLiveWell) {
 }
 
 TEST_F(CareerHooksFlowTest, TheShellAndTheFishingLoopSeeTheRunningTournament) {
-    gTournamentSettings = TournamentSettings{2, 4, kFormatElimination, 48};
-    EXPECT_EQ(fishing::gFishingLoopHooks.TournamentFormat(), kFormatElimination);
-    EXPECT_EQ(fishing::gFishingLoopHooks.TournamentDays(), 4);
-    EXPECT_EQ(fishing::gFishingLoopHooks.DayLengthDivisor(), 48);
     EXPECT_FALSE(gCareerHooks.TournamentActive());
     EXPECT_FALSE(gTournament.Running());
     gTournament.day = 2;

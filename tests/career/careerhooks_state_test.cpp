@@ -58,7 +58,7 @@ protected:
         gLakeScreenHooks = lakeHooks;
         gScreenHooks = AppScreenHooks{};
         gTournament = Tournament{};
-        gTournamentSettings = TournamentSettings{};
+        gSession.tournamentSettings = TournamentSettings{};
         gSavedDeadline = DayTime{};
         gSavedGame = SavedGameState{};
         lakeselect::ResetLakeSelectForTesting();
@@ -143,8 +143,8 @@ TEST_F(CareerStateHooksTest, TheFinalHolesDayWeighsInAtTheDeadlineSavedTheDayBef
                          Case{"Standard, last day", kFormatStandard, 3, 3, false},
                          Case{"no tournament", kFormatHoles, 3, 0, false}}) {
         SCOPED_TRACE(c.what);
-        gTournamentSettings.format = c.format;
-        gTournamentSettings.days = c.days;
+        gSession.tournamentSettings.format = c.format;
+        gSession.tournamentSettings.days = c.days;
         gTournament.day = c.day;
         i32 hour = -1, minute = -1;
         EXPECT_EQ(gLakeScreenHooks.FinalDayWeighIn(&hour, &minute), c.final);

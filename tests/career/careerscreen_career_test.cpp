@@ -67,7 +67,7 @@ protected:
         wiring::WireAppFromCareer();
         wiring::WireAppFromScreens();
         gCircuit = Circuit{keptLake};
-        gCareerHooks.GameMode = [] { return 2; };
+        PlayGameKind(2);
         InstallRunHooks();
         std::snprintf(gPlayer.name, sizeof gPlayer.name, "Sam Shore");
         std::snprintf(gPlayer.city, sizeof gPlayer.city, "Elk Bend");

@@ -97,9 +97,6 @@ TEST_F(SaveScreenTest, OnlyASoloTripWithoutANameAsksForTheName) {
         {true, "sam", 0, 1},
     };
     static i32 asked = 0;
-    static bool network = false;
-    gAppNetHooks.NetworkGameInProgress = [] { return network; };
-    gCareerHooks.GameMode = [] { return 0; };
     OnLakeMarlow();
     gSaveScreenHooks.NamePlayer = [] {
         ++asked;
@@ -107,7 +104,7 @@ TEST_F(SaveScreenTest, OnlyASoloTripWithoutANameAsksForTheName) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.network ? "network" : "solo") << ", name \"" << c.name << "\"");
-        network = c.network;
+        gSession.network.inProgress = c.network;
         asked = 0;
         std::snprintf(gPlayer.name, sizeof gPlayer.name, "%s", c.name);
         MarkGameChanged();

@@ -96,7 +96,7 @@ TEST_F(CareerScriptTest, ThreeDaysFromTheOptionsToTheHallOfFame) {
     TournamentOptionsHandler(25360, 0);
     EXPECT_EQ(ControlText(25360), "3");
     TournamentOptionsHandler(25354, 0);
-    EXPECT_EQ(gTournamentSettings.days, 3);
+    EXPECT_EQ(gSession.tournamentSettings.days, 3);
     EXPECT_EQ(gScript.conditions, std::vector<i32>{kSinglePlayerContext});
 
     gTournament.Setup(0);
@@ -185,6 +185,6 @@ TEST_F(CareerScriptTest, OnlyAChangedSettingShowsTheHiddenRulesAgain) {
         for (u32 id : c.clicks) TournamentOptionsHandler(id, 0);
         TournamentOptionsHandler(25354, 0);
         EXPECT_EQ(gTournamentSettingsChanged, c.changed);
-        gTournamentSettings = TournamentSettings{};
+        gSession.tournamentSettings = TournamentSettings{};
     }
 }

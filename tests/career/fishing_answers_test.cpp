@@ -14,6 +14,7 @@
 #include "fishing/fish.h"
 #include "fishing/species.h"
 #include "fishing/strike.h"
+#include "support/session_facts.h"
 #include "world/lake.h"
 #include "world/lakedata.h"
 #include "wiring/answers.h"
@@ -33,12 +34,11 @@ protected:
     void SetUp() override {
         boat = fishing::gBoatHooks;
         fight = fishing::gFightHooks;
-        net = gAppNetHooks;
         career = gCareerHooks;
         fish = fishing::gFishHooks;
         gSeen = Seen{};
         gTournament = Tournament{};
-        gTournamentSettings = TournamentSettings{};
+        gSession.tournamentSettings = TournamentSettings{};
         gPlayer = Player{};
         wiring::WireFishingFromCareer();
         wiring::WireAppFromCareer();  // the boat asks the shell whether a tournament is played
@@ -48,18 +48,17 @@ protected:
         fishing::gActiveFish = nullptr;
         fishing::gBoatHooks = boat;
         fishing::gFightHooks = fight;
-        gAppNetHooks = net;
         gCareerHooks = career;
         fishing::gFishHooks = fish;
         gTournament = Tournament{};
-        gTournamentSettings = TournamentSettings{};
+        gSession.tournamentSettings = TournamentSettings{};
         gPlayer = Player{};
     }
     fishing::BoatHooks boat;
     AppCareerHooks career;
     fishing::FightHooks fight;
-    AppNetHooks net;
     fishing::FishHooks fish;
+    FreshState<SessionFacts> freshSession{gSession};
 };
 
 TEST_F(FishingCareerHooksTest, TheBoatKeepsNearItsHoleOnlyWhileATournamentHoldsItThere) {
@@ -93,13 +92,13 @@ TEST_F(FishingCareerHooksTest, TheBoatKeepsNearItsHoleOnlyWhileATournamentHoldsI
         gTournament.day = c.day;
         gTournament.atHole = c.atHole;
         gTournament.currentHole = c.hole;
-        gTournamentSettings.format = c.format;
+        gSession.tournamentSettings.format = c.format;
         EXPECT_EQ(fishing::IsOutsideFishingArea(c.x, c.y), c.outside) << c.what;
     }
 }
 
 TEST_F(FishingCareerHooksTest, ANetworkCatchOfTheTournamentsSpeciesAndWeightGoesToTheLiveWell) {
-    gAppNetHooks.NetworkGameInProgress = [] { return true; };
+    gSession.network.inProgress = true;
     fishing::gFightHooks.NetworkTournamentRunning = [] { return true; };
     fishing::gFightHooks.LiveWellAddFish = [](fishing::Fish* f) { gSeen.liveWell.push_back(f); };
     fishing::gFightHooks.OpenFishCaught = [](fishing::Fish*) {};
@@ -115,7 +114,7 @@ TEST_F(FishingCareerHooksTest, ANetworkCatchOfTheTournamentsSpeciesAndWeightGoes
     const Case cases[] = {{group, 29, true}, {group, 30, false}, {(group + 1) % 7, 0, false}};
     for (const Case& c : cases) {
         gSeen = Seen{};
-        gTournamentSettings.species = c.group;
+        gSession.tournamentSettings.species = c.group;
         gTournament.minimumWeight = c.minimumWeight;
         fishing::Fish caught;
         caught.species = kLargemouth;

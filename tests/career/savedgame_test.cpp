@@ -54,7 +54,6 @@ struct PlayerQuestions {
     i32 asked = 0, answer = 0;
 };
 PlayerQuestions gPlayerQuestions;
-i32 gKind = 0;
 
 template <u32 Tag, u32 Owners::*Field>
 bool SaveOwner(StreamIO* s) {
@@ -155,8 +154,6 @@ protected:
         ASSERT_TRUE(world::EnterLake("Pond", true, false, kNoFileParts));
         gOwners = Owners{};
         gPlayerQuestions = PlayerQuestions{};
-        gKind = 0;
-        gCareerHooks.GameMode = [] { return gKind; };
         fishing::gBoat = new fishing::Boat();
         fishing::gLure = new fishing::Lure();
         fishing::gCasterPrefs = fishing::CasterPrefs{};
@@ -279,7 +276,7 @@ TEST_F(SavedGameTest, EveryKindRoundTripsEveryOwnersRecordInItsPlace) {
     for (i32 kind = 0; kind < 3; ++kind) {
         SCOPED_TRACE(kind);
         Populate();
-        gKind = kind;
+        gSession.chosenMode = kind;
         gSavedGame.filePath.clear();
         ASSERT_TRUE(career::WriteSavedGame(kOwners));
         EXPECT_EQ(gSavedGame.filePath, std::string(".\\SaveGames\\Kovra3D001.") + extensions[kind]);
@@ -340,7 +337,7 @@ TEST_F(SavedGameTest, EveryKindInEveryVersionReadsWhatItHolds) {
     };
     for (i32 kind = 0; kind < 3; ++kind) {
         Populate();
-        gKind = kind;
+        gSession.chosenMode = kind;
         gSavedGame.filePath.clear();
         ASSERT_TRUE(career::WriteSavedGame(kOwners));
         const std::vector<u8> v3 = Written();
@@ -393,7 +390,7 @@ TEST_F(SavedGameTest, CommandsFromTheFileStayWithinTheirMenus) {
 }
 
 TEST_F(SavedGameTest, DamagedFilesAreRefused) {
-    gKind = 1;
+    gSession.chosenMode = 1;
     ASSERT_TRUE(career::WriteSavedGame(kOwners));
     const std::vector<u8> good = Written();
     struct Case {
@@ -461,7 +458,7 @@ TEST_F(SavedGameTest, TheLakeAndItsObjectsComeBeforeTheRecords) {
 }
 
 TEST_F(SavedGameTest, AMissingEventLakeGivesTheLakesName) {
-    gKind = 2;
+    gSession.chosenMode = 2;
     career::CircuitEvent& last = career::gCircuit.events[4];
     std::snprintf(last.lakeFile, sizeof last.lakeFile, "Gone");
     std::snprintf(last.lakeName, sizeof last.lakeName, "Gone Reservoir");
@@ -495,7 +492,7 @@ TEST_F(SavedGameTest, AFailedSaveKeepsTheOldFileAndLeavesNoTemporary) {
     EXPECT_EQ(Written(), old);
     EXPECT_FALSE(dir.Exists(std::string("SaveGames/") + career::kTempSavedGameFile));
     // A kind outside 0..2 has no file at all.
-    gKind = 5;
+    gSession.chosenMode = 5;
     EXPECT_FALSE(career::WriteSavedGame(kOwners));
 }
 

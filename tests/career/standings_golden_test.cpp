@@ -65,7 +65,7 @@ TEST_F(StandingsGolden, TheTextsAreDrawnAndTheColumnsAreListsOfTheField) {
     std::snprintf(gPlayer.name, sizeof gPlayer.name, "Sam Shore");
     std::snprintf(gPlayer.city, sizeof gPlayer.city, "Elk Bend");
     std::snprintf(gPlayer.state, sizeof gPlayer.state, "MT");
-    gTournamentSettings.days = 3;
+    gSession.tournamentSettings.days = 3;
     gTournament.Setup(0);
     gTournament.day = 1;
     InitRandom();
@@ -133,7 +133,7 @@ using namespace career;
 TEST_F(StandingsGolden, TheLastDayOpensTheFinalLayoutThroughTheSwitcher) {
     ASSERT_TRUE(built) << buildError;
     MakeScreenFiles();
-    gTournamentSettings.days = 1;
+    gSession.tournamentSettings.days = 1;
     gTournament.Setup(0);
     gTournament.day = 1;
     careertest::gLog.liveWell = {{0, 80, 0}};
@@ -160,14 +160,11 @@ using namespace career;
 TEST_F(StandingsGolden, TheLaunchScreenTakesItsPaletteHoverSoundAndReadoutsByTheGame) {
     ASSERT_TRUE(built) << buildError;
     MakeScreenFiles();
-    gTournamentSettings.days = 2;
+    gSession.tournamentSettings.days = 2;
     gTournament.day = 1;
-    const AppNetHooks kept = gAppNetHooks;
-    static bool network = false;
-    gAppNetHooks.NetworkGameInProgress = [] { return network; };
     for (const bool net : {false, true}) {
         SCOPED_TRACE(net ? "network" : "single play");
-        network = net;
+        gSession.network.inProgress = net;
         SoundRecorder sound;
         GSBuffer picture(640, 480, 8, true);
         GSBuffer* previous = GSBuffer::SetCurrent(&picture);
@@ -199,7 +196,6 @@ TEST_F(StandingsGolden, TheLaunchScreenTakesItsPaletteHoverSoundAndReadoutsByThe
         GSBuffer::SetCurrent(previous);
         ClearControlTexts();
     }
-    gAppNetHooks = kept;
 }
 
 }  // namespace

@@ -54,6 +54,7 @@
 #include "screens/fishcaught.h"
 #include "screens/messagebox.h"
 #include "support/fresh_career_screens.h"
+#include "support/session_facts.h"
 #include "support/sound_recorder.h"
 #include "world/lakedata.h"
 #include "support/shell_media.h"
@@ -208,7 +209,7 @@ protected:
             if (item.name.find('/') == std::string::npos)
                 dir.MakeFile(item.name, std::string(item.data.begin(), item.data.end()));
         gTournament = Tournament{tournament};
-        gTournamentSettings = TournamentSettings{};
+        gSession.tournamentSettings = TournamentSettings{};
         gTournamentHooks = DefaultTournamentHooks();
         gCircuit = Circuit{};
         gPlayer = Player{};
@@ -245,7 +246,7 @@ protected:
     // names table loaded.
     static void FirstDay() {
         LoadNpcNames();  // once, as the game does: the tear-down unloads it once
-        gTournamentSettings.days = 3;
+        gSession.tournamentSettings.days = 3;
         gTournament.Setup(0);
         gTournament.day = 1;
     }
@@ -326,6 +327,7 @@ protected:
     static inline std::string buildError;
     FieldLake lake;
     Opened opened;
+    FreshState<SessionFacts> freshSession{gSession};
     FreshCareerScreens freshScreens;
     OpenedScreens openedScreens;
     CareerScreenGame answers{openedScreens};
@@ -395,19 +397,12 @@ TEST_F(StandingsLoop, ANetworkTournamentsFinalStandingsPayEachPlaceItsPrize) {
         const char* who;
         bool host;
     } const cases[] = {{"the host", true}, {"a joiner", false}};
-    static bool host = false;
-    // The shell's network answers back afterwards, whatever stops a case.
-    struct Restore {
-        AppNetHooks saved = gAppNetHooks;
-        ~Restore() { gAppNetHooks = saved; }
-    } const restore;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.who);
-        host = c.host;
-        gAppNetHooks.NetworkGameInProgress = [] { return true; };
-        gAppNetHooks.IsGameHost = [] { return host; };
+        gSession.network.inProgress = true;
+        gSession.network.host = c.host;
         lake.species[0] = {4, 300, 150, 80, 40};  // pike only: no bass for anybody
-        gTournamentSettings.days = 2;
+        gSession.tournamentSettings.days = 2;
         LoadNpcNames();
         gTournament = Tournament{tournament};
         gTournament.Setup(0);
@@ -494,7 +489,7 @@ TEST_F(StandingsLoop, AWeighInOpensTheStandingsFromTheirVolumeWhenNoneOfTheirFam
     std::string error;
     ASSERT_TRUE(gsv::WriteVolume(dir.Host("LakeInvite.gsv"), members, &error)) << error;
     freshScreens.screens.offerTravelToWeighIn = [] { return true; };
-    gTournamentSettings.days = 1;
+    gSession.tournamentSettings.days = 1;
     gTournament.Setup(0);
     gTournament.day = 1;
 
@@ -550,7 +545,7 @@ TEST_F(StandingsLoop, TheFirstCareerEventsFieldHasNamesInTheNameColumnAndTownsIn
     struct FixtureLake final : CircuitGame {
         bool EnterLake(const char*) override { return true; }
         void ApplyEventToTournament(const CircuitEvent&) override {
-            gTournamentSettings.days = 3;
+            gSession.tournamentSettings.days = 3;
             gTournament.day = 1;
         }
     } fixtureLake;
@@ -1018,7 +1013,7 @@ TEST_F(StandingsLoop, TheColumnsFindARowByItsText) {
     }
     field[20].fishWeighed = 3;
     field[12].biggestWeight = 99;  // the only holder of the biggest fish
-    gTournament.day = static_cast<u32>(gTournamentSettings.days) + 1;  // over: the final layout with its prizes
+    gTournament.day = static_cast<u32>(gSession.tournamentSettings.days) + 1;  // over: the final layout with its prizes
     ShowStandings(false);
     Frames(1);
     ASSERT_TRUE(StandingsShowFinal());
@@ -1072,7 +1067,7 @@ TEST_F(StandingsLoop, TheColumnsFindARowByItsText) {
 // the field and out of view, and no row of those shown holds it. A view on
 // request takes it afresh from the rows it shows.
 TEST_F(StandingsLoop, TheBiggestFishIsTheTournamentsOwnAtTheEndOfADayAndTheRowsShownsOnRequest) {
-    gTournamentSettings.format = kFormatElimination;
+    gSession.tournamentSettings.format = kFormatElimination;
     FirstDay();
     ShowStandings(true);  // day 1 over: the field is cut
     ShowInterface(nullptr, nullptr, nullptr, nullptr);
@@ -1118,11 +1113,11 @@ TEST_F(StandingsLoop, TheBiggestFishIsTheTournamentsOwnAtTheEndOfADayAndTheRowsS
 // Release for a fish that would count; before the cut the same fish is kept.
 TEST_F(StandingsLoop, APlayerCutFromAnEliminationFieldMayOnlyReleaseFish) {
     const screens::FishCaughtEnv caught = screens::gFishCaughtEnv;
-    gCareerHooks.GameMode = [] { return 1; };
+    PlayGameKind(1);
     const fishing::FightHooks fight = fishing::gFightHooks;
-    fishing::gFightHooks.TournamentSpecies = [] { return 0; };  // black bass
+    gSession.tournamentSettings.species = 0;  // black bass
     fishing::gFightHooks.TournamentMinWeight = [] { return 10; };
-    gTournamentSettings.format = kFormatElimination;
+    gSession.tournamentSettings.format = kFormatElimination;
     FirstDay();
     const screens::FishCaughtOffer before = screens::MakeFishCaughtOffer(0, 40);  // a largemouth of 4 lb
     EXPECT_TRUE(before.keep && !before.release);

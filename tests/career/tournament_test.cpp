@@ -17,7 +17,6 @@ namespace careertest {
 namespace {
 
 using career::gTournament;
-using career::gTournamentSettings;
 using career::gPlayer;
 
 std::vector<u8> SaveChunk() {
@@ -69,9 +68,9 @@ std::vector<u8> HandChunk(u32 version) {
 
 TEST_F(TournamentTest, HandWrittenChunkLoadsAndSavesBackWithZeroPointerSlots) {
     ASSERT_TRUE(LoadChunk(HandChunk(2)));
-    EXPECT_EQ(gTournamentSettings.species, 1);
-    EXPECT_EQ(gTournamentSettings.days, 3);
-    EXPECT_EQ(gTournamentSettings.format, 1);
+    EXPECT_EQ(gSession.tournamentSettings.species, 1);
+    EXPECT_EQ(gSession.tournamentSettings.days, 3);
+    EXPECT_EQ(gSession.tournamentSettings.format, 1);
     EXPECT_EQ(gTournament.day, 2u);
     EXPECT_EQ(gTournament.minimumWeight, 50u);
     EXPECT_EQ(gTournament.fieldCount, 60);
@@ -146,7 +145,7 @@ TEST_F(TournamentTest, SeededFieldIsGolden) {
     std::strcpy(gPlayer.name, "Ann");
     std::strcpy(gPlayer.city, "Austin");
     std::strcpy(gPlayer.state, "TX");
-    gTournamentSettings.format = career::kFormatHoles;
+    gSession.tournamentSettings.format = career::kFormatHoles;
     gTournament.Setup(0);
     const career::Competitor& human = gTournament.competitors[0];
     EXPECT_TRUE(human.IsHuman());
@@ -186,7 +185,7 @@ TEST_F(TournamentTest, FieldGroupsFollowGenderAndHumanCount) {
         EXPECT_EQ(std::string(GetText(gTournament.competitors[i].nameId)).rfind("Woman", 0), 0u) << i;
     // A network host with two humans and 49 women: slots 2..51 men, 52..99 women.
     gTournament = career::Tournament{tournament};
-    gLog.network = true;
+    gSession.network.inProgress = true;
     gLog.players = {{"Ann", "Austin, TX", 11}, {"Bob", "Boise, ID", 12}};
     gTournament.Setup(49);
     u32 men = 0, women = 0;
@@ -209,7 +208,7 @@ TEST_F(TournamentTest, FieldGroupsFollowGenderAndHumanCount) {
 }
 
 TEST_F(TournamentTest, FewHolePointsWrapAndNoneIsPlayedAsStandard) {
-    gTournamentSettings.format = career::kFormatHoles;
+    gSession.tournamentSettings.format = career::kFormatHoles;
     matching.holeCount = 3;
     gTournament.Setup(0);
     const u32 expected[5] = {0, 1, 2, 0, 1};
@@ -217,7 +216,7 @@ TEST_F(TournamentTest, FewHolePointsWrapAndNoneIsPlayedAsStandard) {
     // No hole points: a two-day Holes event ends day 1 as Standard (no hole round).
     gTournament = career::Tournament{tournament};
     matching.holeCount = 0;
-    gTournamentSettings.days = 2;
+    gSession.tournamentSettings.days = 2;
     gTournament.Setup(0);
     EXPECT_EQ(gTournament.EndOfDay(), 100);
     EXPECT_EQ(gTournament.atHole, 0);
@@ -257,7 +256,7 @@ TEST_F(TournamentTest, LateCheckForcesTheWeighInAtSixteenMinutes) {
     EXPECT_EQ(gLog.weighIns, 1u);
     // The final Holes day moves through five holes, then finishes.
     gLog.weighIns = 0;
-    gTournamentSettings.format = career::kFormatHoles;
+    gSession.tournamentSettings.format = career::kFormatHoles;
     gTournament.holeMoves = 1;
     for (int i = 0; i < 4; ++i) gTournament.CheckEndOfDay();
     EXPECT_EQ(gTournament.holeMoves, 5u);
@@ -268,20 +267,20 @@ TEST_F(TournamentTest, LateCheckForcesTheWeighInAtSixteenMinutes) {
 }
 
 TEST_F(TournamentTest, StatusAndStandingsRoundTrip) {
-    gTournamentSettings = {3, 4, 2, 48};
+    gSession.tournamentSettings = {3, 4, 2, 48};
     gTournament.day = 2;
     gTournament.minimumWeight = 10;
     gTournament.networkFlag = 1;
     gLog.start = {7, 5, 0, 0};
     const career::TournamentStatus status = gTournament.GetStatus();
-    gTournamentSettings = career::TournamentSettings{};
+    gSession.tournamentSettings = TournamentSettings{};
     gTournament = career::Tournament{tournament};
     gLog.start = {};
     ASSERT_TRUE(gTournament.SetStatus(status));
-    EXPECT_EQ(gTournamentSettings.species, 3);
-    EXPECT_EQ(gTournamentSettings.days, 4);
-    EXPECT_EQ(gTournamentSettings.format, 2);
-    EXPECT_EQ(gTournamentSettings.dayLength, 48);
+    EXPECT_EQ(gSession.tournamentSettings.species, 3);
+    EXPECT_EQ(gSession.tournamentSettings.days, 4);
+    EXPECT_EQ(gSession.tournamentSettings.format, 2);
+    EXPECT_EQ(gSession.tournamentSettings.dayLength, 48);
     EXPECT_EQ(gTournament.day, 2u);
     EXPECT_EQ(gLog.start, (career::DayTime{7, 5, 0, 0}));
     EXPECT_TRUE(career::gTournamentSettingsChanged);
@@ -289,7 +288,7 @@ TEST_F(TournamentTest, StatusAndStandingsRoundTrip) {
     career::TournamentStatus wide = status;
     wide.words[15] = 1000;
     ASSERT_TRUE(gTournament.SetStatus(wide));
-    EXPECT_EQ(gTournamentSettings.dayLength, 96);
+    EXPECT_EQ(gSession.tournamentSettings.dayLength, 96);
     wide.words[2] = 3;
     EXPECT_FALSE(gTournament.SetStatus(wide));
 
@@ -348,8 +347,8 @@ TEST_F(TournamentTest, ALaterRecordCarriesEachCompetitorOnByItsOrderNumber) {
 }
 
 TEST_F(TournamentTest, NetworkHoleTimeFollowsTheDayLength) {
-    gLog.network = true;
-    gTournamentSettings = {0, 2, career::kFormatHoles, 48};
+    gSession.network.inProgress = true;
+    gSession.tournamentSettings = {0, 2, career::kFormatHoles, 48};
     gTournament.day = 2;
     gTournament.SetHoleDeadline();  // 480 / ((480 / 48) / 5) = 240 minutes
     EXPECT_EQ(gLog.deadline, (career::DayTime{12, 0, 0, 0}));

@@ -12,7 +12,6 @@ namespace careertest {
 namespace {
 
 using career::gTournament;
-using career::gTournamentSettings;
 using career::gPlayer;
 
 TEST_F(TournamentTest, WeighInPenalties) {
@@ -83,11 +82,11 @@ TEST_F(TournamentTest, ComputerAnglersFishOnlyTheTournamentsGroup) {
     gTournament.minimumWeight = 9;
     career::Competitor npc;
     npc.nameId = 225502;
-    gTournamentSettings.species = 2;  // Perch: the lake has none
+    gSession.tournamentSettings.species = 2;  // Perch: the lake has none
     gTournament.FishDay(npc, 0);
     EXPECT_EQ(npc.totalWeight, 0u);
     EXPECT_EQ(npc.fishWeighed, 0u);
-    gTournamentSettings.species = 0;
+    gSession.tournamentSettings.species = 0;
     gTournament.FishDay(npc, 0);
     EXPECT_GT(npc.fishWeighed, 0u);
     EXPECT_LE(npc.fishWeighed, 5u);
@@ -103,7 +102,7 @@ TEST_F(TournamentTest, EliminationFieldSizes) {
     EXPECT_EQ(career::EliminationFieldSize(5, 1), 0);
 
     // A four-day event: 100, 100 (cumulative), 20 and 5 from zero.
-    gTournamentSettings = {0, 4, career::kFormatElimination, 32};
+    gSession.tournamentSettings = {0, 4, career::kFormatElimination, 32};
     gTournament.Setup(0);
     const i32 fields[4] = {100, 20, 5, 5};
     u32 leaderAfterDay1 = 0;
@@ -133,7 +132,7 @@ TEST_F(TournamentTest, PrizeTables) {
     };
     for (const Case& c : cases) {
         gTournament = career::Tournament{tournament};
-        gTournamentSettings = {c.species, c.days, c.format, 32};
+        gSession.tournamentSettings = {c.species, c.days, c.format, 32};
         gTournament.day = static_cast<u32>(c.day);
         gTournament.bigFishMark = 1000;  // nobody reaches it
         gTournament.competitors[20].prize = 7;
@@ -146,7 +145,7 @@ TEST_F(TournamentTest, PrizeTables) {
     }
     // The big-fish bonus goes on the prize, not the winnings.
     gTournament = career::Tournament{tournament};
-    gTournamentSettings = {0, 1, career::kFormatStandard, 32};
+    gSession.tournamentSettings = {0, 1, career::kFormatStandard, 32};
     gTournament.day = 1;
     gTournament.bigFishMark = 50;
     gTournament.competitors[60].biggestWeight = 50;

@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "app/gamehooks.h"
+#include "applib/sessionfacts.h"
 #include "fishing/boat.h"
 #include "fishing/fish.h"
 #include "fishing/reel_fixture.h"
 #include "fishing/species.h"
 #include "fishing/strike.h"
+#include "support/fresh_state.h"
 
 namespace {
 
@@ -31,9 +33,7 @@ struct Catch {
     i32 experience[4] = {0, 0, 0, 0};  // splash, strike, hook-set, fight
     i32 fightMusic = 0;
     std::vector<i32> ambient;
-    bool networked = false;
     bool tournament = false;
-    i32 tournamentSpecies = -1;
     i32 tournamentMinWeight = 0;
     std::vector<Fish*> liveWell;
     std::vector<Fish*> dialogs;
@@ -72,10 +72,7 @@ protected:
             gRecord.played.push_back({static_cast<i32>(p.id), static_cast<i32>(p.priority), p.flags});
         };
         fishing::gFightHooks = fishing::FightHooks{};
-        savedNet = gAppNetHooks;
-        gAppNetHooks.NetworkGameInProgress = [] { return gCatch.networked; };
         fishing::gFightHooks.NetworkTournamentRunning = [] { return gCatch.tournament; };
-        fishing::gFightHooks.TournamentSpecies = [] { return gCatch.tournamentSpecies; };
         fishing::gFightHooks.TournamentMinWeight = [] { return gCatch.tournamentMinWeight; };
         fishing::gFightHooks.LiveWellAddFish = [](Fish* f) { gCatch.liveWell.push_back(f); };
         fishing::gFightHooks.OpenFishCaught = [](Fish* f) { gCatch.dialogs.push_back(f); };
@@ -112,14 +109,13 @@ protected:
         fish.clock.Elapsed(true);
     }
     void TearDown() override {
-        gAppNetHooks = savedNet;
         fishing::gFightHooks = fishing::FightHooks{};
         fishing::gActiveFish = nullptr;
         gFight = fishing::FightValues{};
         fishing::gBoat = nullptr;
         reeltest::ReelTest::TearDown();
     }
-    AppNetHooks savedNet;
+    FreshState<SessionFacts> freshSession_{gSession};
     fishing::Boat boat;
     // Steers the fish for a number of frames of 50 ms on its own clock (the
     // fight reads the fish clock); true once the probe held.
@@ -567,9 +563,9 @@ TEST_F(FishFightTest, ANetworkTournamentFishGoesStraightToTheLiveWell) {
     };
     for (const Case& c : cases) {
         gCatch = Catch{};
-        gCatch.networked = true;
+        gSession.network.inProgress = true;
         gCatch.tournament = c.tournament;
-        gCatch.tournamentSpecies = c.species;
+        gSession.tournamentSettings.species = c.species;
         gCatch.tournamentMinWeight = c.minWeight;
         fish.weight = 30;
         fishing::gActiveFish = &fish;

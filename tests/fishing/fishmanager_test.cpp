@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/gamehooks.h"
+#include "applib/sessionfacts.h"
 #include "core/stream.h"
 #include "fishing/boat.h"
 #include "fishing/duck.h"
@@ -20,6 +21,7 @@
 #include "fishing/pole.h"
 #include "fishing/species.h"
 #include "fishing_fixture.h"
+#include "support/fresh_state.h"
 #include "world/lake.h"
 #include "world/lakedata.h"
 
@@ -77,7 +79,6 @@ protected:
         world::gLake = nullptr;
         gCareerHooks = careerHooks_;
         gFishHooks = FishHooks{};
-        gAppNetHooks.NetworkGameInProgress = AppNetHooks{}.NetworkGameInProgress;
         gFishPopulation = FishPopulation{};
         GameDirTest::TearDown();
     }
@@ -115,6 +116,7 @@ protected:
     }
 
     const AppCareerHooks careerHooks_ = gCareerHooks;
+    FreshState<SessionFacts> freshSession_{gSession};
     std::unique_ptr<world::Lake> lake_;
     FishManager* manager_ = nullptr;
     Boat boat_;
@@ -369,7 +371,7 @@ TEST_F(FishManagerTest, WeightsStayWithinTheSlotsRange) {
 TEST_F(FishManagerTest, ANetworkGameDrawsMoreHeavyFish) {
     SetSlot(0, 0, 100);
     auto heavy = [this](bool network) {
-        gAppNetHooks.NetworkGameInProgress = network ? +[] { return true; } : +[] { return false; };
+        gSession.network.inProgress = network;
         FishManager* manager = Manager();
         i32 n = 0;
         for (i32 k = 0; k < 1000; ++k) n += manager->PickFishWeight(0).sizeClass == 3;

@@ -24,6 +24,7 @@
 #include "game/prefs.h"
 #include "game/shown_controls.h"
 #include "platform/win/user_menu.h"
+#include "support/session_facts.h"
 #include "sound/soundstate.h"
 #include "support/shell_media.h"
 
@@ -34,7 +35,6 @@ using Log = std::vector<std::string>;
 // What the fakes answer, and the log of what they were asked.
 struct FakeGame {
     Log log;
-    bool network = false;
     bool casterExists = false;
     i32 gender = 0, castType = 0, view = 0;
     bool gameCamera = false;
@@ -159,7 +159,6 @@ public:
         return gFake->saveAnswer;
     }
     void StoreTournamentDefaults(const TournamentDefaults& t) const override { gFake->tournament = t; }
-    TournamentDefaults TournamentSettings() const override { return gFake->tournament; }
     i32 PlayerSkillLevel() const override { return gFake->skill; }
     void MarkGameChanged() const override { Note("MarkGameChanged"); }
     void ShowOpenGameForMode(i32 mode) const override { Note("ShowOpenGameForMode", mode); }
@@ -178,7 +177,6 @@ public:
     bool TournamentExists() const override { return gFake->tournamentExists; }
     void ClearTournamentActive() const override { Note("ClearTournamentActive"); }
     void MoveToHole(i32 hole) const override { Note("MoveToHole", hole); }
-    bool NetworkGameInProgress() const override { return gFake->network; }
     void LeaveNetworkGame(bool tell) const override { Note("LeaveNetworkGame", tell ? 1 : 0); }
     void NetworkScreenApplyChoice() const override { Note("NetworkScreenApplyChoice"); }
     void OpenMultiPlayerScreen() const override { Note("OpenMultiPlayerScreen"); }
@@ -241,6 +239,7 @@ protected:
         return out;
     }
 
+    FreshState<SessionFacts> freshSession{gSession};
     FakeGame game;
     FakeLayers layers;
 

@@ -35,7 +35,7 @@ struct Case {
 };
 
 void Nothing(FakeGame&) {}
-void Network(FakeGame& g) { g.network = true; }
+void Network(FakeGame&) { gSession.network.inProgress = true; }
 void Cancels(FakeGame& g) { g.saveAnswer = 2; }
 
 const Case kCases[] = {
@@ -122,6 +122,7 @@ TEST_F(CommandTest, EachCommandAsksTheGameForItsWork) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         game = FakeGame{};
+        gSession.Reset();
         cmdtest::ResetSoundSettings();
         c.arrange(game);
         const ShownControls shown(game.controls);
@@ -169,7 +170,7 @@ TEST_F(CommandTest, LeavingANetworkGameAsksFirst) {
     for (const Leave& c : cases) {
         SCOPED_TRACE(testing::Message() << c.command << " answered " << c.answer);
         game.log.clear();
-        game.network = true;
+        gSession.network.inProgress = true;
         game.messageAnswer = c.answer;
         game::Commands(layers).ExecuteMessage(c.command);
         EXPECT_EQ(game.log, c.expected);

@@ -28,6 +28,7 @@
 #include "platform/win/user_menu.h"
 #include "platform/win/win_layer.h"
 #include "sound/sound.h"
+#include "support/session_facts.h"
 #include "support/shell_media.h"
 #include "wiring/answers.h"
 
@@ -67,6 +68,17 @@ struct MenuState {
 };
 MenuState g_menuState;
 
+// The program's state of the case: what the layers answer, and the session's
+// record for the rest.
+void UseMenuState(const MenuState& state) {
+    g_menuState = state;
+    PlayGameKind(state.mode, state.network);
+    gSession.network.online = state.started;
+    gSession.network.host = state.host;
+    gSession.tournamentSettings.format = state.format;
+    gSession.tournamentSettings.days = state.days;
+}
+
 // What the splash screen does instead of noting itself (null: it notes).
 void (*g_splash)() = nullptr;
 
@@ -87,20 +99,10 @@ public:
         g_stored = d;
         Note("tournament defaults");
     }
-    i32 GameMode() const override { return g_menuState.mode; }
     i32 PlayerSkillLevel() const override { return g_menuState.skill; }
     i32 TournamentDay() const override { return g_menuState.day; }
     i32 TournamentHole() const override { return g_menuState.hole; }
     i32 CareerEventIndex() const override { return g_menuState.event; }
-    TournamentDefaults TournamentSettings() const override {
-        TournamentDefaults t;
-        t.format = g_menuState.format;
-        t.numberOfDays = g_menuState.days;
-        return t;
-    }
-    bool NetworkGameInProgress() const override { return g_menuState.network; }
-    bool NetworkGameStarted() const override { return g_menuState.started; }
-    bool IsGameHost() const override { return g_menuState.host; }
     bool ControlPanelLoaded() const override { return g_menuState.panel; }
 };
 
@@ -131,7 +133,7 @@ protected:
         ResetProgramLoops();
         Trace().clear();
         g_stored = TournamentDefaults{};
-        g_menuState = MenuState{};
+        UseMenuState(MenuState{});
         g_splash = nullptr;
         InstallTracingHooks();
         // The orderly shutdown saves the preferences as the program does.
@@ -143,7 +145,6 @@ protected:
         SetMenuGameHooks(GSMenuGameHooks{});
         gWorldHooks = AppWorldHooks{};
         gCareerHooks = AppCareerHooks{};
-        gAppNetHooks = AppNetHooks{};
         ResetProgramLoops();
         while (win::layer::ComInitCount() > 0) win::CoUninitialize();
         for (const char* name : {"Kovra 3D Wait", "Kovra 3D"}) win::layer::ReleaseInstanceLock(name);
@@ -155,6 +156,7 @@ protected:
     }
 
     std::string savedRuntimeDir;
+    FreshState<SessionFacts> freshSession{gSession};
     StartUpLayers layers;
 
     std::vector<std::string> RunGame(i32 frames) {
@@ -403,7 +405,7 @@ TEST_F(GameStartUp, TheMenuCallbackGreysItemsFromTheGameState) {
     InstallMenuStateHooks();
     for (const CallbackCase& c : cases) {
         MakeCallbackMenu();
-        g_menuState = c.state;
+        UseMenuState(c.state);
         Trace().clear();
         const ShownControls shown(c.state.controls);
         game::GameStart(layers).UpdateProgramMenu();
@@ -425,7 +427,7 @@ TEST_F(GameStartUp, TheMenuCallbackGreysItemsFromTheGameState) {
 // menu keeps the lake's items; without it they are greyed.
 TEST_F(GameStartUp, TheMenuCallbackFindsTheNavigationScreenAmongTheRegisteredControls) {
     InstallMenuStateHooks();
-    g_menuState = MenuState{};
+    UseMenuState(MenuState{});
     GSHotspot mapPanel;
     mapPanel.id = 15000;
     mapPanel.group = 15000;

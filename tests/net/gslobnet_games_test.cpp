@@ -316,7 +316,7 @@ TEST(LobnetScores, OnlyAnOnlineRoomGameStoresAndARefusalIsShown) {
         comm->calls = 0;
         comm->answer = c.answer;
         shown.clear();
-        session.networkGame = c.networkGame;
+        session.facts.inProgress = c.networkGame;
         session.roomNumber = c.room;
         EXPECT_EQ(UploadScore(session, c.player, Summary(0)), c.result);
         EXPECT_EQ(comm->calls, c.calls);
@@ -338,7 +338,7 @@ TEST(LobnetScores, AnUnansweredScoreIsTheDayEndsOnlyWait) {
     test::Game().answers.TournamentDay = [] { return day; };
     auto* comm = new ScoreComm;
     session.comm = comm;
-    session.networkGame = true;
+    session.facts.inProgress = true;
     session.roomNumber = 7;
     session.players = std::make_unique<std::array<NetPlayerEntry, kMaxNetPlayers>>();
     for (u32 i = 0; i < 4; ++i) {

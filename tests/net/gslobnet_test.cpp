@@ -570,7 +570,7 @@ TEST(LobnetHostileLobby, TheGameKeepsItsFramesAndItsMemory) {
         test::Game().answers.ShowNetText = [](u32 n) { shown.push_back(n); };
         test::Game().answers.TournamentDay = [] { return 1u; };
         session.comm = comm;
-        session.networkGame = true;
+        session.facts.inProgress = true;
         session.roomNumber = 7;
         session.gameId[0] = 1;
         session.players = std::make_unique<std::array<NetPlayerEntry, kMaxNetPlayers>>();

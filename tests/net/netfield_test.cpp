@@ -61,8 +61,8 @@ TEST_F(NetFieldTest, TheHostsComputerAnglersHaveTheirNamesAndTownsWhereverTheTab
         ASSERT_EQ(GetText(career::kNpcNamesFirstId), nullptr);
         career::gTournament = career::Tournament{tournament};
         careertest::gLog = careertest::TournamentLog{};
-        careertest::gLog.network = true;
-        careertest::gLog.host = true;
+        gSession.network.inProgress = true;
+        gSession.network.host = true;
         careertest::gLog.players = {{"Ann", "Reno, NV", 3}, {"Bo", "Ely, MN", 4}};
         NetGame game;
         game.TournamentSetup();

@@ -41,7 +41,7 @@ struct GameHooks : testing::Test {
         savedApp_ = ::gAppNetHooks;
         savedMedia_ = ::gMediaHooks;
         savedPlayer_ = career::gPlayer;
-        savedSettings_ = career::gTournamentSettings;
+        savedSettings_ = gSession.tournamentSettings;
         savedNetworkFlag_ = career::gTournament.networkFlag;
         test::Renew(session);
         wiring::WireCareerFromNet();
@@ -61,7 +61,7 @@ struct GameHooks : testing::Test {
         ::gMediaHooks = savedMedia_;
         sound_.reset();
         career::gPlayer = savedPlayer_;
-        career::gTournamentSettings = savedSettings_;
+        gSession.tournamentSettings = savedSettings_;
         career::gTournament.networkFlag = savedNetworkFlag_;
     }
 
@@ -69,7 +69,7 @@ struct GameHooks : testing::Test {
     AppNetHooks savedApp_{};
     AppMediaHooks savedMedia_{};
     career::Player savedPlayer_{};
-    career::TournamentSettings savedSettings_{};
+    TournamentSettings savedSettings_{};
     u32 savedNetworkFlag_ = 0;
     std::optional<SoundRecorder> sound_;
 };
@@ -231,9 +231,9 @@ TEST_F(GameHooks, RoomRecordSetsTheTournament) {
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << int(k.skill) << " " << int(k.species) << " " << int(k.days) << " "
                                         << int(k.format));
-        career::gTournamentSettings.species = 5;
-        career::gTournamentSettings.days = 3;
-        career::gTournamentSettings.format = 0;
+        gSession.tournamentSettings.species = 5;
+        gSession.tournamentSettings.days = 3;
+        gSession.tournamentSettings.format = 0;
         career::gTournament.networkFlag = 0;
         career::gPlayer.skillLevel = 1;
         RoomConditions r;
@@ -243,9 +243,9 @@ TEST_F(GameHooks, RoomRecordSetsTheTournament) {
         r.format = k.format;
         TheNetGame()->SetupRoomTournament(r);
         EXPECT_EQ(career::gPlayer.skillLevel, k.wantSkill);
-        EXPECT_EQ(career::gTournamentSettings.species, k.wantSpecies);
-        EXPECT_EQ(career::gTournamentSettings.days, k.wantDays);
-        EXPECT_EQ(career::gTournamentSettings.format, k.wantFormat);
+        EXPECT_EQ(gSession.tournamentSettings.species, k.wantSpecies);
+        EXPECT_EQ(gSession.tournamentSettings.days, k.wantDays);
+        EXPECT_EQ(gSession.tournamentSettings.format, k.wantFormat);
         EXPECT_NE(career::gTournament.networkFlag, 0u);
     }
 }

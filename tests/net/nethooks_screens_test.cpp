@@ -57,7 +57,7 @@ protected:
         savedLake_ = gLakeScreenHooks;
         career::gCareerScreens.Reset(screens_);
         savedTournament_ = career::gTournament.day;
-        savedDays_ = career::gTournamentSettings.days;
+        savedDays_ = gSession.tournamentSettings.days;
         net::FillTestSessionNetHooks();
         net::test::UseScriptedGame(false);
         net::test::Game().answers.NowMs = [] { return 100000u; };
@@ -74,7 +74,7 @@ protected:
         gLakeScreenHooks = savedLake_;
         career::gCareerScreens.Reset();
         career::gTournament.day = savedTournament_;
-        career::gTournamentSettings.days = savedDays_;
+        gSession.tournamentSettings.days = savedDays_;
         UnloadText(kGameTextFirstId);
         NetScreensTest::TearDown();
     }
@@ -108,10 +108,10 @@ protected:
         c->Player(kMe, "Me");
         session.comm = c;
         session.players = std::make_unique<std::array<net::NetPlayerEntry, net::kMaxNetPlayers>>();
-        session.networkGame = true;
+        session.facts.inProgress = true;
         session.localId = kMe;
         session.hostId = kHost;
-        session.tournamentGame = tournament ? 1 : 0;
+        session.facts.tournament = tournament ? 1 : 0;
         net::RefreshNetPlayerTable(session);
         return c;
     }
@@ -181,7 +181,7 @@ TEST_F(ScreenHooksTest, NewHostTakesOverTheOpenConditionsScreen) {
 // marks itself ready.
 TEST_F(ScreenHooksTest, NewHostPressesTheStatusScreensContinue) {
     career::gTournament.day = 1;
-    career::gTournamentSettings.days = 2;
+    gSession.tournamentSettings.days = 2;
     for (bool open : {false, true}) {
         SCOPED_TRACE(open);
         nextDays = readies = 0;

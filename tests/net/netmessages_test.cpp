@@ -66,7 +66,7 @@ struct SessionFixture : ::testing::Test {
         lakeselect::TheLakeList().Add("Pine Lake", 0, "Pine Lake", 7);
         RefreshNetPlayerTable(session);
         session.gameRunning = true;
-        session.tournamentGame = 1;
+        session.facts.tournament = 1;
     }
     void TearDown() override {
         session.comm = nullptr;
@@ -235,11 +235,11 @@ TEST_F(SessionFixture, HostOnlyTypesFromAGuestAreRefused) {
         EXPECT_EQ(gActions, 0) << type;
         EXPECT_TRUE(comm->sent.empty()) << type;
     }
-    EXPECT_EQ(session.tournamentGame, 1u);
+    EXPECT_EQ(session.facts.tournament, 1u);
 }
 
 TEST_F(SessionFixture, AllReadyFromAGuestIsIgnoredByGuestsAndTakenByTheHost) {
-    session.tournamentGame = 0;
+    session.facts.tournament = 0;
     session.startState = 0;
     Handle(NetAllReady, kOther, {});
     EXPECT_EQ(session.startState, 0);
@@ -288,7 +288,8 @@ TEST_F(SessionFixture, LakeListWithTheLakeGetsOneGameStartAndWithoutItRemoval) {
 
 // Who hosts is the host's word: a guest naming itself or another as host is
 // ignored while the host is in the session; once the host has gone, only
-// the player the election picks is taken.
+// the player the election picks is taken. The session's record tells the
+// other layers whether this machine hosts.
 TEST_F(SessionFixture, HostIdIsTakenFromTheHostOrAsTheElectionPicks) {
     struct Case {
         const char* what;
@@ -299,6 +300,7 @@ TEST_F(SessionFixture, HostIdIsTakenFromTheHostOrAsTheElectionPicks) {
         {"a guest names itself", kMe, false, kOther, kOther, kHost},
         {"a guest names us", kMe, false, kOther, kMe, kHost},
         {"the host names its successor", kMe, false, kHost, kOther, kOther},
+        {"the host names us its successor", kMe, false, kHost, kMe, kMe},
         {"after the host, a guest the election does not pick", kMe, true, kOther, kOther, kHost},
         {"after the host, the player the election picks", kOther, true, kMe, kMe, kMe},
     };
@@ -316,6 +318,8 @@ TEST_F(SessionFixture, HostIdIsTakenFromTheHostOrAsTheElectionPicks) {
         if (c.hostGone) comm->Drop(kHost);
         Handle(NetHostId, c.from, Words({c.named}));
         EXPECT_EQ(session.hostId, c.wantHost);
+        // What the other layers read: whether this machine hosts now.
+        EXPECT_EQ(gSession.network.host, c.wantHost == c.local);
     }
 }
 

@@ -234,7 +234,7 @@ TEST_F(SimPanelKeys, LettersNeedControlInANetworkGame) {
     };
     for (const Case& c : cases) {
         game.commands.clear();
-        simpaneltest::gNetworkGame = c.network;
+        gSession.network.inProgress = gSession.network.online = c.network;
         gInput.modifiers = c.control ? GSMOD_CONTROL : 0;
         caster.action = c.action;
         HandleSimPanelKey(c.key);
@@ -269,7 +269,7 @@ TEST_F(SimPanelKeys, XEndsTheAnglersActionOnlyFromFourToEleven) {
 // F4 needs no letters: it shows the position in a network game without
 // Control and while the angler is busy; nothing while the panel is closed.
 TEST_F(SimPanelKeys, F4ShowsThePositionWheneverThePanelIsOpen) {
-    simpaneltest::gNetworkGame = true;
+    gSession.network.inProgress = gSession.network.online = true;
     caster.action = 8;
     HandleSimPanelKey(115);
     EXPECT_EQ(game.positionMessages, 1);
