@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (career::gTournament.Load(&stream)) {
         const TournamentSettings& s = gSession.tournamentSettings;
         if (s.species < 0 || s.species > 6 || s.days < 1 || s.days > 4 || s.format < 0 || s.format > 2) __builtin_trap();
-        if (career::gTournament.day > static_cast<u32>(s.days) + 1 || career::gTournament.fieldCount > 100)
+        if (career::gTournament.facts->day > static_cast<u32>(s.days) + 1 || career::gTournament.fieldCount > 100)
             __builtin_trap();
         fuzz::NullSink sink;
         if (!career::gTournament.Save(&sink)) __builtin_trap();

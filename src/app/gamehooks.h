@@ -120,9 +120,6 @@ struct TournamentDefaults {
 struct AppCareerHooks {
     // The save-game query (ask flag); 2 when the user cancelled.
     i32 (*ShowSaveGame)(bool ask) = KV_HOOK_REQUIRED(AppCareerHooks, ShowSaveGame);
-    // The tournament's current day (1-based, 0 before set-up) and hole (0..4).
-    i32 (*TournamentDay)() = KV_HOOK_REQUIRED(AppCareerHooks, TournamentDay);
-    i32 (*TournamentHole)() = KV_HOOK_REQUIRED(AppCareerHooks, TournamentHole);
     // The career circuit's current event index (0 for the first).
     i32 (*CareerEventIndex)() = KV_HOOK_REQUIRED(AppCareerHooks, CareerEventIndex);
     // The player's skill level, 0..2.
@@ -133,8 +130,6 @@ struct AppCareerHooks {
     i32 (*PlayerGender)() = KV_HOOK_REQUIRED(AppCareerHooks, PlayerGender);
     // Whether the standings screen shows the final standings.
     bool (*StandingsFinal)() = KV_HOOK_REQUIRED(AppCareerHooks, StandingsFinal);
-    // Whether a tournament object exists and is active.
-    bool (*TournamentActive)() = KV_HOOK_REQUIRED(AppCareerHooks, TournamentActive);
     // Marks the game as changed since the last save.
     void (*MarkGameChanged)() = KV_HOOK_REQUIRED(AppCareerHooks, MarkGameChanged);
     // The game screen now open (1 lake conditions .. 9 tournament status):

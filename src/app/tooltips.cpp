@@ -306,8 +306,8 @@ u32 ToolTipTextId(u32 id) {
         if (mode != 0) {
             ++text;
             const TournamentSettings& settings = gSession.tournamentSettings;
-            if (gCareerHooks.TournamentActive() && settings.format == 1 && gCareerHooks.TournamentHole() < 4 &&
-                gCareerHooks.TournamentDay() == settings.days)
+            if (gSession.TournamentActive() && settings.format == 1 && gSession.tournament.holeMoves < 4 &&
+                gSession.tournament.day == static_cast<u32>(settings.days))
                 ++text;
         }
         return text;

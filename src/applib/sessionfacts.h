@@ -6,6 +6,13 @@
 
 #include "platform/basetypes.h"
 
+// The running tournament (the career's tournament record writes it).
+struct TournamentFacts {
+    u32 day = 0;            // 0: none running; else 1..days (past days once the last is over)
+    u32 holeMoves = 0;      // the day's moves to a hole: the Holes format's current hole, 0..5
+    u32 minimumWeight = 0;  // a fish that counts weighs more (tenths of a pound)
+};
+
 // The tournament's settings (the career writes them: the set-up screens, the
 // program menu's tournament items, a saved game or the host's record).
 struct TournamentSettings {
@@ -28,14 +35,41 @@ struct SessionFacts {
     // The kind of game the single-player screens (or a saved game) chose: 0
     // fishing trip, 1 tournament, 2 career (the front end writes it).
     i32 chosenMode = 0;
+    TournamentFacts tournament;
     TournamentSettings tournamentSettings;
 
     // The kind of game being played, as chosenMode: a network game is of its
     // own kind (a tournament or free fishing), whatever was chosen before.
     i32 GameMode() const { return network.inProgress ? (network.tournament != 0 ? 1 : 0) : chosenMode; }
+    // A tournament is set up and running.
+    bool TournamentActive() const { return tournament.day != 0; }
 
     // The record as the program starts (tests start afresh with it).
     void Reset() { *this = SessionFacts{}; }
 };
 
 inline constinit SessionFacts gSession;
+
+// A part of the record that an object owns: the program's own object (the
+// tournament record, the player) keeps it in gSession, where every layer
+// reads it; another object of its class (a copy, a test's) keeps its own. A
+// copy takes the values, never the place.
+template <class Part>
+class SessionPart {
+public:
+    SessionPart() = default;
+    explicit SessionPart(Part& inRecord) : at_(&inRecord) {}
+    SessionPart(const SessionPart& other) : own_(*other) {}
+    SessionPart& operator=(const SessionPart& other) {
+        **this = *other;
+        return *this;
+    }
+    Part& operator*() { return at_ != nullptr ? *at_ : own_; }
+    const Part& operator*() const { return at_ != nullptr ? *at_ : own_; }
+    Part* operator->() { return &**this; }
+    const Part* operator->() const { return &**this; }
+
+private:
+    Part own_{};
+    Part* at_ = nullptr;
+};

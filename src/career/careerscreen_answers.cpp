@@ -15,10 +15,7 @@ namespace career {
 
 namespace app_career_hooks {
 
-// What the shell asks about the game under way: the tournament's day and the
-// circuit's event (its kind is answered with the network game's).
-i32 TournamentDay() { return static_cast<i32>(gTournament.day); }
-
+// What the shell asks about the game under way: the circuit's event.
 i32 CareerEventIndex() { return std::max(gCircuit.currentEvent, 0); }
 
 void ShowOpenGameForMode(i32 mode) { ::career::ShowOpenGameForMode(mode); }

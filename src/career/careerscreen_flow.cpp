@@ -45,7 +45,7 @@ i32 StatusTextGroup(bool over, bool career, i32 eventIndex) {
 }
 
 void TournamentStatusContinue() {
-    const bool over = gTournament.day > static_cast<u32>(gSession.tournamentSettings.days);
+    const bool over = gTournament.facts->day > static_cast<u32>(gSession.tournamentSettings.days);
     if (!over) {
         if (!Network() || gSession.network.host) gCareerScreens.Game().NextTournamentDay();
         if (!Network())
@@ -62,7 +62,7 @@ void TournamentStatusContinue() {
     }
     if (Network()) {
         const bool toMultiPlayer = gCareerScreens.Game().AskNetworkNext();
-        gTournament.day = 0;
+        gTournament.facts->day = 0;
         if (toMultiPlayer) {
             gAppNetHooks.OpenMultiPlayerScreen();
             gAppNetHooks.LeaveNetworkGame(true);
@@ -82,7 +82,7 @@ void TournamentStatusContinue() {
                              static_cast<i32>(gPlayer.skillLevel), static_cast<i32>(me.totalWeight), me.biggestWeight,
                              0);
     }
-    gTournament.day = 0;
+    gTournament.facts->day = 0;
     gCareerScreens.Game().OpenMainMenu();
 }
 
@@ -93,7 +93,7 @@ void ShowCareerStandings(bool flow) {
     gTournament.SortOverall();
     const i32 after = FindPlayerPlace();
     const CareerDecision d = DecideCareerStep(gCircuit.currentEvent, before, after, flow,
-                                              static_cast<i32>(gTournament.day), &gCareerScreens.awards);
+                                              static_cast<i32>(gTournament.facts->day), &gCareerScreens.awards);
     if (d.step == CareerStep::kAward && d.awardKind != 3) {
         gCareerScreens.Game().ShowAwards(d.awardKind);
         return;

@@ -393,7 +393,7 @@ void InitLaunchWeighIn(ProgInterface* iface, const char*) {
         for (const u32 id : {25609u, 25610u, 25611u}) SetHotspotFlags(GSHS_HIDDEN, id, 0);
     } else {
         char buf[128];
-        std::snprintf(buf, sizeof buf, "DAY: %u of %d\n\nSPECIES: %s", gTournament.day, s.days,
+        std::snprintf(buf, sizeof buf, "DAY: %u of %d\n\nSPECIES: %s", gTournament.facts->day, s.days,
                       SpeciesGroupName(s.species));
         AttachControlText(25609, buf);
         std::snprintf(buf, sizeof buf, "DAY LENGTH: %d mins\n\nRULES FORMAT: %s", DayLengthMinutes(s.dayLength),
@@ -405,7 +405,7 @@ void InitLaunchWeighIn(ProgInterface* iface, const char*) {
     TournamentGame& game = gTournament.Game();
     const DayTime start = game.PeriodStart();
     AttachControlText(25612, LaunchTimeText(start.hour, start.minute));
-    const bool lastHolesDay = s.format == kFormatHoles && gTournament.day == static_cast<u32>(s.days);
+    const bool lastHolesDay = s.format == kFormatHoles && gTournament.facts->day == static_cast<u32>(s.days);
     const DayTime deadline = lastHolesDay ? DayTime{start.hour + 8, start.minute, 0, 0} : game.Deadline();
     AttachControlText(25613, LaunchTimeText(deadline.hour, deadline.minute));
     gLaunchHovered = false;

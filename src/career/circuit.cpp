@@ -112,9 +112,9 @@ void ApplyCircuitEventToTournament(const CircuitEvent& event) {
     gTournament.title = event.lakeName;  // the circuit's own record, which outlives the event
     gSession.tournamentSettings.format = format;
     gSession.tournamentSettings.species = group;
-    gTournament.minimumWeight = MinimumWeightFor(group);
+    gTournament.facts->minimumWeight = MinimumWeightFor(group);
     gSession.tournamentSettings.days = 3;
-    gTournament.day = 1;
+    gTournament.facts->day = 1;
     gTournament.fieldCount = static_cast<i32>(kFieldSize);
 }
 

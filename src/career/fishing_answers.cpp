@@ -37,10 +37,5 @@ i32 CurrentHole() { return static_cast<i32>(gTournament.currentHole); }
 
 }  // namespace boat_hooks
 
-namespace fight_hooks {
-
-i32 TournamentMinWeight() { return static_cast<i32>(gTournament.minimumWeight); }
-
-}  // namespace fight_hooks
 
 }  // namespace career

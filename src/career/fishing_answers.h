@@ -13,9 +13,6 @@ namespace boat_hooks {
 bool TournamentBoundary();
 i32 CurrentHole();
 }  // namespace boat_hooks
-namespace fight_hooks {
-i32 TournamentMinWeight();
-}  // namespace fight_hooks
 
 i32 ExperienceFor(fishing::FishExperience which);
 

@@ -37,16 +37,6 @@ void CheckEndOfDay() { gTournament.CheckEndOfDay(); }
 
 }  // namespace fishing_loop_hooks
 
-namespace app_career_hooks {
-
-// The shell's: the final day's hole counter, whether a tournament runs,
-// ending it (the main menu), and the menu's next hole.
-i32 TournamentHole() { return static_cast<i32>(gTournament.holeMoves); }
-
-bool TournamentActive() { return gTournament.Running(); }
-
-}  // namespace app_career_hooks
-
 namespace lake_screen_hooks {
 
 // The unsaved-changes flag for the shell and the live well, the final
@@ -55,7 +45,7 @@ namespace lake_screen_hooks {
 // conditions show is the one saved before the hole moves began.
 bool FinalDayWeighIn(i32* hour, i32* minute) {
     if (!gTournament.Running() || gSession.tournamentSettings.format != kFormatHoles ||
-        gTournament.day != static_cast<u32>(gSession.tournamentSettings.days))
+        gTournament.facts->day != static_cast<u32>(gSession.tournamentSettings.days))
         return false;
     *hour = gSavedDeadline.hour;
     *minute = gSavedDeadline.minute;

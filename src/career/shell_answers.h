@@ -16,10 +16,6 @@ void SetPlayerSkillValues(const i32* values);
 namespace fishing_loop_hooks {
 void CheckEndOfDay();
 }  // namespace fishing_loop_hooks
-namespace app_career_hooks {
-i32 TournamentHole();
-bool TournamentActive();
-}  // namespace app_career_hooks
 
 namespace lake_screen_hooks {
 void SetupTournament(i32 femaleCount, const LakeConditions&);

@@ -24,7 +24,7 @@
 
 namespace career {
 
-Tournament gTournament;
+Tournament gTournament{GameTournament(), gSession.tournament};
 WeighInPenalty gWeighInPenalty;
 u32 gStandingsReceived = 0;
 bool gTournamentSettingsChanged = false;
@@ -116,7 +116,7 @@ i32 PlayedFormat() {
 }
 
 bool FinalHolesDay(const Tournament& t) {
-    return PlayedFormat() == kFormatHoles && t.day == static_cast<u32>(gSession.tournamentSettings.days);
+    return PlayedFormat() == kFormatHoles && t.facts->day == static_cast<u32>(gSession.tournamentSettings.days);
 }
 
 u32 PairBase(i32 group) {
@@ -180,15 +180,15 @@ void Competitor::Load(const u8* in) {
 void Tournament::Setup(i32 femaleCount) {
     bigFishMark = 1;
     if (gPlayer.skillLevel == 2) ChooseLureCamera(CommandId::kLureCamOff);
-    if (day != 0) return;
+    if (facts->day != 0) return;
 
     atHole = 0;
-    holeMoves = 0;
+    facts->holeMoves = 0;
     PlaceAtStart(*game_);
     gStandingsReceived = 0;
-    day = 1;
+    facts->day = 1;
     fieldCount = static_cast<i32>(kFieldSize);
-    minimumWeight = MinimumWeightFor(gSession.tournamentSettings.species);
+    facts->minimumWeight = MinimumWeightFor(gSession.tournamentSettings.species);
     const bool network = Network();
     if (!network) femaleCount = gPlayer.IsFemale() ? static_cast<i32>(kFieldSize) : 0;
 
@@ -261,11 +261,11 @@ void Tournament::StartNextEvent() {
         c.eliminated = 0;
     }
     PlaceAtStart(*game_);
-    minimumWeight = MinimumWeightFor(gSession.tournamentSettings.species);
+    facts->minimumWeight = MinimumWeightFor(gSession.tournamentSettings.species);
 }
 
 u32 Tournament::SetHoleDeadline() {
-    if (!FinalHolesDay(*this)) return day;
+    if (!FinalHolesDay(*this)) return facts->day;
     game_->SetDeadline(AddMinutes(game_->PeriodStart(), HoleMinutes()));
     return 0;
 }
@@ -275,6 +275,7 @@ u32 Tournament::SetHoleDeadline() {
 i32 Tournament::EndOfDay() {
     const i32 format = PlayedFormat();
     const u32 days = static_cast<u32>(gSession.tournamentSettings.days);
+    const u32 day = facts->day;
     const bool network = Network();
     const bool dayBeforeFinal = format == kFormatHoles && day + 1 == days;
     if (network && !Host()) {
@@ -307,7 +308,7 @@ i32 Tournament::EndOfDay() {
         for (i32 i = 0; i < field; ++i) FishDay(competitors[i], i);
         SortDay();
         if (dayBeforeFinal) {
-            holeMoves = 0;
+            facts->holeMoves = 0;
             atHole = 1;
             gSavedDeadline = game_->Deadline();
             if (!network) {
@@ -315,7 +316,7 @@ i32 Tournament::EndOfDay() {
             } else {
                 const u32 local = gTournamentHooks.LocalNetId();
                 bool localMoved = false;
-                const u32 moves = holeMoves;
+                const u32 moves = facts->holeMoves;
                 for (u32 i = 0; i < 5; ++i) {
                     const Competitor& c = competitors[i];
                     if (!c.IsHuman()) continue;
@@ -344,6 +345,7 @@ i32 Tournament::EndOfDay() {
 bool Tournament::PrizesDue() const {
     const i32 format = PlayedFormat();
     const u32 days = static_cast<u32>(gSession.tournamentSettings.days);
+    const u32 day = facts->day;
     return day == days || format == kFormatElimination || (format == kFormatHoles && day + 1 == days);
 }
 
@@ -361,15 +363,15 @@ void Tournament::CheckEndOfDay() {
     gWeighInPenalty.total = 0;
     game_->HoleTimeUp();
     if (!network) {
-        if (holeMoves < 5) {
-            MoveToHole(static_cast<i32>(holes[holeMoves % 5]));
+        if (facts->holeMoves < 5) {
+            MoveToHole(static_cast<i32>(holes[facts->holeMoves % 5]));
         } else {
             game_->FinishHoles();
         }
         return;
     }
     const u32 limit = static_cast<u32>((kDayMinutes / ClampDayLength(gSession.tournamentSettings.dayLength)) / 5);
-    if (holeMoves >= limit) return;
+    if (facts->holeMoves >= limit) return;
     const u32 local = gTournamentHooks.LocalNetId();
     bool localMoved = false;
     for (u32 i = 0; i < 5; ++i) {
@@ -391,7 +393,7 @@ void Tournament::MoveToHole(i32 hole) {
         hole = static_cast<i32>(next % 5 == 0 ? currentHole - 4 : next);
     }
     game_->LureToRodTip();
-    if (holeMoves > 0) {
+    if (facts->holeMoves > 0) {
         game_->InterruptFishing();
         if (hole != kNoHole) {
             gTournamentHooks.ShowNotice(GetText(FindTextGroup(kMessageTextFirst, '#', kHoleNoticeGroup)),
@@ -410,12 +412,12 @@ void Tournament::MoveToHole(i32 hole) {
                              static_cast<f32>(p.heading) * kDegreesToRadians);
         }
         atHole = 1;
-    } else if (holeMoves == 0) {
+    } else if (facts->holeMoves == 0) {
         PlaceAtStart(*game_);
         atHole = 0;
     }
     game_->SetClock(game_->PeriodStart());
-    ++holeMoves;
+    ++facts->holeMoves;
 }
 
 // ---- network records ---------------------------------------------------------------------------
@@ -426,8 +428,8 @@ TournamentStatus Tournament::GetStatus() const {
     TournamentStatus r;
     const u32 w[kStatusWords] = {static_cast<u32>(s.species),      static_cast<u32>(s.days),
                                  static_cast<u32>(s.format),       networkFlag,
-                                 networkWord2,                     day,
-                                 minimumWeight,                    static_cast<u32>(start.hour),
+                                 networkWord2,                     facts->day,
+                                 facts->minimumWeight,             static_cast<u32>(start.hour),
                                  static_cast<u32>(start.minute),   static_cast<u32>(start.second),
                                  static_cast<u32>(start.millisecond), static_cast<u32>(end.hour),
                                  static_cast<u32>(end.minute),     static_cast<u32>(end.second),
@@ -448,8 +450,8 @@ bool Tournament::SetStatus(const TournamentStatus& status) {
     s.format = static_cast<i32>(w[2]);
     networkFlag = w[3];
     networkWord2 = w[4];
-    day = w[5];
-    minimumWeight = w[6];
+    facts->day = w[5];
+    facts->minimumWeight = w[6];
     auto time = [w](u32 at) {
         return DayTime{static_cast<i32>(w[at]), static_cast<i32>(w[at + 1]), static_cast<i32>(w[at + 2]),
                        static_cast<i32>(w[at + 3])};
@@ -550,9 +552,9 @@ bool Tournament::Save(StreamIO* stream) const {
     p[9] = static_cast<u8>(gSession.tournamentSettings.species >> 8);
     for (u32 i = 0; i < 5; ++i) le::StoreU32(p + 10 + 4 * i, eventDate[i]);
     p[30] = static_cast<u8>(gSession.tournamentSettings.days);
-    p[31] = static_cast<u8>(day);
-    p[32] = static_cast<u8>(minimumWeight);
-    p[33] = static_cast<u8>(minimumWeight >> 8);
+    p[31] = static_cast<u8>(facts->day);
+    p[32] = static_cast<u8>(facts->minimumWeight);
+    p[33] = static_cast<u8>(facts->minimumWeight >> 8);
     p[34] = static_cast<u8>(gSession.tournamentSettings.format);
     p[35] = static_cast<u8>(std::clamp(fieldCount, 0, 100));
     for (u32 i = 0; i < kFieldSize; ++i) competitors[i].Store(p + 36 + i * kCompetitorBytes);
@@ -565,7 +567,7 @@ bool Tournament::Save(StreamIO* stream) const {
     u8 tail[3 + 4 * kHoleCount];
     tail[0] = atHole;
     tail[1] = static_cast<u8>(currentHole);
-    tail[2] = static_cast<u8>(holeMoves);
+    tail[2] = static_cast<u8>(facts->holeMoves);
     for (u32 i = 0; i < kHoleCount; ++i) le::StoreU32(tail + 3 + 4 * i, holes[i]);
     return ok && stream->Write(sizeof tail, tail);
 }
@@ -599,8 +601,8 @@ bool Tournament::Load(StreamIO* stream) {
     s.days = static_cast<i32>(days);
     s.format = static_cast<i32>(format);
     for (u32 i = 0; i < 5; ++i) eventDate[i] = le::LoadU32(p + 10 + 4 * i);
-    day = loadedDay;
-    minimumWeight = static_cast<u32>(p[32]) | (static_cast<u32>(p[33]) << 8);
+    facts->day = loadedDay;
+    facts->minimumWeight = static_cast<u32>(p[32]) | (static_cast<u32>(p[33]) << 8);
     fieldCount = static_cast<i32>(field);
     std::copy(slots.begin(), slots.end(), competitors);
     for (u32 i = kFieldSize; i-- > 0;) {
@@ -613,7 +615,7 @@ bool Tournament::Load(StreamIO* stream) {
     if (version >= 2) {
         atHole = tail[0];
         currentHole = tail[1];
-        holeMoves = tail[2];
+        facts->holeMoves = tail[2];
         for (u32 i = 0; i < kHoleCount; ++i) holes[i] = le::LoadU32(tail + 3 + 4 * i);
     }
     if (gPlayer.skillLevel == 2) ChooseLureCamera(CommandId::kLureCamOff);

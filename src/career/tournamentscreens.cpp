@@ -304,7 +304,7 @@ u32 TournamentOptionsHandler(u32 id, u32 arg) {
         // The team mode and size travel in the record's network words.
         gTournament.networkFlag = s.network ? static_cast<u32>(s.teamMode + 1) : 0;
         gTournament.networkWord2 = static_cast<u32>(s.teamSize);
-        gTournament.day = 0;
+        gTournament.facts->day = 0;
         gCareerScreens.Game().OpenLakeConditions(gCareerScreens.tournamentOptionsContext);
         gLakeScreenHooks.MarkPlayerReady();
     } else if (id == 25355) {
@@ -337,7 +337,7 @@ void ShowTournamentRules() {
         ShowLaunchWeighIn();
         return;
     }
-    if (gTournament.day != 1) {
+    if (gTournament.facts->day != 1) {
         ShowLaunchWeighIn();
         return;
     }
@@ -439,7 +439,7 @@ void ShowTournamentStatus() {
 void InitTournamentStatus(ProgInterface* iface, const char*) {
     gCareerScreens.returnMarker = kMarkStatus;
     ApplyScreenPalette(iface, kLakeInvitePalette);
-    const bool over = gTournament.day > static_cast<u32>(gSession.tournamentSettings.days);
+    const bool over = gTournament.facts->day > static_cast<u32>(gSession.tournamentSettings.days);
     CheckCommandItem(CommandId::kShowTournamentRules, true);
     SetButtonFrameOffset(25652, over ? 1 : 0);
     LoadText(kStatusTextFirstId, "TournamentStatus.gst", 0);
@@ -448,7 +448,7 @@ void InitTournamentStatus(ProgInterface* iface, const char*) {
     CareerTextContext ctx;
     const i32 slot = gTournament.LocalSlot();
     ctx.totalWeight = gTournament.competitors[slot >= 0 ? slot : 0].totalWeight;
-    ctx.day = static_cast<i32>(gTournament.day);
+    ctx.day = static_cast<i32>(gTournament.facts->day);
     ctx.place = gCareerScreens.playerPlace;
     ctx.speciesGroup = gSession.tournamentSettings.species;
     const i32 next = gCircuit.currentEvent + 1;

@@ -77,7 +77,8 @@ u32 SlotCount(const LakeData& lake) {
 
 i32 LiveWellLateness(const Tournament& t) {
     if (Network()) return 0;
-    if (gSession.tournamentSettings.format == kFormatHoles && t.day == static_cast<u32>(gSession.tournamentSettings.days)) return 0;
+    const TournamentSettings& s = gSession.tournamentSettings;
+    if (s.format == kFormatHoles && t.facts->day == static_cast<u32>(s.days)) return 0;
     const DayTime now = t.Game().ClockNow(), end = t.Game().Deadline();
     return std::max(0, (now.hour * 60 + now.minute) - (end.hour * 60 + end.minute));
 }
@@ -210,7 +211,7 @@ void Tournament::FishDay(Competitor& comp, i32 place) {
         const i32 strikes = (n * factor / 10 + 2 * n) / 3;
         u32 best[kBestFish] = {};
         u32 daySpecies = 0;
-        const u32 minimum = minimumWeight;
+        const u32 minimum = facts->minimumWeight;
         for (i32 s = 0; s < strikes; ++s) {
             const i32 draw = GetRandom();
             i32 r = abundance > 0 ? draw % abundance : 0;
@@ -290,7 +291,7 @@ void Tournament::SortOverall() {
 void Tournament::AwardPrizes() {
     const TournamentSettings& s = gSession.tournamentSettings;
     const bool full = s.days >= 3 && BassGroup(s.species);
-    const bool lastDay = day == static_cast<u32>(s.days);
+    const bool lastDay = facts->day == static_cast<u32>(s.days);
     const i32 format = s.format == kFormatHoles && (CurrentLakeData() == nullptr || CurrentLakeData()->holeCount == 0)
                            ? kFormatStandard
                            : s.format;

@@ -370,7 +370,7 @@ f32 Boat::UpdateMotorSound() {
 }
 
 bool IsOutsideFishingArea(f32 x, f32 y) {
-    if (!gCareerHooks.TournamentActive() || !gBoatHooks.TournamentBoundary()) return false;
+    if (!gSession.TournamentActive() || !gBoatHooks.TournamentBoundary()) return false;
     f32 cx = 0, cy = 0;
     if (!FishingAreaCentre(&cx, &cy)) return false;
     return (x - cx) * (x - cx) + (y - cy) * (y - cy) >= kFishingAreaRadiusSquared;

@@ -28,8 +28,7 @@ namespace fishing {
 
 FightValues gFight;
 FightHooks gFightHooks;
-KV_HOOK_TABLE(FightHooks, gFightHooks, NetworkTournamentRunning, TournamentMinWeight,
-              LiveWellAddFish, OpenFishCaught, ShowPendingLiveWellMessage);
+KV_HOOK_TABLE(FightHooks, gFightHooks, LiveWellAddFish, OpenFishCaught, ShowPendingLiveWellMessage);
 
 namespace {
 
@@ -498,8 +497,11 @@ void Fish::CatchFish() {
     ReleaseActiveFish();
     state = requestedState = FishState::kCaught;
     const bool networked = gSession.network.inProgress;
-    if (gFightHooks.NetworkTournamentRunning() && SpeciesCategory(species) == gSession.tournamentSettings.species &&
-        gFightHooks.TournamentMinWeight() < weight) {
+    // A fish of a network tournament's species over its minimum weight goes
+    // straight into the live well.
+    const bool networkTournament = networked && gSession.network.tournament != 0 && gSession.TournamentActive();
+    if (networkTournament && SpeciesCategory(species) == gSession.tournamentSettings.species &&
+        static_cast<i32>(gSession.tournament.minimumWeight) < weight) {
         gFightHooks.LiveWellAddFish(this);
     }
     gFightHooks.OpenFishCaught(this);

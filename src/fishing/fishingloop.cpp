@@ -289,10 +289,11 @@ bool LakeClockPastDayEnd() {
 }
 
 bool IsFishingDayOver() {
-    if (NetworkGame() && gSession.tournamentSettings.format == kHolesFormat &&
-        gCareerHooks.TournamentDay() >= gSession.tournamentSettings.days) {
-        const i32 holes = HolesPerDay(gSession.tournamentSettings.dayLength);
-        return holes >= 0 && gSession.network.host && gCareerHooks.TournamentHole() == holes &&
+    const TournamentSettings& settings = gSession.tournamentSettings;
+    const TournamentFacts& tournament = gSession.tournament;
+    if (NetworkGame() && settings.format == kHolesFormat && static_cast<i32>(tournament.day) >= settings.days) {
+        const i32 holes = HolesPerDay(settings.dayLength);
+        return holes >= 0 && gSession.network.host && static_cast<i32>(tournament.holeMoves) == holes &&
                LakeClockPastDayEnd();
     }
     return gSession.GameMode() != 0 && LakeClockPastDayEnd();
@@ -365,12 +366,14 @@ void FishingLoop::Update() {
     parts_.UpdateCamera();
     if (world::gWater != nullptr) world::gWater->Update();
 
+    const TournamentSettings& settings = gSession.tournamentSettings;
+    const TournamentFacts& tournament = gSession.tournament;
     if (!NetworkGame()) {
         if (IsFishingDayOver()) gFishingLoopHooks.CheckEndOfDay();
-    } else if (gSession.tournamentSettings.format == kHolesFormat &&
-               gCareerHooks.TournamentDay() == gSession.tournamentSettings.days) {
-        const i32 holes = HolesPerDay(gSession.tournamentSettings.dayLength);
-        if (holes >= 0 && gCareerHooks.TournamentHole() < holes && LakeClockPastDayEnd() && gSession.network.host)
+    } else if (settings.format == kHolesFormat && static_cast<i32>(tournament.day) == settings.days) {
+        const i32 holes = HolesPerDay(settings.dayLength);
+        if (holes >= 0 && static_cast<i32>(tournament.holeMoves) < holes && LakeClockPastDayEnd() &&
+            gSession.network.host)
             gFishingLoopHooks.CheckEndOfDay();
     }
     media_.AmbientSoundUpdate();

@@ -303,7 +303,7 @@ struct Dispatch {
         case kDepthSounder: layers.ToggleSimDepthSounder(-1); break;
         case kPlayProTip: layers.PlayProTip(); break;
         case kNextHole:
-            if (layers.TournamentExists()) layers.MoveToHole(-1);
+            if (gSession.TournamentActive()) layers.MoveToHole(-1);
             break;
         default: break;
         }

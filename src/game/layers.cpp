@@ -109,8 +109,6 @@ i32 GameLayers::ShowSaveGame(bool ask) const { return career::ShowSaveGame(ask);
 void GameLayers::StoreTournamentDefaults(const TournamentDefaults& values) const {
     career::app_career_hooks::StoreTournamentDefaults(values);
 }
-i32 GameLayers::TournamentDay() const { return career::app_career_hooks::TournamentDay(); }
-i32 GameLayers::TournamentHole() const { return career::app_career_hooks::TournamentHole(); }
 i32 GameLayers::CareerEventIndex() const { return career::app_career_hooks::CareerEventIndex(); }
 i32 GameLayers::PlayerSkillLevel() const { return career::app_career_hooks::PlayerSkillLevel(); }
 void GameLayers::SetPlayerSkillLevel(i32 level) const { career::app_career_hooks::SetPlayerSkillLevel(level); }
@@ -124,8 +122,7 @@ void GameLayers::ShowCareerStandings(i32 flag) const { career::ShowCareerStandin
 void GameLayers::ShowHallOfFame() const { career::ShowHallOfFame(); }
 void GameLayers::OpenPlayerInfoScreen(i32 flag) const { net::app_career_hooks::OpenPlayerInfoScreen(flag); }
 void GameLayers::GoToWeighIn() const { career::GoToWeighIn(); }
-bool GameLayers::TournamentExists() const { return career::gTournament.Running(); }
-void GameLayers::ClearTournamentActive() const { career::gTournament.day = 0; }
+void GameLayers::ClearTournamentActive() const { career::gTournament.facts->day = 0; }
 void GameLayers::MoveToHole(i32 hole) const {
     career::gTournament.MoveToHole(hole == -1 ? career::kNextHole : hole);
 }

@@ -82,8 +82,6 @@ public:
     // saved-game, standings and hall-of-fame screens.
     virtual i32 ShowSaveGame(bool ask) const;
     virtual void StoreTournamentDefaults(const TournamentDefaults& values) const;
-    virtual i32 TournamentDay() const;
-    virtual i32 TournamentHole() const;
     virtual i32 CareerEventIndex() const;
     virtual i32 PlayerSkillLevel() const;
     virtual void SetPlayerSkillLevel(i32 level) const;
@@ -102,7 +100,6 @@ public:
     virtual void OpenPlayerInfoScreen(i32 flag) const;
     // Go To, Weigh-In.
     virtual void GoToWeighIn() const;
-    virtual bool TournamentExists() const;
     virtual void ClearTournamentActive() const;
     virtual void MoveToHole(i32 hole) const;
 

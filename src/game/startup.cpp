@@ -90,14 +90,14 @@ void GameStart::UpdateProgramMenu() const {
         for (CommandId id = kFirstSkillLevel; id <= kLastSkillLevel; ++id) Grey(id, true);
     RunningMedia().JoystickReset();
     if (!network) {
-        const i32 day = layers_.TournamentDay();
+        const i32 day = static_cast<i32>(gSession.tournament.day);
         const bool tournament = mode != 0 && day > 1;
         const bool career = mode == 2 && layers_.CareerEventIndex() > 0;
         const bool free = !ControlExists(25550) && !ControlExists(25500);
         const bool weighIn = mode != 0 && onLake;
         const TournamentSettings& settings = gSession.tournamentSettings;
         const bool nextHole =
-            weighIn && settings.format == 1 && day == settings.days && layers_.TournamentHole() < 5;
+            weighIn && settings.format == 1 && day == settings.days && gSession.tournament.holeMoves < 5;
         Grey(kTournamentStandings, !(free && tournament));
         Grey(kCareerStandings, !(free && career));
         Grey(kWeighIn, !weighIn);

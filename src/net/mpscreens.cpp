@@ -318,7 +318,7 @@ void InitMultiPlayer(ProgInterface*, const char*) {
 }
 
 u32 MultiPlayerHandler(u32 id, u32 arg) {
-    career::gTournament.day = 0;
+    career::gTournament.facts->day = 0;
     if (id == kInterfaceClosingId) {
         UpdateMenuForScreen(static_cast<i32>(kHubScreenId), false);
         return arg;

@@ -36,7 +36,7 @@ void StartDayForEverybody(NetSession& s) {
 i32 OnAllReady(NetSession& s, u32 from) {
     const bool guest = IsGuest(s);
     if (guest && from != s.hostId) return 0;
-    const bool underWay = s.facts.tournament && s.game.TournamentDay() != 0;
+    const bool underWay = s.facts.tournament && gSession.tournament.day != 0;
     if (s.startState == 0) {
         if (!underWay && s.facts.tournament) {
             StartDayForEverybody(s);
@@ -52,7 +52,7 @@ i32 OnAllReady(NetSession& s, u32 from) {
         if (!s.gameRunning || !s.awaitingDayStart)
             s.comm->Send(s.hostId, NetPlayerHello, &s.localId, 4, true);
         s.game.ClearNotices();
-        s.game.ShowDayStart(s.game.TournamentDay());
+        s.game.ShowDayStart(gSession.tournament.day);
     }
     StartDayForEverybody(s);
     return 0;
@@ -70,7 +70,7 @@ i32 OnPlayerHello(NetSession& s, u32 from) {
     if (!IsGameHost(s) || from == s.localId) return 0;
     NetPlayerEntry* row = FindNetPlayer(s, from);
     if (!row) return 0;
-    const bool underWay = s.facts.tournament && s.game.TournamentDay() != 0;
+    const bool underWay = s.facts.tournament && gSession.tournament.day != 0;
     if (!row->lakeConfirmed && !underWay) {
         s.comm->Send(from, NetLakeListRequest, nullptr, 0, false);
     } else if (s.gameRunning && !row->lakeConfirmed && underWay) {
@@ -176,7 +176,7 @@ i32 OnGameStart(NetSession& s, const u8* data, u32 size) {
     // The lake must be one of ours.
     if (!LakeInLocalList(m.lakeName.c_str())) return 0;
     s.game.ClearNotices();
-    const bool pastDay0 = s.facts.tournament && s.game.TournamentDay() != 0;
+    const bool pastDay0 = s.facts.tournament && gSession.tournament.day != 0;
     const bool sameLake = s.game.LakeLoaded() && strcasecmp(s.game.LakeName().c_str(), m.lakeName.c_str()) == 0;
     if ((!s.gameRunning || !sameLake) && !pastDay0) {
         const bool was = s.gameRunning;
@@ -192,7 +192,7 @@ i32 OnGameStart(NetSession& s, const u8* data, u32 size) {
     if (s.game.LakeLoaded()) {
         s.game.ApplyLakeConditions(m.conditions);
         if (s.facts.tournament) {
-            if (s.game.TournamentDay() == 0) s.awaitingDayStart = true;
+            if (gSession.tournament.day == 0) s.awaitingDayStart = true;
             if (m.hasStatus && !(s.gameRunning && s.startState == 0)) SetTournamentStatus(m.status);
         }
         s.game.SetTimeScale(m.timeScale);
@@ -212,7 +212,7 @@ i32 OnGameStart(NetSession& s, const u8* data, u32 size) {
 
 i32 HostTakeOver(NetSession& s, bool elected) {
     if (!s.gameRunning) {
-        const u32 day = s.game.TournamentDay();
+        const u32 day = gSession.tournament.day;
         if (!s.facts.tournament) {
             s.game.OpenLakeSelect(3000);
             return 0;

@@ -393,8 +393,6 @@ void NetGame::SetPlayerProfile(u32 skill, const u8 experience[kProfileExperience
 
 // ---- the tournament -----------------------------------------------------------------------
 
-u32 NetGame::TournamentDay() { return career::gTournament.day; }
-
 // A network field: computer anglers of both groups, their name and town
 // pairs taken from the names table, which no screen of a network game has
 // loaded before the first day.

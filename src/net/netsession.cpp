@@ -364,7 +364,7 @@ i32 MarkPlayerReady(NetSession& s) {
         for (NetPlayerEntry& e : *s.players) e.readyCount = e.id == s.localId ? e.readyCount + 1 : 0;
         s.dayEndPhase = 0;
         s.startState = 0;
-        const u32 day = s.game.TournamentDay();
+        const u32 day = gSession.tournament.day;
         if (s.facts.tournament && day != 0 && !s.roomConditions.empty()) SetupNetworkLake(s, day - 1);
         s.gameRunning = true;
         if (!s.facts.tournament) {
@@ -468,7 +468,7 @@ u32 PickSuccessor(NetSession& s, bool* closeGame) {
     if (!candidate) return 0;
     if (candidate->readyCount) return candidate->id;
     if (!s.facts.tournament) return s.gameRunning && ready ? ready->id : candidate->id;
-    const u32 day = s.game.TournamentDay();
+    const u32 day = gSession.tournament.day;
     const u32 days = static_cast<u32>(std::max(gSession.tournamentSettings.days, 0));
     if (!s.gameRunning || s.startState != 0 || day == 0 || day > days)
         return candidate->id;
@@ -591,7 +591,7 @@ i32 MasterListStart(NetSession& s) {
         count = s.playerCount;
     }
     if (count == 0) return 0;
-    const u32 day = s.game.TournamentDay();
+    const u32 day = gSession.tournament.day;
     const bool underWay = s.facts.tournament && day != 0;
     if (count == 1 && !underWay) {
         s.game.ShowNetText(1);

@@ -73,9 +73,9 @@ u32 ClockHandler(u32 id, u32 arg) {
 void WeighInTime(const world::Lake& lake, i32* hour, i32* minute) {
     *hour = lake.fishingEnd.hour;
     *minute = lake.fishingEnd.minute;
-    if (!gCareerHooks.TournamentActive()) return;
+    if (!gSession.TournamentActive()) return;
     const TournamentSettings& settings = gSession.tournamentSettings;
-    if (settings.format != 1 || gCareerHooks.TournamentDay() != settings.days) return;
+    if (settings.format != 1 || gSession.tournament.day != static_cast<u32>(settings.days)) return;
     i32 h = 0, m = 0;
     if (gLakeScreenHooks.FinalDayWeighIn(&h, &m)) *hour = h, *minute = m;
 }

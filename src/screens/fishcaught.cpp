@@ -32,7 +32,7 @@ FishCaughtOffer MakeFishCaughtOffer(i32 species, i32 weight) {
     const bool ofSize = sizeValue < 0 || weight >= static_cast<i32>(sizeValue * 0.95);
     if (gSession.GameMode() != 0) {
         const bool counts = FishCounts(species, weight, gSession.tournamentSettings.species,
-                                       fishing::gFightHooks.TournamentMinWeight());
+                                       static_cast<i32>(gSession.tournament.minimumWeight));
         if (!counts || gFishCaughtEnv.PlayerEliminated()) {
             offer.keep = false;
             offer.catchCue = 1;

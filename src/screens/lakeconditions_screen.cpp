@@ -52,8 +52,8 @@ Game CurrentGame() {
     game.gameType = gSession.GameMode();
     game.networked = gSession.network.inProgress;
     game.host = gSession.network.host;
-    game.tournamentDay = gCareerHooks.TournamentDay();
-    game.careerUnderWay = gCareerHooks.TournamentDay() > 1 || gCareerHooks.CareerEventIndex() > 0;
+    game.tournamentDay = static_cast<i32>(gSession.tournament.day);
+    game.careerUnderWay = gSession.tournament.day > 1 || gCareerHooks.CareerEventIndex() > 0;
     return game;
 }
 

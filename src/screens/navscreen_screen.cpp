@@ -276,7 +276,7 @@ void OpenNavMap() {
 
     // In a Holes tournament at a hole, the hole's area is marked on the water.
     const LakeData* record = world::gLake ? world::gLake->record : nullptr;
-    const i32 hole = gCareerHooks.TournamentHole();
+    const i32 hole = static_cast<i32>(gSession.tournament.holeMoves);
     if (TournamentOrCareer() && gSession.tournamentSettings.format == kHolesFormat &&
         gWaypointHooks.BoatAtHole() && record != nullptr && hole >= 0 && static_cast<u32>(hole) < record->holeCount) {
         auto* area = new world::Object("TourneyArea.qvx");

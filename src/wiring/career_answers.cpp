@@ -63,14 +63,11 @@ namespace wiring {
 
 void WireAppFromCareer() {
     gCareerHooks.ShowSaveGame = career::ShowSaveGame;
-    gCareerHooks.TournamentDay = career::app_career_hooks::TournamentDay;
-    gCareerHooks.TournamentHole = career::app_career_hooks::TournamentHole;
     gCareerHooks.CareerEventIndex = career::app_career_hooks::CareerEventIndex;
     gCareerHooks.PlayerSkillLevel = career::app_career_hooks::PlayerSkillLevel;
     gCareerHooks.CloseHallOfFame = career::CloseHallOfFame;
     gCareerHooks.PlayerGender = career::app_career_hooks::PlayerGender;
     gCareerHooks.StandingsFinal = career::StandingsShowFinal;
-    gCareerHooks.TournamentActive = career::app_career_hooks::TournamentActive;
     gCareerHooks.MarkGameChanged = career::MarkGameChanged;
     gCareerHooks.SetCurrentScreen = career::SetCurrentScreen;
     gCareerHooks.ShowOpenGameForMode = career::app_career_hooks::ShowOpenGameForMode;
@@ -84,7 +81,6 @@ void WireWorldFromCareer() {
 }
 
 void WireFishingFromCareer() {
-    fishing::gFightHooks.TournamentMinWeight = career::fight_hooks::TournamentMinWeight;
     fishing::gBoatHooks.TournamentBoundary = career::boat_hooks::TournamentBoundary;
     fishing::gBoatHooks.CurrentHole = career::boat_hooks::CurrentHole;
     fishing::gBoatHooks.ResetThrottleLever = career::boat_hooks::ResetThrottleLever;

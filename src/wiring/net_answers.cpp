@@ -81,7 +81,6 @@ void WireAppFromNet() {
 }
 
 void WireFishingFromNet() {
-    fishing::gFightHooks.NetworkTournamentRunning = net::fight_hooks::NetworkTournamentRunning;
     fishing::gBoatHooks.ShowTimedText = net::boat_hooks::ShowTimedText;
     fishing::gFishHooks.SendChatText = net::SendToPlayers;
     fishing::gFishingLoopHooks.CloseFishingScreens = net::fishing_loop_hooks::CloseFishingScreens;

@@ -88,10 +88,9 @@ struct Game {
     i32 mode = 0;
     bool network = false;
     bool host = true;
-    bool tournament = false;
     i32 format = 0;
     i32 hole = 0;
-    i32 day = 0;
+    i32 day = 0;  // 0: no tournament running
     i32 days = 1;
     bool final = false;
 };
@@ -103,9 +102,8 @@ void InstallGame(Game* game) {
     gSession.network.inProgress = game->network;
     gSession.network.tournament = game->network && game->mode == 1 ? 1 : 0;
     gSession.network.host = game->host;
-    gCareerHooks.TournamentActive = [] { return gGame->tournament; };
-    gCareerHooks.TournamentHole = [] { return gGame->hole; };
-    gCareerHooks.TournamentDay = [] { return gGame->day; };
+    gSession.tournament.holeMoves = static_cast<u32>(game->hole);
+    gSession.tournament.day = static_cast<u32>(game->day);
     gSession.tournamentSettings.format = game->format;
     gSession.tournamentSettings.days = game->days;
     gCareerHooks.StandingsFinal = [] { return gGame->final; };
@@ -119,13 +117,13 @@ struct TextIdCase {
 };
 
 TEST(ToolTipText, IdFollowsGameModeNetworkRoleAndTournamentDay) {
-    Game holesLastDay{1, false, true, true, 1, 3, 2, 2, false};
+    Game holesLastDay{1, false, true, 1, 3, 2, 2, false};
     Game holesHole4 = holesLastDay;
     holesHole4.hole = 4;
     Game holesFirstDay = holesLastDay;
     holesFirstDay.day = 1;
     Game holesNotRunning = holesLastDay;
-    holesNotRunning.tournament = false;
+    holesNotRunning.day = 0;
     Game standardLastDay = holesLastDay;
     standardLastDay.format = 0;
     Game careerHolesLastDay = holesLastDay;

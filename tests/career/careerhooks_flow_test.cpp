@@ -155,7 +155,7 @@ TEST_F(CareerHooksFlowTest, TheNextDayStartsANewMorningOnTheLakeADayLater) {
         gFlowLog.conditions.clear();
         gSession.tournamentSettings.format = c.format;
         gSession.tournamentSettings.days = 3;
-        gTournament.day = c.day;
+        gTournament.facts->day = c.day;
         world::Lake& lake = *world::gLake;
         WorldClock& clock = lake.weather.clock;
         clock.SetDate(30, 6, 1999, 0);
@@ -250,9 +250,9 @@ TEST_F(CareerHooksFlowTest, StartingTheConditionsSetsASingleTournamentUp) {
     gSession.tournamentSettings.species = 1;
     LakeConditions record{};
     gLakeScreenHooks.SetupTournament(49, record);
-    EXPECT_EQ(gTournament.day, 1u);
+    EXPECT_EQ(gTournament.facts->day, 1u);
     EXPECT_EQ(gTournament.fieldCount, static_cast<i32>(kFieldSize));
-    EXPECT_EQ(gTournament.minimumWeight, MinimumWeightFor(1));
+    EXPECT_EQ(gTournament.facts->minimumWeight, MinimumWeightFor(1));
     EXPECT_EQ(gTournament.competitors[0].name, "Dana Reel");
     // The fixture's table: "Man"/"Town" pairs, then "Woman"/"City" pairs.
     auto starts = [](const char* text, const char* a, const char* b) {
@@ -300,9 +300,9 @@ TEST_F(CareerHooksFlowTest, TheFinalHolesDayMovesBoatAndClockFromHoleToHoleThenW
     SoundRecorder sound;
     gSession.tournamentSettings.format = kFormatHoles;
     gSession.tournamentSettings.days = 3;
-    gTournament.day = 3;
+    gTournament.facts->day = 3;
     for (u32 k = 0; k < kHoleCount; ++k) gTournament.holes[k] = k;
-    gTournament.holeMoves = 1;
+    gTournament.facts->holeMoves = 1;
     world::Lake& lake = *world::gLake;
     lake.fishingStart = {10, 0, 0, 0};
     lake.fishingEnd = {11, 30, 0, 0};
@@ -310,7 +310,7 @@ TEST_F(CareerHooksFlowTest, TheFinalHolesDayMovesBoatAndClockFromHoleToHoleThenW
 
     fishing::gFishingLoopHooks.CheckEndOfDay();
 
-    EXPECT_EQ(gTournament.holeMoves, 2u);
+    EXPECT_EQ(gTournament.facts->holeMoves, 2u);
     EXPECT_EQ(gTournament.currentHole, 1u);
     EXPECT_EQ(fishing::gBoat->position.x, 210.0f);
     EXPECT_EQ(fishing::gBoat->position.y, 300.0f);
@@ -322,10 +322,10 @@ TEST_F(CareerHooksFlowTest, TheFinalHolesDayMovesBoatAndClockFromHoleToHoleThenW
     EXPECT_EQ(tournamentGame.ClockNow(), (DayTime{11, 30, 0, 0}));
     EXPECT_EQ(std::count(sound.stopped.begin(), sound.stopped.end(), 1000), 1);
     EXPECT_EQ(gFlowLog.steps, std::vector<std::string>{"normal controls"});
-    EXPECT_EQ(gCareerHooks.TournamentHole(), 2);
+    EXPECT_EQ(gSession.tournament.holeMoves, 2u);  // what the other layers read
 
     // After the fifth hole the day is over.
-    gTournament.holeMoves = 5;
+    gTournament.facts->holeMoves = 5;
     fishing::gFishingLoopHooks.CheckEndOfDay();
     EXPECT_EQ(gFlowLog.steps,
               (std::vector<std::string>{"normal controls", "normal controls", "panel closed", "final standings"}));
@@ -359,14 +359,14 @@ TEST_F(CareerHooksFlowTest, TheWeighInReadsAndEmptiesTheLiveWell) {
 }
 
 TEST_F(CareerHooksFlowTest, TheShellAndTheFishingLoopSeeTheRunningTournament) {
-    EXPECT_FALSE(gCareerHooks.TournamentActive());
+    EXPECT_FALSE(gSession.TournamentActive());
     EXPECT_FALSE(gTournament.Running());
-    gTournament.day = 2;
-    EXPECT_TRUE(gCareerHooks.TournamentActive());
+    gTournament.facts->day = 2;
+    EXPECT_TRUE(gSession.TournamentActive());
     EXPECT_TRUE(gTournament.Running());
     // Going back to the main menu ends it: its day goes back to none.
-    gTournament.day = 0;
-    EXPECT_FALSE(gCareerHooks.TournamentActive());
+    gTournament.facts->day = 0;
+    EXPECT_FALSE(gSession.TournamentActive());
 }
 
 }  // namespace

@@ -145,7 +145,7 @@ TEST_F(CareerStateHooksTest, TheFinalHolesDayWeighsInAtTheDeadlineSavedTheDayBef
         SCOPED_TRACE(c.what);
         gSession.tournamentSettings.format = c.format;
         gSession.tournamentSettings.days = c.days;
-        gTournament.day = c.day;
+        gTournament.facts->day = c.day;
         i32 hour = -1, minute = -1;
         EXPECT_EQ(gLakeScreenHooks.FinalDayWeighIn(&hour, &minute), c.final);
         if (c.final) {

@@ -68,16 +68,16 @@ TEST_F(CareerHooksTest, AnEventBecomesTheTournamentsThreeDaysFromTheFirst) {
         EXPECT_EQ(career::gTournament.eventDate[4], 318u);
         EXPECT_EQ(gSession.tournamentSettings.format, c.format);
         EXPECT_EQ(gSession.tournamentSettings.species, c.species);
-        EXPECT_EQ(career::gTournament.minimumWeight, career::MinimumWeightFor(c.species));
+        EXPECT_EQ(career::gTournament.facts->minimumWeight, career::MinimumWeightFor(c.species));
         EXPECT_EQ(gSession.tournamentSettings.days, 3);
-        EXPECT_EQ(career::gTournament.day, 1u);
+        EXPECT_EQ(career::gTournament.facts->day, 1u);
         EXPECT_EQ(career::gTournament.fieldCount, static_cast<i32>(career::kFieldSize));
     }
 }
 
 TEST_F(CareerHooksTest, TheSavedGameWritesTheTournamentsOwnRecord) {
-    career::gTournament.minimumWeight = 123;
-    career::gTournament.day = 2;
+    career::gTournament.facts->minimumWeight = 123;
+    career::gTournament.facts->day = 2;
     std::vector<u8> direct(16384), hooked(16384);  // a full field is over 5 KB
     MemRWStream a(static_cast<u32>(direct.size()), direct.data());
     MemRWStream b(static_cast<u32>(hooked.size()), hooked.data());

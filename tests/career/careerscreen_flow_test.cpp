@@ -89,12 +89,12 @@ protected:
 TEST_F(CareerFlowTest, FinishedTournamentEntersTheHallOnceAndAlwaysReachesTheMainMenu) {
     gSession.tournamentSettings.days = 2;
     gSession.tournamentSettings.species = 1;
-    gTournament.day = 3;
+    gTournament.facts->day = 3;
     TournamentStatusContinue();
-    EXPECT_EQ(gTournament.day, 0u);
+    EXPECT_EQ(gTournament.facts->day, 0u);
     EXPECT_EQ(gFlow.mainMenus, 1);
     // The same result on the status screen once more adds nothing.
-    gTournament.day = 3;
+    gTournament.facts->day = 3;
     TournamentStatusContinue();
     const std::vector<HallEntry> hall = Hall();
     ASSERT_EQ(hall.size(), 1u);
@@ -108,7 +108,7 @@ TEST_F(CareerFlowTest, FinishedTournamentEntersTheHallOnceAndAlwaysReachesTheMai
 TEST_F(CareerFlowTest, AResultTheHallRefusesStillLeadsToTheMainMenu) {
     for (int i = 0; i < 10; ++i) ASSERT_TRUE(gHallOfFame.AddEntry("Best", "Town", true, 0, 0, 900 + i, 0, 0));
     gSession.tournamentSettings.days = 1;
-    gTournament.day = 2;
+    gTournament.facts->day = 2;
     TournamentStatusContinue();
     EXPECT_EQ(gFlow.mainMenus, 1);
     EXPECT_EQ(Hall().size(), 10u);
@@ -116,7 +116,7 @@ TEST_F(CareerFlowTest, AResultTheHallRefusesStillLeadsToTheMainMenu) {
 
 TEST_F(CareerFlowTest, TheNextDayOpensTheConditionsInSinglePlay) {
     gSession.tournamentSettings.days = 3;
-    gTournament.day = 2;
+    gTournament.facts->day = 2;
     TournamentStatusContinue();
     EXPECT_EQ(gFlow.conditions, std::vector<i32>{kSinglePlayerContext});
     EXPECT_EQ(gFlow.mainMenus, 0);
@@ -124,7 +124,7 @@ TEST_F(CareerFlowTest, TheNextDayOpensTheConditionsInSinglePlay) {
 
 TEST_F(CareerFlowTest, TheLeaderAfterTheFourthEventSeesTheClassicAwardOnce) {
     PlayGameKind(2);
-    gTournament.day = 4;
+    gTournament.facts->day = 4;
     gCircuit.currentEvent = 3;
     PlayerPoints(5000);
     ShowCareerStandings(true);
@@ -148,7 +148,7 @@ TEST_F(CareerFlowTest, TheFinalEventAwardsTheTopThreeAndEndsInTheHall) {
         gFlow = FlowLog{};
         PlayGameKind(2);
         freshScreens.Restart();
-        gTournament.day = 4;
+        gTournament.facts->day = 4;
         gCircuit.currentEvent = 4;
         PlayerPoints(c.points);
         // The standings screen kept the place from the last sort.
@@ -311,7 +311,7 @@ TEST_F(CareerFlowTest, GoingToTheWeighInAsksOutsideNetworkGamesAndNeedsATourname
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         log.clear();
-        gTournament.day = c.day;
+        gTournament.facts->day = c.day;
         gSession.network.inProgress = c.network;
         travel = c.travel;
         GoToWeighIn();
@@ -403,9 +403,9 @@ TEST_F(CareerFlowTest, TheShellAsksTheGamesKindDayAndEventOfTheScreens) {
         i32 dayAsked, eventAsked;
     };
     for (const Case& c : {Case{0, -1, 0, 0}, Case{1, 0, 1, 0}, Case{3, 2, 3, 2}, Case{2, 4, 2, 4}}) {
-        gTournament.day = c.day;
+        gTournament.facts->day = c.day;
         gCircuit.currentEvent = c.event;
-        EXPECT_EQ(gCareerHooks.TournamentDay(), c.dayAsked) << c.day;
+        EXPECT_EQ(gSession.tournament.day, static_cast<u32>(c.dayAsked)) << c.day;
         EXPECT_EQ(gCareerHooks.CareerEventIndex(), c.eventAsked) << c.event;
     }
 }

@@ -67,9 +67,9 @@ protected:
     static void FishDay(const std::vector<WeighFish>& catches) {
         gLog.liveWell = catches;
         ShowStandings(true);
-        const u32 day = gTournament.day;
+        const u32 day = gTournament.facts->day;
         InitStandings(nullptr, nullptr);
-        if (gTournament.day == day) InitStandings(nullptr, nullptr);  // the final layout's pass
+        if (gTournament.facts->day == day) InitStandings(nullptr, nullptr);  // the final layout's pass
     }
     static Outcome LastDay() {
         InitRandom();  // the same draws from here in both runs
@@ -100,13 +100,13 @@ TEST_F(CareerScriptTest, ThreeDaysFromTheOptionsToTheHallOfFame) {
     EXPECT_EQ(gScript.conditions, std::vector<i32>{kSinglePlayerContext});
 
     gTournament.Setup(0);
-    gTournament.day = 1;
+    gTournament.facts->day = 1;
     InitTournamentRules(nullptr, nullptr);
     EXPECT_EQ(ControlText(25306), "A 3 day STANDARD event for BLACK BASS. Keep 14-ounce fish.");
 
     FishDay({{0, 80, 0}, {0, 52, 0}});
     EXPECT_EQ(ControlText(25518), "DAY 1 OF 3");
-    EXPECT_EQ(gTournament.day, 2u);
+    EXPECT_EQ(gTournament.facts->day, 2u);
     InitTournamentStatus(nullptr, nullptr);
     EXPECT_EQ(ControlText(25653), "Day 2: " + OrdinalText(gCareerScreens.playerPlace + 1) + ".");
     FishDay({{0, 95, 0}});

@@ -89,7 +89,7 @@ TEST_F(FishingCareerHooksTest, TheBoatKeepsNearItsHoleOnlyWhileATournamentHoldsI
         {"holes, at another hole", 1, 1, kFormatHoles, 1, 1000, 1000, true},
     };
     for (const Case& c : cases) {
-        gTournament.day = c.day;
+        gTournament.facts->day = c.day;
         gTournament.atHole = c.atHole;
         gTournament.currentHole = c.hole;
         gSession.tournamentSettings.format = c.format;
@@ -98,8 +98,10 @@ TEST_F(FishingCareerHooksTest, TheBoatKeepsNearItsHoleOnlyWhileATournamentHoldsI
 }
 
 TEST_F(FishingCareerHooksTest, ANetworkCatchOfTheTournamentsSpeciesAndWeightGoesToTheLiveWell) {
+    // A network tournament under way.
     gSession.network.inProgress = true;
-    fishing::gFightHooks.NetworkTournamentRunning = [] { return true; };
+    gSession.network.tournament = 1;
+    gTournament.facts->day = 1;
     fishing::gFightHooks.LiveWellAddFish = [](fishing::Fish* f) { gSeen.liveWell.push_back(f); };
     fishing::gFightHooks.OpenFishCaught = [](fishing::Fish*) {};
     fishing::gFishHooks.SendChatText = [](const char* text, i32) { gSeen.chat.emplace_back(text); };
@@ -115,7 +117,7 @@ TEST_F(FishingCareerHooksTest, ANetworkCatchOfTheTournamentsSpeciesAndWeightGoes
     for (const Case& c : cases) {
         gSeen = Seen{};
         gSession.tournamentSettings.species = c.group;
-        gTournament.minimumWeight = c.minimumWeight;
+        gTournament.facts->minimumWeight = c.minimumWeight;
         fishing::Fish caught;
         caught.species = kLargemouth;
         caught.weight = 30;

@@ -67,7 +67,7 @@ TEST_F(StandingsGolden, TheTextsAreDrawnAndTheColumnsAreListsOfTheField) {
     std::snprintf(gPlayer.state, sizeof gPlayer.state, "MT");
     gSession.tournamentSettings.days = 3;
     gTournament.Setup(0);
-    gTournament.day = 1;
+    gTournament.facts->day = 1;
     InitRandom();
     SeedRandom(77);
     gLog.liveWell = {{0, 80, 0}, {0, 52, 0}};
@@ -135,14 +135,14 @@ TEST_F(StandingsGolden, TheLastDayOpensTheFinalLayoutThroughTheSwitcher) {
     MakeScreenFiles();
     gSession.tournamentSettings.days = 1;
     gTournament.Setup(0);
-    gTournament.day = 1;
+    gTournament.facts->day = 1;
     careertest::gLog.liveWell = {{0, 80, 0}};
     GSBuffer picture(640, 480, 8, true);
     GSBuffer* previous = GSBuffer::SetCurrent(&picture);
     ShowStandings(true);
     EXPECT_NE(FindButton(25519), nullptr);  // the prize column: the final layout
     EXPECT_EQ(ControlText(25503), "FINAL STANDINGS");
-    EXPECT_EQ(gTournament.day, 2u);  // the day ended once
+    EXPECT_EQ(gTournament.facts->day, 2u);  // the day ended once
     ShowInterface(nullptr, nullptr, nullptr, nullptr);
     GSBuffer::SetCurrent(previous);
 }
@@ -161,7 +161,7 @@ TEST_F(StandingsGolden, TheLaunchScreenTakesItsPaletteHoverSoundAndReadoutsByThe
     ASSERT_TRUE(built) << buildError;
     MakeScreenFiles();
     gSession.tournamentSettings.days = 2;
-    gTournament.day = 1;
+    gTournament.facts->day = 1;
     for (const bool net : {false, true}) {
         SCOPED_TRACE(net ? "network" : "single play");
         gSession.network.inProgress = net;

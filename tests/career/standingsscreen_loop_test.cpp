@@ -248,7 +248,7 @@ protected:
         LoadNpcNames();  // once, as the game does: the tear-down unloads it once
         gSession.tournamentSettings.days = 3;
         gTournament.Setup(0);
-        gTournament.day = 1;
+        gTournament.facts->day = 1;
     }
     static void Frames(i32 n) {
         for (i32 i = 0; i < n; ++i) {
@@ -343,7 +343,7 @@ TEST_F(StandingsLoop, TheWeighInsStandingsKeepTheirRowsUnderTheMouseAndContinueT
     gCareerScreens.returnMarker = kMarkLakeMap;  // weighed in from the lake map
     ShowStandings(true);  // the day's weigh-in
     ASSERT_NE(FindHotspot(kContinue, 0), nullptr);
-    EXPECT_EQ(gTournament.day, 2u);
+    EXPECT_EQ(gTournament.facts->day, 2u);
     Frames(3);
 
     auto rowsShown = [](const char* when) {
@@ -382,7 +382,7 @@ TEST_F(StandingsLoop, TheWeighInsStandingsKeepTheirRowsUnderTheMouseAndContinueT
     EXPECT_EQ(FindHotspot(kContinue, 0), nullptr);
     EXPECT_NE(FindHotspot(kStatusContinue, 0), nullptr);
     EXPECT_EQ(gCareerScreens.returnMarker, kMarkStatus);
-    EXPECT_EQ(gTournament.day, 2u);  // the day ended once
+    EXPECT_EQ(gTournament.facts->day, 2u);  // the day ended once
     EXPECT_TRUE(opened.topo.empty());
 }
 
@@ -406,7 +406,7 @@ TEST_F(StandingsLoop, ANetworkTournamentsFinalStandingsPayEachPlaceItsPrize) {
         LoadNpcNames();
         gTournament = Tournament{tournament};
         gTournament.Setup(0);
-        gTournament.day = 2;
+        gTournament.facts->day = 2;
         ShowStandings(true);  // the day's weigh-in
         ASSERT_TRUE(StandingsShowFinal());
         MyStringListBox* prizes = Column(25519);
@@ -461,7 +461,7 @@ TEST_F(StandingsLoop, AWeighInLeavesTheFishingViewBeforeItsStandingsOpen) {
     FirstDay();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        gTournament.day = 1;
+        gTournament.facts->day = 1;
         log.clear();
         CurrentLoop = &fishing::gFishingLoop;  // on the water
         c.open();
@@ -491,7 +491,7 @@ TEST_F(StandingsLoop, AWeighInOpensTheStandingsFromTheirVolumeWhenNoneOfTheirFam
     freshScreens.screens.offerTravelToWeighIn = [] { return true; };
     gSession.tournamentSettings.days = 1;
     gTournament.Setup(0);
-    gTournament.day = 1;
+    gTournament.facts->day = 1;
 
     GoToWeighIn();
     Frames(2);
@@ -531,7 +531,7 @@ TEST_F(StandingsLoop, TheStandingsOnRequestGoBackToTheScreenTheyWereOpenedFrom) 
         EXPECT_EQ(opened.topo, c.topo);
         EXPECT_EQ(static_cast<i32>(opened.navMaps.size()), c.navMaps);
         EXPECT_EQ(FindHotspot(kStatusContinue, 0) != nullptr, c.status);
-        EXPECT_EQ(gTournament.day, 1u);  // a look at the field ends no day
+        EXPECT_EQ(gTournament.facts->day, 1u);  // a look at the field ends no day
         ShowInterface(nullptr, nullptr, nullptr, nullptr);
     }
 }
@@ -546,7 +546,7 @@ TEST_F(StandingsLoop, TheFirstCareerEventsFieldHasNamesInTheNameColumnAndTownsIn
         bool EnterLake(const char*) override { return true; }
         void ApplyEventToTournament(const CircuitEvent&) override {
             gSession.tournamentSettings.days = 3;
-            gTournament.day = 1;
+            gTournament.facts->day = 1;
         }
     } fixtureLake;
     gCircuit = Circuit{fixtureLake};
@@ -1013,7 +1013,7 @@ TEST_F(StandingsLoop, TheColumnsFindARowByItsText) {
     }
     field[20].fishWeighed = 3;
     field[12].biggestWeight = 99;  // the only holder of the biggest fish
-    gTournament.day = static_cast<u32>(gSession.tournamentSettings.days) + 1;  // over: the final layout with its prizes
+    gTournament.facts->day = static_cast<u32>(gSession.tournamentSettings.days) + 1;  // over: the final layout with its prizes
     ShowStandings(false);
     Frames(1);
     ASSERT_TRUE(StandingsShowFinal());
@@ -1115,8 +1115,7 @@ TEST_F(StandingsLoop, APlayerCutFromAnEliminationFieldMayOnlyReleaseFish) {
     const screens::FishCaughtEnv caught = screens::gFishCaughtEnv;
     PlayGameKind(1);
     const fishing::FightHooks fight = fishing::gFightHooks;
-    gSession.tournamentSettings.species = 0;  // black bass
-    fishing::gFightHooks.TournamentMinWeight = [] { return 10; };
+    gSession.tournamentSettings.species = 0;  // black bass, over 0.9 lb
     gSession.tournamentSettings.format = kFormatElimination;
     FirstDay();
     const screens::FishCaughtOffer before = screens::MakeFishCaughtOffer(0, 40);  // a largemouth of 4 lb

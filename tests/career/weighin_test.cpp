@@ -34,7 +34,7 @@ TEST_F(TournamentTest, WeighInPenalties) {
         gLog.clock = {16, c.late, 0, 0};
         gLog.clears = 0;
         career::Competitor comp;
-        gTournament.day = 1;
+        gTournament.facts->day = 1;
         gTournament.WeighIn(comp);
         EXPECT_EQ(comp.totalWeight, c.total) << c.what;
         EXPECT_EQ(comp.fishWeighed, c.counted) << c.what;
@@ -79,7 +79,7 @@ TEST_F(TournamentTest, RollFishWeightFixesTheSlotAndFollowsItsMasses) {
 }
 
 TEST_F(TournamentTest, ComputerAnglersFishOnlyTheTournamentsGroup) {
-    gTournament.minimumWeight = 9;
+    gTournament.facts->minimumWeight = 9;
     career::Competitor npc;
     npc.nameId = 225502;
     gSession.tournamentSettings.species = 2;  // Perch: the lake has none
@@ -107,7 +107,7 @@ TEST_F(TournamentTest, EliminationFieldSizes) {
     const i32 fields[4] = {100, 20, 5, 5};
     u32 leaderAfterDay1 = 0;
     for (u32 d = 1; d <= 4; ++d) {
-        gTournament.day = d;
+        gTournament.facts->day = d;
         EXPECT_EQ(gTournament.EndOfDay(), fields[d - 1]) << d;
         if (d == 1) leaderAfterDay1 = gTournament.competitors[0].totalWeight;
         if (d == 2) {
@@ -133,7 +133,7 @@ TEST_F(TournamentTest, PrizeTables) {
     for (const Case& c : cases) {
         gTournament = career::Tournament{tournament};
         gSession.tournamentSettings = {c.species, c.days, c.format, 32};
-        gTournament.day = static_cast<u32>(c.day);
+        gTournament.facts->day = static_cast<u32>(c.day);
         gTournament.bigFishMark = 1000;  // nobody reaches it
         gTournament.competitors[20].prize = 7;
         gTournament.AwardPrizes();
@@ -146,7 +146,7 @@ TEST_F(TournamentTest, PrizeTables) {
     // The big-fish bonus goes on the prize, not the winnings.
     gTournament = career::Tournament{tournament};
     gSession.tournamentSettings = {0, 1, career::kFormatStandard, 32};
-    gTournament.day = 1;
+    gTournament.facts->day = 1;
     gTournament.bigFishMark = 50;
     gTournament.competitors[60].biggestWeight = 50;
     gTournament.competitors[2].biggestWeight = 49;

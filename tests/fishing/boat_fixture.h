@@ -53,7 +53,7 @@ struct Seen {
     std::set<u32> controls;
     i32 stops = 0;         // throttle lever resets (one per Boat::Stop)
     i32 panelStops = 0;
-    bool tournament = false, boundary = false;
+    bool boundary = false;
     i32 hole = 0;
     f32 shoalY = 1.0e9f;   // water 0.5 m deep from this y on, else 10 m
 };
@@ -92,7 +92,6 @@ inline void InstallFakeBoatHooks() {
     SeenSurroundings::gNavigationMap = false;
     gBoatHooks = fishing::BoatHooks{};
     gCareerHooks.MarkGameChanged = [] {};
-    gCareerHooks.TournamentActive = [] { return gSeen.tournament; };
     gBoatHooks.TournamentBoundary = [] { return gSeen.boundary; };
     gBoatHooks.CurrentHole = [] { return gSeen.hole; };
     gBoatHooks.PanelStop = [] { ++gSeen.panelStops; };

@@ -460,7 +460,7 @@ TEST(FishingArea, OnlyATournamentWithItsBoundaryHasOne) {
         {true, true, true, 100, 100, true},          {true, true, true, 1000, 1090, false},
     };
     for (const Case& c : cases) {
-        gSeen.tournament = c.tournament;
+        gSession.tournament.day = c.tournament ? 1 : 0;  // running or not
         gSeen.boundary = c.boundary;
         gSession.tournamentSettings.format = c.holes ? 1 : 0;  // Holes or standard
         EXPECT_EQ(fishing::IsOutsideFishingArea(c.x, c.y), c.outside) << c.x << "," << c.y;

@@ -33,8 +33,6 @@ struct Catch {
     i32 experience[4] = {0, 0, 0, 0};  // splash, strike, hook-set, fight
     i32 fightMusic = 0;
     std::vector<i32> ambient;
-    bool tournament = false;
-    i32 tournamentMinWeight = 0;
     std::vector<Fish*> liveWell;
     std::vector<Fish*> dialogs;
     i32 pendingMessages = 0;
@@ -72,8 +70,6 @@ protected:
             gRecord.played.push_back({static_cast<i32>(p.id), static_cast<i32>(p.priority), p.flags});
         };
         fishing::gFightHooks = fishing::FightHooks{};
-        fishing::gFightHooks.NetworkTournamentRunning = [] { return gCatch.tournament; };
-        fishing::gFightHooks.TournamentMinWeight = [] { return gCatch.tournamentMinWeight; };
         fishing::gFightHooks.LiveWellAddFish = [](Fish* f) { gCatch.liveWell.push_back(f); };
         fishing::gFightHooks.OpenFishCaught = [](Fish* f) { gCatch.dialogs.push_back(f); };
         fishing::gFightHooks.ShowPendingLiveWellMessage = [] { ++gCatch.pendingMessages; };
@@ -550,30 +546,40 @@ TEST_F(FishFightTest, TheCatchIsAnnouncedOnceAndHandedToTheDialog) {
     EXPECT_STREQ(small, "Ann caught ");
 }
 
+// Only a tournament under way in a network tournament game takes the fish
+// of its species over its minimum weight.
 TEST_F(FishFightTest, ANetworkTournamentFishGoesStraightToTheLiveWell) {
     const i32 category = fishing::SpeciesCategory(kLargemouth);
     struct Case {
-        bool tournament;
+        const char* what;
+        bool network;
+        u32 tournamentGame, day;
         i32 species, minWeight;
         bool kept;
     };
     const Case cases[] = {
-        {true, category, 29, true}, {true, category, 30, false}, {true, category + 1, 0, false},
-        {false, category, 0, false},
+        {"network tournament under way", true, 1, 2, category, 29, true},
+        {"at the minimum weight", true, 1, 2, category, 30, false},
+        {"another species", true, 1, 2, category + 1, 0, false},
+        {"network tournament before its set-up", true, 1, 0, category, 0, false},
+        {"a tournament record in network free fishing", true, 0, 1, category, 0, false},
+        {"single play tournament", false, 0, 1, category, 0, false},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         gCatch = Catch{};
-        gSession.network.inProgress = true;
-        gCatch.tournament = c.tournament;
+        gSession.network.inProgress = c.network;
+        gSession.network.tournament = c.tournamentGame;
+        gSession.tournament.day = c.day;
         gSession.tournamentSettings.species = c.species;
-        gCatch.tournamentMinWeight = c.minWeight;
+        gSession.tournament.minimumWeight = static_cast<u32>(c.minWeight);
         fish.weight = 30;
         fishing::gActiveFish = &fish;
         fish.CatchFish();
         EXPECT_EQ(gCatch.liveWell, c.kept ? std::vector<Fish*>{&fish} : std::vector<Fish*>{})
             << c.species << " min " << c.minWeight;
         EXPECT_EQ(gCatch.dialogs.size(), 1u);
-        EXPECT_EQ(gCatch.pendingMessages, 0);  // only off the network
+        EXPECT_EQ(gCatch.pendingMessages, c.network ? 0 : 1);  // only off the network
     }
 }
 

@@ -31,7 +31,6 @@ namespace {
 struct LoopWorld {
     std::vector<std::string> log;
     bool casterExists = false, poleExists = false, markerExists = false, lureExists = false;
-    i32 day = 0, hole = 0;
     bool lakeLoadedAtBoat = false;  // the lake had its terrain when the boat was made
     f32 boatLevel = -1;
 };
@@ -101,8 +100,6 @@ protected:
         gScreenHooks = AppScreenHooks{};
         gScreenHooks.SelectLure = [](u32 command) { Log("lure " + std::to_string(command)); };
         gCareerHooks = AppCareerHooks{};
-        gCareerHooks.TournamentDay = [] { return gW.day; };
-        gCareerHooks.TournamentHole = [] { return gW.hole; };
         gCareerHooks.SetCurrentScreen = [](i32 code) { Log("screen " + std::to_string(code)); };
         gFishingHooks = AppFishingHooks{};
         ViewKeyDown = false;
@@ -318,10 +315,10 @@ TEST_F(FishingLoopTest, FishingDayOverTable) {
         gSession.network.tournament = c.network && c.mode == 1 ? 1 : 0;
         gSession.chosenMode = c.mode;
         gSession.tournamentSettings.format = c.format;
-        gW.day = c.day;
+        gSession.tournament.day = static_cast<u32>(c.day);
         gSession.tournamentSettings.days = c.days;
         gSession.tournamentSettings.dayLength = c.divisor;
-        gW.hole = c.hole;
+        gSession.tournament.holeMoves = static_cast<u32>(c.hole);
         gSession.network.host = c.host;
         MakeLake(c.hour, c.minute, c.second);
         EXPECT_EQ(IsFishingDayOver(), c.over);

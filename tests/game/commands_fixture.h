@@ -38,7 +38,6 @@ struct FakeGame {
     bool casterExists = false;
     i32 gender = 0, castType = 0, view = 0;
     bool gameCamera = false;
-    bool tournamentExists = false;
     i32 saveAnswer = 0;        // ShowSaveGame: 2 cancels
     i32 messageAnswer = 1;     // ShowGenericMessage
     i32 skill = 0;
@@ -174,7 +173,6 @@ public:
     }
     void ChooseGender(i32 gender) const override { Note("ChooseGender", gender); }
     void ChooseTournamentOption(CommandId id) const override { Note("ChooseTournamentOption", CommandNumber(id)); }
-    bool TournamentExists() const override { return gFake->tournamentExists; }
     void ClearTournamentActive() const override { Note("ClearTournamentActive"); }
     void MoveToHole(i32 hole) const override { Note("MoveToHole", hole); }
     void LeaveNetworkGame(bool tell) const override { Note("LeaveNetworkGame", tell ? 1 : 0); }

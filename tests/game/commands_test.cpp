@@ -108,7 +108,7 @@ const Case kCases[] = {
     {"depth sounder", 55076, Nothing, {"ToggleSimDepthSounder -1"}},
     {"pro tip", 55077, Nothing, {"PlayProTip"}},
     {"next hole without a tournament", 55078, Nothing, {}},
-    {"next hole", 55078, [](FakeGame& g) { g.tournamentExists = true; }, {"MoveToHole -1"}},
+    {"next hole", 55078, [](FakeGame&) { gSession.tournament.day = 1; }, {"MoveToHole -1"}},
     {"first lure part", 60000, Nothing, {"SelectLure 60000"}},
     {"last lure part", 65015, Nothing, {"SelectLure 65015"}},
     {"past the lure parts", 65016, Nothing, {}},

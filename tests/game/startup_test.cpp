@@ -77,6 +77,8 @@ void UseMenuState(const MenuState& state) {
     gSession.network.host = state.host;
     gSession.tournamentSettings.format = state.format;
     gSession.tournamentSettings.days = state.days;
+    gSession.tournament.day = static_cast<u32>(state.day);
+    gSession.tournament.holeMoves = static_cast<u32>(state.hole);
 }
 
 // What the splash screen does instead of noting itself (null: it notes).
@@ -100,8 +102,6 @@ public:
         Note("tournament defaults");
     }
     i32 PlayerSkillLevel() const override { return g_menuState.skill; }
-    i32 TournamentDay() const override { return g_menuState.day; }
-    i32 TournamentHole() const override { return g_menuState.hole; }
     i32 CareerEventIndex() const override { return g_menuState.event; }
     bool ControlPanelLoaded() const override { return g_menuState.panel; }
 };

@@ -1,6 +1,5 @@
-// The fishing objects as the network session answers them: the catch's
-// network-tournament rule, the catch and loss notices to the players, the
-// chat line sent on leaving the water.
+// The fishing objects as the network session answers them: the catch and
+// loss notices to the players, the chat line sent on leaving the water.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -84,29 +83,6 @@ TEST_F(FishingNetHooksTest, LeavingTheWaterSendsTheTypedChatLineOnce) {
     // Nothing typed since: nothing more goes out.
     fishing::gFishingLoopHooks.CloseFishingScreens(fishing::StopMode::kStandings);
     EXPECT_EQ(comm->sent.size(), 1u);
-}
-
-TEST_F(FishingNetHooksTest, TheNetworkGamesKindDecidesTheCatchRule) {
-    struct Case {
-        const char* what;
-        u32 day;
-        bool networkGame;
-        u32 tournamentGame;
-        bool tournamentRule;
-    };
-    const Case cases[] = {
-        {"network tournament under way", 2, true, 1, true},
-        {"network tournament before its set-up", 0, true, 1, false},
-        {"network free fishing", 0, true, 0, false},
-        {"a tournament record in network free fishing", 1, true, 0, false},
-        {"single play tournament", 1, false, 0, false},
-    };
-    for (const Case& c : cases) {
-        career::gTournament.day = c.day;
-        gNet.facts.inProgress = c.networkGame;
-        gNet.facts.tournament = c.tournamentGame;
-        EXPECT_EQ(fishing::gFightHooks.NetworkTournamentRunning(), c.tournamentRule) << c.what;
-    }
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "career/player.h"
 #include "net/netsession.h"
 #include "scriptedgame.h"
+#include "support/fresh_state.h"
 
 namespace net {
 namespace {
@@ -57,7 +58,6 @@ struct Outcome {
 bool gLake = false;
 bool gDayOver = false;
 int gIndex = 0;
-u32 gDay = 0;  // the tournament's current day: 1 once the day has started
 
 // Each player's live-well summary differs, so the stored records tell them apart.
 LiveWellReplyMsg Summary(int index) {
@@ -84,7 +84,7 @@ void InstallHooks(int index) {
         return 1u;
     };
     test::Game().answers.TimeScale = [] { return 16.0f; };
-    test::Game().answers.TournamentDay = [] { return gDay; };
+    gSession.tournament.day = 0;  // 1 once the day has started
     test::Game().answers.FishingDayOver = [] { return gDayOver; };
     test::Game().answers.LiveWellSummary = [] { return Summary(gIndex); };
     // The window pump polls the client library (its callbacks queue the
@@ -133,7 +133,7 @@ int PlayersInTheRoom(const ServiceProcess& service) {
             o.started = 1;
             o.players = static_cast<u8>(session.playerCount);
             startedAt = RealNow();
-            gDay = 1;
+            gSession.tournament.day = 1;
         }
         if (startedAt && !chatted) {
             const std::string line = std::string("tight lines from ") + kNames[index];
@@ -332,10 +332,9 @@ TEST(LobnetScores, OnlyAnOnlineRoomGameStoresAndARefusalIsShown) {
 // and a refusal (an answer) never stops the day's others.
 TEST(LobnetScores, AnUnansweredScoreIsTheDayEndsOnlyWait) {
     static std::vector<u32> shown;
-    static u32 day = 0;
+    const FreshState<SessionFacts> fresh(gSession);
     test::UseScriptedGame();
     test::Game().answers.ShowNetText = [](u32 n) { shown.push_back(n); };
-    test::Game().answers.TournamentDay = [] { return day; };
     auto* comm = new ScoreComm;
     session.comm = comm;
     session.facts.inProgress = true;
@@ -361,7 +360,7 @@ TEST(LobnetScores, AnUnansweredScoreIsTheDayEndsOnlyWait) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        day = c.day;
+        gSession.tournament.day = c.day;
         session.gameId[0] = c.game;
         comm->calls = 0;
         comm->answer = c.answer;

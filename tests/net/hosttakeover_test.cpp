@@ -32,7 +32,6 @@ constexpr u32 kHost = 1, kMe = 2, kOther = 3, kFourth = 4;
 // What the hooks were asked to do, in order.
 std::vector<std::string> gCalls;
 bool gLakeLoaded = true;
-u32 gDay = 0;
 bool gConditionsOpen = false, gContinueExists = false;
 std::vector<RoomConditions> gApplied;
 
@@ -42,7 +41,7 @@ void InstallRecordingHooks() {
     gCalls.clear();
     gApplied.clear();
     gLakeLoaded = true;
-    gDay = 0;
+    gSession.tournament.day = 0;
     gSession.tournamentSettings.days = 3;
     gConditionsOpen = gContinueExists = false;
     test::UseScriptedGame();
@@ -61,7 +60,6 @@ void InstallRecordingHooks() {
         if (gContinueExists) Call("continue");
         return gContinueExists;
     };
-    Game().answers.TournamentDay = [] { return gDay; };
     Game().answers.LakeLoaded = [] { return gLakeLoaded; };
     Game().answers.LakeNameById = [](u32 id) { return id == 7 ? std::string("Pine Lake") : std::string(); };
     Game().answers.EnterLake = [](const char* name) {
@@ -211,7 +209,7 @@ TEST_F(Fixture, LeavingHostNamesASuccessorByReadyCount) {
         }
         session.facts.tournament = c.tournament;
         session.gameRunning = c.running;
-        gDay = c.day;
+        gSession.tournament.day = c.day;
         Ready(kHost, c.readyHost);
         if (!c.dropFourth) {
             Ready(kOther, c.readyOther);
@@ -253,7 +251,7 @@ TEST_F(Fixture, NewHostTakesOverByGameState) {
         session.hostId = kMe;
         session.facts.tournament = c.tournament;
         session.gameRunning = c.running;
-        gDay = c.day;
+        gSession.tournament.day = c.day;
         gContinueExists = c.continueExists;
         gConditionsOpen = c.conditionsOpen;
         if (c.rooms) session.roomConditions = {Record(7, 1)};
@@ -279,7 +277,7 @@ TEST_F(Fixture, NewHostTakesOverByGameState) {
 TEST_F(Fixture, ElectedByTheHostLeavingMidTournamentLeavesTheGame) {
     session.facts.tournament = 1;
     session.gameRunning = false;
-    gDay = 2;
+    gSession.tournament.day = 2;
     comm->Drop(kHost);
     comm->Queue(NetPlayerLeft, kHost, {});
     Game().answers.NowMs = [] { return 1000000u; };

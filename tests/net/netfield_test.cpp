@@ -66,7 +66,7 @@ TEST_F(NetFieldTest, TheHostsComputerAnglersHaveTheirNamesAndTownsWhereverTheTab
         careertest::gLog.players = {{"Ann", "Reno, NV", 3}, {"Bo", "Ely, MN", 4}};
         NetGame game;
         game.TournamentSetup();
-        ASSERT_EQ(career::gTournament.day, 1u);
+        ASSERT_EQ(career::gTournament.facts->day, 1u);
         EXPECT_EQ(careertest::gLog.broadcasts, 1u);
         if (!c.read) {
             // The report is this case's own doing.

@@ -56,7 +56,7 @@ protected:
         savedApp_ = ::gAppNetHooks;
         savedLake_ = gLakeScreenHooks;
         career::gCareerScreens.Reset(screens_);
-        savedTournament_ = career::gTournament.day;
+        savedTournament_ = career::gTournament.facts->day;
         savedDays_ = gSession.tournamentSettings.days;
         net::FillTestSessionNetHooks();
         net::test::UseScriptedGame(false);
@@ -73,7 +73,7 @@ protected:
         ::gAppNetHooks = savedApp_;
         gLakeScreenHooks = savedLake_;
         career::gCareerScreens.Reset();
-        career::gTournament.day = savedTournament_;
+        career::gTournament.facts->day = savedTournament_;
         gSession.tournamentSettings.days = savedDays_;
         UnloadText(kGameTextFirstId);
         NetScreensTest::TearDown();
@@ -180,7 +180,7 @@ TEST_F(ScreenHooksTest, NewHostTakesOverTheOpenConditionsScreen) {
 // screen's Continue when it is open: the next day is set up and the host
 // marks itself ready.
 TEST_F(ScreenHooksTest, NewHostPressesTheStatusScreensContinue) {
-    career::gTournament.day = 1;
+    career::gTournament.facts->day = 1;
     gSession.tournamentSettings.days = 2;
     for (bool open : {false, true}) {
         SCOPED_TRACE(open);
@@ -211,7 +211,7 @@ TEST_F(ScreenHooksTest, TournamentDayStartsOnTheRulesOrTheSummary) {
     } const cases[] = {{1, 1, 25303, 25607}, {2, 0, 25607, 25303}, {3, 0, 25607, 25303}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.day);
-        career::gTournament.day = k.day;
+        career::gTournament.facts->day = k.day;
         JoinedGame(true);
         session.startState = k.startState;
         EXPECT_EQ(net::HandleNetMessage(session, net::NetAllReady, kHost, nullptr, 0), 0);

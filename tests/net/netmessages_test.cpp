@@ -11,6 +11,7 @@
 #include "net/netsession.h"
 #include "screens/lakeselect.h"
 #include "scriptedgame.h"
+#include "support/fresh_state.h"
 
 namespace net {
 namespace {
@@ -25,6 +26,7 @@ constexpr u32 kHost = 1, kMe = 2, kOther = 3;
 int gActions = 0;
 
 struct SessionFixture : ::testing::Test {
+    FreshState<SessionFacts> freshSession{gSession};
     FakeComm* comm = nullptr;
     u32 now = 100000;
     static SessionFixture* self;
@@ -419,7 +421,7 @@ TEST_F(SessionFixture, MasterListStartNeedsAnotherPlayerOutsideADayUnderWay) {
     EXPECT_EQ(shown, 1u);
     EXPECT_EQ(setups, 1);
     // Alone on a later day: the day starts at once.
-    test::Game().answers.TournamentDay = [] { return 2u; };
+    gSession.tournament.day = 2;
     session.startState = 0;
     EXPECT_EQ(MasterListStart(session), 1);
     EXPECT_EQ(session.startState, 2);
@@ -429,9 +431,7 @@ TEST_F(SessionFixture, MasterListStartNeedsAnotherPlayerOutsideADayUnderWay) {
 // A host alone starting a day under way gets the day summary, on the first
 // day as on later ones: the rules are the guests' first-day screen.
 TEST_F(SessionFixture, ALoneHostStartsEveryDayWithTheDaySummary) {
-    static u32 today = 0;
     static int summaries = 0, dayStarts = 0;
-    test::Game().answers.TournamentDay = [] { return today; };
     test::Game().answers.ShowDaySummary = [] { ++summaries; };
     test::Game().answers.ShowDayStart = [](u32) { ++dayStarts; };
     session.hostId = kMe;
@@ -441,7 +441,7 @@ TEST_F(SessionFixture, ALoneHostStartsEveryDayWithTheDaySummary) {
     RefreshNetPlayerTable(session);
     for (u32 day : {1u, 3u}) {
         SCOPED_TRACE(day);
-        today = day;
+        gSession.tournament.day = day;
         summaries = dayStarts = 0;
         session.startState = 0;
         session.gameRunning = false;

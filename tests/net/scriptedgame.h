@@ -60,7 +60,6 @@ public:
         std::function<void(void*)> DestroyOpponentBoat;
         std::function<void(void*, const BoatStateMsg&)> SetOpponentBoat;
         std::function<void(u32, const u8*)> SetPlayerProfile;
-        std::function<u32()> TournamentDay;
         std::function<void()> TournamentSetup;
         std::function<bool(const std::vector<u32>&)> SetStandings;
         std::function<void(i32)> MoveToHole;
@@ -274,11 +273,6 @@ public:
     void SetPlayerProfile(u32 skill, const u8 experience[18]) override {
         if (answers.SetPlayerProfile) return answers.SetPlayerProfile(skill, experience);
         if (!quiet) return NetGame::SetPlayerProfile(skill, experience);
-    }
-    u32 TournamentDay() override {
-        if (answers.TournamentDay) return answers.TournamentDay();
-        if (!quiet) return NetGame::TournamentDay();
-        return 0u;
     }
     void TournamentSetup() override {
         if (answers.TournamentSetup) return answers.TournamentSetup();

@@ -133,10 +133,10 @@ TEST_F(ConditionsPopupTest, OnlyTheFreeFishingHostOrSolePlayerChangesConditions)
 
 namespace {
 struct Tourney {
-    bool active;
-    i32 format, day, days;
+    i32 format;
+    u32 day;  // 0: none running
+    i32 days;
 };
-Tourney gTourney{};
 std::string* gOffer = nullptr;
 // The offer's box: notes the text and answers No.
 struct OfferBox final : GenericMessages {
@@ -160,8 +160,6 @@ TEST_F(ConditionsPopupTest, TheWeighInOfferNamesTheFinalHolesDeadlineOnlyOnTheLa
     lake->fishingEnd = {17, 0, 0, 0};
     std::string offer;
     gOffer = &offer;
-    gCareerHooks.TournamentActive = [] { return gTourney.active; };
-    gCareerHooks.TournamentDay = [] { return gTourney.day; };
     gLakeScreenHooks.FinalDayWeighIn = [](i32* hour, i32* minute) {
         *hour = 14, *minute = 30;
         return true;
@@ -171,15 +169,15 @@ TEST_F(ConditionsPopupTest, TheWeighInOfferNamesTheFinalHolesDeadlineOnlyOnTheLa
         const char* weighIn;
     };
     const Case cases[] = {
-        {{false, 1, 3, 3}, "5:00 PM"},  // no tournament
-        {{true, 0, 3, 3}, "5:00 PM"},   // Standard
-        {{true, 1, 2, 3}, "5:00 PM"},   // Holes before its last day
-        {{true, 1, 3, 3}, "2:30 PM"},   // Holes, last day
-        {{true, 1, 1, 1}, "2:30 PM"},
+        {{1, 0, 3}, "5:00 PM"},  // no tournament
+        {{0, 3, 3}, "5:00 PM"},  // Standard
+        {{1, 2, 3}, "5:00 PM"},  // Holes before its last day
+        {{1, 3, 3}, "2:30 PM"},  // Holes, last day
+        {{1, 1, 1}, "2:30 PM"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.t.active << " format " << c.t.format << " day " << c.t.day);
-        gTourney = c.t;
+        SCOPED_TRACE(::testing::Message() << "format " << c.t.format << " day " << c.t.day);
+        gSession.tournament.day = c.t.day;
         gSession.tournamentSettings.format = c.t.format;
         gSession.tournamentSettings.days = c.t.days;
         offer.clear();

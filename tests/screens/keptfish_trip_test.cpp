@@ -76,7 +76,7 @@ protected:
         gTrip = &trip;
         savedFight = fishing::gFightHooks;
         gSession.tournamentSettings.species = 1;  // pike
-        fishing::gFightHooks.TournamentMinWeight = [] { return 0; };
+        gSession.tournament.minimumWeight = 0;
         RunTestMediaLoop().onJoystickPoll = [] {  // once at each dialog frame's start
             ++gTrip->frames;
             if (gTrip->frames > kRunawayFrames) EndDialogInterface(nullptr, 0);

@@ -369,7 +369,6 @@ TEST(LiveWellTabs, ArrowsAreSwallowedUnlessFromTheJoystick) {
 // ---- what the fish-caught dialog offers -----------------------------------------------------
 
 struct Rules {
-    i32 minimum = 20;
     bool eliminated = false;
 };
 Rules gRules;
@@ -377,8 +376,6 @@ Rules gRules;
 TEST(FishCaughtRules, CountRuleTable) {
     gFishCaughtEnv = FishCaughtEnv{};
     const FreshState<SessionFacts> fresh(gSession);
-    const fishing::FightHooks fight = fishing::gFightHooks;
-    fishing::gFightHooks.TournamentMinWeight = [] { return gRules.minimum; };
     gFishCaughtEnv.PlayerEliminated = [] { return gRules.eliminated; };
     const i32 pike = fishing::SpeciesCategory(kNorthernPike);
     ASSERT_EQ(fishing::SpeciesCategory(kChainPickerel), pike);
@@ -395,7 +392,8 @@ TEST(FishCaughtRules, CountRuleTable) {
         {0, 5, 9, true, true, true},
     };
     for (const Case& c : cases) {
-        gRules = Rules{20, c.eliminated};
+        gRules = Rules{c.eliminated};
+        gSession.tournament.minimumWeight = 20;
         PlayGameKind(c.mode);
         gSession.tournamentSettings.species = pike;
         const FishCaughtOffer offer = MakeFishCaughtOffer(c.species, c.weight);
@@ -403,7 +401,6 @@ TEST(FishCaughtRules, CountRuleTable) {
         EXPECT_EQ(offer.release, c.release) << c.mode << " " << c.species << " " << c.weight;
     }
     gFishCaughtEnv = FishCaughtEnv{};
-    fishing::gFightHooks = fight;
 }
 
 }  // namespace

@@ -281,7 +281,7 @@ protected:
         world::gLake = &lake;
         ResetRouteNetwork();
         ResetFishingAreaWarning();
-        gCareerHooks.TournamentActive = [] { return true; };
+        gSession.tournament.day = 1;  // a tournament running
         fishing::gBoatHooks.TournamentBoundary = [] { return true; };
     }
     void TearDown() override {
