@@ -18,8 +18,8 @@ KV_HOOK_TABLE(AppScreenHooks, gScreenHooks, SimPanelUpdate, ShowGenericMessage, 
               LayoutControlPanel, ControlPanelHeight, ControlPanelLoaded, ControlPanelInterface,
               BuildGenericMessageInterface, GenericPalette, ShowHelpTopic, SelectLure);
 AppCareerHooks gCareerHooks;
-KV_HOOK_TABLE(AppCareerHooks, gCareerHooks, ShowSaveGame, CareerEventIndex, PlayerSkillLevel, CloseHallOfFame,
-              PlayerGender, StandingsFinal, MarkGameChanged, SetCurrentScreen, ShowOpenGameForMode, ShowHallOfFame,
+KV_HOOK_TABLE(AppCareerHooks, gCareerHooks, ShowSaveGame, CareerEventIndex, CloseHallOfFame, PlayerGender,
+              StandingsFinal, MarkGameChanged, SetCurrentScreen, ShowOpenGameForMode, ShowHallOfFame,
               OpenPlayerInfoScreen, SetPlayerSkillLevel);
 AppNetHooks gAppNetHooks;
 KV_HOOK_TABLE(AppNetHooks, gAppNetHooks, LeaveNetworkGame, PumpNetworkGame, UpdateMessagesWindow,

@@ -122,8 +122,6 @@ struct AppCareerHooks {
     i32 (*ShowSaveGame)(bool ask) = KV_HOOK_REQUIRED(AppCareerHooks, ShowSaveGame);
     // The career circuit's current event index (0 for the first).
     i32 (*CareerEventIndex)() = KV_HOOK_REQUIRED(AppCareerHooks, CareerEventIndex);
-    // The player's skill level, 0..2.
-    i32 (*PlayerSkillLevel)() = KV_HOOK_REQUIRED(AppCareerHooks, PlayerSkillLevel);
     // Closes the hall-of-fame screen when it is up.
     void (*CloseHallOfFame)() = KV_HOOK_REQUIRED(AppCareerHooks, CloseHallOfFame);
     // The player record's gender: 0 man ("M"), 1 woman ("F").

@@ -13,6 +13,12 @@ struct TournamentFacts {
     u32 minimumWeight = 0;  // a fish that counts weighs more (tenths of a pound)
 };
 
+// The player (the career's player record writes it).
+struct PlayerFacts {
+    char name[32] = {};  // always terminated
+    u32 skillLevel = 0;  // 0 easy, 1 medium, 2 hard
+};
+
 // The tournament's settings (the career writes them: the set-up screens, the
 // program menu's tournament items, a saved game or the host's record).
 struct TournamentSettings {
@@ -37,6 +43,7 @@ struct SessionFacts {
     i32 chosenMode = 0;
     TournamentFacts tournament;
     TournamentSettings tournamentSettings;
+    PlayerFacts player;
 
     // The kind of game being played, as chosenMode: a network game is of its
     // own kind (a tournament or free fishing), whatever was chosen before.

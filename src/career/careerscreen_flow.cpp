@@ -78,8 +78,8 @@ void TournamentStatusContinue() {
         gCareerScreens.hallOfFameOffered = true;
         const i32 slot = gTournament.LocalSlot();
         const Competitor& me = gTournament.competitors[slot >= 0 ? slot : 0];
-        gHallOfFame.AddEntry(gPlayer.name, HallHometown().c_str(), true, gSession.tournamentSettings.species,
-                             static_cast<i32>(gPlayer.skillLevel), static_cast<i32>(me.totalWeight), me.biggestWeight,
+        gHallOfFame.AddEntry(gPlayer.facts->name, HallHometown().c_str(), true, gSession.tournamentSettings.species,
+                             static_cast<i32>(gPlayer.facts->skillLevel), static_cast<i32>(me.totalWeight), me.biggestWeight,
                              0);
     }
     gTournament.facts->day = 0;
@@ -158,8 +158,8 @@ void CareerStandingsContinue() {
                 gTournament
                     .competitors[gCareerScreens.playerPlace < static_cast<i32>(kFieldSize) ? gCareerScreens.playerPlace
                                                                                            : 0];
-            gHallOfFame.AddEntry(gPlayer.name, HallHometown().c_str(), false, static_cast<i32>(gCircuit.speciesSetting),
-                                 static_cast<i32>(gPlayer.skillLevel), static_cast<i32>(me.points), me.winnings, 0);
+            gHallOfFame.AddEntry(gPlayer.facts->name, HallHometown().c_str(), false, static_cast<i32>(gCircuit.speciesSetting),
+                                 static_cast<i32>(gPlayer.facts->skillLevel), static_cast<i32>(me.points), me.winnings, 0);
         }
         gCareerScreens.Game().OpenMainMenu();
     }

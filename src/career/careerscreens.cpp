@@ -55,7 +55,7 @@ void ShowCareerOptionValues() {
 constexpr u32 kCareerColumns[] = {25559, 25560, 25561, 25562, 25563};
 
 std::string CareerName(const Competitor& c) {
-    if (c.IsHuman()) return gPlayer.name;
+    if (c.IsHuman()) return gPlayer.facts->name;
     const char* n = GetText(c.nameId);
     return n != nullptr ? n : "";
 }
@@ -134,7 +134,7 @@ void InitCareerOptions(ProgInterface* iface, const char*) {
     }
     for (u32 id : {20511u, 20513u, 20515u})
         if (GSIButton* b = FindButton(id)) b->eventCallback = ValueControlEvent;
-    gCareerScreens.careerOptions.skill = static_cast<i32>(gPlayer.skillLevel % 3);
+    gCareerScreens.careerOptions.skill = static_cast<i32>(gPlayer.facts->skillLevel % 3);
     ShowCareerOptionValues();
 }
 
@@ -200,7 +200,7 @@ void InitCareerStandings(ProgInterface* iface, const char*) {
     if (me >= 0 && me < static_cast<i32>(kFieldSize)) {
         const Competitor& c = gTournament.competitors[me];
         AttachControlText(25564, std::to_string(me + 1));
-        AttachControlText(25565, FitToControlWidth(25565, gPlayer.name));
+        AttachControlText(25565, FitToControlWidth(25565, gPlayer.facts->name));
         AttachControlText(25566, FitToControlWidth(25566, gPlayer.Hometown()));
         AttachControlText(25567, std::to_string(c.points));
         AttachControlText(25568, "$" + std::to_string(c.winnings));
@@ -245,8 +245,8 @@ void InitCareerQualifiers(ProgInterface* iface, const char*) {
         // The player's name is cut to what fits the reference control after
         // a place number.
         auto* reference = dynamic_cast<MyEditButton*>(FindButton(25453));
-        if (reference == nullptr || reference->textControl == nullptr) return gPlayer.name;
-        return FitText(gPlayer.name, [reference](const std::string& name) {
+        if (reference == nullptr || reference->textControl == nullptr) return gPlayer.facts->name;
+        return FitText(gPlayer.facts->name, [reference](const std::string& name) {
             const std::string shown = "@.  " + name;
             return reference->textControl->GetTextWidth(shown.c_str(), static_cast<i32>(shown.size())) <=
                    reference->width;
@@ -298,7 +298,7 @@ void InitAwards(ProgInterface*, const char*) {
         frame->eventCallback = AwardsFrameEvent;
     }
     gAwards.moviePlayed = false;
-    gAwards.speller.Start(FitAwardName(gPlayer.name), win::timeGetTime());
+    gAwards.speller.Start(FitAwardName(gPlayer.facts->name), win::timeGetTime());
     for (u32 id : {28201u, 28202u, 28203u}) AttachControlText(id, "");
 }
 
@@ -399,7 +399,7 @@ void InitLaunchWeighIn(ProgInterface* iface, const char*) {
         std::snprintf(buf, sizeof buf, "DAY LENGTH: %d mins\n\nRULES FORMAT: %s", DayLengthMinutes(s.dayLength),
                       FormatName(s.format));
         AttachControlText(25610, buf);
-        std::snprintf(buf, sizeof buf, "SKILL LEVEL: %s", SkillName(static_cast<i32>(gPlayer.skillLevel)));
+        std::snprintf(buf, sizeof buf, "SKILL LEVEL: %s", SkillName(static_cast<i32>(gPlayer.facts->skillLevel)));
         AttachControlText(25611, buf);
     }
     TournamentGame& game = gTournament.Game();

@@ -25,7 +25,6 @@ i32 ExperienceFor(fishing::FishExperience which) {
 }
 
 
-const char* PlayerName() { return gPlayer.name; }
 
 
 namespace boat_hooks {

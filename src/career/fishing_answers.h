@@ -16,6 +16,4 @@ i32 CurrentHole();
 
 i32 ExperienceFor(fishing::FishExperience which);
 
-const char* PlayerName();
-
 }  // namespace career

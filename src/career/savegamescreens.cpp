@@ -277,7 +277,7 @@ i32 ShowSaveGame(bool ask) {
         if (answer != 1) return 2;
     }
     OpenVolume("SavedGame.gsv", 0);
-    if (gPlayer.name[0] == '\0' && !gSaveScreenHooks.NamePlayer()) return 2;
+    if (gPlayer.facts->name[0] == '\0' && !gSaveScreenHooks.NamePlayer()) return 2;
     PrepareSaveScreen(kind);
     RunDialogInterface("SavedGame.gsi", SaveGameHandler, InitSaveGame, nullptr);
     return DialogResult == static_cast<i32>(kSaveButton) ? 1 : 2;
@@ -288,14 +288,14 @@ void PrepareSaveScreen(i32 kind, const GenericMessages& boxes) {
     gSave.boxes = &boxes;
     std::vector<SaveListRow> all;
     ListSavedGames(kind, &all);
-    gSave.rows = PlayerSaveRows(all, gPlayer.name);
+    gSave.rows = PlayerSaveRows(all, gPlayer.facts->name);
     const char* lake = world::LakeName();
     gSave.description = ProposeSaveDescription(lake != nullptr ? lake : "", gSave.rows, nullptr);
 }
 
 void InitSaveGame(ProgInterface*, const char*) {
     char label[64];
-    std::snprintf(label, sizeof label, "For %s", gPlayer.name);
+    std::snprintf(label, sizeof label, "For %s", gPlayer.facts->name);
     AttachControlText(18057, label);
     // The proposal's lake name is cut to what the field shows.
     auto* shown = dynamic_cast<MyEditButton*>(FindButton(kDescriptionField));

@@ -56,7 +56,7 @@ std::string CompetitorName(const Competitor& c) {
         const char* s = GetText(c.nameId);
         return s != nullptr ? s : "";
     }
-    return Network() ? c.name : gPlayer.name;
+    return Network() ? c.name : gPlayer.facts->name;
 }
 
 // The competitor's own hometown text, whole.

@@ -179,7 +179,7 @@ void Competitor::Load(const u8* in) {
 
 void Tournament::Setup(i32 femaleCount) {
     bigFishMark = 1;
-    if (gPlayer.skillLevel == 2) ChooseLureCamera(CommandId::kLureCamOff);
+    if (gPlayer.facts->skillLevel == 2) ChooseLureCamera(CommandId::kLureCamOff);
     if (facts->day != 0) return;
 
     atHole = 0;
@@ -195,7 +195,7 @@ void Tournament::Setup(i32 femaleCount) {
     u32 humans = 0;
     if (!network) {
         competitors[0].Clear();
-        competitors[0].name = gPlayer.name;
+        competitors[0].name = gPlayer.facts->name;
         competitors[0].home = gPlayer.Hometown();
         humans = 1;
     } else {
@@ -618,7 +618,7 @@ bool Tournament::Load(StreamIO* stream) {
         facts->holeMoves = tail[2];
         for (u32 i = 0; i < kHoleCount; ++i) holes[i] = le::LoadU32(tail + 3 + 4 * i);
     }
-    if (gPlayer.skillLevel == 2) ChooseLureCamera(CommandId::kLureCamOff);
+    if (gPlayer.facts->skillLevel == 2) ChooseLureCamera(CommandId::kLureCamOff);
     return true;
 }
 

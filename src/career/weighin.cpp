@@ -62,7 +62,7 @@ u32 EliminationPrize(u32 i) {
 }
 
 bool Network() { return gSession.network.inProgress; }
-i32 Skill() { return std::clamp(static_cast<i32>(gPlayer.skillLevel), 0, 2); }
+i32 Skill() { return std::clamp(static_cast<i32>(gPlayer.facts->skillLevel), 0, 2); }
 bool BassGroup(i32 group) { return group == 0 || group == 6; }
 
 // The lake's species slots up to the first whose typical weight is 0 (or

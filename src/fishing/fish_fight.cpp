@@ -507,7 +507,7 @@ void Fish::CatchFish() {
     gFightHooks.OpenFishCaught(this);
     if (!networked) gFightHooks.ShowPendingLiveWellMessage();
     char message[128];
-    FormatCatchMessage(message, sizeof message, gFishHooks.PlayerName(), weight);
+    FormatCatchMessage(message, sizeof message, gSession.player.name, weight);
     gFishHooks.SendChatText(message, 3);
     SetMotion(kCatchSpeed, Point3F{0, 0, 0});
     timer = (300 + FishRandom(30)) * 1000;

@@ -172,7 +172,7 @@ struct Dispatch {
             gShellSettings.castType = static_cast<i32>(id - kFirstCast);
             layers.SetCastType(gShellSettings.castType);
         } else if (id == kLureCamCycle) {
-            CycleLureCamera(layers.PlayerSkillLevel());
+            CycleLureCamera(static_cast<i32>(gSession.player.skillLevel));
         } else if (InCommandRange(id, kLureCamOff, kLureCamToggle)) {
             ChooseLureCamera(id);
         } else if (InCommandRange(id, kFirstLure, kLastLure)) {

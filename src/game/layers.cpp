@@ -110,7 +110,6 @@ void GameLayers::StoreTournamentDefaults(const TournamentDefaults& values) const
     career::app_career_hooks::StoreTournamentDefaults(values);
 }
 i32 GameLayers::CareerEventIndex() const { return career::app_career_hooks::CareerEventIndex(); }
-i32 GameLayers::PlayerSkillLevel() const { return career::app_career_hooks::PlayerSkillLevel(); }
 void GameLayers::SetPlayerSkillLevel(i32 level) const { career::app_career_hooks::SetPlayerSkillLevel(level); }
 void GameLayers::ChooseGender(i32 gender) const { career::ChooseGender(gender); }
 void GameLayers::ChooseTournamentOption(CommandId id) const { career::ChooseTournamentOption(id); }

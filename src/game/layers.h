@@ -83,7 +83,6 @@ public:
     virtual i32 ShowSaveGame(bool ask) const;
     virtual void StoreTournamentDefaults(const TournamentDefaults& values) const;
     virtual i32 CareerEventIndex() const;
-    virtual i32 PlayerSkillLevel() const;
     virtual void SetPlayerSkillLevel(i32 level) const;
     // The gender command (0 man, 1 woman): the player, the angler, the
     // setting and its check marks.

@@ -10,6 +10,7 @@
 #include "app/startup.h"
 #include "app/tooltips.h"
 #include "applib/menu.h"
+#include "applib/sessionfacts.h"
 #include "applib/settings.h"
 #include "game/commands.h"
 #include "gfx/devicemanager.h"
@@ -68,7 +69,8 @@ void Preferences::Load() const {
     layers_.CreateCaster(2, view);
     s.castType = ReadIniIntClamped(kSection, "CastType", CurrentCastType(), 0, 6);
     layers_.SetCastType(s.castType);
-    layers_.SetPlayerSkillLevel(ReadIniIntClamped(kSection, "SkillLevel", layers_.PlayerSkillLevel(), 0, 2));
+    const i32 skill = static_cast<i32>(gSession.player.skillLevel);
+    layers_.SetPlayerSkillLevel(ReadIniIntClamped(kSection, "SkillLevel", skill, 0, 2));
     layers_.SimPanelSetShowMode(ReadIniIntClamped(kSection, "SimPanel", layers_.SimPanelShowMode(), 0, 1));
 
     ReadSoundOption("DigitalMusic", 2, SoundOptionOn(2));
@@ -134,7 +136,7 @@ void Preferences::Save() const {
     Write("PlaySounds", SoundOptionOn(8) ? 1 : 0);
     Write("FishingMusic", SoundOptionOn(16) ? 1 : 0);
     Write("MusicVolume", GameSound().musicVolume);
-    Write("SkillLevel", layers_.PlayerSkillLevel());
+    Write("SkillLevel", static_cast<i32>(gSession.player.skillLevel));
     Write("LureCam", s.lureCamOff ? 1 : 0);
     Write("CameraPanDistance", s.lureCamDistance);
     Write("SimPanel", layers_.SimPanelShowMode());

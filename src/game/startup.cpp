@@ -75,7 +75,7 @@ void GameStart::UpdateProgramMenu() const {
     if (menu == nullptr) return;
     const bool network = gSession.network.inProgress;
     const i32 mode = gSession.GameMode();
-    const i32 skill = layers_.PlayerSkillLevel();
+    const i32 skill = static_cast<i32>(gSession.player.skillLevel);
     const bool panel = layers_.ControlPanelLoaded();
     const bool onLake = panel || ControlExists(13000) || ControlExists(15000);
 

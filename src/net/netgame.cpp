@@ -358,7 +358,7 @@ void NetGame::SetOpponentBoat(void* opponent, const BoatStateMsg& s) {
 
 // The name fields of the player record: the name, and "city, state" as the
 // information text the other players see.
-std::string LocalPlayerName() { return career::gPlayer.name; }
+std::string LocalPlayerName() { return career::gPlayer.facts->name; }
 
 std::string LocalPlayerInfo() { return std::string(career::gPlayer.city) + ", " + career::gPlayer.state; }
 
@@ -367,14 +367,14 @@ void SetLocalPlayerNames(const char* name, const char* city, const char* state) 
     auto copy = [](char* to, size_t size, const char* from) {
         if (from) std::snprintf(to, size, "%s", from);
     };
-    copy(career::gPlayer.name, sizeof career::gPlayer.name, name);
+    copy(career::gPlayer.facts->name, sizeof career::gPlayer.facts->name, name);
     copy(career::gPlayer.city, sizeof career::gPlayer.city, city);
     copy(career::gPlayer.state, sizeof career::gPlayer.state, state);
 }
 
 void GetPlayerProfile(u32* skill, u8 experience[kProfileExperienceBytes]) {
     const career::Player& p = career::gPlayer;
-    *skill = p.skillLevel;
+    *skill = p.facts->skillLevel;
     for (u32 i = 0; i < career::kExperienceValues; ++i) {
         experience[2 * i] = static_cast<u8>(p.experience[i]);
         experience[2 * i + 1] = static_cast<u8>(p.experience[i] >> 8);

@@ -306,7 +306,7 @@ void ColourSkillTexts();
 
 // The sliders moved: the radio follows the sum of the nine values.
 void SkillsChanged(i32 sum) {
-    gState.skillButton = SkillRadioForSum(sum, gCareerHooks.PlayerSkillLevel());
+    gState.skillButton = SkillRadioForSum(sum, static_cast<i32>(gSession.player.skillLevel));
     SetSkillLevelKeepingValues(static_cast<i32>(gState.skillButton - kSkillEasy));
     ColourSkillTexts();
 }
@@ -347,7 +347,7 @@ u32 PopoutHandler(u32 id, u32 arg) {
         const i32 level = static_cast<i32>(id - kPresetEasy);
         gState.skills.ApplyPreset(level);
         RedrawSliders();
-        gState.skillButton = SkillRadioForSum(level * 450, gCareerHooks.PlayerSkillLevel());
+        gState.skillButton = SkillRadioForSum(level * 450, static_cast<i32>(gSession.player.skillLevel));
         SetSkillLevelKeepingValues(static_cast<i32>(gState.skillButton - kSkillEasy));
         ColourSkillTexts();
     }
@@ -576,7 +576,7 @@ void InitLakeSelect(ProgInterface* iface, const char*) {
     BuildLakeList(&list);
     if (gState.selectedLake < 0 || gState.selectedLake >= list.count) gState.selectedLake = 0;
     if (list.count > 0) SelectLakeEntry(list.order[gState.selectedLake]->name);
-    const i32 level = gCareerHooks.PlayerSkillLevel();
+    const i32 level = static_cast<i32>(gSession.player.skillLevel);
     gState.skillButton = kSkillEasy + static_cast<u32>(level >= 0 && level <= 2 ? level : 0);
     gState.skills.ApplyPreset(static_cast<i32>(gState.skillButton - kSkillEasy));
     gState.speciesGroup = gSession.tournamentSettings.species;

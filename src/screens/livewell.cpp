@@ -250,7 +250,7 @@ void ResetLiveWellClock() {
 
 void LiveWellTick() {
     const i32 mode = gSession.GameMode();
-    if (gSession.network.inProgress && gCareerHooks.PlayerSkillLevel() == 0) return;
+    if (gSession.network.inProgress && gSession.player.skillLevel == 0) return;
     if (mode == 0) return;
     if (Head().next == nullptr) {
         gWellClock.SetTime(0, 0, 0, 0);

@@ -287,7 +287,7 @@ void HandleSimPanelKey(u32 key, char character) {
             if (action == 8)
                 ChooseLureCamera(CommandId::kLureCamToggle);
             else
-                CycleLureCamera(gCareerHooks.PlayerSkillLevel());
+                CycleLureCamera(static_cast<i32>(gSession.player.skillLevel));
             return;
         case kKeyF4: game.ShowPositionMessage(); return;
         case 'C': if (letters) game.ToggleControlPanel(); return;

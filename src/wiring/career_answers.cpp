@@ -64,7 +64,6 @@ namespace wiring {
 void WireAppFromCareer() {
     gCareerHooks.ShowSaveGame = career::ShowSaveGame;
     gCareerHooks.CareerEventIndex = career::app_career_hooks::CareerEventIndex;
-    gCareerHooks.PlayerSkillLevel = career::app_career_hooks::PlayerSkillLevel;
     gCareerHooks.CloseHallOfFame = career::CloseHallOfFame;
     gCareerHooks.PlayerGender = career::app_career_hooks::PlayerGender;
     gCareerHooks.StandingsFinal = career::StandingsShowFinal;
@@ -85,7 +84,6 @@ void WireFishingFromCareer() {
     fishing::gBoatHooks.CurrentHole = career::boat_hooks::CurrentHole;
     fishing::gBoatHooks.ResetThrottleLever = career::boat_hooks::ResetThrottleLever;
     fishing::gFishHooks.Experience = career::ExperienceFor;
-    fishing::gFishHooks.PlayerName = career::PlayerName;
     fishing::gFishingLoopHooks.OpenDepthSounder = career::fishing_loop_hooks::OpenDepthSounder;
     fishing::gFishingLoopHooks.CheckEndOfDay = career::fishing_loop_hooks::CheckEndOfDay;
 }

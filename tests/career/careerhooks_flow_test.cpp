@@ -246,7 +246,7 @@ TEST_F(CareerHooksFlowTest, TheNetworkQuestionAsksWithTheGamesOwnTexts) {
 // and its town, not a town and the next angler's name.
 TEST_F(CareerHooksFlowTest, StartingTheConditionsSetsASingleTournamentUp) {
     UnloadText(kNpcNamesFirstId);  // no screen has loaded it yet
-    std::snprintf(gPlayer.name, sizeof gPlayer.name, "Dana Reel");
+    std::snprintf(gPlayer.facts->name, sizeof gPlayer.facts->name, "Dana Reel");
     gSession.tournamentSettings.species = 1;
     LakeConditions record{};
     gLakeScreenHooks.SetupTournament(49, record);

@@ -167,7 +167,7 @@ TEST_F(CareerStateHooksTest, TheSlidersValuesBecomeThePlayersAndTheMenuLevelReac
     // player through both hooks.
     lakeselect::ScreenState& screen = lakeselect::LakeSelectState();
     lakeselect::LakeSelectHandler(lakeselect::kSkillMedium, 0);
-    EXPECT_EQ(gPlayer.skillLevel, 1u);
+    EXPECT_EQ(gPlayer.facts->skillLevel, 1u);
     EXPECT_EQ(gPlayer.experience[0], 50);
     EXPECT_EQ(gPlayer.experienceTotal, 50u);
     for (i32 i = 0; i < 9; ++i) screen.skills.values[i] = values[i];

@@ -69,7 +69,7 @@ protected:
         gCircuit = Circuit{keptLake};
         PlayGameKind(2);
         InstallRunHooks();
-        std::snprintf(gPlayer.name, sizeof gPlayer.name, "Sam Shore");
+        std::snprintf(gPlayer.facts->name, sizeof gPlayer.facts->name, "Sam Shore");
         std::snprintf(gPlayer.city, sizeof gPlayer.city, "Elk Bend");
         std::snprintf(gPlayer.state, sizeof gPlayer.state, "MT");
         careertest::InstallLake(dir, {"Every", true, {{0, 100}, {4, 100}}, 1}, 500);

@@ -49,7 +49,7 @@ protected:
         h.showTournamentStatus = [] { ++gFlow.statusScreens; };
         h.openLakeConditions = [](i32 context) { gFlow.conditions.push_back(context); };
         h.openMainMenu = [] { ++gFlow.mainMenus; };
-        std::snprintf(gPlayer.name, sizeof gPlayer.name, "Dana Reel");
+        std::snprintf(gPlayer.facts->name, sizeof gPlayer.facts->name, "Dana Reel");
         std::snprintf(gPlayer.city, sizeof gPlayer.city, "Marlow");
         std::snprintf(gPlayer.state, sizeof gPlayer.state, "OK");
         // A field of computer anglers with the player in slot 7.
@@ -223,7 +223,7 @@ TEST_F(CareerFlowTest, CareerOptionsStoreVaryingChoicesInTheCircuit) {
     CareerOptionsHandler(20513, 0);
     CareerOptionsHandler(20513, 0);
     EXPECT_EQ(ControlText(20513), "Hard");
-    EXPECT_EQ(gPlayer.skillLevel, 2u);
+    EXPECT_EQ(gPlayer.facts->skillLevel, 2u);
     CareerOptionsHandler(20509, 0);
     EXPECT_EQ(gCircuit.speciesSetting, kRandomSpeciesGroup);
     EXPECT_EQ(gCircuit.formatSetting, kRandomFormat);
@@ -238,7 +238,7 @@ TEST_F(CareerFlowTest, AwardsPlayTheMovieThenSpellTheNameAndMoveOnTenSecondsLate
         movies.emplace_back(path);
         win::layer::AdvanceVirtualTime(4000);  // the movie plays synchronously
     };
-    std::snprintf(gPlayer.name, sizeof gPlayer.name, "Jo Ra");
+    std::snprintf(gPlayer.facts->name, sizeof gPlayer.facts->name, "Jo Ra");
     const bool wasVirtual = win::layer::VirtualClockInUse();
     const u32 wasTime = win::timeGetTime();
     win::layer::UseVirtualClock(true);

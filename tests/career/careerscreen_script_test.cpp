@@ -45,7 +45,7 @@ protected:
         gScript = ScriptLog{};
         freshScreens.screens.openLakeConditions = [](i32 c) { gScript.conditions.push_back(c); };
         freshScreens.screens.openMainMenu = [] { ++gScript.mainMenus; };
-        std::snprintf(gPlayer.name, sizeof gPlayer.name, "Sam Shore");
+        std::snprintf(gPlayer.facts->name, sizeof gPlayer.facts->name, "Sam Shore");
         std::snprintf(gPlayer.city, sizeof gPlayer.city, "Elk Bend");
         std::snprintf(gPlayer.state, sizeof gPlayer.state, "MT");
         WriteTable("TournamentRules.gst", {"Rules", "A %D day %F event for %T. ", "Keep %M fish.%X Not shown."});

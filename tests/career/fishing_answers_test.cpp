@@ -105,7 +105,7 @@ TEST_F(FishingCareerHooksTest, ANetworkCatchOfTheTournamentsSpeciesAndWeightGoes
     fishing::gFightHooks.LiveWellAddFish = [](fishing::Fish* f) { gSeen.liveWell.push_back(f); };
     fishing::gFightHooks.OpenFishCaught = [](fishing::Fish*) {};
     fishing::gFishHooks.SendChatText = [](const char* text, i32) { gSeen.chat.emplace_back(text); };
-    std::snprintf(gPlayer.name, sizeof gPlayer.name, "%s", "Ann");
+    std::snprintf(gPlayer.facts->name, sizeof gPlayer.facts->name, "%s", "Ann");
     constexpr i32 kLargemouth = 0;
     const i32 group = fishing::SpeciesCategory(kLargemouth);
     struct Case {
@@ -129,10 +129,11 @@ TEST_F(FishingCareerHooksTest, ANetworkCatchOfTheTournamentsSpeciesAndWeightGoes
 }
 
 TEST_F(FishingCareerHooksTest, TheFishReadThePlayersNameAndExperienceAsTheyStandNow) {
-    std::snprintf(gPlayer.name, sizeof gPlayer.name, "%s", "Bo");
-    EXPECT_STREQ(fishing::gFishHooks.PlayerName(), "Bo");
-    std::snprintf(gPlayer.name, sizeof gPlayer.name, "%s", "Cy");
-    EXPECT_STREQ(fishing::gFishHooks.PlayerName(), "Cy");
+    // The name the fish read is the player record's own.
+    std::snprintf(gPlayer.facts->name, sizeof gPlayer.facts->name, "%s", "Bo");
+    EXPECT_STREQ(gSession.player.name, "Bo");
+    std::snprintf(gPlayer.facts->name, sizeof gPlayer.facts->name, "%s", "Cy");
+    EXPECT_STREQ(gSession.player.name, "Cy");
 
     // The sliders' eight values, each different: which one each reading takes.
     const u16 values[kExperienceValues] = {11, 22, 33, 44, 55, 66, 77, 88};

@@ -188,11 +188,11 @@ protected:
     void Populate() {
         career::Player& p = career::gPlayer;
         p = career::Player{};
-        std::snprintf(p.name, sizeof p.name, "Ann");
+        std::snprintf(p.facts->name, sizeof p.facts->name, "Ann");
         std::snprintf(p.city, sizeof p.city, "Lakeside");
         std::snprintf(p.gender, sizeof p.gender, "F");
         p.named = 1;
-        p.skillLevel = 2;
+        p.facts->skillLevel = 2;
         p.waypoints.lakeId = world::gLake->record->lakeId;  // as entering the lake leaves it
         p.waypoints.Add("dock", 10.0f, 20.0f, 0.5f);
         p.waypoints.Add("reeds", 30.0f, 40.0f, 1.0f);
@@ -287,7 +287,7 @@ TEST_F(SavedGameTest, EveryKindRoundTripsEveryOwnersRecordInItsPlace) {
         Scramble();
         ASSERT_EQ(career::ReadSavedGame(kOwners, kTestObjects), career::kSavedGameOk);
         EXPECT_EQ(gOwners.kind, kind);
-        EXPECT_STREQ(career::gPlayer.name, "Ann");
+        EXPECT_STREQ(career::gPlayer.facts->name, "Ann");
         EXPECT_STREQ(career::gPlayer.city, "Lakeside");
         EXPECT_EQ(career::gPlayer.waypoints.count, 2u);
         EXPECT_EQ(gSavedGame.description, "Pond #1");
@@ -526,7 +526,7 @@ TEST_F(SavedGameTest, ThePlayerFileLearnsTheWaypointsAndADifferentFileAsksThePla
 
     // The file now holds a waypoint the game does not: the player is asked.
     career::Player other;
-    std::snprintf(other.name, sizeof other.name, "Ann");
+    std::snprintf(other.facts->name, sizeof other.facts->name, "Ann");
     other.waypoints.Add("island", 500.0f, 600.0f, 0.0f);
     ASSERT_TRUE(other.SaveWaypoints("Ann.PLA"));
     for (i32 a : {0, 1}) {

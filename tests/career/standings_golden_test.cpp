@@ -62,7 +62,7 @@ i32 Count(const GSBuffer& b, const GSIButton& c, u8 colour) {
 TEST_F(StandingsGolden, TheTextsAreDrawnAndTheColumnsAreListsOfTheField) {
     ASSERT_TRUE(built) << buildError;
     MakeScreenFiles();
-    std::snprintf(gPlayer.name, sizeof gPlayer.name, "Sam Shore");
+    std::snprintf(gPlayer.facts->name, sizeof gPlayer.facts->name, "Sam Shore");
     std::snprintf(gPlayer.city, sizeof gPlayer.city, "Elk Bend");
     std::snprintf(gPlayer.state, sizeof gPlayer.state, "MT");
     gSession.tournamentSettings.days = 3;

@@ -310,7 +310,7 @@ protected:
     static constexpr i32 kPlayerRow = 40, kOtherHumanRow = 43, kCut = 46;
     static void OrderedField() {
         FirstDay();
-        std::snprintf(gPlayer.name, sizeof gPlayer.name, "Sam Shore");
+        std::snprintf(gPlayer.facts->name, sizeof gPlayer.facts->name, "Sam Shore");
         std::snprintf(gPlayer.city, sizeof gPlayer.city, "Elk Bend");
         std::snprintf(gPlayer.state, sizeof gPlayer.state, "MT");
         Competitor* field = gTournament.competitors;
@@ -890,7 +890,7 @@ TEST_F(StandingsLoop, ThePlayersSummaryIsCutToItsControls) {
     OrderedField();
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.screen << ": " << c.name);
-        std::snprintf(gPlayer.name, sizeof gPlayer.name, "%s", c.name);
+        std::snprintf(gPlayer.facts->name, sizeof gPlayer.facts->name, "%s", c.name);
         std::snprintf(gPlayer.city, sizeof gPlayer.city, "%s", c.city);
         if (c.career) {
             ShowCareerStandings(false);

@@ -142,7 +142,7 @@ TEST_F(TournamentTest, ChunksWithValuesOutOfRangeAreRefusedWhole) {
 }
 
 TEST_F(TournamentTest, SeededFieldIsGolden) {
-    std::strcpy(gPlayer.name, "Ann");
+    std::strcpy(gPlayer.facts->name, "Ann");
     std::strcpy(gPlayer.city, "Austin");
     std::strcpy(gPlayer.state, "TX");
     gSession.tournamentSettings.format = career::kFormatHoles;

@@ -60,7 +60,7 @@ TEST_F(TournamentTest, RollFishWeightFixesTheSlotAndFollowsItsMasses) {
     EXPECT_GT(high, 12);
 
     // Skill 1 alone, place 50: 0.3 / 0.5 / 0.2 on M=4, C=100, B=200, A=1000.
-    gPlayer.skillLevel = 1;
+    gPlayer.facts->skillLevel = 1;
     const LakeSpeciesSlot slot{0, 1000, 200, 100, 10};
     u32 below = 0, above = 0;
     const int n = 100000;

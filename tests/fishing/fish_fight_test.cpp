@@ -73,7 +73,7 @@ protected:
         fishing::gFightHooks.LiveWellAddFish = [](Fish* f) { gCatch.liveWell.push_back(f); };
         fishing::gFightHooks.OpenFishCaught = [](Fish* f) { gCatch.dialogs.push_back(f); };
         fishing::gFightHooks.ShowPendingLiveWellMessage = [] { ++gCatch.pendingMessages; };
-        fishing::gFishHooks.PlayerName = [] { return "Ann"; };
+        std::snprintf(gSession.player.name, sizeof gSession.player.name, "Ann");
         fishing::gFishHooks.SendChatText = [](const char* text, i32 mode) {
             gCatch.chat.emplace_back(text);
             gCatch.chatModes.push_back(mode);

@@ -29,7 +29,6 @@ namespace fishing {
 namespace {
 
 struct FakeWorld {
-    i32 skill = 0;
     i32 experience = 0;
     f32 depth = 5.0f;
     // Scenery that is live only once the manager has asked for the ground
@@ -56,7 +55,6 @@ protected:
         gFishHooks = FishHooks{};
         boat_.position = Point3F{1000, 1000, 0};
         gBoat = &boat_;
-        gCareerHooks.PlayerSkillLevel = [] { return gWorld.skill; };
         gFishHooks.Experience = [](FishExperience) { return gWorld.experience; };
 
         lake_ = std::make_unique<world::Lake>();
@@ -313,7 +311,7 @@ TEST_F(FishManagerTest, RatingIsClampedPerSkillLevel) {
     const i32 open = SpeciesOfCoverKind(0);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "skill " << c.skill << " abundance " << c.abundance);
-        gWorld.skill = c.skill;
+        gSession.player.skillLevel = c.skill;
         for (i32 s = 0; s < kPopulationSlots; ++s) SetSlot(s, s < c.slots ? open : kNotAFish, s < c.slots ? c.abundance : 0);
         for (i32 near = 0; near < 2; ++near) {
             gFishPopulation.nearHotSpot = near != 0;
@@ -354,7 +352,7 @@ TEST_F(FishManagerTest, CoverCapsFollowExperience) {
 TEST_F(FishManagerTest, WeightsStayWithinTheSlotsRange) {
     SetSlot(0, 0, 100);
     for (i32 skill = 0; skill < 3; ++skill) {
-        gWorld.skill = skill;
+        gSession.player.skillLevel = skill;
         for (i32 k = 0; k < 500; ++k) {
             const FishWeightPick pick = Manager()->PickFishWeight(0);
             EXPECT_GE(pick.weight, kFishMinimumWeight[0]);
@@ -378,7 +376,7 @@ TEST_F(FishManagerTest, ANetworkGameDrawsMoreHeavyFish) {
         return n;
     };
     for (i32 skill = 0; skill < 3; ++skill) {
-        gWorld.skill = skill;
+        gSession.player.skillLevel = skill;
         const i32 solo = heavy(false), network = heavy(true);
         EXPECT_GT(network, solo) << "skill " << skill;
     }

@@ -40,7 +40,6 @@ struct FakeGame {
     bool gameCamera = false;
     i32 saveAnswer = 0;        // ShowSaveGame: 2 cancels
     i32 messageAnswer = 1;     // ShowGenericMessage
-    i32 skill = 0;
     i32 panelMode = 1;
     GSInterface* panel = nullptr;
     std::set<u32> controls;  // the controls shown (ShownControls)
@@ -158,7 +157,6 @@ public:
         return gFake->saveAnswer;
     }
     void StoreTournamentDefaults(const TournamentDefaults& t) const override { gFake->tournament = t; }
-    i32 PlayerSkillLevel() const override { return gFake->skill; }
     void MarkGameChanged() const override { Note("MarkGameChanged"); }
     void ShowOpenGameForMode(i32 mode) const override { Note("ShowOpenGameForMode", mode); }
     void ShowOpenGame(i32 kind) const override { Note("ShowOpenGame", kind); }
@@ -169,7 +167,7 @@ public:
     void GoToWeighIn() const override { Note("GoToWeighIn"); }
     void SetPlayerSkillLevel(i32 level) const override {
         Note("SetPlayerSkillLevel", level);
-        gFake->skill = level;
+        gSession.player.skillLevel = static_cast<u32>(level);  // as the player record takes it
     }
     void ChooseGender(i32 gender) const override { Note("ChooseGender", gender); }
     void ChooseTournamentOption(CommandId id) const override { Note("ChooseTournamentOption", CommandNumber(id)); }

@@ -330,7 +330,7 @@ TEST_F(CommandTest, LureCameraCycleKeepsToTheSkillLevelsDistances) {
         MakeMenu();
         ResetCommandState();
         gShellSettings = ShellSettings{};  // off, distance 1
-        game.skill = r.skill;
+        gSession.player.skillLevel = static_cast<u32>(r.skill);
         for (u32 expected : r.checkedAfterEachCycle) {
             game::Commands(layers).ExecuteMessage(55083);
             EXPECT_EQ(CheckedIn(55079, 55082), std::vector<u32>{expected});

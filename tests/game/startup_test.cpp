@@ -79,6 +79,7 @@ void UseMenuState(const MenuState& state) {
     gSession.tournamentSettings.days = state.days;
     gSession.tournament.day = static_cast<u32>(state.day);
     gSession.tournament.holeMoves = static_cast<u32>(state.hole);
+    gSession.player.skillLevel = static_cast<u32>(state.skill);
 }
 
 // What the splash screen does instead of noting itself (null: it notes).
@@ -101,7 +102,6 @@ public:
         g_stored = d;
         Note("tournament defaults");
     }
-    i32 PlayerSkillLevel() const override { return g_menuState.skill; }
     i32 CareerEventIndex() const override { return g_menuState.event; }
     bool ControlPanelLoaded() const override { return g_menuState.panel; }
 };

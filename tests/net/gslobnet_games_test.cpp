@@ -73,7 +73,7 @@ void InstallHooks(int index) {
     test::UseScriptedGame();
     // The online path asks no name: the player is known by the lobby's user
     // name alone (the name of an earlier game gives way to it).
-    std::snprintf(career::gPlayer.name, sizeof career::gPlayer.name, "%s", gIndex == 1 ? "Earlier" : "");
+    std::snprintf(career::gPlayer.facts->name, sizeof career::gPlayer.facts->name, "%s", gIndex == 1 ? "Earlier" : "");
     test::Game().answers.LakeLoaded = [] { return gLake; };
     test::Game().answers.EnterLake = [](const char* name) { return gLake = std::strcmp(name, "Pine Lake") == 0; };
     test::Game().answers.LakeName = [] { return std::string("Pine Lake"); };

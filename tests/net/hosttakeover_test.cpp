@@ -90,7 +90,7 @@ struct Fixture : ::testing::Test {
         test::Renew(session);
         InstallRecordingHooks();
         savedPlayer_ = career::gPlayer;
-        std::snprintf(career::gPlayer.name, sizeof career::gPlayer.name, "Me");
+        std::snprintf(career::gPlayer.facts->name, sizeof career::gPlayer.facts->name, "Me");
         // The lake the host's games are on is in the local list.
         lakeselect::TheLakeList().Clear();
         lakeselect::TheLakeList().Add("Pine", 0, "Pine Lake", 7);

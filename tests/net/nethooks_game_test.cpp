@@ -78,7 +78,7 @@ GameHooks* GameHooks::self = nullptr;
 // A new game carries the player record's name, and "city, state" as the
 // information the others see.
 TEST_F(GameHooks, NewGameIsOpenedWithThePlayersNameAndHome) {
-    std::strcpy(career::gPlayer.name, "Ann");
+    std::strcpy(career::gPlayer.facts->name, "Ann");
     std::strcpy(career::gPlayer.city, "Reno");
     std::strcpy(career::gPlayer.state, "NV");
     comm = new FakeComm;
@@ -98,7 +98,7 @@ TEST_F(GameHooks, NewGameIsOpenedWithThePlayersNameAndHome) {
 // The player record follows what the provider made of the names: a name it
 // changed, and "city, state" split back into the two fields.
 TEST_F(GameHooks, NewGameTakesTheNamesBackFromTheProvider) {
-    std::strcpy(career::gPlayer.name, "Ann");
+    std::strcpy(career::gPlayer.facts->name, "Ann");
     std::strcpy(career::gPlayer.city, "Reno");
     std::strcpy(career::gPlayer.state, "NV");
     comm = new FakeComm;
@@ -111,7 +111,7 @@ TEST_F(GameHooks, NewGameTakesTheNamesBackFromTheProvider) {
     session.hostId = 1;
     session.players = std::make_unique<std::array<NetPlayerEntry, kMaxNetPlayers>>();
     ASSERT_EQ(StartNetworkGame(session, 0), 0);
-    EXPECT_STREQ(career::gPlayer.name, "Ann (2)");
+    EXPECT_STREQ(career::gPlayer.facts->name, "Ann (2)");
     EXPECT_STREQ(career::gPlayer.city, "Carson City");
     EXPECT_STREQ(career::gPlayer.state, "Nevada ");  // cut to the field
 }
@@ -119,7 +119,7 @@ TEST_F(GameHooks, NewGameTakesTheNamesBackFromTheProvider) {
 // On the online service the home the others see is the service's record of
 // the user: its city and state, which the player record takes back.
 TEST_F(GameHooks, OnlineGameTakesItsHomeFromTheServicesRecord) {
-    std::strcpy(career::gPlayer.name, "Ann");
+    std::strcpy(career::gPlayer.facts->name, "Ann");
     std::strcpy(career::gPlayer.city, "Reno");
     std::strcpy(career::gPlayer.state, "NV");
     comm = new FakeComm(kProviderOnline);
@@ -136,7 +136,7 @@ TEST_F(GameHooks, OnlineGameTakesItsHomeFromTheServicesRecord) {
     session.players = std::make_unique<std::array<NetPlayerEntry, kMaxNetPlayers>>();
     ASSERT_EQ(StartNetworkGame(session, 0), 0);
     EXPECT_EQ(comm->infoSet, std::vector<std::string>{"Lakeview, MN"});
-    EXPECT_STREQ(career::gPlayer.name, "Ann");
+    EXPECT_STREQ(career::gPlayer.facts->name, "Ann");
     EXPECT_STREQ(career::gPlayer.city, "Lakeview");
     EXPECT_STREQ(career::gPlayer.state, "MN");
     RemoveChatKeyHook();
@@ -235,14 +235,14 @@ TEST_F(GameHooks, RoomRecordSetsTheTournament) {
         gSession.tournamentSettings.days = 3;
         gSession.tournamentSettings.format = 0;
         career::gTournament.networkFlag = 0;
-        career::gPlayer.skillLevel = 1;
+        career::gPlayer.facts->skillLevel = 1;
         RoomConditions r;
         r.skill = k.skill;
         r.species = k.species;
         r.days = k.days;
         r.format = k.format;
         TheNetGame()->SetupRoomTournament(r);
-        EXPECT_EQ(career::gPlayer.skillLevel, k.wantSkill);
+        EXPECT_EQ(career::gPlayer.facts->skillLevel, k.wantSkill);
         EXPECT_EQ(gSession.tournamentSettings.species, k.wantSpecies);
         EXPECT_EQ(gSession.tournamentSettings.days, k.wantDays);
         EXPECT_EQ(gSession.tournamentSettings.format, k.wantFormat);

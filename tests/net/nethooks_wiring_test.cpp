@@ -213,7 +213,7 @@ TEST_F(WiredSession, LiveWellQueryIsAnsweredFromTheLocalLiveWell) {
 TEST_F(WiredSession, ProfileGoesOutFromThePlayerRecordAndComesIn) {
     HostGame(kProviderTcpIp, 0);
     career::Player& p = career::gPlayer;
-    p.skillLevel = 2;
+    p.facts->skillLevel = 2;
     for (u32 i = 0; i < career::kExperienceValues; ++i) p.experience[i] = static_cast<u16>(0x0101 * (i + 1) + 0x40);
     p.experienceTotal = 0x00ABCDEFu;
     SendPlayerProfile(test::session, 0);
@@ -230,7 +230,7 @@ TEST_F(WiredSession, ProfileGoesOutFromThePlayerRecordAndComesIn) {
 
     // Another machine's record takes it; the ninth value keeps its high half.
     const career::Player sent = p;
-    p.skillLevel = 0;
+    p.facts->skillLevel = 0;
     for (u16& e : p.experience) e = 0;
     p.experienceTotal = 0x00770000u;
     session.hostId = kOther;
@@ -238,7 +238,7 @@ TEST_F(WiredSession, ProfileGoesOutFromThePlayerRecordAndComesIn) {
     std::vector<u8> data = m.data;
     data.push_back(0);
     ASSERT_EQ(HandleNetMessage(session, NetPlayerProfile, kOther, data.data(), kProfileBytes), 0);
-    EXPECT_EQ(p.skillLevel, 2u);
+    EXPECT_EQ(p.facts->skillLevel, 2u);
     EXPECT_EQ(std::memcmp(p.experience, sent.experience, sizeof p.experience), 0);
     EXPECT_EQ(p.experienceTotal, 0x0077CDEFu);
 }

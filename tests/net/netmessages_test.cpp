@@ -471,7 +471,7 @@ TEST_F(SessionFixture, JoiningTakesThePlayersNamesFromTheProvidersRow) {
     const career::Player saved = career::gPlayer;
     for (const Case& k : cases) {
         SCOPED_TRACE(k.info);
-        std::snprintf(career::gPlayer.name, sizeof career::gPlayer.name, "?");
+        std::snprintf(career::gPlayer.facts->name, sizeof career::gPlayer.facts->name, "?");
         std::snprintf(career::gPlayer.city, sizeof career::gPlayer.city, "?");
         std::snprintf(career::gPlayer.state, sizeof career::gPlayer.state, "?");
         session.players = std::make_unique<std::array<NetPlayerEntry, kMaxNetPlayers>>();
@@ -480,7 +480,7 @@ TEST_F(SessionFixture, JoiningTakesThePlayersNamesFromTheProvidersRow) {
         comm->FindPlayer(kMe)->SetName("Me the 2nd");
         comm->FindPlayer(kMe)->SetInfo(k.info);
         ASSERT_EQ(StartNetworkGame(session, 0), 0);
-        EXPECT_STREQ(career::gPlayer.name, "Me the 2nd");
+        EXPECT_STREQ(career::gPlayer.facts->name, "Me the 2nd");
         EXPECT_STREQ(career::gPlayer.city, k.city);
         EXPECT_STREQ(career::gPlayer.state, k.state ? k.state : "?");
     }

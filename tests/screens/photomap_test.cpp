@@ -109,7 +109,7 @@ TEST_F(PhotoMap, RightClicksOpenTheList) {
     EXPECT_EQ(TopoRightClickSelection(76, 60, map, 80, 60), -2);
     // The Waypoints button opens the Go To list with no row chosen (the
     // player named: nothing is asked first).
-    fishing::gFishHooks.PlayerName = [] { return "Ann"; };
+    std::snprintf(gSession.player.name, sizeof gSession.player.name, "Ann");
     gWaypointDialog.selection = 1;
     TopoPhotoCommand(kTopoWaypointsId, 0);
     EXPECT_EQ(gWaypointDialog.selection, -1);

@@ -408,13 +408,11 @@ TEST_F(SimPanelKeys, LureCameraKeyTogglesInAFightAndElseStepsByTheSkillLevel) {
         {0, 2, kNear, false, kOff, true},     {0, 2, kOff, true, kNear, false},
         {0, 0, kFar, false, kOff, true},
     };
-    static i32 skill = 0;
-    gCareerHooks.PlayerSkillLevel = [] { return skill; };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "action " << c.action << " skill " << c.skill << " from "
                                         << CommandNumber(c.checked));
         caster.action = c.action;
-        skill = c.skill;
+        gSession.player.skillLevel = c.skill;
         gCommandState.lureCamItem = c.checked;
         gShellSettings.lureCamOff = c.off;
         gShellSettings.lureCamDistance = c.checked == kOff ? 1 : static_cast<i32>(c.checked - kNear);
