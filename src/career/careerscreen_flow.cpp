@@ -78,8 +78,9 @@ void TournamentStatusContinue() {
         gCareerScreens.hallOfFameOffered = true;
         const i32 slot = gTournament.LocalSlot();
         const Competitor& me = gTournament.competitors[slot >= 0 ? slot : 0];
-        gHallOfFame.AddEntry(gPlayer.facts->name, HallHometown().c_str(), true, gSession.tournamentSettings.species,
-                             static_cast<i32>(gPlayer.facts->skillLevel), static_cast<i32>(me.totalWeight), me.biggestWeight,
+        const PlayerFacts& player = *gPlayer.facts;
+        gHallOfFame.AddEntry(player.name, HallHometown().c_str(), true, gSession.tournamentSettings.species,
+                             static_cast<i32>(player.skillLevel), static_cast<i32>(me.totalWeight), me.biggestWeight,
                              0);
     }
     gTournament.facts->day = 0;
@@ -158,8 +159,9 @@ void CareerStandingsContinue() {
                 gTournament
                     .competitors[gCareerScreens.playerPlace < static_cast<i32>(kFieldSize) ? gCareerScreens.playerPlace
                                                                                            : 0];
-            gHallOfFame.AddEntry(gPlayer.facts->name, HallHometown().c_str(), false, static_cast<i32>(gCircuit.speciesSetting),
-                                 static_cast<i32>(gPlayer.facts->skillLevel), static_cast<i32>(me.points), me.winnings, 0);
+            const PlayerFacts& player = *gPlayer.facts;
+            gHallOfFame.AddEntry(player.name, HallHometown().c_str(), false, static_cast<i32>(gCircuit.speciesSetting),
+                                 static_cast<i32>(player.skillLevel), static_cast<i32>(me.points), me.winnings, 0);
         }
         gCareerScreens.Game().OpenMainMenu();
     }

@@ -366,7 +366,8 @@ void InitStandings(ProgInterface* iface, const char*) {
     const char* heading = GetText(FindTextGroup(kStandingsTextFirstId, '!', 1));
     AttachControlText(25517, heading != nullptr ? heading : "");
     char line[48];
-    std::snprintf(line, sizeof line, "DAY %d OF %d", static_cast<i32>(gTournament.facts->day) - 1, gSession.tournamentSettings.days);
+    std::snprintf(line, sizeof line, "DAY %d OF %d", static_cast<i32>(gTournament.facts->day) - 1,
+                  gSession.tournamentSettings.days);
     AttachControlText(25518, line);
     i32 place = 0;
     const u32 local = gTournamentHooks.LocalNetId();
@@ -395,7 +396,8 @@ void InitStandings(ProgInterface* iface, const char*) {
         AttachControlText(25516, StandingsWeightText(me.totalWeight));
         if (st.finalFlag) AttachControlText(25520, "$" + std::to_string(me.prize));
     }
-    if (place >= st.cut && gTournament.facts->day - 1 <= static_cast<u32>(gSession.tournamentSettings.days)) st.eliminated = true;
+    if (place >= st.cut && gTournament.facts->day - 1 <= static_cast<u32>(gSession.tournamentSettings.days))
+        st.eliminated = true;
     GiveTextAreaEvents(25501);
 }
 

@@ -224,8 +224,8 @@ void Tournament::FishDay(Competitor& comp, i32 place) {
                 }
                 r -= ab;
             }
-            if (hooked == nullptr || SpeciesGroupOf(static_cast<u32>(hooked->species)) != gSession.tournamentSettings.species)
-                continue;
+            const i32 group = gSession.tournamentSettings.species;
+            if (hooked == nullptr || SpeciesGroupOf(static_cast<u32>(hooked->species)) != group) continue;
             i32 w = RollFishWeight(*hooked, place);
             if (Network()) w = static_cast<i32>(0.8 * w);
             if (Skill() <= 1) w = static_cast<i32>(0.85 * w);

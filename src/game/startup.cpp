@@ -54,7 +54,7 @@ void GameStart::SetTournamentDefaults() const {
     d.species = ReadIniIntClamped(kTournamentInfo, "Species", 0, 0, 6);
     d.hideRules = ReadIniIntClamped(kTournamentInfo, "HideRules", 0, 0, 1) != 0;
     d.dayLength = ReadIniIntClamped(kTournamentInfo, "DayLength", 32, 24, 96);
-    layers_.StoreTournamentDefaults(d);
+    layers_.career.StoreTournamentDefaults(d);
     if (gProgramMenu == nullptr) return;
     CheckCommandItem(kFirstFormat + static_cast<u32>(d.format), true);
     CheckCommandItem(kNoDays + static_cast<u32>(d.numberOfDays), true);
@@ -76,7 +76,7 @@ void GameStart::UpdateProgramMenu() const {
     const bool network = gSession.network.inProgress;
     const i32 mode = gSession.GameMode();
     const i32 skill = static_cast<i32>(gSession.player.skillLevel);
-    const bool panel = layers_.ControlPanelLoaded();
+    const bool panel = layers_.screens.ControlPanelLoaded();
     const bool onLake = panel || ControlExists(13000) || ControlExists(15000);
 
     Grey(kLobby, !gSession.network.online);
@@ -92,7 +92,7 @@ void GameStart::UpdateProgramMenu() const {
     if (!network) {
         const i32 day = static_cast<i32>(gSession.tournament.day);
         const bool tournament = mode != 0 && day > 1;
-        const bool career = mode == 2 && layers_.CareerEventIndex() > 0;
+        const bool career = mode == 2 && layers_.career.CareerEventIndex() > 0;
         const bool free = !ControlExists(25550) && !ControlExists(25500);
         const bool weighIn = mode != 0 && onLake;
         const TournamentSettings& settings = gSession.tournamentSettings;
@@ -162,7 +162,7 @@ void GameStart::Run() const {
     Preferences(layers_).Apply();
 
     RunningMedia().FFInitSystem(m.parentWindow);
-    layers_.StartFrameClock();
+    layers_.world.StartFrameClock();
     InitSoundAndVolumes();
     m.SetWallpaper("WallPaper.gsb", 0);
 
@@ -191,7 +191,7 @@ void GameStart::Run() const {
     }
     if (m.deviceBuffer != nullptr) m.deviceBuffer->LoadPalette("Default.ppl");
 
-    layers_.LoadGenericResources();
+    layers_.screens.LoadGenericResources();
     SetTournamentDefaults();
     RunningMedia().InitSoundSystem();
     ReadSoundSettings();
@@ -203,9 +203,9 @@ void GameStart::Run() const {
     PumpMessages(0, false);
 
     if (GetIniInt(nullptr, "SkipIntro", 0, nullptr) == 0)
-        layers_.OpenPalmekScreen();
+        layers_.screens.OpenPalmekScreen();
     else
-        layers_.OpenMainMenu();
+        layers_.screens.OpenMainMenu();
 
     RunMainLoop(m.quit);
 }

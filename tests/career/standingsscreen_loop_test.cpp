@@ -1013,7 +1013,8 @@ TEST_F(StandingsLoop, TheColumnsFindARowByItsText) {
     }
     field[20].fishWeighed = 3;
     field[12].biggestWeight = 99;  // the only holder of the biggest fish
-    gTournament.facts->day = static_cast<u32>(gSession.tournamentSettings.days) + 1;  // over: the final layout with its prizes
+    // Over: the final layout with its prizes.
+    gTournament.facts->day = static_cast<u32>(gSession.tournamentSettings.days) + 1;
     ShowStandings(false);
     Frames(1);
     ASSERT_TRUE(StandingsShowFinal());

@@ -86,17 +86,21 @@ inline std::vector<u32> InformationItems() {
     return ids;
 }
 
-// The layers as the fakes answer them: each call noted (in order) or
-// answered from the small game state.
-class FakeLayers final : public game::GameLayers {
+// Each layer as its fake answers it: each call noted (in order) or answered
+// from the small game state.
+class FakeWorld final : public game::WorldLayer {
 public:
-    void ApplyPaletteToView(void* view, const GSPalette* palette, i32 mode) const override {
+    void ApplyPaletteToView(GSBuffer* view, const GSPalette* palette, i32 mode) const override {
         Note("ApplyPaletteToView", view == nullptr ? "main" : "other", palette != nullptr ? "palette" : "null",
              mode);
     }
     void LoadDetailOptions() const override { Note("LoadDetailOptions"); }
     void SaveDetailOptions() const override { Note("SaveDetailOptions"); }
     bool GameCameraExists() const override { return gFake->gameCamera; }
+};
+
+class FakeFishing final : public game::FishingLayer {
+public:
     bool CasterExists() const override { return gFake->casterExists; }
     i32 CasterGender() const override { return gFake->gender; }
     i32 CasterCastType() const override { return gFake->castType; }
@@ -117,6 +121,10 @@ public:
     }
     void StartFishingDefaultLake() const override { Note("StartFishingDefaultLake"); }
     void StopFishing(i32 reason) const override { Note("StopFishing", reason); }
+};
+
+class FakeScreens final : public game::ScreensLayer {
+public:
     i32 ShowGenericMessage(i32 text, i32 b1, i32 b2, i32 b3, i32 box) const override {
         Note("Message", text, b1, b2, b3, box);
         return gFake->messageAnswer;
@@ -152,6 +160,10 @@ public:
     bool ToggleLiveWell(i32 show) const override { Note("ToggleLiveWell", show); return true; }
     bool ToggleSimDepthSounder(i32 show) const override { Note("ToggleSimDepthSounder", show); return true; }
     bool ToggleTackleBox(i32 show) const override { Note("ToggleTackleBox", show); return true; }
+};
+
+class FakeCareer final : public game::CareerLayer {
+public:
     i32 ShowSaveGame(bool ask) const override {
         Note("ShowSaveGame", ask ? 1 : 0);
         return gFake->saveAnswer;
@@ -163,7 +175,6 @@ public:
     void ShowStandings(bool final) const override { Note("ShowStandings", final ? 1 : 0); }
     void ShowCareerStandings(i32 flag) const override { Note("ShowCareerStandings", flag); }
     void ShowHallOfFame() const override { Note("ShowHallOfFame"); }
-    void OpenPlayerInfoScreen(i32 flag) const override { Note("OpenPlayerInfoScreen", flag); }
     void GoToWeighIn() const override { Note("GoToWeighIn"); }
     void SetPlayerSkillLevel(i32 level) const override {
         Note("SetPlayerSkillLevel", level);
@@ -173,6 +184,11 @@ public:
     void ChooseTournamentOption(CommandId id) const override { Note("ChooseTournamentOption", CommandNumber(id)); }
     void ClearTournamentActive() const override { Note("ClearTournamentActive"); }
     void MoveToHole(i32 hole) const override { Note("MoveToHole", hole); }
+};
+
+class FakeNet final : public game::NetLayer {
+public:
+    void OpenPlayerInfoScreen(i32 flag) const override { Note("OpenPlayerInfoScreen", flag); }
     void LeaveNetworkGame(bool tell) const override { Note("LeaveNetworkGame", tell ? 1 : 0); }
     void NetworkScreenApplyChoice() const override { Note("NetworkScreenApplyChoice"); }
     void OpenMultiPlayerScreen() const override { Note("OpenMultiPlayerScreen"); }
@@ -237,7 +253,12 @@ protected:
 
     FreshState<SessionFacts> freshSession{gSession};
     FakeGame game;
-    FakeLayers layers;
+    FakeWorld fakeWorld;
+    FakeFishing fakeFishing;
+    FakeScreens fakeScreens;
+    FakeCareer fakeCareer;
+    FakeNet fakeNet;
+    game::Layers layers{fakeWorld, fakeFishing, fakeScreens, fakeCareer, fakeNet};
 
 private:
     GameSoundState savedSound_;

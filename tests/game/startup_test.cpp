@@ -85,11 +85,16 @@ void UseMenuState(const MenuState& state) {
 // What the splash screen does instead of noting itself (null: it notes).
 void (*g_splash)() = nullptr;
 
-// The layers as start-up and the menu callback see them: what start-up asks
-// is noted, the game state comes from g_menuState.
-class StartUpLayers final : public game::GameLayers {
+// The layers start-up and the menu callback watch: what start-up asks is
+// noted, the game state comes from g_menuState. Fishing and the network game
+// are the game's own.
+class StartUpWorld final : public game::WorldLayer {
 public:
     void StartFrameClock() const override { Note("frame clock"); }
+};
+
+class StartUpScreens final : public game::ScreensLayer {
+public:
     void LoadGenericResources() const override { Note("generic resources"); }
     void OpenPalmekScreen() const override {
         if (g_splash != nullptr)
@@ -98,12 +103,16 @@ public:
             Note("splash screen");
     }
     void OpenMainMenu() const override { Note("main menu"); }
+    bool ControlPanelLoaded() const override { return g_menuState.panel; }
+};
+
+class StartUpCareer final : public game::CareerLayer {
+public:
     void StoreTournamentDefaults(const TournamentDefaults& d) const override {
         g_stored = d;
         Note("tournament defaults");
     }
     i32 CareerEventIndex() const override { return g_menuState.event; }
-    bool ControlPanelLoaded() const override { return g_menuState.panel; }
 };
 
 // Hooks that note what the frames ask of the lake world; the end of the N-th
@@ -157,7 +166,10 @@ protected:
 
     std::string savedRuntimeDir;
     FreshState<SessionFacts> freshSession{gSession};
-    StartUpLayers layers;
+    StartUpWorld worldStandIn;
+    StartUpScreens screensStandIn;
+    StartUpCareer careerStandIn;
+    game::Layers layers{.world = worldStandIn, .screens = screensStandIn, .career = careerStandIn};
 
     std::vector<std::string> RunGame(i32 frames) {
         manager.listed = {kSoftwareDevice};

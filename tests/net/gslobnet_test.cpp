@@ -33,8 +33,8 @@
 #include "net/netsession.h"
 #include "scriptedgame.h"
 #include "lobnet_service.h"
-#include "support/lone_fork.h"
 #include "support/fresh_state.h"
+#include "support/lone_fork.h"
 
 namespace net {
 namespace {
