@@ -38,7 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     net::test::ScriptedGame& game = net::test::UseScriptedGame();
     game.answers.SleepMs = [](u32) {};
     game.answers.LakeLoaded = [] { return true; };
-    net::NetSession session{game};
+    // Each input's session starts afresh, its facts its own.
+    NetworkFacts facts;
+    net::NetSession session{game, facts};
     // A game start names a lake of the local list.
     lakeselect::TheLakeList().Clear();
     lakeselect::TheLakeList().Add("Pine", 0, "Pine Lake", 7);
@@ -47,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     session.localId = 2;
     session.hostId = 1;
     session.gameRunning = true;
-    session.tournamentGame = data[4] & 0x80;
+    session.facts.tournament = data[4] & 0x80;
     net::RefreshNetPlayerTable(session);
     u32 type;
     std::memcpy(&type, data, 4);

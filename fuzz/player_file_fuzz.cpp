@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SetCurrentLakeData(&lake);
 
     career::Player player;
-    std::strcpy(player.name, "fuzz");
+    std::strcpy(player.facts->name, "fuzz");
     player.named = 1;
     const bool found = player.LoadWaypoints();
     CheckList(player.waypoints);
@@ -50,10 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     MemRWStream info(static_cast<u32>(bytes.size()), bytes.data());
     career::Player other;
     if (other.ReadInfo(&info)) {
-        for (const char* text : {other.name, other.city, other.state, other.country}) {
+        for (const char* text : {other.facts->name, other.city, other.state, other.country}) {
             if (std::strlen(text) >= 32) __builtin_trap();
         }
-        if (other.skillLevel > 2) __builtin_trap();
+        if (other.facts->skillLevel > 2) __builtin_trap();
     }
     MemRWStream list(static_cast<u32>(bytes.size()), bytes.data());
     if (other.ReadWaypointList(&list)) CheckList(other.waypoints);

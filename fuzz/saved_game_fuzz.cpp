@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const career::Waypoint& w : list.points) {
         if (std::memchr(w.name, 0, sizeof w.name) == nullptr) __builtin_trap();
     }
-    if (std::memchr(career::gPlayer.name, 0, sizeof career::gPlayer.name) == nullptr) __builtin_trap();
+    if (std::memchr(career::gPlayer.facts->name, 0, sizeof career::gPlayer.facts->name) == nullptr) __builtin_trap();
     const career::Circuit& c = career::gCircuit;
     if (c.currentEvent < -1 || c.currentEvent > 4) __builtin_trap();
     for (const career::CircuitEvent& e : c.events) {

@@ -16,13 +16,13 @@
 
 #include "applib/ibutton.h"
 #include "applib/interface.h"
+#include "applib/sessionfacts.h"
 #include "base/gsbfile.h"
 #include "base/gsencfile.h"
 #include "career/halloffame.h"
 #include "career/tournament.h"
 #include "career/player.h"
 #include "career/savedgame.h"
-#include "app/gamehooks.h"
 #include "saved_game_lake.h"
 #include "common/bytes.h"
 #include "common/cli.h"
@@ -747,9 +747,8 @@ void SavedGameSeeds() {
         ++gFailures;
         return;
     }
-    static i32 kind = 0;
-    gCareerHooks.GameMode = [] { return kind; };
-    for (kind = 0; kind < 3; ++kind) {
+    for (i32 kind = 0; kind < 3; ++kind) {
+        gSession.chosenMode = kind;
         career::gSavedGame = career::SavedGameState{};
         career::gSavedGame.description = "Fuzz #1";
         Bytes file;
@@ -758,7 +757,7 @@ void SavedGameSeeds() {
             file.clear();
         Seed("saved_game", file);
     }
-    gCareerHooks = AppCareerHooks{};
+    gSession.Reset();
     career::gSavedGame = career::SavedGameState{};
     world::FreeCurrentLake();
     fs::remove_all("SaveGames");

@@ -15,9 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     MemRWStream stream(static_cast<u32>(bytes.size()), bytes.data());
     career::gTournament = career::Tournament{};
     if (career::gTournament.Load(&stream)) {
-        const career::TournamentSettings& s = career::gTournamentSettings;
+        const TournamentSettings& s = gSession.tournamentSettings;
         if (s.species < 0 || s.species > 6 || s.days < 1 || s.days > 4 || s.format < 0 || s.format > 2) __builtin_trap();
-        if (career::gTournament.day > static_cast<u32>(s.days) + 1 || career::gTournament.fieldCount > 100)
+        if (career::gTournament.facts->day > static_cast<u32>(s.days) + 1 || career::gTournament.fieldCount > 100)
             __builtin_trap();
         fuzz::NullSink sink;
         if (!career::gTournament.Save(&sink)) __builtin_trap();
@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     career::TournamentStatus status;
     if (!bytes.empty()) std::memcpy(status.words, bytes.data(), std::min(bytes.size(), sizeof status.words));
     if (career::gTournament.SetStatus(status) &&
-        (career::gTournamentSettings.dayLength < 1 || career::gTournamentSettings.dayLength > 96))
+        (gSession.tournamentSettings.dayLength < 1 || gSession.tournamentSettings.dayLength > 96))
         __builtin_trap();
     std::vector<u32> words(career::kStandingsWords);
     if (!bytes.empty()) std::memcpy(words.data(), bytes.data(), std::min(bytes.size(), words.size() * 4));

@@ -18,12 +18,11 @@ KV_HOOK_TABLE(AppScreenHooks, gScreenHooks, SimPanelUpdate, ShowGenericMessage, 
               LayoutControlPanel, ControlPanelHeight, ControlPanelLoaded, ControlPanelInterface,
               BuildGenericMessageInterface, GenericPalette, ShowHelpTopic, SelectLure);
 AppCareerHooks gCareerHooks;
-KV_HOOK_TABLE(AppCareerHooks, gCareerHooks, ShowSaveGame, TournamentSettings, GameMode, TournamentDay,
-              TournamentHole, CareerEventIndex, PlayerSkillLevel, CloseHallOfFame, PlayerGender, StandingsFinal,
-              TournamentActive, MarkGameChanged, SetCurrentScreen, ShowOpenGameForMode, ShowHallOfFame,
+KV_HOOK_TABLE(AppCareerHooks, gCareerHooks, ShowSaveGame, CareerEventIndex, CloseHallOfFame, PlayerGender,
+              StandingsFinal, MarkGameChanged, SetCurrentScreen, ShowOpenGameForMode, ShowHallOfFame,
               OpenPlayerInfoScreen, SetPlayerSkillLevel);
 AppNetHooks gAppNetHooks;
-KV_HOOK_TABLE(AppNetHooks, gAppNetHooks, NetworkGameInProgress, NetworkGameStarted, IsGameHost, LeaveNetworkGame,
-              PumpNetworkGame, UpdateMessagesWindow, OpenMultiPlayerScreen, ChatUpdateHover);
+KV_HOOK_TABLE(AppNetHooks, gAppNetHooks, LeaveNetworkGame, PumpNetworkGame, UpdateMessagesWindow,
+              OpenMultiPlayerScreen, ChatUpdateHover);
 AppGameHooks gAppGameHooks;
 KV_HOOK_TABLE(AppGameHooks, gAppGameHooks, LoadPreferences, SavePreferences);

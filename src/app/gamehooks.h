@@ -121,26 +121,14 @@ struct TournamentDefaults {
 struct AppCareerHooks {
     // The save-game query (ask flag); 2 when the user cancelled.
     i32 (*ShowSaveGame)(bool ask) = KV_HOOK_REQUIRED(AppCareerHooks, ShowSaveGame);
-    // The current tournament settings.
-    TournamentDefaults (*TournamentSettings)() = KV_HOOK_REQUIRED(AppCareerHooks, TournamentSettings,
-                                                                  [] { return TournamentDefaults{}; });
-    // 0 fishing trip, 1 tournament, 2 career.
-    i32 (*GameMode)() = KV_HOOK_REQUIRED(AppCareerHooks, GameMode);
-    // The tournament's current day (1-based, 0 before set-up) and hole (0..4).
-    i32 (*TournamentDay)() = KV_HOOK_REQUIRED(AppCareerHooks, TournamentDay);
-    i32 (*TournamentHole)() = KV_HOOK_REQUIRED(AppCareerHooks, TournamentHole);
     // The career circuit's current event index (0 for the first).
     i32 (*CareerEventIndex)() = KV_HOOK_REQUIRED(AppCareerHooks, CareerEventIndex);
-    // The player's skill level, 0..2.
-    i32 (*PlayerSkillLevel)() = KV_HOOK_REQUIRED(AppCareerHooks, PlayerSkillLevel);
     // Closes the hall-of-fame screen when it is up.
     void (*CloseHallOfFame)() = KV_HOOK_REQUIRED(AppCareerHooks, CloseHallOfFame);
     // The player record's gender: 0 man ("M"), 1 woman ("F").
     i32 (*PlayerGender)() = KV_HOOK_REQUIRED(AppCareerHooks, PlayerGender);
     // Whether the standings screen shows the final standings.
     bool (*StandingsFinal)() = KV_HOOK_REQUIRED(AppCareerHooks, StandingsFinal);
-    // Whether a tournament object exists and is active.
-    bool (*TournamentActive)() = KV_HOOK_REQUIRED(AppCareerHooks, TournamentActive);
     // Marks the game as changed since the last save.
     void (*MarkGameChanged)() = KV_HOOK_REQUIRED(AppCareerHooks, MarkGameChanged);
     // The game screen now open (1 lake conditions .. 9 tournament status):
@@ -156,12 +144,6 @@ struct AppCareerHooks {
 };
 
 struct AppNetHooks {
-    // A network game is in progress (the network-game flag).
-    bool (*NetworkGameInProgress)() = KV_HOOK_REQUIRED(AppNetHooks, NetworkGameInProgress);
-    // A network game was started through the lobby or set-up screens.
-    bool (*NetworkGameStarted)() = KV_HOOK_REQUIRED(AppNetHooks, NetworkGameStarted);
-    // True when not networked, or this machine hosts the game.
-    bool (*IsGameHost)() = KV_HOOK_REQUIRED(AppNetHooks, IsGameHost, [] { return true; });
     // Leaves the network game when one runs (tell the others: true).
     void (*LeaveNetworkGame)(bool tellOthers) = KV_HOOK_REQUIRED(AppNetHooks, LeaveNetworkGame);
     // The network game's per-frame step and the chat window's.

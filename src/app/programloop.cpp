@@ -20,6 +20,7 @@
 #include "applib/input.h"
 #include "applib/interface.h"
 #include "applib/menu.h"
+#include "applib/sessionfacts.h"
 #include "applib/settings.h"
 #include "base/damage.h"
 #include "base/random.h"
@@ -96,7 +97,7 @@ void ProgramLoop::BeginFrame(i32 rate) {
     const i32 limit = (g_state.frameRateCap && rate != 0) ? -1000 / rate : 0;
     // A quit that a nested pump took (a movie, a screen being opened) counts
     // as one seen here.
-    const bool pumped = PumpMessages(limit, !gAppNetHooks.NetworkGameInProgress());
+    const bool pumped = PumpMessages(limit, !gSession.network.inProgress);
     const bool quit = !pumped || gApp.quitSeen;
     gApp.quitSeen = false;
     // An end asked for from outside (a signal, the headless script) is an

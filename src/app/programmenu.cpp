@@ -12,6 +12,7 @@
 #include "applib/bitmaptable.h"
 #include "applib/menu.h"
 #include "applib/menudraw.h"
+#include "applib/sessionfacts.h"
 #include "base/gsfile.h"
 #include "engine3d/buffer3d.h"
 #include "gfx/devicemanager.h"
@@ -201,7 +202,7 @@ void UpdateGameMenuItems(u8 flags) {
             program->EnableMenuItem(kReelSpeedPosition, win::MF_BYPOSITION | (on ? win::MF_ENABLED : win::MF_GRAYED),
                                     options);
     }
-    Enable(kLobby, gAppNetHooks.NetworkGameStarted());
+    Enable(kLobby, gSession.network.online);
     const i32 gender = gFishingHooks.CasterExists() ? gFishingHooks.CasterGender() : gCareerHooks.PlayerGender();
     Check(kGenderMan, gender == 0);
     Check(kGenderWoman, gender == 1);

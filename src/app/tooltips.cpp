@@ -16,6 +16,7 @@
 #include "applib/hotspot.h"
 #include "applib/input.h"
 #include "applib/palette.h"
+#include "applib/sessionfacts.h"
 #include "applib/textcontrol.h"
 #include "app/mainwindow.h"
 #include "base/names.h"
@@ -297,16 +298,16 @@ i32 LoadToolTipTexts(const char* name) {
 
 u32 ToolTipTextId(u32 id) {
     if (id >= 24000 && id <= 24049 && id != 24001 && id != 24019) {
-        const i32 mode = gCareerHooks.GameMode();
-        const bool network = gAppNetHooks.NetworkGameInProgress();
-        if ((mode == 0 && !network) || (network && gAppNetHooks.IsGameHost())) return id - 8;
+        const i32 mode = gSession.GameMode();
+        const bool network = gSession.network.inProgress;
+        if ((mode == 0 && !network) || (network && gSession.network.host)) return id - 8;
         if (id != 24011) return id;
         u32 text = 24025;
         if (mode != 0) {
             ++text;
-            const TournamentDefaults settings = gCareerHooks.TournamentSettings();
-            if (gCareerHooks.TournamentActive() && settings.format == 1 && gCareerHooks.TournamentHole() < 4 &&
-                gCareerHooks.TournamentDay() == settings.numberOfDays)
+            const TournamentSettings& settings = gSession.tournamentSettings;
+            if (gSession.TournamentActive() && settings.format == 1 && gSession.tournament.holeMoves < 4 &&
+                gSession.tournament.day == static_cast<u32>(settings.days))
                 ++text;
         }
         return text;

@@ -15,20 +15,17 @@ namespace career {
 
 namespace app_career_hooks {
 
-// What the shell asks about the game under way: the tournament's day and the
-// circuit's event (its kind is answered with the network game's).
-i32 TournamentDay() { return static_cast<i32>(gTournament.day); }
-
+// What the shell asks about the game under way: the circuit's event.
 i32 CareerEventIndex() { return std::max(gCircuit.currentEvent, 0); }
 
 void ShowOpenGameForMode(i32 mode) { ::career::ShowOpenGameForMode(mode); }
 
 TournamentDefaults TournamentSettings() {
     TournamentDefaults d;
-    d.format = gTournamentSettings.format;
-    d.numberOfDays = gTournamentSettings.days;
-    d.species = gTournamentSettings.species;
-    d.dayLength = gTournamentSettings.dayLength;
+    d.format = gSession.tournamentSettings.format;
+    d.numberOfDays = gSession.tournamentSettings.days;
+    d.species = gSession.tournamentSettings.species;
+    d.dayLength = gSession.tournamentSettings.dayLength;
     d.hideRules = gCareerScreens.hideRules;
     return d;
 }
@@ -38,10 +35,10 @@ TournamentDefaults TournamentSettings() {
 // The program-wide tournament settings live with the tournament; the
 // hide-rules flag with the rules screen.
 void StoreTournamentDefaults(const TournamentDefaults& d) {
-    gTournamentSettings.format = d.format;
-    gTournamentSettings.days = d.numberOfDays;
-    gTournamentSettings.species = d.species;
-    gTournamentSettings.dayLength = d.dayLength;
+    gSession.tournamentSettings.format = d.format;
+    gSession.tournamentSettings.days = d.numberOfDays;
+    gSession.tournamentSettings.species = d.species;
+    gSession.tournamentSettings.dayLength = d.dayLength;
     gCareerScreens.hideRules = d.hideRules;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/gamehooks.h"
 #include "applib/gstext.h"
+#include "applib/sessionfacts.h"
 #include "base/damage.h"
 #include "base/gsfile.h"
 #include "base/hooktable.h"
@@ -19,8 +20,8 @@ CareerScreenState gCareerScreens;
 
 namespace {
 
-bool Network() { return gAppNetHooks.NetworkGameInProgress(); }
-bool InCareer() { return gCareerHooks.GameMode() == 2; }
+bool Network() { return gSession.network.inProgress; }
+bool InCareer() { return gSession.GameMode() == 2; }
 
 }  // namespace
 
@@ -44,9 +45,9 @@ i32 StatusTextGroup(bool over, bool career, i32 eventIndex) {
 }
 
 void TournamentStatusContinue() {
-    const bool over = gTournament.day > static_cast<u32>(gTournamentSettings.days);
+    const bool over = gTournament.facts->day > static_cast<u32>(gSession.tournamentSettings.days);
     if (!over) {
-        if (!Network() || gAppNetHooks.IsGameHost()) gCareerScreens.Game().NextTournamentDay();
+        if (!Network() || gSession.network.host) gCareerScreens.Game().NextTournamentDay();
         if (!Network())
             gCareerScreens.Game().OpenLakeConditions(kSinglePlayerContext);
         else
@@ -61,7 +62,7 @@ void TournamentStatusContinue() {
     }
     if (Network()) {
         const bool toMultiPlayer = gCareerScreens.Game().AskNetworkNext();
-        gTournament.day = 0;
+        gTournament.facts->day = 0;
         if (toMultiPlayer) {
             gAppNetHooks.OpenMultiPlayerScreen();
             gAppNetHooks.LeaveNetworkGame(true);
@@ -77,11 +78,12 @@ void TournamentStatusContinue() {
         gCareerScreens.hallOfFameOffered = true;
         const i32 slot = gTournament.LocalSlot();
         const Competitor& me = gTournament.competitors[slot >= 0 ? slot : 0];
-        gHallOfFame.AddEntry(gPlayer.name, HallHometown().c_str(), true, gTournamentSettings.species,
-                             static_cast<i32>(gPlayer.skillLevel), static_cast<i32>(me.totalWeight), me.biggestWeight,
+        const PlayerFacts& player = *gPlayer.facts;
+        gHallOfFame.AddEntry(player.name, HallHometown().c_str(), true, gSession.tournamentSettings.species,
+                             static_cast<i32>(player.skillLevel), static_cast<i32>(me.totalWeight), me.biggestWeight,
                              0);
     }
-    gTournament.day = 0;
+    gTournament.facts->day = 0;
     gCareerScreens.Game().OpenMainMenu();
 }
 
@@ -92,7 +94,7 @@ void ShowCareerStandings(bool flow) {
     gTournament.SortOverall();
     const i32 after = FindPlayerPlace();
     const CareerDecision d = DecideCareerStep(gCircuit.currentEvent, before, after, flow,
-                                              static_cast<i32>(gTournament.day), &gCareerScreens.awards);
+                                              static_cast<i32>(gTournament.facts->day), &gCareerScreens.awards);
     if (d.step == CareerStep::kAward && d.awardKind != 3) {
         gCareerScreens.Game().ShowAwards(d.awardKind);
         return;
@@ -157,8 +159,9 @@ void CareerStandingsContinue() {
                 gTournament
                     .competitors[gCareerScreens.playerPlace < static_cast<i32>(kFieldSize) ? gCareerScreens.playerPlace
                                                                                            : 0];
-            gHallOfFame.AddEntry(gPlayer.name, HallHometown().c_str(), false, static_cast<i32>(gCircuit.speciesSetting),
-                                 static_cast<i32>(gPlayer.skillLevel), static_cast<i32>(me.points), me.winnings, 0);
+            const PlayerFacts& player = *gPlayer.facts;
+            gHallOfFame.AddEntry(player.name, HallHometown().c_str(), false, static_cast<i32>(gCircuit.speciesSetting),
+                                 static_cast<i32>(player.skillLevel), static_cast<i32>(me.points), me.winnings, 0);
         }
         gCareerScreens.Game().OpenMainMenu();
     }

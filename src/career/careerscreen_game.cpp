@@ -118,8 +118,9 @@ void CareerScreenGame::NextTournamentDay() {
     WorldClock& clock = lake->weather.clock;
     clock.SetDate(clock.day + 1, clock.month, clock.year, 0);
     // Holes on a lake without hole points is fished as Standard.
-    const bool holes = gTournamentSettings.format == kFormatHoles && lake->record != nullptr && lake->record->holeCount > 0;
-    const bool finalHolesDay = holes && gTournament.day == static_cast<u32>(gTournamentSettings.days);
+    const bool holes =
+        gSession.tournamentSettings.format == kFormatHoles && lake->record != nullptr && lake->record->holeCount > 0;
+    const bool finalHolesDay = holes && gTournament.facts->day == static_cast<u32>(gSession.tournamentSettings.days);
     if (!finalHolesDay) BoatToStart();
     const i32 clarity = lake->weather.waterClarity;
     const std::string name = lake->name;

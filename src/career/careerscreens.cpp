@@ -13,6 +13,7 @@
 #include "applib/ibutton.h"
 #include "applib/interface.h"
 #include "applib/listbox.h"
+#include "applib/sessionfacts.h"
 #include "applib/textcontrol.h"
 #include "applib/textentry.h"
 #include "base/gsfile.h"
@@ -30,7 +31,7 @@ namespace career {
 namespace {
 
 void Click() { PlaySoundEffect(kClickSound); }
-bool Network() { return gAppNetHooks.NetworkGameInProgress(); }
+bool Network() { return gSession.network.inProgress; }
 
 constexpr const char* kCareerFormats[4] = {"Standard", "Holes", "Elimination", "Varying"};
 
@@ -54,7 +55,7 @@ void ShowCareerOptionValues() {
 constexpr u32 kCareerColumns[] = {25559, 25560, 25561, 25562, 25563};
 
 std::string CareerName(const Competitor& c) {
-    if (c.IsHuman()) return gPlayer.name;
+    if (c.IsHuman()) return gPlayer.facts->name;
     const char* n = GetText(c.nameId);
     return n != nullptr ? n : "";
 }
@@ -133,7 +134,7 @@ void InitCareerOptions(ProgInterface* iface, const char*) {
     }
     for (u32 id : {20511u, 20513u, 20515u})
         if (GSIButton* b = FindButton(id)) b->eventCallback = ValueControlEvent;
-    gCareerScreens.careerOptions.skill = static_cast<i32>(gPlayer.skillLevel % 3);
+    gCareerScreens.careerOptions.skill = static_cast<i32>(gPlayer.facts->skillLevel % 3);
     ShowCareerOptionValues();
 }
 
@@ -199,7 +200,7 @@ void InitCareerStandings(ProgInterface* iface, const char*) {
     if (me >= 0 && me < static_cast<i32>(kFieldSize)) {
         const Competitor& c = gTournament.competitors[me];
         AttachControlText(25564, std::to_string(me + 1));
-        AttachControlText(25565, FitToControlWidth(25565, gPlayer.name));
+        AttachControlText(25565, FitToControlWidth(25565, gPlayer.facts->name));
         AttachControlText(25566, FitToControlWidth(25566, gPlayer.Hometown()));
         AttachControlText(25567, std::to_string(c.points));
         AttachControlText(25568, "$" + std::to_string(c.winnings));
@@ -244,8 +245,8 @@ void InitCareerQualifiers(ProgInterface* iface, const char*) {
         // The player's name is cut to what fits the reference control after
         // a place number.
         auto* reference = dynamic_cast<MyEditButton*>(FindButton(25453));
-        if (reference == nullptr || reference->textControl == nullptr) return gPlayer.name;
-        return FitText(gPlayer.name, [reference](const std::string& name) {
+        if (reference == nullptr || reference->textControl == nullptr) return gPlayer.facts->name;
+        return FitText(gPlayer.facts->name, [reference](const std::string& name) {
             const std::string shown = "@.  " + name;
             return reference->textControl->GetTextWidth(shown.c_str(), static_cast<i32>(shown.size())) <=
                    reference->width;
@@ -297,7 +298,7 @@ void InitAwards(ProgInterface*, const char*) {
         frame->eventCallback = AwardsFrameEvent;
     }
     gAwards.moviePlayed = false;
-    gAwards.speller.Start(FitAwardName(gPlayer.name), win::timeGetTime());
+    gAwards.speller.Start(FitAwardName(gPlayer.facts->name), win::timeGetTime());
     for (u32 id : {28201u, 28202u, 28203u}) AttachControlText(id, "");
 }
 
@@ -383,7 +384,7 @@ void InitLaunchWeighIn(ProgInterface* iface, const char*) {
     MarkGameChanged();
     gCareerScreens.returnMarker = kMarkLaunch;
     ApplyScreenPalette(iface, kLakeInvitePalette);
-    const TournamentSettings& s = gTournamentSettings;
+    const TournamentSettings& s = gSession.tournamentSettings;
     if (!Network()) {
         LoadText(kLaunchTextFirstId, "LaunchWeighIn.gst", 0);
         const char* summary = GetText(kLaunchTextFirstId);
@@ -392,19 +393,19 @@ void InitLaunchWeighIn(ProgInterface* iface, const char*) {
         for (const u32 id : {25609u, 25610u, 25611u}) SetHotspotFlags(GSHS_HIDDEN, id, 0);
     } else {
         char buf[128];
-        std::snprintf(buf, sizeof buf, "DAY: %u of %d\n\nSPECIES: %s", gTournament.day, s.days,
+        std::snprintf(buf, sizeof buf, "DAY: %u of %d\n\nSPECIES: %s", gTournament.facts->day, s.days,
                       SpeciesGroupName(s.species));
         AttachControlText(25609, buf);
         std::snprintf(buf, sizeof buf, "DAY LENGTH: %d mins\n\nRULES FORMAT: %s", DayLengthMinutes(s.dayLength),
                       FormatName(s.format));
         AttachControlText(25610, buf);
-        std::snprintf(buf, sizeof buf, "SKILL LEVEL: %s", SkillName(static_cast<i32>(gPlayer.skillLevel)));
+        std::snprintf(buf, sizeof buf, "SKILL LEVEL: %s", SkillName(static_cast<i32>(gPlayer.facts->skillLevel)));
         AttachControlText(25611, buf);
     }
     TournamentGame& game = gTournament.Game();
     const DayTime start = game.PeriodStart();
     AttachControlText(25612, LaunchTimeText(start.hour, start.minute));
-    const bool lastHolesDay = s.format == kFormatHoles && gTournament.day == static_cast<u32>(s.days);
+    const bool lastHolesDay = s.format == kFormatHoles && gTournament.facts->day == static_cast<u32>(s.days);
     const DayTime deadline = lastHolesDay ? DayTime{start.hour + 8, start.minute, 0, 0} : game.Deadline();
     AttachControlText(25613, LaunchTimeText(deadline.hour, deadline.minute));
     gLaunchHovered = false;

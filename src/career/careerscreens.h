@@ -145,7 +145,6 @@ TournamentDefaults TournamentSettings();
 }  // namespace app_career_hooks
 
 namespace app_career_hooks {
-i32 TournamentDay();
 i32 CareerEventIndex();
 }  // namespace app_career_hooks
 

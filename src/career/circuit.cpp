@@ -92,8 +92,8 @@ void CircuitGame::SetupTournament(i32 femaleCount) { gTournament.Setup(femaleCou
 void CircuitGame::StartTournamentEvent() { gTournament.StartNextEvent(); }
 void CircuitGame::ApplyEventToTournament(const CircuitEvent& event) { ApplyCircuitEventToTournament(event); }
 void CircuitGame::SetTournamentChoice(i32 format, i32 speciesGroup) {
-    gTournamentSettings.format = format;
-    gTournamentSettings.species = speciesGroup;
+    gSession.tournamentSettings.format = format;
+    gSession.tournamentSettings.species = speciesGroup;
 }
 void CircuitGame::ShowNotice(const char* text) { ShowGenericMessageText(text, "OK", nullptr, nullptr, nullptr); }
 bool CircuitGame::EnterLake(const char* lakeFile) { return fishing::EnterLake(lakeFile, false, false); }
@@ -107,14 +107,14 @@ void ApplyCircuitEventToTournament(const CircuitEvent& event) {
     for (int i = 0; i < 5; ++i) gTournament.eventDate[i] = event.date[i];
     const i32 format = static_cast<i32>(event.format);
     const i32 group = static_cast<i32>(event.speciesGroup);
-    if (format != gTournamentSettings.format || group != gTournamentSettings.species)
+    if (format != gSession.tournamentSettings.format || group != gSession.tournamentSettings.species)
         gTournamentSettingsChanged = true;
     gTournament.title = event.lakeName;  // the circuit's own record, which outlives the event
-    gTournamentSettings.format = format;
-    gTournamentSettings.species = group;
-    gTournament.minimumWeight = MinimumWeightFor(group);
-    gTournamentSettings.days = 3;
-    gTournament.day = 1;
+    gSession.tournamentSettings.format = format;
+    gSession.tournamentSettings.species = group;
+    gTournament.facts->minimumWeight = MinimumWeightFor(group);
+    gSession.tournamentSettings.days = 3;
+    gTournament.facts->day = 1;
     gTournament.fieldCount = static_cast<i32>(kFieldSize);
 }
 

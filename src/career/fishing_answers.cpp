@@ -25,7 +25,6 @@ i32 ExperienceFor(fishing::FishExperience which) {
 }
 
 
-const char* PlayerName() { return gPlayer.name; }
 
 
 namespace boat_hooks {
@@ -33,18 +32,9 @@ namespace boat_hooks {
 
 bool TournamentBoundary() { return gTournament.Running() && gTournament.atHole != 0; }
 
-bool HolesFormat() { return gTournamentSettings.format == kFormatHoles; }
-
 i32 CurrentHole() { return static_cast<i32>(gTournament.currentHole); }
 
 }  // namespace boat_hooks
 
-namespace fight_hooks {
-
-i32 TournamentSpecies() { return gTournamentSettings.species; }
-
-i32 TournamentMinWeight() { return static_cast<i32>(gTournament.minimumWeight); }
-
-}  // namespace fight_hooks
 
 }  // namespace career

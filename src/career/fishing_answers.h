@@ -11,16 +11,9 @@ namespace career {
 
 namespace boat_hooks {
 bool TournamentBoundary();
-bool HolesFormat();
 i32 CurrentHole();
 }  // namespace boat_hooks
-namespace fight_hooks {
-i32 TournamentSpecies();
-i32 TournamentMinWeight();
-}  // namespace fight_hooks
 
 i32 ExperienceFor(fishing::FishExperience which);
-
-const char* PlayerName();
 
 }  // namespace career

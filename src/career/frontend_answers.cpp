@@ -20,7 +20,7 @@ void ClearUnsavedWaypoints() { gPlayer.waypoints.changed = 0; }
 namespace lake_screen_hooks {
 
 void SetTournamentSpecies(i32 group) {
-    if (group >= 0 && group <= 6) gTournamentSettings.species = group;
+    if (group >= 0 && group <= 6) gSession.tournamentSettings.species = group;
 }
 
 }  // namespace lake_screen_hooks

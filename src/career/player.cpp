@@ -28,7 +28,7 @@
 
 namespace career {
 
-Player gPlayer;
+Player gPlayer{gSession.player};
 
 namespace {
 
@@ -229,7 +229,7 @@ void WaypointList::Load(const u8* in) {
 
 void Player::SetSkillLevel(i32 level, bool resetExperience) {
     if (level < 0 || level > 2) level = 0;
-    skillLevel = static_cast<u32>(level);
+    facts->skillLevel = static_cast<u32>(level);
     if (resetExperience) {
         const u32 value = static_cast<u32>(level) * kExperiencePerLevel;
         for (u16& e : experience) e = static_cast<u16>(value);
@@ -260,8 +260,8 @@ std::string Player::Hometown() const {
 }
 
 std::string Player::FileName() const {
-    if (name[0] == '\0') return std::string();
-    return SafeFileName((std::string(name) + kPlayerFileExtension).c_str());
+    if (facts->name[0] == '\0') return std::string();
+    return SafeFileName((std::string(facts->name) + kPlayerFileExtension).c_str());
 }
 
 bool Player::ReadInfo(StreamIO* stream) {
@@ -269,7 +269,7 @@ bool Player::ReadInfo(StreamIO* stream) {
     u8 block[kPlayerInfoBytes];
     if (stream == nullptr || !stream->ReadValue(&version) || version != kPlayerRecordVersion) return false;
     if (!stream->Read(kPlayerInfoBytes, block)) return false;
-    LoadText(name, block);
+    LoadText(facts->name, block);
     LoadText(city, block + 32);
     LoadText(state, block + 64);
     LoadText(country, block + 72);
@@ -285,12 +285,12 @@ bool Player::ReadInfo(StreamIO* stream) {
 
 bool Player::WriteInfo(StreamIO* stream) const {
     u8 block[kPlayerInfoBytes] = {};
-    StoreText(block, name);
+    StoreText(block, facts->name);
     StoreText(block + 32, city);
     StoreText(block + 64, state);
     StoreText(block + 72, country);
     StoreText(block + 104, gender);
-    le::StoreU32(block + 172, skillLevel);
+    le::StoreU32(block + 172, facts->skillLevel);
     for (u32 i = 0; i < kExperienceValues; ++i) StoreU16(block + 176 + 2 * i, experience[i]);
     le::StoreU32(block + 192, experienceTotal);
     le::StoreU32(block + 196, waypoints.lakeId);
@@ -390,8 +390,6 @@ void ChooseGender(i32 gender) {
 }
 
 namespace app_career_hooks {
-
-i32 PlayerSkillLevel() { return static_cast<i32>(gPlayer.skillLevel); }
 
 void SetPlayerSkillLevel(i32 level) { gPlayer.SetSkillLevel(level, true); }
 

@@ -19,6 +19,7 @@
 
 #include "platform/basetypes.h"
 #include "app/gamehooks.h"
+#include "applib/sessionfacts.h"
 #include "world/lake.h"
 
 class GSBFile;
@@ -95,12 +96,18 @@ public:
 
 class Player {
 public:
-    char name[32] = {};
+    // A player record keeps its name and skill level itself, or where it is
+    // told: the program's player keeps them in the session's record
+    // (gSession.player), which every layer reads.
+    Player() = default;
+    explicit Player(PlayerFacts& kept) : facts(kept) {}
+
+    // The name (always terminated) and the skill level (0 easy, 1 medium, 2 hard).
+    SessionPart<PlayerFacts> facts;
     char city[32] = {};
     char state[8] = {};
     char country[32] = {};
     char gender[68] = {};  // first character 'F': female
-    u32 skillLevel = 0;    // 0 easy, 1 medium, 2 hard
     u16 experience[kExperienceValues] = {};
     u32 experienceTotal = 0;  // the ninth experience value
     WaypointList waypoints;
@@ -153,7 +160,6 @@ void ChooseGender(i32 gender);
 // gender for the commands, the waypoints loaded on entering a lake.
 
 namespace app_career_hooks {
-i32 PlayerSkillLevel();
 void SetPlayerSkillLevel(i32 level);
 i32 PlayerGender();
 }  // namespace app_career_hooks

@@ -14,6 +14,7 @@
 #include "app/shellsettings.h"
 #include "app/startup.h"
 #include "applib/gstext.h"
+#include "applib/sessionfacts.h"
 #include "base/gsbfile.h"
 #include "base/strings.h"
 #include "career/circuit.h"
@@ -165,7 +166,7 @@ bool ReadLure(StreamIO* s) {
 
 bool WriteFields(StreamIO* s, i32 kind, const SavedGameParts& parts) {
     bool ok = WriteU16(s, kSavedGameVersion) && WriteU16(s, static_cast<u32>(kind));
-    ok = ok && WriteText(s, gPlayer.name, sizeof gPlayer.name);
+    ok = ok && WriteText(s, gPlayer.facts->name, sizeof gPlayer.facts->name);
     ok = ok && WriteText(s, gSavedGame.description.c_str(), kSavedDescriptionBytes);
     ok = ok && s->WriteValue(static_cast<u32>(gSavedGame.resumeScreen));
     ok = ok && world::WriteLakeState(s) && world::gLake != nullptr && world::gLake->weather.Write(s);
@@ -190,8 +191,8 @@ bool WriteFields(StreamIO* s, i32 kind, const SavedGameParts& parts) {
 // The player file learns the current waypoints when it has none for the lake.
 void UpdatePlayerFile() {
     Player scratch;
-    std::memcpy(scratch.name, gPlayer.name, sizeof scratch.name);
-    scratch.named = scratch.name[0] != '\0' ? 1 : 0;
+    std::memcpy(scratch.facts->name, gPlayer.facts->name, sizeof scratch.facts->name);
+    scratch.named = scratch.facts->name[0] != '\0' ? 1 : 0;
     if (scratch.named == 0 || scratch.LoadWaypoints()) return;
     // A failure here leaves the saved game itself sound; the player file is
     // tried again at the next save.
@@ -271,7 +272,7 @@ CommandId ReelSpeedCommand(const char* text) {
 }
 
 bool WriteSavedGame(const SavedGameParts& parts) {
-    const i32 kind = gCareerHooks.GameMode();
+    const i32 kind = gSession.GameMode();
     if (SavedGameExtension(kind) == nullptr) return false;
     const std::string target = gSavedGame.filePath.empty() ? NewSavedGamePath(kind) : gSavedGame.filePath;
     const std::string temporary = SaveGamesPath(kTempSavedGameFile);
@@ -315,7 +316,7 @@ i32 ReadSavedGameBody(StreamIO* s, u32 bodyBytes, u32 bodyOffset, const SavedGam
     if (!ReadText(s, kSavedNameBytes, &name) || !ReadText(s, kSavedDescriptionBytes, &description) ||
         !s->ReadValue(&resume))
         return kSavedGameFileError;
-    CopyText(gPlayer.name, name);
+    CopyText(gPlayer.facts->name, name);
     gSavedGame.description = description;
 
     // A missing lake is named in the open screen's message.

@@ -14,6 +14,7 @@
 #include "applib/interface.h"
 #include "applib/listbox.h"
 #include "applib/palette.h"
+#include "applib/sessionfacts.h"
 #include "applib/settings.h"
 #include "applib/textcontrol.h"
 #include "applib/textentry.h"
@@ -261,9 +262,9 @@ u32 OpenGameHandler(u32 id, u32 arg) {
 i32 ShowSaveGame(bool ask) {
     gSave = SaveScreenState{};
     if (GetIniInt("Preferences", "SaveGameQuery", 1, nullptr) == 0 || !GameChanged() ||
-        gAppNetHooks.NetworkGameInProgress())
+        gSession.network.inProgress)
         return 1;
-    const i32 kind = gCareerHooks.GameMode();
+    const i32 kind = gSession.GameMode();
     if (ask) {
         const char* q = MainText(12, 0);
         std::string question = q != nullptr ? q : "Save this %?";
@@ -276,7 +277,7 @@ i32 ShowSaveGame(bool ask) {
         if (answer != 1) return 2;
     }
     OpenVolume("SavedGame.gsv", 0);
-    if (gPlayer.name[0] == '\0' && !gSaveScreenHooks.NamePlayer()) return 2;
+    if (gPlayer.facts->name[0] == '\0' && !gSaveScreenHooks.NamePlayer()) return 2;
     PrepareSaveScreen(kind);
     RunDialogInterface("SavedGame.gsi", SaveGameHandler, InitSaveGame, nullptr);
     return DialogResult == static_cast<i32>(kSaveButton) ? 1 : 2;
@@ -287,14 +288,14 @@ void PrepareSaveScreen(i32 kind, const GenericMessages& boxes) {
     gSave.boxes = &boxes;
     std::vector<SaveListRow> all;
     ListSavedGames(kind, &all);
-    gSave.rows = PlayerSaveRows(all, gPlayer.name);
+    gSave.rows = PlayerSaveRows(all, gPlayer.facts->name);
     const char* lake = world::LakeName();
     gSave.description = ProposeSaveDescription(lake != nullptr ? lake : "", gSave.rows, nullptr);
 }
 
 void InitSaveGame(ProgInterface*, const char*) {
     char label[64];
-    std::snprintf(label, sizeof label, "For %s", gPlayer.name);
+    std::snprintf(label, sizeof label, "For %s", gPlayer.facts->name);
     AttachControlText(18057, label);
     // The proposal's lake name is cut to what the field shows.
     auto* shown = dynamic_cast<MyEditButton*>(FindButton(kDescriptionField));

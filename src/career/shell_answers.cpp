@@ -32,26 +32,10 @@ void SetupTournament(i32 femaleCount, const LakeConditions&) {
 
 namespace fishing_loop_hooks {
 
-// What the fishing loop and the shell ask about the tournament under way.
-i32 TournamentFormat() { return gTournamentSettings.format; }
-
-i32 TournamentDays() { return gTournamentSettings.days; }
-
-i32 DayLengthDivisor() { return gTournamentSettings.dayLength; }
-
+// The fishing loop's end-of-day check of the tournament under way.
 void CheckEndOfDay() { gTournament.CheckEndOfDay(); }
 
 }  // namespace fishing_loop_hooks
-
-namespace app_career_hooks {
-
-// The shell's: the final day's hole counter, whether a tournament runs,
-// ending it (the main menu), and the menu's next hole.
-i32 TournamentHole() { return static_cast<i32>(gTournament.holeMoves); }
-
-bool TournamentActive() { return gTournament.Running(); }
-
-}  // namespace app_career_hooks
 
 namespace lake_screen_hooks {
 
@@ -60,8 +44,8 @@ namespace lake_screen_hooks {
 // On the final day of a Holes tournament the weigh-in the clock and the
 // conditions show is the one saved before the hole moves began.
 bool FinalDayWeighIn(i32* hour, i32* minute) {
-    if (!gTournament.Running() || gTournamentSettings.format != kFormatHoles ||
-        gTournament.day != static_cast<u32>(gTournamentSettings.days))
+    if (!gTournament.Running() || gSession.tournamentSettings.format != kFormatHoles ||
+        gTournament.facts->day != static_cast<u32>(gSession.tournamentSettings.days))
         return false;
     *hour = gSavedDeadline.hour;
     *minute = gSavedDeadline.minute;

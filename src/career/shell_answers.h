@@ -14,15 +14,8 @@ void SetPlayerSkillValues(const i32* values);
 }  // namespace lake_screen_hooks
 
 namespace fishing_loop_hooks {
-i32 TournamentFormat();
-i32 TournamentDays();
-i32 DayLengthDivisor();
 void CheckEndOfDay();
 }  // namespace fishing_loop_hooks
-namespace app_career_hooks {
-i32 TournamentHole();
-bool TournamentActive();
-}  // namespace app_career_hooks
 
 namespace lake_screen_hooks {
 void SetupTournament(i32 femaleCount, const LakeConditions&);

@@ -19,6 +19,7 @@
 #include "applib/interface.h"
 #include "applib/listbox.h"
 #include "applib/menu.h"
+#include "applib/sessionfacts.h"
 #include "applib/soundhooks.h"
 #include "applib/textcontrol.h"
 #include "base/gsfile.h"
@@ -43,7 +44,7 @@ constexpr u32 kColumns[] = {25506, 25507, 25508, 25509, 25510, kMarkerColumn, kP
 // The columns' text colours: every row but the player's, and the player's.
 constexpr i32 kRowColour = 255, kPlayerRowColour = 252;
 
-bool Network() { return gAppNetHooks.NetworkGameInProgress(); }
+bool Network() { return gSession.network.inProgress; }
 
 const char* MainText(i32 group, u32 entry) {
     const u32 first = FindTextGroup(kGameTextFirstId, '#', group);
@@ -55,7 +56,7 @@ std::string CompetitorName(const Competitor& c) {
         const char* s = GetText(c.nameId);
         return s != nullptr ? s : "";
     }
-    return Network() ? c.name : gPlayer.name;
+    return Network() ? c.name : gPlayer.facts->name;
 }
 
 // The competitor's own hometown text, whole.
@@ -308,11 +309,11 @@ void ShowStandings(bool endOfDay) {
     OpenVolume("LakeInvite.gsv", 0);
     StandingsState& st = gCareerScreens.standings;
     st.endOfDay = endOfDay;
-    st.finalFlag = endOfDay && gTournament.day == static_cast<u32>(gTournamentSettings.days);
+    st.finalFlag = endOfDay && gTournament.facts->day == static_cast<u32>(gSession.tournamentSettings.days);
     // The layout is chosen before the screen opens: an initialiser that
     // opened the other layout would leave the switcher finishing a screen it
     // has already thrown away.
-    const bool pastLastDay = gTournament.day > static_cast<u32>(gTournamentSettings.days);
+    const bool pastLastDay = gTournament.facts->day > static_cast<u32>(gSession.tournamentSettings.days);
     if (StandingsNeedsFinalLayout(st.finalFlag, endOfDay, pastLastDay, &st.finalRequested)) {
         st.finalFlag = true;
         ShowInterface("StandingsFinal.gsi", StandingsHandler, InitStandings, nullptr);
@@ -330,11 +331,11 @@ void InitStandings(ProgInterface* iface, const char*) {
     LoadNpcNames();
     gCareerScreens.eliminationNoticeShown = false;
     st.eliminationHandled = false;
-    if (st.endOfDay && gTournament.day == 1) {
+    if (st.endOfDay && gTournament.facts->day == 1) {
         st.eliminated = st.leaveChosen = false;
         st.displayed = static_cast<i32>(kFieldSize);
     }
-    const bool pastLastDay = gTournament.day > static_cast<u32>(gTournamentSettings.days);
+    const bool pastLastDay = gTournament.facts->day > static_cast<u32>(gSession.tournamentSettings.days);
     if (StandingsNeedsFinalLayout(st.finalFlag, st.endOfDay, pastLastDay, &st.finalRequested)) {
         st.finalFlag = true;
         ShowInterface("StandingsFinal.gsi", StandingsHandler, InitStandings, nullptr);
@@ -357,7 +358,7 @@ void InitStandings(ProgInterface* iface, const char*) {
     // on every guest alike: the sort above may turn round competitors who
     // tie, and a guest's field comes from the host without its prizes.
     if (st.endOfDay && Network() && gTournament.PrizesDue()) gTournament.AwardPrizes();
-    if (st.endOfDay) ++gTournament.day;
+    if (st.endOfDay) ++gTournament.facts->day;
     FillColumns();
     st.displayed = st.cut;
     const char* title = GetText(FindTextGroup(kStandingsTextFirstId, '#', st.finalFlag ? 2 : 1));
@@ -365,7 +366,8 @@ void InitStandings(ProgInterface* iface, const char*) {
     const char* heading = GetText(FindTextGroup(kStandingsTextFirstId, '!', 1));
     AttachControlText(25517, heading != nullptr ? heading : "");
     char line[48];
-    std::snprintf(line, sizeof line, "DAY %d OF %d", static_cast<i32>(gTournament.day) - 1, gTournamentSettings.days);
+    std::snprintf(line, sizeof line, "DAY %d OF %d", static_cast<i32>(gTournament.facts->day) - 1,
+                  gSession.tournamentSettings.days);
     AttachControlText(25518, line);
     i32 place = 0;
     const u32 local = gTournamentHooks.LocalNetId();
@@ -394,7 +396,8 @@ void InitStandings(ProgInterface* iface, const char*) {
         AttachControlText(25516, StandingsWeightText(me.totalWeight));
         if (st.finalFlag) AttachControlText(25520, "$" + std::to_string(me.prize));
     }
-    if (place >= st.cut && gTournament.day - 1 <= static_cast<u32>(gTournamentSettings.days)) st.eliminated = true;
+    if (place >= st.cut && gTournament.facts->day - 1 <= static_cast<u32>(gSession.tournamentSettings.days))
+        st.eliminated = true;
     GiveTextAreaEvents(25501);
 }
 
@@ -440,17 +443,17 @@ u32 StandingsHandler(u32 id, u32 arg) {
         if (!st.finalFlag && !leaving) {
             // One day of several is over: the status screen leads to the next.
             ShowTournamentStatus();
-        } else if (gCareerHooks.GameMode() == 2) {
+        } else if (gSession.GameMode() == 2) {
             // The days left are fished by the computer anglers alone.
-            while (gTournament.day <= static_cast<u32>(gTournamentSettings.days)) {
+            while (gTournament.facts->day <= static_cast<u32>(gSession.tournamentSettings.days)) {
                 gTournament.EndOfDay();
-                ++gTournament.day;
+                ++gTournament.facts->day;
             }
             ShowCareerStandings(true);
         } else if (Network()) {
             if (gCareerScreens.Game().AskNetworkNext()) {
                 gAppNetHooks.OpenMultiPlayerScreen();
-                gTournament.day = 0;
+                gTournament.facts->day = 0;
                 gAppNetHooks.LeaveNetworkGame(true);
             } else {
                 gCareerScreens.Game().OpenMainMenu();

@@ -11,6 +11,7 @@
 #include "app/programmenu.h"
 #include "applib/gstext.h"
 #include "applib/menu.h"
+#include "applib/sessionfacts.h"
 #include "base/endian.h"
 #include "base/hooktable.h"
 #include "base/random.h"
@@ -23,8 +24,7 @@
 
 namespace career {
 
-Tournament gTournament;
-TournamentSettings gTournamentSettings;
+Tournament gTournament{GameTournament(), gSession.tournament};
 WeighInPenalty gWeighInPenalty;
 u32 gStandingsReceived = 0;
 bool gTournamentSettingsChanged = false;
@@ -59,8 +59,8 @@ constexpr i32 kSinglePlayHoleMinutes = 90;
 constexpr i32 kLateLimitMinutes = 16;
 constexpr u32 kChunkMarker = 1;
 
-bool Network() { return gAppNetHooks.NetworkGameInProgress(); }
-bool Host() { return gAppNetHooks.IsGameHost(); }
+bool Network() { return gSession.network.inProgress; }
+bool Host() { return gSession.network.host; }
 
 // The menu's day-length item of a day length.
 CommandId DayLengthItem(i32 d) {
@@ -72,7 +72,7 @@ CommandId DayLengthItem(i32 d) {
 
 // The menu items the status keeps in step.
 void CheckSettingItems(bool on) {
-    const TournamentSettings& s = gTournamentSettings;
+    const TournamentSettings& s = gSession.tournamentSettings;
     if (!on) {
         for (u32 i = 0; i < 7; ++i) CheckCommandItem(CommandId::kFirstSpecies + i, false);
         for (u32 i = 1; i <= 4; ++i) CheckCommandItem(CommandId::kNoDays + i, false);
@@ -111,12 +111,12 @@ i32 ClockMinutes(const DayTime& t) { return t.hour * 60 + t.minute; }
 
 // The format as played: Holes on a lake without hole points is Standard.
 i32 PlayedFormat() {
-    const i32 f = gTournamentSettings.format;
+    const i32 f = gSession.tournamentSettings.format;
     return f == kFormatHoles && LakeHoleCount() == 0 ? kFormatStandard : f;
 }
 
 bool FinalHolesDay(const Tournament& t) {
-    return PlayedFormat() == kFormatHoles && t.day == static_cast<u32>(gTournamentSettings.days);
+    return PlayedFormat() == kFormatHoles && t.facts->day == static_cast<u32>(gSession.tournamentSettings.days);
 }
 
 u32 PairBase(i32 group) {
@@ -141,7 +141,7 @@ i32 ClampDayLength(i32 d) { return std::clamp(d, 1, 96); }
 
 i32 Tournament::HoleMinutes() {
     if (!Network()) return kSinglePlayHoleMinutes;
-    const i32 d = ClampDayLength(gTournamentSettings.dayLength);
+    const i32 d = ClampDayLength(gSession.tournamentSettings.dayLength);
     return kDayMinutes / ((kDayMinutes / d) / 5);
 }
 
@@ -179,23 +179,23 @@ void Competitor::Load(const u8* in) {
 
 void Tournament::Setup(i32 femaleCount) {
     bigFishMark = 1;
-    if (gPlayer.skillLevel == 2) ChooseLureCamera(CommandId::kLureCamOff);
-    if (day != 0) return;
+    if (gPlayer.facts->skillLevel == 2) ChooseLureCamera(CommandId::kLureCamOff);
+    if (facts->day != 0) return;
 
     atHole = 0;
-    holeMoves = 0;
+    facts->holeMoves = 0;
     PlaceAtStart(*game_);
     gStandingsReceived = 0;
-    day = 1;
+    facts->day = 1;
     fieldCount = static_cast<i32>(kFieldSize);
-    minimumWeight = MinimumWeightFor(gTournamentSettings.species);
+    facts->minimumWeight = MinimumWeightFor(gSession.tournamentSettings.species);
     const bool network = Network();
     if (!network) femaleCount = gPlayer.IsFemale() ? static_cast<i32>(kFieldSize) : 0;
 
     u32 humans = 0;
     if (!network) {
         competitors[0].Clear();
-        competitors[0].name = gPlayer.name;
+        competitors[0].name = gPlayer.facts->name;
         competitors[0].home = gPlayer.Hometown();
         humans = 1;
     } else {
@@ -231,7 +231,7 @@ void Tournament::Setup(i32 femaleCount) {
         for (u32 i = 0; i < kFieldSize; ++i) competitors[i].orderNumber = i;
     }
 
-    if (gTournamentSettings.format == kFormatHoles) {
+    if (gSession.tournamentSettings.format == kFormatHoles) {
         const u32 n = LakeHoleCount();
         const u32 g = n >= 5 ? static_cast<u32>(GetRandom()) % (n / 5) : 0;
         for (u32 k = 0; k < kHoleCount; ++k) holes[k] = n != 0 ? (5 * g + k) % n : 0;
@@ -261,11 +261,11 @@ void Tournament::StartNextEvent() {
         c.eliminated = 0;
     }
     PlaceAtStart(*game_);
-    minimumWeight = MinimumWeightFor(gTournamentSettings.species);
+    facts->minimumWeight = MinimumWeightFor(gSession.tournamentSettings.species);
 }
 
 u32 Tournament::SetHoleDeadline() {
-    if (!FinalHolesDay(*this)) return day;
+    if (!FinalHolesDay(*this)) return facts->day;
     game_->SetDeadline(AddMinutes(game_->PeriodStart(), HoleMinutes()));
     return 0;
 }
@@ -274,7 +274,8 @@ u32 Tournament::SetHoleDeadline() {
 
 i32 Tournament::EndOfDay() {
     const i32 format = PlayedFormat();
-    const u32 days = static_cast<u32>(gTournamentSettings.days);
+    const u32 days = static_cast<u32>(gSession.tournamentSettings.days);
+    const u32 day = facts->day;
     const bool network = Network();
     const bool dayBeforeFinal = format == kFormatHoles && day + 1 == days;
     if (network && !Host()) {
@@ -307,7 +308,7 @@ i32 Tournament::EndOfDay() {
         for (i32 i = 0; i < field; ++i) FishDay(competitors[i], i);
         SortDay();
         if (dayBeforeFinal) {
-            holeMoves = 0;
+            facts->holeMoves = 0;
             atHole = 1;
             gSavedDeadline = game_->Deadline();
             if (!network) {
@@ -315,7 +316,7 @@ i32 Tournament::EndOfDay() {
             } else {
                 const u32 local = gTournamentHooks.LocalNetId();
                 bool localMoved = false;
-                const u32 moves = holeMoves;
+                const u32 moves = facts->holeMoves;
                 for (u32 i = 0; i < 5; ++i) {
                     const Competitor& c = competitors[i];
                     if (!c.IsHuman()) continue;
@@ -343,7 +344,8 @@ i32 Tournament::EndOfDay() {
 
 bool Tournament::PrizesDue() const {
     const i32 format = PlayedFormat();
-    const u32 days = static_cast<u32>(gTournamentSettings.days);
+    const u32 days = static_cast<u32>(gSession.tournamentSettings.days);
+    const u32 day = facts->day;
     return day == days || format == kFormatElimination || (format == kFormatHoles && day + 1 == days);
 }
 
@@ -361,15 +363,15 @@ void Tournament::CheckEndOfDay() {
     gWeighInPenalty.total = 0;
     game_->HoleTimeUp();
     if (!network) {
-        if (holeMoves < 5) {
-            MoveToHole(static_cast<i32>(holes[holeMoves % 5]));
+        if (facts->holeMoves < 5) {
+            MoveToHole(static_cast<i32>(holes[facts->holeMoves % 5]));
         } else {
             game_->FinishHoles();
         }
         return;
     }
-    const u32 limit = static_cast<u32>((kDayMinutes / ClampDayLength(gTournamentSettings.dayLength)) / 5);
-    if (holeMoves >= limit) return;
+    const u32 limit = static_cast<u32>((kDayMinutes / ClampDayLength(gSession.tournamentSettings.dayLength)) / 5);
+    if (facts->holeMoves >= limit) return;
     const u32 local = gTournamentHooks.LocalNetId();
     bool localMoved = false;
     for (u32 i = 0; i < 5; ++i) {
@@ -391,7 +393,7 @@ void Tournament::MoveToHole(i32 hole) {
         hole = static_cast<i32>(next % 5 == 0 ? currentHole - 4 : next);
     }
     game_->LureToRodTip();
-    if (holeMoves > 0) {
+    if (facts->holeMoves > 0) {
         game_->InterruptFishing();
         if (hole != kNoHole) {
             gTournamentHooks.ShowNotice(GetText(FindTextGroup(kMessageTextFirst, '#', kHoleNoticeGroup)),
@@ -410,24 +412,24 @@ void Tournament::MoveToHole(i32 hole) {
                              static_cast<f32>(p.heading) * kDegreesToRadians);
         }
         atHole = 1;
-    } else if (holeMoves == 0) {
+    } else if (facts->holeMoves == 0) {
         PlaceAtStart(*game_);
         atHole = 0;
     }
     game_->SetClock(game_->PeriodStart());
-    ++holeMoves;
+    ++facts->holeMoves;
 }
 
 // ---- network records ---------------------------------------------------------------------------
 
 TournamentStatus Tournament::GetStatus() const {
-    const TournamentSettings& s = gTournamentSettings;
+    const TournamentSettings& s = gSession.tournamentSettings;
     const DayTime start = game_->PeriodStart(), end = game_->Deadline();
     TournamentStatus r;
     const u32 w[kStatusWords] = {static_cast<u32>(s.species),      static_cast<u32>(s.days),
                                  static_cast<u32>(s.format),       networkFlag,
-                                 networkWord2,                     day,
-                                 minimumWeight,                    static_cast<u32>(start.hour),
+                                 networkWord2,                     facts->day,
+                                 facts->minimumWeight,             static_cast<u32>(start.hour),
                                  static_cast<u32>(start.minute),   static_cast<u32>(start.second),
                                  static_cast<u32>(start.millisecond), static_cast<u32>(end.hour),
                                  static_cast<u32>(end.minute),     static_cast<u32>(end.second),
@@ -440,7 +442,7 @@ bool Tournament::SetStatus(const TournamentStatus& status) {
     const u32* w = status.words;
     if (w[0] > 6 || w[1] < 1 || w[1] > 4 || w[2] > 2 || w[5] > w[1] + 1) return false;
     CheckSettingItems(false);
-    TournamentSettings& s = gTournamentSettings;
+    TournamentSettings& s = gSession.tournamentSettings;
     if (static_cast<u32>(s.species) != w[0] || static_cast<u32>(s.days) != w[1] || static_cast<u32>(s.format) != w[2])
         gTournamentSettingsChanged = true;
     s.species = static_cast<i32>(w[0]);
@@ -448,8 +450,8 @@ bool Tournament::SetStatus(const TournamentStatus& status) {
     s.format = static_cast<i32>(w[2]);
     networkFlag = w[3];
     networkWord2 = w[4];
-    day = w[5];
-    minimumWeight = w[6];
+    facts->day = w[5];
+    facts->minimumWeight = w[6];
     auto time = [w](u32 at) {
         return DayTime{static_cast<i32>(w[at]), static_cast<i32>(w[at + 1]), static_cast<i32>(w[at + 2]),
                        static_cast<i32>(w[at + 3])};
@@ -546,14 +548,14 @@ bool Tournament::Save(StreamIO* stream) const {
     u8* p = b.data();
     le::StoreU32(p, kTournamentChunkVersion);
     le::StoreU32(p + 4, kChunkMarker);
-    p[8] = static_cast<u8>(gTournamentSettings.species);
-    p[9] = static_cast<u8>(gTournamentSettings.species >> 8);
+    p[8] = static_cast<u8>(gSession.tournamentSettings.species);
+    p[9] = static_cast<u8>(gSession.tournamentSettings.species >> 8);
     for (u32 i = 0; i < 5; ++i) le::StoreU32(p + 10 + 4 * i, eventDate[i]);
-    p[30] = static_cast<u8>(gTournamentSettings.days);
-    p[31] = static_cast<u8>(day);
-    p[32] = static_cast<u8>(minimumWeight);
-    p[33] = static_cast<u8>(minimumWeight >> 8);
-    p[34] = static_cast<u8>(gTournamentSettings.format);
+    p[30] = static_cast<u8>(gSession.tournamentSettings.days);
+    p[31] = static_cast<u8>(facts->day);
+    p[32] = static_cast<u8>(facts->minimumWeight);
+    p[33] = static_cast<u8>(facts->minimumWeight >> 8);
+    p[34] = static_cast<u8>(gSession.tournamentSettings.format);
     p[35] = static_cast<u8>(std::clamp(fieldCount, 0, 100));
     for (u32 i = 0; i < kFieldSize; ++i) competitors[i].Store(p + 36 + i * kCompetitorBytes);
     const Competitor* human = nullptr;
@@ -565,7 +567,7 @@ bool Tournament::Save(StreamIO* stream) const {
     u8 tail[3 + 4 * kHoleCount];
     tail[0] = atHole;
     tail[1] = static_cast<u8>(currentHole);
-    tail[2] = static_cast<u8>(holeMoves);
+    tail[2] = static_cast<u8>(facts->holeMoves);
     for (u32 i = 0; i < kHoleCount; ++i) le::StoreU32(tail + 3 + 4 * i, holes[i]);
     return ok && stream->Write(sizeof tail, tail);
 }
@@ -591,7 +593,7 @@ bool Tournament::Load(StreamIO* stream) {
     if (version >= 2 && !stream->Read(sizeof tail, tail)) return false;
 
     title = LakeTitle();
-    TournamentSettings& s = gTournamentSettings;
+    TournamentSettings& s = gSession.tournamentSettings;
     if (static_cast<u32>(s.species) != species || static_cast<u32>(s.days) != days ||
         static_cast<u32>(s.format) != format)
         gTournamentSettingsChanged = true;
@@ -599,8 +601,8 @@ bool Tournament::Load(StreamIO* stream) {
     s.days = static_cast<i32>(days);
     s.format = static_cast<i32>(format);
     for (u32 i = 0; i < 5; ++i) eventDate[i] = le::LoadU32(p + 10 + 4 * i);
-    day = loadedDay;
-    minimumWeight = static_cast<u32>(p[32]) | (static_cast<u32>(p[33]) << 8);
+    facts->day = loadedDay;
+    facts->minimumWeight = static_cast<u32>(p[32]) | (static_cast<u32>(p[33]) << 8);
     fieldCount = static_cast<i32>(field);
     std::copy(slots.begin(), slots.end(), competitors);
     for (u32 i = kFieldSize; i-- > 0;) {
@@ -613,10 +615,10 @@ bool Tournament::Load(StreamIO* stream) {
     if (version >= 2) {
         atHole = tail[0];
         currentHole = tail[1];
-        holeMoves = tail[2];
+        facts->holeMoves = tail[2];
         for (u32 i = 0; i < kHoleCount; ++i) holes[i] = le::LoadU32(tail + 3 + 4 * i);
     }
-    if (gPlayer.skillLevel == 2) ChooseLureCamera(CommandId::kLureCamOff);
+    if (gPlayer.facts->skillLevel == 2) ChooseLureCamera(CommandId::kLureCamOff);
     return true;
 }
 

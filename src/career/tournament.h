@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "applib/sessionfacts.h"
 #include "platform/basetypes.h"
 
 class StreamIO;
@@ -71,14 +72,6 @@ struct Competitor {
     // The 56-byte record; Load leaves name and home empty.
     void Store(u8* out) const;
     void Load(const u8* in);
-};
-
-// The program-wide tournament settings beside the record.
-struct TournamentSettings {
-    i32 species = 0;     // species group 0..6
-    i32 days = 1;        // 1..4
-    i32 format = 0;      // TournamentFormat
-    i32 dayLength = 32;  // the lake clock's scale D, 1..96
 };
 
 // A received status record (sixteen u32).
@@ -174,14 +167,18 @@ extern TournamentHooks gTournamentHooks;
 class Tournament {
 public:
     // The record asks `game` all its life (the program's one asks
-    // GameTournament()); a copy asks the same.
+    // GameTournament()); a copy asks the same. Its running facts are its
+    // own, or kept where it is told: the program's record keeps them in the
+    // session's record (gSession.tournament), which every layer reads.
     explicit Tournament(TournamentGame& game = GameTournament()) : game_(&game) {}
+    Tournament(TournamentGame& game, TournamentFacts& kept) : facts(kept), game_(&game) {}
     TournamentGame& Game() const { return *game_; }
 
+    // The day (0: none running; else 1..days), the day's hole moves and the
+    // minimum weight (tenths of a pound).
+    SessionPart<TournamentFacts> facts;
     const char* title = nullptr;  // not owned
     u32 eventDate[5] = {};        // year, month, day, weekday, day of year
-    u32 day = 0;                  // 0: none running; else 1..days
-    u32 minimumWeight = 0;        // tenths of a pound
     u32 bigFishMark = 0;
     u32 networkFlag = 0;
     u32 networkWord2 = 0;
@@ -189,10 +186,9 @@ public:
     i32 fieldCount = static_cast<i32>(kFieldSize);
     u8 atHole = 0;
     u32 currentHole = 0;
-    u32 holeMoves = 0;
     u32 holes[kHoleCount] = {};
 
-    bool Running() const { return day != 0; }
+    bool Running() const { return facts->day != 0; }
 
     // femaleCount: computer anglers from the female group (single play
     // replaces it by the player's gender: 100 or 0).
@@ -246,7 +242,6 @@ private:
 };
 
 extern Tournament gTournament;
-extern TournamentSettings gTournamentSettings;
 // The last weigh-in's penalty (tenths of a pound) and its parts for the
 // standings screen's text.
 struct WeighInPenalty {

@@ -5,6 +5,7 @@
 #include "app/programmenu.h"
 #include "app/gamehooks.h"
 #include "app/programloop.h"
+#include "applib/sessionfacts.h"
 #include "career/careerscreens.h"
 #include "career/lowerscreens.h"
 #include "career/tournament.h"
@@ -88,7 +89,7 @@ void TournamentGame::LureToRodTip() { fishing::GameFishingObjects().ResetLureToR
 // A hole move in the middle of a cast or a fight: the dialogs of a network
 // game closed, the angler idle, lure and reel reset, the fight music stopped.
 void TournamentGame::InterruptFishing() {
-    if (gAppNetHooks.NetworkGameInProgress()) {
+    if (gSession.network.inProgress) {
         below_->CloseWaterDialogs();
         screens::ToggleLiveWell(0);
     }

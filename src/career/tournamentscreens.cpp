@@ -21,6 +21,7 @@
 #include "applib/listbox.h"
 #include "applib/menu.h"
 #include "applib/palette.h"
+#include "applib/sessionfacts.h"
 #include "applib/settings.h"
 #include "applib/textentry.h"
 #include "base/gsfile.h"
@@ -88,7 +89,7 @@ bool ShowListRows(MyStringListBox* list, const std::string& text) {
 
 constexpr char kTournamentSection[] = "TournamentInfo";
 
-bool Network() { return gAppNetHooks.NetworkGameInProgress(); }
+bool Network() { return gSession.network.inProgress; }
 void Click() { PlaySoundEffect(kClickSound); }
 
 void ShowValue(u32 id, const std::string& text) {
@@ -229,11 +230,11 @@ void InitTournamentOptions(ProgInterface* iface, const char*) {
     s.network = network;
     s.teamMode = 0;
     s.teamSize = 2;
-    s.timeLimit = TimeLimitIndex(gTournamentSettings.dayLength);
+    s.timeLimit = TimeLimitIndex(gSession.tournamentSettings.dayLength);
     if (const LakeData* lake = CurrentLakeData()) ComputeSpeciesAvailability(*lake, s.available);
-    s.species = gTournamentSettings.species;
-    s.days = gTournamentSettings.days;
-    s.format = gTournamentSettings.format;
+    s.species = gSession.tournamentSettings.species;
+    s.days = gSession.tournamentSettings.days;
+    s.format = gSession.tournamentSettings.format;
     ShowOptionValues();
 }
 
@@ -286,7 +287,7 @@ u32 TournamentOptionsHandler(u32 id, u32 arg) {
     } else if (id == ids.species) {
         for (u32 i = 0; i < 7; ++i) CheckCommandItem(CommandId::kFirstSpecies + i, false);
         StepSpecies(s);
-        gTournamentSettings.species = s.species;
+        gSession.tournamentSettings.species = s.species;
         CheckCommandItem(CommandId::kFirstSpecies + static_cast<u32>(s.species), true);
     } else if (id == ids.format) {
         CheckCommandItem(CommandId::kFirstFormat + static_cast<u32>(s.format), false);
@@ -297,22 +298,22 @@ u32 TournamentOptionsHandler(u32 id, u32 arg) {
         ChooseTournamentOption(CommandId::kFirstDayLength + static_cast<u32>(s.timeLimit));
     } else if (id == 25354) {
         Click();
-        gTournamentSettings.species = s.species;
-        gTournamentSettings.days = s.days;
-        gTournamentSettings.format = s.format;
+        gSession.tournamentSettings.species = s.species;
+        gSession.tournamentSettings.days = s.days;
+        gSession.tournamentSettings.format = s.format;
         // The team mode and size travel in the record's network words.
         gTournament.networkFlag = s.network ? static_cast<u32>(s.teamMode + 1) : 0;
         gTournament.networkWord2 = static_cast<u32>(s.teamSize);
-        gTournament.day = 0;
+        gTournament.facts->day = 0;
         gCareerScreens.Game().OpenLakeConditions(gCareerScreens.tournamentOptionsContext);
         gLakeScreenHooks.MarkPlayerReady();
     } else if (id == 25355) {
         Click();
         gCareerScreens.Game().OpenLakeSelect(s.network ? 3000 : kSinglePlayerContext);
     } else if (closing) {
-        PutIniInt(kTournamentSection, "Species", gTournamentSettings.species, nullptr);
-        PutIniInt(kTournamentSection, "NumberOfDays", gTournamentSettings.days, nullptr);
-        PutIniInt(kTournamentSection, "Format", gTournamentSettings.format, nullptr);
+        PutIniInt(kTournamentSection, "Species", gSession.tournamentSettings.species, nullptr);
+        PutIniInt(kTournamentSection, "NumberOfDays", gSession.tournamentSettings.days, nullptr);
+        PutIniInt(kTournamentSection, "Format", gSession.tournamentSettings.format, nullptr);
     }
     const i32 timeLimitBefore = s.timeLimit;
     ApplyOptionRules(s, closing);
@@ -336,7 +337,7 @@ void ShowTournamentRules() {
         ShowLaunchWeighIn();
         return;
     }
-    if (gTournament.day != 1) {
+    if (gTournament.facts->day != 1) {
         ShowLaunchWeighIn();
         return;
     }
@@ -348,9 +349,9 @@ void ShowTournamentRules() {
 std::string BuildRulesText() {
     RulesContext ctx;
     ctx.network = Network();
-    ctx.days = gTournamentSettings.days;
-    ctx.format = gTournamentSettings.format;
-    ctx.speciesGroup = gTournamentSettings.species;
+    ctx.days = gSession.tournamentSettings.days;
+    ctx.format = gSession.tournamentSettings.format;
+    ctx.speciesGroup = gSession.tournamentSettings.species;
     std::string text;
     for (u32 id = kRulesTextFirstId + 1;; ++id) {
         const char* s = GetText(id);
@@ -438,18 +439,18 @@ void ShowTournamentStatus() {
 void InitTournamentStatus(ProgInterface* iface, const char*) {
     gCareerScreens.returnMarker = kMarkStatus;
     ApplyScreenPalette(iface, kLakeInvitePalette);
-    const bool over = gTournament.day > static_cast<u32>(gTournamentSettings.days);
+    const bool over = gTournament.facts->day > static_cast<u32>(gSession.tournamentSettings.days);
     CheckCommandItem(CommandId::kShowTournamentRules, true);
     SetButtonFrameOffset(25652, over ? 1 : 0);
     LoadText(kStatusTextFirstId, "TournamentStatus.gst", 0);
-    const i32 group = StatusTextGroup(over, gCareerHooks.GameMode() == 2, gCircuit.currentEvent);
+    const i32 group = StatusTextGroup(over, gSession.GameMode() == 2, gCircuit.currentEvent);
     const u32 first = FindTextGroup(kStatusTextFirstId, '#', group);
     CareerTextContext ctx;
     const i32 slot = gTournament.LocalSlot();
     ctx.totalWeight = gTournament.competitors[slot >= 0 ? slot : 0].totalWeight;
-    ctx.day = static_cast<i32>(gTournament.day);
+    ctx.day = static_cast<i32>(gTournament.facts->day);
     ctx.place = gCareerScreens.playerPlace;
-    ctx.speciesGroup = gTournamentSettings.species;
+    ctx.speciesGroup = gSession.tournamentSettings.species;
     const i32 next = gCircuit.currentEvent + 1;
     if (next >= 0 && next < static_cast<i32>(kCircuitEvents)) {
         ctx.nextEventName = gCircuit.events[next].lakeName;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/gamehooks.h"
+#include "applib/sessionfacts.h"
 #include "base/random.h"
 #include "career/careerscreens.h"
 #include "career/player.h"
@@ -60,8 +61,8 @@ u32 EliminationPrize(u32 i) {
     return i < 10 ? kTop[i] : 500;
 }
 
-bool Network() { return gAppNetHooks.NetworkGameInProgress(); }
-i32 Skill() { return std::clamp(static_cast<i32>(gPlayer.skillLevel), 0, 2); }
+bool Network() { return gSession.network.inProgress; }
+i32 Skill() { return std::clamp(static_cast<i32>(gPlayer.facts->skillLevel), 0, 2); }
 bool BassGroup(i32 group) { return group == 0 || group == 6; }
 
 // The lake's species slots up to the first whose typical weight is 0 (or
@@ -76,7 +77,8 @@ u32 SlotCount(const LakeData& lake) {
 
 i32 LiveWellLateness(const Tournament& t) {
     if (Network()) return 0;
-    if (gTournamentSettings.format == kFormatHoles && t.day == static_cast<u32>(gTournamentSettings.days)) return 0;
+    const TournamentSettings& s = gSession.tournamentSettings;
+    if (s.format == kFormatHoles && t.facts->day == static_cast<u32>(s.days)) return 0;
     const DayTime now = t.Game().ClockNow(), end = t.Game().Deadline();
     return std::max(0, (now.hour * 60 + now.minute) - (end.hour * 60 + end.minute));
 }
@@ -209,7 +211,7 @@ void Tournament::FishDay(Competitor& comp, i32 place) {
         const i32 strikes = (n * factor / 10 + 2 * n) / 3;
         u32 best[kBestFish] = {};
         u32 daySpecies = 0;
-        const u32 minimum = minimumWeight;
+        const u32 minimum = facts->minimumWeight;
         for (i32 s = 0; s < strikes; ++s) {
             const i32 draw = GetRandom();
             i32 r = abundance > 0 ? draw % abundance : 0;
@@ -222,8 +224,8 @@ void Tournament::FishDay(Competitor& comp, i32 place) {
                 }
                 r -= ab;
             }
-            if (hooked == nullptr || SpeciesGroupOf(static_cast<u32>(hooked->species)) != gTournamentSettings.species)
-                continue;
+            const i32 group = gSession.tournamentSettings.species;
+            if (hooked == nullptr || SpeciesGroupOf(static_cast<u32>(hooked->species)) != group) continue;
             i32 w = RollFishWeight(*hooked, place);
             if (Network()) w = static_cast<i32>(0.8 * w);
             if (Skill() <= 1) w = static_cast<i32>(0.85 * w);
@@ -287,9 +289,9 @@ void Tournament::SortOverall() {
 // ---- prizes ------------------------------------------------------------------------------------
 
 void Tournament::AwardPrizes() {
-    const TournamentSettings& s = gTournamentSettings;
+    const TournamentSettings& s = gSession.tournamentSettings;
     const bool full = s.days >= 3 && BassGroup(s.species);
-    const bool lastDay = day == static_cast<u32>(s.days);
+    const bool lastDay = facts->day == static_cast<u32>(s.days);
     const i32 format = s.format == kFormatHoles && (CurrentLakeData() == nullptr || CurrentLakeData()->holeCount == 0)
                            ? kFormatStandard
                            : s.format;

@@ -10,6 +10,7 @@
 #include "app/shellsettings.h"
 #include "applib/gstext.h"
 #include "applib/hotspot.h"
+#include "applib/sessionfacts.h"
 #include "base/hooktable.h"
 #include "base/random.h"
 #include "base/runtimerand.h"
@@ -27,7 +28,7 @@
 namespace fishing {
 
 BoatHooks gBoatHooks;
-KV_HOOK_TABLE(BoatHooks, gBoatHooks, TournamentBoundary, HolesFormat, CurrentHole, PanelStop,
+KV_HOOK_TABLE(BoatHooks, gBoatHooks, TournamentBoundary, CurrentHole, PanelStop,
               ResetThrottleLever, ShowTimedText);
 Boat* gBoat = nullptr;
 
@@ -88,7 +89,7 @@ f32 HorizontalDistance(const Point3F& a, const Point3F& b) {
 bool FishingAreaCentre(f32* cx, f32* cy) {
     const LakeData* record = world::gLake != nullptr ? world::gLake->record : nullptr;
     if (record == nullptr) return false;
-    if (gBoatHooks.HolesFormat()) {
+    if (gSession.tournamentSettings.format == 1) {  // the Holes format
         const i32 hole = gBoatHooks.CurrentHole();
         if (hole < 0 || static_cast<u32>(hole) >= record->holeCount) return false;
         *cx = static_cast<f32>(record->holes[hole].x);
@@ -369,7 +370,7 @@ f32 Boat::UpdateMotorSound() {
 }
 
 bool IsOutsideFishingArea(f32 x, f32 y) {
-    if (!gCareerHooks.TournamentActive() || !gBoatHooks.TournamentBoundary()) return false;
+    if (!gSession.TournamentActive() || !gBoatHooks.TournamentBoundary()) return false;
     f32 cx = 0, cy = 0;
     if (!FishingAreaCentre(&cx, &cy)) return false;
     return (x - cx) * (x - cx) + (y - cy) * (y - cy) >= kFishingAreaRadiusSquared;
@@ -553,7 +554,7 @@ void Boat::Update() {
     RunMotorAnimation(&st.motor, this, wake, motorKind, speed, rudder, animStep);
 
     // 23: the outboard speeds up the lake clock (not in a network game).
-    if (!gAppNetHooks.NetworkGameInProgress() && world::gLake != nullptr) {
+    if (!gSession.network.inProgress && world::gLake != nullptr) {
         const bool running = throttle > 0.1f || throttle < -0.1f;
         if (!st.clockRateSet || st.clockRateKind != motorKind || st.clockRateRunning != running) {
             f32 rate = 8.0f;

@@ -47,10 +47,8 @@ inline constexpr u32 kPanelStopButton = 22008;
 // timed text. The program's wiring fills every entry.
 struct BoatHooks {
     // The tournament (a tournament game is played: the shell's
-    // TournamentActive): its boundary flag is on; its format is Holes; the
-    // current hole (0..4).
+    // TournamentActive): its boundary flag is on; the current hole (0..4).
     bool (*TournamentBoundary)() = KV_HOOK_REQUIRED(BoatHooks, TournamentBoundary);
-    bool (*HolesFormat)() = KV_HOOK_REQUIRED(BoatHooks, HolesFormat);
     i32 (*CurrentHole)() = KV_HOOK_REQUIRED(BoatHooks, CurrentHole);
     // The control panel's stop: key code 12 handed to the panel and its two
     // motor flags set (called only while control 22008 exists).

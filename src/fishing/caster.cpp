@@ -12,6 +12,7 @@
 #include "applib/app.h"
 #include "applib/gstext.h"
 #include "applib/menu.h"
+#include "applib/sessionfacts.h"
 #include "base/gsfile.h"
 #include "base/hooktable.h"
 #include "core/resmanager.h"
@@ -37,7 +38,7 @@ KV_HOOK_TABLE(CasterHooks, gCasterHooks, ControlPanelExists, SetLineReadout, Set
 CasterPrefs gCasterPrefs;
 GestureState gGesture;
 
-bool NetworkGameRunning() { return gAppNetHooks.NetworkGameInProgress() && gAppNetHooks.NetworkGameStarted(); }
+bool NetworkGameRunning() { return gSession.network.inProgress && gSession.network.online; }
 
 const f32 kReleaseFractions[3][kCastTypeCount] = {
     {0.395833f, 0.294118f, 0.346939f, 0.298077f, 0.282828f, 0.328f, 0.279412f},

@@ -16,7 +16,7 @@
 namespace fishing {
 
 FishHooks gFishHooks;
-KV_HOOK_TABLE(FishHooks, gFishHooks, Experience, PlayerName, SendChatText);
+KV_HOOK_TABLE(FishHooks, gFishHooks, Experience, SendChatText);
 Fish* gActiveFish = nullptr;
 i32 gFishWatchersAllowed = 1;
 Point3F gLureSplashPoint{0, 0, 0};

@@ -34,8 +34,7 @@ struct FishColourBand {
 struct FishHooks {
     // One experience value of the player: 0.
     i32 (*Experience)(FishExperience which) = KV_HOOK_REQUIRED(FishHooks, Experience);
-    // The player's name and a chat line sent to the players (mode 3: all): "" and nothing.
-    const char* (*PlayerName)() = KV_HOOK_REQUIRED(FishHooks, PlayerName, [] { return ""; });
+    // A chat line sent to the players (mode 3: all): nothing.
     void (*SendChatText)(const char* text, i32 mode) = KV_HOOK_REQUIRED(FishHooks, SendChatText);
 };
 extern FishHooks gFishHooks;

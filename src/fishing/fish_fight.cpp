@@ -10,6 +10,7 @@
 #include "app/gamehooks.h"
 #include "app/shellsettings.h"
 #include "applib/gstext.h"
+#include "applib/sessionfacts.h"
 #include "base/hooktable.h"
 #include "fishing/caster.h"
 #include "fishing/fish.h"
@@ -27,8 +28,7 @@ namespace fishing {
 
 FightValues gFight;
 FightHooks gFightHooks;
-KV_HOOK_TABLE(FightHooks, gFightHooks, NetworkTournamentRunning, TournamentSpecies, TournamentMinWeight,
-              LiveWellAddFish, OpenFishCaught, ShowPendingLiveWellMessage);
+KV_HOOK_TABLE(FightHooks, gFightHooks, LiveWellAddFish, OpenFishCaught, ShowPendingLiveWellMessage);
 
 namespace {
 
@@ -496,15 +496,18 @@ void Fish::CatchFish() {
     if (gActiveFish != this) return;
     ReleaseActiveFish();
     state = requestedState = FishState::kCaught;
-    const bool networked = gAppNetHooks.NetworkGameInProgress();
-    if (gFightHooks.NetworkTournamentRunning() && SpeciesCategory(species) == gFightHooks.TournamentSpecies() &&
-        gFightHooks.TournamentMinWeight() < weight) {
+    const bool networked = gSession.network.inProgress;
+    // A fish of a network tournament's species over its minimum weight goes
+    // straight into the live well.
+    const bool networkTournament = networked && gSession.network.tournament != 0 && gSession.TournamentActive();
+    if (networkTournament && SpeciesCategory(species) == gSession.tournamentSettings.species &&
+        static_cast<i32>(gSession.tournament.minimumWeight) < weight) {
         gFightHooks.LiveWellAddFish(this);
     }
     gFightHooks.OpenFishCaught(this);
     if (!networked) gFightHooks.ShowPendingLiveWellMessage();
     char message[128];
-    FormatCatchMessage(message, sizeof message, gFishHooks.PlayerName(), weight);
+    FormatCatchMessage(message, sizeof message, gSession.player.name, weight);
     gFishHooks.SendChatText(message, 3);
     SetMotion(kCatchSpeed, Point3F{0, 0, 0});
     timer = (300 + FishRandom(30)) * 1000;

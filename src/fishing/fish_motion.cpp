@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "app/gamehooks.h"
+#include "applib/sessionfacts.h"
 #include "engine3d/drawstate.h"
 #include "engine3d/shape.h"
 #include "fishing/boat.h"
@@ -75,7 +76,7 @@ void ForEachScenery(Fn fn) {
 void Startle(Fish* fish, f32 setting) {
     fish->mode = FishMode::kFleeing;
     fish->requestedState = FishState::kSwim;
-    if (gCareerHooks.PlayerSkillLevel() > 0) fish->senseRadius *= 0.8f;
+    if (gSession.player.skillLevel > 0) fish->senseRadius *= 0.8f;
     fish->timer = FishRandom(10000);
     fish->SetMotion(setting, Point3F{0, 0, 0});
 }
@@ -560,7 +561,7 @@ void Fish::Animate() {
     SetAnimTime(at);
 
     if (shadow == nullptr) return;
-    if (gCareerHooks.PlayerSkillLevel() > 0 && water->Transparent()) {
+    if (gSession.player.skillLevel > 0 && water->Transparent()) {
         shadow->objectFlags |= world::ObjectFlag::kHidden;
         return;
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/gamehooks.h"
+#include "applib/sessionfacts.h"
 #include "fishing/fish.h"
 #include "fishing/fishmanager.h"
 #include "fishing/lure.h"
@@ -337,7 +338,7 @@ void Fish::NoticeLure() {
     }
 
     const i32 accept = AcceptLure();
-    const i32 skill = gCareerHooks.PlayerSkillLevel();
+    const i32 skill = static_cast<i32>(gSession.player.skillLevel);
     const i32 strikeExperience = gFishHooks.Experience(FishExperience::kStrike);
     const bool atSurface = lure->depth <= 0.0f;
     const FishPopulation& population = gFishPopulation;

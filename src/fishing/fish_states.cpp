@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "applib/sessionfacts.h"
 #include "fishing/fish.h"
 #include "fishing/lure.h"
 #include "fishing/pole.h"
@@ -136,7 +137,7 @@ void Fish::Update() {
         break;
     case FishState::kLost: {
         char text[160];
-        std::snprintf(text, sizeof text, "%s lost a %d pound fish!", gFishHooks.PlayerName(), std::max(1, weight / 10));
+        std::snprintf(text, sizeof text, "%s lost a %d pound fish!", gSession.player.name, std::max(1, weight / 10));
         gFishHooks.SendChatText(text, 3);
         alertness = -500;
         state = requestedState = FishState::kSwim;

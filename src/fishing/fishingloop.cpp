@@ -17,6 +17,7 @@
 #include "applib/input.h"
 #include "applib/menu.h"
 #include "applib/menupopup.h"
+#include "applib/sessionfacts.h"
 #include "base/hooktable.h"
 #include "engine3d/buffer3d.h"
 #include "fishing/boat.h"
@@ -51,8 +52,7 @@ namespace fishing {
 FishingLoop gFishingLoop{world::GameScenePasses(), world::GameLakeParts()};
 FishingLoopHooks gFishingLoopHooks;
 KV_HOOK_TABLE(FishingLoopHooks, gFishingLoopHooks, OpenSimPanel, HandleSimPanelKey, ArmLakeViewHotspot,
-              OpenDepthSounder, DepthSounderStep, CloseFishingScreens, TournamentFormat, TournamentDays,
-              DayLengthDivisor, CheckEndOfDay, LiveWellTick, SetGameMode);
+              OpenDepthSounder, DepthSounderStep, CloseFishingScreens, CheckEndOfDay, LiveWellTick, SetGameMode);
 bool ReopenDepthSounder = false;
 bool ViewKeyDown = false;
 bool SkipNextPresent = false;
@@ -84,7 +84,7 @@ namespace {
 // The N key writes these out; nothing adds to the list, so the file is empty.
 std::vector<std::string> LoadedFileNames;
 
-bool NetworkGame() { return gAppNetHooks.NetworkGameInProgress(); }
+bool NetworkGame() { return gSession.network.inProgress; }
 
 bool SameName(const char* a, const char* b) {
     if (a == nullptr || b == nullptr) return false;
@@ -291,13 +291,14 @@ bool LakeClockPastDayEnd() {
 }
 
 bool IsFishingDayOver() {
-    if (NetworkGame() && gFishingLoopHooks.TournamentFormat() == kHolesFormat &&
-        gCareerHooks.TournamentDay() >= gFishingLoopHooks.TournamentDays()) {
-        const i32 holes = HolesPerDay(gFishingLoopHooks.DayLengthDivisor());
-        return holes >= 0 && gAppNetHooks.IsGameHost() && gCareerHooks.TournamentHole() == holes &&
+    const TournamentSettings& settings = gSession.tournamentSettings;
+    const TournamentFacts& tournament = gSession.tournament;
+    if (NetworkGame() && settings.format == kHolesFormat && static_cast<i32>(tournament.day) >= settings.days) {
+        const i32 holes = HolesPerDay(settings.dayLength);
+        return holes >= 0 && gSession.network.host && static_cast<i32>(tournament.holeMoves) == holes &&
                LakeClockPastDayEnd();
     }
-    return gCareerHooks.GameMode() != 0 && LakeClockPastDayEnd();
+    return gSession.GameMode() != 0 && LakeClockPastDayEnd();
 }
 
 // ---- the frame ----------------------------------------------------------------------------
@@ -367,12 +368,14 @@ void FishingLoop::Update() {
     parts_.UpdateCamera();
     if (world::gWater != nullptr) world::gWater->Update();
 
+    const TournamentSettings& settings = gSession.tournamentSettings;
+    const TournamentFacts& tournament = gSession.tournament;
     if (!NetworkGame()) {
         if (IsFishingDayOver()) gFishingLoopHooks.CheckEndOfDay();
-    } else if (gFishingLoopHooks.TournamentFormat() == kHolesFormat &&
-               gCareerHooks.TournamentDay() == gFishingLoopHooks.TournamentDays()) {
-        const i32 holes = HolesPerDay(gFishingLoopHooks.DayLengthDivisor());
-        if (holes >= 0 && gCareerHooks.TournamentHole() < holes && LakeClockPastDayEnd() && gAppNetHooks.IsGameHost())
+    } else if (settings.format == kHolesFormat && static_cast<i32>(tournament.day) == settings.days) {
+        const i32 holes = HolesPerDay(settings.dayLength);
+        if (holes >= 0 && static_cast<i32>(tournament.holeMoves) < holes && LakeClockPastDayEnd() &&
+            gSession.network.host)
             gFishingLoopHooks.CheckEndOfDay();
     }
     media_.AmbientSoundUpdate();

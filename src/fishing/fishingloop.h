@@ -113,10 +113,7 @@ struct FishingLoopHooks {
     // (sent); always the depth sounder, the fishing dialogs, the hall of
     // fame, the navigation map and the control panel.
     void (*CloseFishingScreens)(i32 mode) = KV_HOOK_REQUIRED(FishingLoopHooks, CloseFishingScreens);
-    // Tournament: format (1 Holes), number of days, day-length divisor, end-of-day check.
-    i32 (*TournamentFormat)() = KV_HOOK_REQUIRED(FishingLoopHooks, TournamentFormat);
-    i32 (*TournamentDays)() = KV_HOOK_REQUIRED(FishingLoopHooks, TournamentDays);
-    i32 (*DayLengthDivisor)() = KV_HOOK_REQUIRED(FishingLoopHooks, DayLengthDivisor);
+    // The tournament's end-of-day check.
     void (*CheckEndOfDay)() = KV_HOOK_REQUIRED(FishingLoopHooks, CheckEndOfDay);
     void (*LiveWellTick)() = KV_HOOK_REQUIRED(FishingLoopHooks, LiveWellTick);
     void (*SetGameMode)(i32 mode) = KV_HOOK_REQUIRED(FishingLoopHooks, SetGameMode);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/gamehooks.h"
+#include "applib/sessionfacts.h"
 #include "core/resmanager.h"
 #include "core/stream.h"
 #include "fishing/boat.h"
@@ -256,7 +257,7 @@ i32 FishManager::RateActivity(world::Object** covers, i32 n) {
     i32 sum = 0;
     for (i32 w : p.workWeights) sum += w;
     const i32 e = FirstExperience();
-    const i32 level = std::clamp(gCareerHooks.PlayerSkillLevel(), 0, 2);
+    const i32 level = std::clamp(static_cast<i32>(gSession.player.skillLevel), 0, 2);
     const i32 low = (3 - level) * 10, high = (4 - level) * 25;
     // A record without fish has no raw sum to scale by: the lowest target.
     if (raw <= 0) return std::min(low, high);
@@ -371,8 +372,8 @@ FishWeightPick FishManager::PickFishWeight(i32 slot) {
 
     static constexpr f64 kShares[2][3][3] = {{{0.2, 0.6, 0.2}, {0.4, 0.5, 0.1}, {0.5, 0.45, 0.05}},
                                              {{0.2, 0.5, 0.3}, {0.2, 0.6, 0.2}, {0.4, 0.5, 0.1}}};
-    const i32 level = std::clamp(gCareerHooks.PlayerSkillLevel(), 0, 2);
-    const f64* share = kShares[gAppNetHooks.NetworkGameInProgress() ? 1 : 0][level];
+    const i32 level = std::clamp(static_cast<i32>(gSession.player.skillLevel), 0, 2);
+    const f64* share = kShares[gSession.network.inProgress ? 1 : 0][level];
     f64 p0 = share[0], p1 = share[1], p2 = share[2];
     if (gFishPopulation.nearHotSpot) p0 -= 0.05, p2 += 0.05;
 

@@ -11,6 +11,7 @@
 #include "app/joystick.h"
 #include "applib/gstext.h"
 #include "applib/input.h"
+#include "applib/sessionfacts.h"
 #include "base/hooktable.h"
 #include "base/random.h"
 #include "fishing/caster.h"
@@ -346,7 +347,7 @@ void Pole::UpdateBend() {
 // ---- the fight ----------------------------------------------------------------------------
 
 f32 Pole::BreakThreshold() {
-    const i32 skill = gCareerHooks.PlayerSkillLevel();
+    const i32 skill = static_cast<i32>(gSession.player.skillLevel);
     f32 f = skill <= 0 ? 1.3f : (skill == 1 ? 1.2f : 1.0f);
     const f32 speed = gPoleSettings.reelSpeed;
     if (speed > 1.0f) f += (1.0f - f) * (speed - 1.0f) * 1.25f;
@@ -475,7 +476,7 @@ void Pole::FightFish() {
     }
 
     // A slack line lets the fish throw the hook, from skill Medium on.
-    if (gCareerHooks.PlayerSkillLevel() >= 1 && gFight.hooked) {
+    if (gSession.player.skillLevel >= 1 && gFight.hooked) {
         if (tension == 0 && !slackTimerRunning) {
             slackTimerRunning = 1;
             slackWatch.Elapsed(true);

@@ -45,11 +45,6 @@ inline constexpr f32 kCatchSpeed = 2.03125f;
 // by name and gives the neutral answer below. The player's name and the chat
 // line of a catch are the fish's (gFishHooks).
 struct FightHooks {
-    // A tournament exists and runs in a networked game: false.
-    bool (*NetworkTournamentRunning)() = KV_HOOK_REQUIRED(FightHooks, NetworkTournamentRunning);
-    // The tournament's species category and minimum weight (tenths of a pound).
-    i32 (*TournamentSpecies)() = KV_HOOK_REQUIRED(FightHooks, TournamentSpecies, [] { return -1; });
-    i32 (*TournamentMinWeight)() = KV_HOOK_REQUIRED(FightHooks, TournamentMinWeight);
     // Puts the fish straight into the live well.
     void (*LiveWellAddFish)(Fish* fish) = KV_HOOK_REQUIRED(FightHooks, LiveWellAddFish);
     // The fish-caught dialog for the fish (keep or release).

@@ -20,6 +20,7 @@
 #include "applib/interface.h"
 #include "applib/menu.h"
 #include "applib/palette.h"
+#include "applib/sessionfacts.h"
 #include "applib/settings.h"
 #include "base/gsfile.h"
 #include "engine3d/buffer3d.h"
@@ -79,12 +80,12 @@ void ChooseDevice(CommandId id) {
 
 // One command carried out over the layers' answers.
 struct Dispatch {
-    const GameLayers& layers;
+    const Layers& layers;
 
-    bool InNetworkGame() { return layers.NetworkGameInProgress(); }
+    static bool InNetworkGame() { return gSession.network.inProgress; }
 
     // The save offer before a command leaves the game; false when it was cancelled.
-    bool SaveOfferAccepted() { return layers.ShowSaveGame(true) != kSaveCancelled; }
+    bool SaveOfferAccepted() { return layers.career.ShowSaveGame(true) != kSaveCancelled; }
 
     // The question before leaving a network game: entry 15 of the network texts
     // (group 17 of the game's text table), with the buttons of groups 1 and 8.
@@ -92,7 +93,7 @@ struct Dispatch {
     bool ConfirmLeavingNetworkGame() {
         const u32 texts = FindTextGroup(kGameTextFirstId, '#', 17);
         const auto id = [](u32 first, u32 entry) { return static_cast<i32>(first != 0 ? first + entry : 0); };
-        return layers.ShowGenericMessage(id(texts, 15), id(FindTextGroup(kGameTextFirstId, '#', 1), 0),
+        return layers.screens.ShowGenericMessage(id(texts, 15), id(FindTextGroup(kGameTextFirstId, '#', 1), 0),
                                          id(FindTextGroup(kGameTextFirstId, '#', 8), 0), 0, 0) == 1;
     }
 
@@ -100,7 +101,7 @@ struct Dispatch {
         i32 index = gCommandState.reelSpeedIndex + step;
         if (index < 0) index = 0;
         if (index > kReelSpeedItems - 1) index = kReelSpeedItems - 1;
-        layers.SelectReelSpeed(index);
+        layers.fishing.SelectReelSpeed(index);
     }
 
     void ToggleOpenGL() {
@@ -109,11 +110,11 @@ struct Dispatch {
         BuildDeviceSubmenu(nullptr);
         // The notice's one button is "OK": as a third button without a first and
         // a second the box would drop it and show no button at all.
-        layers.ShowGenericMessage(allowed ? kTextOpenGLEnabled : kTextOpenGLDisabled, kButtonOk, 0, 0, 0);
+        layers.screens.ShowGenericMessage(allowed ? kTextOpenGLEnabled : kTextOpenGLDisabled, kButtonOk, 0, 0, 0);
     }
 
     void ToggleControlPanel(bool fromMenu) {
-        GSInterface* panel = layers.ToggleControlPanel();
+        GSInterface* panel = layers.screens.ToggleControlPanel();
         if (!fromMenu) return;
         // The menu's pop-up was drawn over the panel.
         if (panel != nullptr) {
@@ -124,58 +125,58 @@ struct Dispatch {
     }
 
     void PlayLesson(const char* name) {
-        if (const char* path = FindFile(name)) layers.PlayLessonMovie(path);
+        if (const char* path = FindFile(name)) layers.screens.PlayLessonMovie(path);
     }
 
     void QuickFish() {
         if (!gMainWindow.IsHardwareRendering()) {
             const GSPalette palette;
-            layers.ApplyPaletteToView(nullptr, &palette, -1);
+            layers.world.ApplyPaletteToView(nullptr, &palette, -1);
             PumpMessages(0, false);
         }
-        layers.OpenVirtualLake();
-        layers.StartFishingDefaultLake();
+        layers.screens.OpenVirtualLake();
+        layers.fishing.StartFishingDefaultLake();
     }
 
     void SetSkillLevel(i32 level) {
-        layers.SetPlayerSkillLevel(level);
-        layers.SelectSkillLevel(level);
-        layers.ApplySkillPreset(level);
-        if (InNetworkGame()) layers.SendPlayerProfile();
+        layers.career.SetPlayerSkillLevel(level);
+        layers.screens.SelectSkillLevel(level);
+        layers.screens.ApplySkillPreset(level);
+        if (InNetworkGame()) layers.net.SendPlayerProfile();
     }
 
     // The commands with a range of ids; false when the id is none of them.
     bool DispatchRange(CommandId id) {
         if (InCommandRange(id, kFirstOpenGame, kLastOpenGame)) {
             constexpr i32 kModes[] = {1004, 1002, 1003};
-            if (SaveOfferAccepted()) layers.ShowOpenGameForMode(kModes[id - kFirstOpenGame]);
+            if (SaveOfferAccepted()) layers.career.ShowOpenGameForMode(kModes[id - kFirstOpenGame]);
         } else if (InCommandRange(id, kFirstDeleteGame, kLastDeleteGame)) {
-            layers.ShowOpenGame(static_cast<i32>(id - kFirstDeleteGame));
+            layers.career.ShowOpenGame(static_cast<i32>(id - kFirstDeleteGame));
         } else if (InCommandRange(id, kFirstSkillLevel, kLastSkillLevel)) {
             SetSkillLevel(static_cast<i32>(id - kFirstSkillLevel));
         } else if (InCommandRange(id, kFirstReelSpeed, kLastReelSpeed)) {
-            layers.SelectReelSpeed(static_cast<i32>(id - kFirstReelSpeed));
+            layers.fishing.SelectReelSpeed(static_cast<i32>(id - kFirstReelSpeed));
         } else if (InCommandRange(id, kFirstMusicVolume, kLastMusicVolume)) {
             RunningMedia().SetMusicVolume(static_cast<i32>(id - kFirstMusicVolume + 1));
         } else if (InCommandRange(id, kFirstDayLength, kLastDayLength) || InCommandRange(id, kFirstSpecies, kLastSpecies) ||
                    InCommandRange(id, kFirstDays, kLastDays) || InCommandRange(id, kFirstFormat, kLastFormat)) {
-            layers.ChooseTournamentOption(id);
+            layers.career.ChooseTournamentOption(id);
         } else if (InCommandRange(id, kFirstBrightness, kLastBrightness)) {
             gMainWindow.SetGamma(static_cast<f32>(CommandNumber(id)));
         } else if (InCommandRange(id, kFirstLineTest, kLastLineTest)) {
-            layers.OnLineTestCommand(id);
+            layers.fishing.OnLineTestCommand(id);
             BringTackleBoxToTop();
         } else if (id >= kDeviceCommandFirst && id < kDeviceCommandFirst + kMaxMenuDevices) {
             ChooseDevice(id);
         } else if (InCommandRange(id, kFirstCast, kLastCast)) {
             gShellSettings.castType = static_cast<i32>(id - kFirstCast);
-            layers.SetCastType(gShellSettings.castType);
+            layers.fishing.SetCastType(gShellSettings.castType);
         } else if (id == kLureCamCycle) {
-            CycleLureCamera(layers.PlayerSkillLevel());
+            CycleLureCamera(static_cast<i32>(gSession.player.skillLevel));
         } else if (InCommandRange(id, kLureCamOff, kLureCamToggle)) {
             ChooseLureCamera(id);
         } else if (InCommandRange(id, kFirstLure, kLastLure)) {
-            layers.SelectLure(CommandNumber(id));
+            layers.screens.SelectLure(CommandNumber(id));
             BringTackleBoxToTop();
         } else {
             return false;
@@ -189,50 +190,50 @@ struct Dispatch {
 
         switch (id) {
         case kSave:
-            layers.MarkGameChanged();
-            layers.ShowSaveGame(false);
+            layers.career.MarkGameChanged();
+            layers.career.ShowSaveGame(false);
             break;
-        case kAbout: layers.OpenCredits(); break;
-        case kNavScreen: layers.OpenNavScreen(); break;
+        case kAbout: layers.screens.OpenCredits(); break;
+        case kNavScreen: layers.screens.OpenNavScreen(); break;
         case kMainMenu:
             if (InNetworkGame()) {
                 if (!ConfirmLeavingNetworkGame()) break;
-                layers.LeaveNetworkGame(true);
-                layers.OpenMainMenu();
+                layers.net.LeaveNetworkGame(true);
+                layers.screens.OpenMainMenu();
             } else if (SaveOfferAccepted()) {
-                layers.ClearTournamentActive();
-                layers.OpenMainMenu();
+                layers.career.ClearTournamentActive();
+                layers.screens.OpenMainMenu();
             }
             break;
-        case kOpenMainMenu: layers.OpenMainMenu(); break;
+        case kOpenMainMenu: layers.screens.OpenMainMenu(); break;
         case kLakeMap:
-            if (ControlExists(15002)) layers.CloseNavMap();
-            layers.StopFishing(2);
-            layers.OpenTopoPhoto(1000);
+            if (ControlExists(15002)) layers.screens.CloseNavMap();
+            layers.fishing.StopFishing(2);
+            layers.screens.OpenTopoPhoto(1000);
             break;
-        case kPause: layers.PauseGame(); break;
+        case kPause: layers.screens.PauseGame(); break;
         case kQuickFish: QuickFish(); break;
         case kLobby:
             if (!InNetworkGame() || !ConfirmLeavingNetworkGame()) break;
-            layers.StopFishing(0);
-            layers.OpenMultiPlayerScreen();
-            layers.LeaveNetworkGame(false);
+            layers.fishing.StopFishing(0);
+            layers.net.OpenMultiPlayerScreen();
+            layers.net.LeaveNetworkGame(false);
             break;
-        case kClock: layers.ToggleGameClock(-1); break;
-        case kTournamentStandings: layers.ShowStandings(false); break;
-        case kWeighIn: layers.GoToWeighIn(); break;
-        case kFinalStandings: layers.ShowStandings(true); break;
-        case kConditions: layers.ToggleLakeConditionsPopup(-1); break;
-        case kHallOfFame: layers.ShowHallOfFame(); break;
-        case kPlayerInfo: layers.OpenPlayerInfoScreen(0); break;
+        case kClock: layers.screens.ToggleGameClock(-1); break;
+        case kTournamentStandings: layers.career.ShowStandings(false); break;
+        case kWeighIn: layers.career.GoToWeighIn(); break;
+        case kFinalStandings: layers.career.ShowStandings(true); break;
+        case kConditions: layers.screens.ToggleLakeConditionsPopup(-1); break;
+        case kHallOfFame: layers.career.ShowHallOfFame(); break;
+        case kPlayerInfo: layers.net.OpenPlayerInfoScreen(0); break;
         case kCareerStandings:
-            layers.StopFishing(4);
-            layers.ShowCareerStandings(0);
+            layers.fishing.StopFishing(4);
+            layers.career.ShowCareerStandings(0);
             break;
         case kChat:
-            if (InNetworkGame()) layers.OpenChat();
+            if (InNetworkGame()) layers.net.OpenChat();
             break;
-        case kLiveWell: layers.ToggleLiveWell(-1); break;
+        case kLiveWell: layers.screens.ToggleLiveWell(-1); break;
         case kExit: win::PostMessageA(gMainWindow.parentWindow, win::WM_CLOSE, 0, 0); break;
         case kReelFaster: StepReelSpeed(1); break;
         case kReelSlower: StepReelSpeed(-1); break;
@@ -242,8 +243,8 @@ struct Dispatch {
         case kSoundEffects: ToggleSoundOption(8); break;
         case kDigitalMusic: ToggleSoundOption(2); break;
         case kFightMusic: ToggleSoundOption(1); break;
-        case kGenderMan: layers.ChooseGender(0); break;
-        case kGenderWoman: layers.ChooseGender(1); break;
+        case kGenderMan: layers.career.ChooseGender(0); break;
+        case kGenderWoman: layers.career.ChooseGender(1); break;
         case kJoystick:
             gShellSettings.joystickEnabled = !gShellSettings.joystickEnabled;
             RunningMedia().JoystickReset();
@@ -264,45 +265,45 @@ struct Dispatch {
         case kProtocolTCP:
             gShellSettings.networkProtocol = id == kProtocolIPX ? 1 : 0;
             CheckOneOf(id, id == kProtocolIPX ? kProtocolTCP : kProtocolIPX);
-            layers.NetworkScreenApplyChoice();
+            layers.net.NetworkScreenApplyChoice();
             break;
-        case kShowTournamentRules: layers.ChooseTournamentOption(id); break;
+        case kShowTournamentRules: layers.career.ChooseTournamentOption(id); break;
         case kBoatDrift:
             gShellSettings.boatDrift = !gShellSettings.boatDrift;
             Check(kBoatDrift, gShellSettings.boatDrift);
             break;
-        case kHowTo: layers.ShowHelpTopic(40); break;
-        case kPreview: layers.OpenPreview(0); break;
-        case kHelp: layers.ShowHelpTopic(1); break;
-        case kCommandKeys: layers.ShowHelpTopic(29); break;
+        case kHowTo: layers.screens.ShowHelpTopic(40); break;
+        case kPreview: layers.screens.OpenPreview(0); break;
+        case kHelp: layers.screens.ShowHelpTopic(1); break;
+        case kCommandKeys: layers.screens.ShowHelpTopic(29); break;
         case kFullScreen:
             if (DisplayReady()) gMainWindow.SelectDisplayDevice(gMainWindow.fullScreen == 0, -1, 0, false);
             break;
         case kAllowOpenGL: ToggleOpenGL(); break;
         case kAnglerView:
         case kBoatView:
-            layers.CreateCaster(2, id == kAnglerView ? 1 : 0);
+            layers.fishing.CreateCaster(2, id == kAnglerView ? 1 : 0);
             NoteCameraView(id == kAnglerView ? 1 : 0);
             break;
         case kTrollingMotor:
         case kOutboardMotor:
-            layers.SelectBoatMotor(id == kTrollingMotor ? 0 : 1);
+            layers.screens.SelectBoatMotor(id == kTrollingMotor ? 0 : 1);
             NoteBoatMotor(id == kTrollingMotor ? 0 : 1);
             break;
-        case kDetailLevels: layers.OpenDetailLevels(); break;
+        case kDetailLevels: layers.screens.OpenDetailLevels(); break;
         case kFishing:
-            if (ControlExists(15002)) layers.CloseNavMap();
-            if (ControlExists(13000)) layers.FreeTopoPicture();
-            layers.StartFishing(nullptr, 0);
+            if (ControlExists(15002)) layers.screens.CloseNavMap();
+            if (ControlExists(13000)) layers.screens.FreeTopoPicture();
+            layers.fishing.StartFishing(nullptr, 0);
             break;
         case kCastingLesson: PlayLesson("Avis\\HowTo7.avi"); break;
         case kFishingLesson: PlayLesson("Avis\\HowTo8.avi"); break;
-        case kTackleBox: layers.ToggleTackleBox(-1); break;
+        case kTackleBox: layers.screens.ToggleTackleBox(-1); break;
         case kControlPanel: ToggleControlPanel(fromMenu); break;
-        case kDepthSounder: layers.ToggleSimDepthSounder(-1); break;
-        case kPlayProTip: layers.PlayProTip(); break;
+        case kDepthSounder: layers.screens.ToggleSimDepthSounder(-1); break;
+        case kPlayProTip: layers.screens.PlayProTip(); break;
         case kNextHole:
-            if (layers.TournamentExists()) layers.MoveToHole(-1);
+            if (gSession.TournamentActive()) layers.career.MoveToHole(-1);
             break;
         default: break;
         }

@@ -14,7 +14,7 @@ namespace game {
 // hands in its own).
 class Commands {
 public:
-    explicit Commands(const GameLayers& layers = OwnLayers()) : layers_(layers) {}
+    explicit Commands(const Layers& layers = {}) : layers_(layers) {}
     // Carries out a command. Unknown ids do nothing.
     void Execute(CommandId id) const;
     // Carries out a command message's word (wParam of WM_COMMAND): the id in
@@ -23,7 +23,7 @@ public:
     void ExecuteMessage(win::WPARAM word) const;
 
 private:
-    const GameLayers& layers_;
+    const Layers layers_;
 };
 
 // The program's dispatcher: Commands().Execute and ExecuteMessage.

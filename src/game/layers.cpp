@@ -1,10 +1,12 @@
-// The game's own answers to what its top asks of the layers: each a plain
-// call of the layer's function.
+// The game's own answers to what its top asks of each layer: each a plain
+// call of the layer's function, or a read of its state.
 #include "game/layers.h"
 
-#include "career/shell_answers.h"
+#include <algorithm>
+
 #include "career/careerscreen_flow.h"
 #include "career/careerscreens.h"
+#include "career/circuit.h"
 #include "career/halloffamescreen.h"
 #include "career/player.h"
 #include "career/savegamescreens.h"
@@ -15,10 +17,7 @@
 #include "fishing/pole.h"
 #include "net/chatscreen.h"
 #include "net/mpscreens.h"
-#include "net/mpscreens_answers.h"
-#include "net/shell_answers.h"
 #include "net/netsession.h"
-#include "net/lakescreen_answers.h"
 #include "screens/conditionspopup_screen.h"
 #include "screens/credits.h"
 #include "screens/depthsounder.h"
@@ -46,106 +45,115 @@ namespace game {
 
 // ---- the lake world ----------------------------------------------------------------------------
 
-void GameLayers::ApplyPaletteToView(void* view, const GSPalette* palette, i32 mode) const {
-    world::app_world_hooks::ApplyPaletteToView(view, palette, mode);
+void WorldLayer::ApplyPaletteToView(GSBuffer* view, const GSPalette* palette, i32 mode) const {
+    world::ApplyPaletteToView(view, palette, mode);
 }
-void GameLayers::StartFrameClock() const { world::StartFrameClock(); }
-void GameLayers::LoadDetailOptions() const { world::LoadDetailOptions(); }
-void GameLayers::SaveDetailOptions() const { world::SaveDetailOptions(); }
-bool GameLayers::GameCameraExists() const { return world::gKovraCamera != nullptr; }
+void WorldLayer::StartFrameClock() const { world::StartFrameClock(); }
+void WorldLayer::LoadDetailOptions() const { world::LoadDetailOptions(); }
+void WorldLayer::SaveDetailOptions() const { world::SaveDetailOptions(); }
+bool WorldLayer::GameCameraExists() const { return world::gKovraCamera != nullptr; }
 
 // ---- fishing ------------------------------------------------------------------------------------
 
-bool GameLayers::CasterExists() const { return fishing::app_fishing_hooks::CasterExists(); }
-i32 GameLayers::CasterGender() const { return fishing::app_fishing_hooks::CasterGender(); }
-i32 GameLayers::CasterCastType() const { return fishing::gCaster != nullptr ? fishing::gCaster->castType : 0; }
-i32 GameLayers::GetCameraView() const { return fishing::GetCameraView(); }
-void GameLayers::CreateCaster(i32 gender, i32 view) const { fishing::CreateCaster(gender, view); }
-void GameLayers::SetCastType(i32 cast) const { fishing::SetCastType(cast); }
-void GameLayers::SelectReelSpeed(i32 index) const { fishing::SelectReelSpeed(index); }
-void GameLayers::OnLineTestCommand(CommandId command) const { fishing::OnLineTestCommand(command); }
-void GameLayers::StartFishing(const char* lake, i32 flag) const { fishing::StartFishing(lake, flag != 0); }
-void GameLayers::StartFishingDefaultLake() const { fishing::StartFishingDefaultLake(); }
-void GameLayers::StopFishing(i32 reason) const { fishing::StopFishing(reason); }
+bool FishingLayer::CasterExists() const { return fishing::gCaster != nullptr; }
+i32 FishingLayer::CasterGender() const { return fishing::gCaster != nullptr ? fishing::gCaster->gender : 0; }
+i32 FishingLayer::CasterCastType() const { return fishing::gCaster != nullptr ? fishing::gCaster->castType : 0; }
+i32 FishingLayer::GetCameraView() const { return fishing::GetCameraView(); }
+void FishingLayer::CreateCaster(i32 gender, i32 view) const { fishing::CreateCaster(gender, view); }
+void FishingLayer::SetCastType(i32 cast) const { fishing::SetCastType(cast); }
+void FishingLayer::SelectReelSpeed(i32 index) const { fishing::SelectReelSpeed(index); }
+void FishingLayer::OnLineTestCommand(CommandId command) const { fishing::OnLineTestCommand(command); }
+void FishingLayer::StartFishing(const char* lake, i32 flag) const { fishing::StartFishing(lake, flag != 0); }
+void FishingLayer::StartFishingDefaultLake() const { fishing::StartFishingDefaultLake(); }
+void FishingLayer::StopFishing(i32 reason) const { fishing::StopFishing(reason); }
 
 // ---- the screens --------------------------------------------------------------------------------
 
-i32 GameLayers::ShowGenericMessage(i32 text, i32 button1, i32 button2, i32 button3, i32 checkBox) const {
+i32 ScreensLayer::ShowGenericMessage(i32 text, i32 button1, i32 button2, i32 button3, i32 checkBox) const {
     return ::ShowGenericMessage(text, button1, button2, button3, checkBox);
 }
-void GameLayers::ShowHelpTopic(i32 topic) const { ::ShowHelpTopic(topic); }
-void GameLayers::LoadGenericResources() const { ::LoadGenericResources(); }
-void GameLayers::OpenPalmekScreen() const { ::OpenPalmekScreen(); }
-void GameLayers::OpenMainMenu() const { ::OpenMainMenu(); }
-bool GameLayers::ControlPanelLoaded() const { return screens::app_screen_hooks::ControlPanelLoaded(); }
-i32 GameLayers::SimPanelShowMode() const { return screens::gSimPanel.showMode; }
-void GameLayers::SimPanelSetShowMode(i32 mode) const { screens::SimPanel::SetShowMode(mode); }
-GSInterface* GameLayers::ToggleControlPanel() const { return screens::ToggleControlPanel(); }
-void GameLayers::OpenCredits() const { ::OpenCredits(); }
-void GameLayers::OpenNavScreen() const { ::OpenNavScreen(); }
-void GameLayers::CloseNavMap() const { ::CloseNavMap(); }
-void GameLayers::FreeTopoPicture() const { ::FreeTopoPicture(); }
-void GameLayers::OpenTopoPhoto(i32 code) const { ::OpenTopoPhoto(code); }
-void GameLayers::PauseGame() const { ::PauseGame(); }
-void GameLayers::OpenVirtualLake() const { gameclock::OpenVirtualLake(); }
-void GameLayers::OpenDetailLevels() const { ::OpenDetailLevels(); }
-void GameLayers::OpenPreview(i32 flag) const { ::OpenPreview(flag != 0); }
-void GameLayers::PlayProTip() const { screens::PlayProTip(); }
-void GameLayers::PlayLessonMovie(const char* path) const { ::PlayLessonMovie(path); }
-void GameLayers::SelectBoatMotor(i32 motor) const { screens::SelectBoatMotor(motor); }
-void GameLayers::SelectLure(u32 command) const { ::SelectLure(command); }
-void GameLayers::SelectSkillLevel(i32 level) const { lakeselect::SelectSkillButton(level); }
-void GameLayers::ApplySkillPreset(i32 level) const { lakeselect::ApplySkillPreset(level); }
-bool GameLayers::ToggleGameClock(i32 show) const { return gameclock::ToggleGameClock(show); }
-bool GameLayers::ToggleLakeConditionsPopup(i32 show) const {
+void ScreensLayer::ShowHelpTopic(i32 topic) const { ::ShowHelpTopic(topic); }
+void ScreensLayer::LoadGenericResources() const { ::LoadGenericResources(); }
+void ScreensLayer::OpenPalmekScreen() const { ::OpenPalmekScreen(); }
+void ScreensLayer::OpenMainMenu() const { ::OpenMainMenu(); }
+bool ScreensLayer::ControlPanelLoaded() const {
+    return screens::gSimPanel.open && screens::SimPanelInterface() != nullptr;
+}
+i32 ScreensLayer::SimPanelShowMode() const { return screens::gSimPanel.showMode; }
+void ScreensLayer::SimPanelSetShowMode(i32 mode) const { screens::SimPanel::SetShowMode(mode); }
+GSInterface* ScreensLayer::ToggleControlPanel() const { return screens::ToggleControlPanel(); }
+void ScreensLayer::OpenCredits() const { ::OpenCredits(); }
+void ScreensLayer::OpenNavScreen() const { ::OpenNavScreen(); }
+void ScreensLayer::CloseNavMap() const { ::CloseNavMap(); }
+void ScreensLayer::FreeTopoPicture() const { ::FreeTopoPicture(); }
+void ScreensLayer::OpenTopoPhoto(i32 code) const { ::OpenTopoPhoto(code); }
+void ScreensLayer::PauseGame() const { ::PauseGame(); }
+void ScreensLayer::OpenVirtualLake() const { gameclock::OpenVirtualLake(); }
+void ScreensLayer::OpenDetailLevels() const { ::OpenDetailLevels(); }
+void ScreensLayer::OpenPreview(i32 flag) const { ::OpenPreview(flag != 0); }
+void ScreensLayer::PlayProTip() const { screens::PlayProTip(); }
+void ScreensLayer::PlayLessonMovie(const char* path) const { ::PlayLessonMovie(path); }
+void ScreensLayer::SelectBoatMotor(i32 motor) const { screens::SelectBoatMotor(motor); }
+void ScreensLayer::SelectLure(u32 command) const { ::SelectLure(command); }
+void ScreensLayer::SelectSkillLevel(i32 level) const { lakeselect::SelectSkillButton(level); }
+void ScreensLayer::ApplySkillPreset(i32 level) const { lakeselect::ApplySkillPreset(level); }
+bool ScreensLayer::ToggleGameClock(i32 show) const { return gameclock::ToggleGameClock(show); }
+bool ScreensLayer::ToggleLakeConditionsPopup(i32 show) const {
     return conditionspopup::ToggleLakeConditionsPopup(show);
 }
-bool GameLayers::ToggleLiveWell(i32 show) const { return screens::ToggleLiveWell(show); }
-bool GameLayers::ToggleSimDepthSounder(i32 show) const { return ::ToggleSimDepthSounder(show); }
-bool GameLayers::ToggleTackleBox(i32 show) const { return ::ToggleTackleBox(show); }
+bool ScreensLayer::ToggleLiveWell(i32 show) const { return screens::ToggleLiveWell(show); }
+bool ScreensLayer::ToggleSimDepthSounder(i32 show) const { return ::ToggleSimDepthSounder(show); }
+bool ScreensLayer::ToggleTackleBox(i32 show) const { return ::ToggleTackleBox(show); }
 
 // ---- the careers and tournaments ---------------------------------------------------------------
 
-i32 GameLayers::ShowSaveGame(bool ask) const { return career::ShowSaveGame(ask); }
-void GameLayers::StoreTournamentDefaults(const TournamentDefaults& values) const {
+i32 CareerLayer::ShowSaveGame(bool ask) const { return career::ShowSaveGame(ask); }
+void CareerLayer::StoreTournamentDefaults(const TournamentDefaults& values) const {
     career::StoreTournamentDefaults(values);
 }
-TournamentDefaults GameLayers::TournamentSettings() const { return career::app_career_hooks::TournamentSettings(); }
-i32 GameLayers::GameMode() const { return net::app_career_hooks::GameMode(); }
-i32 GameLayers::TournamentDay() const { return career::app_career_hooks::TournamentDay(); }
-i32 GameLayers::TournamentHole() const { return career::app_career_hooks::TournamentHole(); }
-i32 GameLayers::CareerEventIndex() const { return career::app_career_hooks::CareerEventIndex(); }
-i32 GameLayers::PlayerSkillLevel() const { return career::app_career_hooks::PlayerSkillLevel(); }
-void GameLayers::SetPlayerSkillLevel(i32 level) const { career::app_career_hooks::SetPlayerSkillLevel(level); }
-void GameLayers::ChooseGender(i32 gender) const { career::ChooseGender(gender); }
-void GameLayers::ChooseTournamentOption(CommandId id) const { career::ChooseTournamentOption(id); }
-void GameLayers::MarkGameChanged() const { career::MarkGameChanged(); }
-void GameLayers::ShowOpenGameForMode(i32 mode) const { career::app_career_hooks::ShowOpenGameForMode(mode); }
-void GameLayers::ShowOpenGame(i32 kind) const { career::ShowOpenGame(kind); }
-void GameLayers::ShowStandings(bool final) const { career::ShowStandings(final); }
-void GameLayers::ShowCareerStandings(i32 flag) const { career::ShowCareerStandings(flag != 0); }
-void GameLayers::ShowHallOfFame() const { career::ShowHallOfFame(); }
-void GameLayers::OpenPlayerInfoScreen(i32 flag) const { net::app_career_hooks::OpenPlayerInfoScreen(flag); }
-void GameLayers::GoToWeighIn() const { career::GoToWeighIn(); }
-bool GameLayers::TournamentExists() const { return career::gTournament.Running(); }
-void GameLayers::ClearTournamentActive() const { career::gTournament.day = 0; }
-void GameLayers::MoveToHole(i32 hole) const {
+i32 CareerLayer::CareerEventIndex() const { return std::max(career::gCircuit.currentEvent, 0); }
+void CareerLayer::SetPlayerSkillLevel(i32 level) const { career::gPlayer.SetSkillLevel(level, true); }
+void CareerLayer::ChooseGender(i32 gender) const { career::ChooseGender(gender); }
+void CareerLayer::ChooseTournamentOption(CommandId id) const { career::ChooseTournamentOption(id); }
+void CareerLayer::MarkGameChanged() const { career::MarkGameChanged(); }
+void CareerLayer::ShowOpenGameForMode(i32 mode) const { career::ShowOpenGameForMode(mode); }
+void CareerLayer::ShowOpenGame(i32 kind) const { career::ShowOpenGame(kind); }
+void CareerLayer::ShowStandings(bool final) const { career::ShowStandings(final); }
+void CareerLayer::ShowCareerStandings(i32 flag) const { career::ShowCareerStandings(flag != 0); }
+void CareerLayer::ShowHallOfFame() const { career::ShowHallOfFame(); }
+void CareerLayer::GoToWeighIn() const { career::GoToWeighIn(); }
+void CareerLayer::ClearTournamentActive() const { career::gTournament.facts->day = 0; }
+void CareerLayer::MoveToHole(i32 hole) const {
     career::gTournament.MoveToHole(hole == -1 ? career::kNextHole : hole);
 }
 
 // ---- the network game ----------------------------------------------------------------------------
 
-bool GameLayers::NetworkGameInProgress() const { return net::app_net_hooks::NetworkGameInProgress(); }
-bool GameLayers::NetworkGameStarted() const { return net::app_net_hooks::NetworkGameStarted(); }
-bool GameLayers::IsGameHost() const { return net::app_net_hooks::IsGameHost(); }
-void GameLayers::LeaveNetworkGame(bool tellOthers) const { net::app_net_hooks::LeaveNetworkGame(tellOthers); }
-void GameLayers::NetworkScreenApplyChoice() const { net::NetworkScreenApplyChoice(); }
-void GameLayers::OpenMultiPlayerScreen() const { net::OpenMultiPlayerScreen(); }
-void GameLayers::OpenChat() const { ::OpenChat(); }
-void GameLayers::SendPlayerProfile() const { net::SendPlayerProfile(net::gNet, 0); }
+void NetLayer::LeaveNetworkGame(bool tellOthers) const { net::LeaveNetworkGame(net::gNet, tellOthers); }
+void NetLayer::NetworkScreenApplyChoice() const { net::NetworkScreenApplyChoice(); }
+void NetLayer::OpenMultiPlayerScreen() const { net::OpenMultiPlayerScreen(); }
+void NetLayer::OpenPlayerInfoScreen(i32 flag) const { net::OpenPlayerInfoScreen(flag != 0); }
+void NetLayer::OpenChat() const { ::OpenChat(); }
+void NetLayer::SendPlayerProfile() const { net::SendPlayerProfile(net::gNet, 0); }
 
-const GameLayers& OwnLayers() {
-    static const GameLayers own;
+const WorldLayer& OwnWorld() {
+    static const WorldLayer own;
+    return own;
+}
+const FishingLayer& OwnFishing() {
+    static const FishingLayer own;
+    return own;
+}
+const ScreensLayer& OwnScreens() {
+    static const ScreensLayer own;
+    return own;
+}
+const CareerLayer& OwnCareer() {
+    static const CareerLayer own;
+    return own;
+}
+const NetLayer& OwnNet() {
+    static const NetLayer own;
     return own;
 }
 

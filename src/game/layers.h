@@ -1,33 +1,40 @@
-// What the game's top asks of the layers it drives: the lake world, fishing,
-// the sounds, the screens, the careers and the network game. The base is the
-// game's own answer, each a plain call of the layer's function; a test hands
-// in its own (the commands, the preferences and the start-up take it).
+// What the game's top asks of each layer it drives, one small class a layer:
+// the lake world, fishing, the screens, the careers and the network game.
+// Each base is the layer's own answer, a plain call of the layer's function;
+// a test hands in its stand-in for the layer it watches and leaves the others
+// the game's own (the commands, the preferences and the start-up take them
+// at construction). What is being played is no question: every layer reads
+// the session's record (applib/sessionfacts.h).
 #pragma once
 
 #include "app/gamehooks.h"
 #include "applib/commandids.h"
 #include "platform/basetypes.h"
 
+class GSBuffer;
 class GSInterface;
 class GSPalette;
 
 namespace game {
 
-class GameLayers {
+// The lake world: the view's palette (null view: the main view), the frame
+// clock, the detail options and whether the game camera exists.
+class WorldLayer {
 public:
-    virtual ~GameLayers() = default;
-
-    // The lake world: the view's palette (null view: the main view), the
-    // frame clock, the detail options and whether the game camera exists.
-    virtual void ApplyPaletteToView(void* view, const GSPalette* palette, i32 mode) const;
+    virtual ~WorldLayer() = default;
+    virtual void ApplyPaletteToView(GSBuffer* view, const GSPalette* palette, i32 mode) const;
     virtual void StartFrameClock() const;
     virtual void LoadDetailOptions() const;
     virtual void SaveDetailOptions() const;
     virtual bool GameCameraExists() const;
+};
 
-    // Fishing: the angler (gender 0 man, 1 woman; view 0 boat, 1 angler; 2
-    // or more keeps either), the rod, the line tests, and going on and off
-    // the water.
+// Fishing: the angler (gender 0 man, 1 woman; view 0 boat, 1 angler; 2 or
+// more keeps either), the rod, the line tests, and going on and off the
+// water.
+class FishingLayer {
+public:
+    virtual ~FishingLayer() = default;
     virtual bool CasterExists() const;
     virtual i32 CasterGender() const;
     virtual i32 CasterCastType() const;
@@ -41,10 +48,14 @@ public:
     virtual void StartFishing(const char* lake, i32 flag) const;
     virtual void StartFishingDefaultLake() const;
     virtual void StopFishing(i32 reason) const;
+};
 
-    // The screens: message boxes, help, the first screens, the control panel
-    // and the screens, dialogs and panels the commands open or toggle (show
-    // 1, hide 0, toggle -1).
+// The screens: message boxes, help, the first screens, the control panel and
+// the screens, dialogs and panels the commands open or toggle (show 1, hide
+// 0, toggle -1).
+class ScreensLayer {
+public:
+    virtual ~ScreensLayer() = default;
     virtual i32 ShowGenericMessage(i32 text, i32 button1, i32 button2, i32 button3, i32 checkBox) const;
     virtual void ShowHelpTopic(i32 topic) const;
     virtual void LoadGenericResources() const;
@@ -77,17 +88,17 @@ public:
     virtual bool ToggleLiveWell(i32 show) const;
     virtual bool ToggleSimDepthSounder(i32 show) const;
     virtual bool ToggleTackleBox(i32 show) const;
+};
 
-    // The careers and tournaments: the game under way, the player, the
-    // saved-game, standings and hall-of-fame screens.
+// The careers and tournaments: the player, the tournament's settings and
+// hole moves, the saved-game, standings and hall-of-fame screens.
+class CareerLayer {
+public:
+    virtual ~CareerLayer() = default;
     virtual i32 ShowSaveGame(bool ask) const;
     virtual void StoreTournamentDefaults(const TournamentDefaults& values) const;
-    virtual TournamentDefaults TournamentSettings() const;
-    virtual i32 GameMode() const;
-    virtual i32 TournamentDay() const;
-    virtual i32 TournamentHole() const;
+    // The career circuit's current event index (0 for the first).
     virtual i32 CareerEventIndex() const;
-    virtual i32 PlayerSkillLevel() const;
     virtual void SetPlayerSkillLevel(i32 level) const;
     // The gender command (0 man, 1 woman): the player, the angler, the
     // setting and its check marks.
@@ -101,25 +112,41 @@ public:
     virtual void ShowStandings(bool final) const;
     virtual void ShowCareerStandings(i32 flag) const;
     virtual void ShowHallOfFame() const;
-    virtual void OpenPlayerInfoScreen(i32 flag) const;
     // Go To, Weigh-In.
     virtual void GoToWeighIn() const;
-    virtual bool TournamentExists() const;
     virtual void ClearTournamentActive() const;
     virtual void MoveToHole(i32 hole) const;
+};
 
-    // The network game.
-    virtual bool NetworkGameInProgress() const;
-    virtual bool NetworkGameStarted() const;
-    virtual bool IsGameHost() const;
+// The network game: leaving it, its set-up and player screens, the chat and
+// the player's profile sent to the others.
+class NetLayer {
+public:
+    virtual ~NetLayer() = default;
     virtual void LeaveNetworkGame(bool tellOthers) const;
     virtual void NetworkScreenApplyChoice() const;
     virtual void OpenMultiPlayerScreen() const;
+    virtual void OpenPlayerInfoScreen(i32 flag) const;
     virtual void OpenChat() const;
     virtual void SendPlayerProfile() const;
 };
 
 // The game's own answers.
-const GameLayers& OwnLayers();
+const WorldLayer& OwnWorld();
+const FishingLayer& OwnFishing();
+const ScreensLayer& OwnScreens();
+const CareerLayer& OwnCareer();
+const NetLayer& OwnNet();
+
+// The layers the game's top drives, each the game's own unless a test hands
+// in its stand-in (game::Layers{.screens = fake} stands in for the screens
+// alone).
+struct Layers {
+    const WorldLayer& world = OwnWorld();
+    const FishingLayer& fishing = OwnFishing();
+    const ScreensLayer& screens = OwnScreens();
+    const CareerLayer& career = OwnCareer();
+    const NetLayer& net = OwnNet();
+};
 
 }  // namespace game

@@ -10,6 +10,7 @@
 #include "app/startup.h"
 #include "app/tooltips.h"
 #include "applib/menu.h"
+#include "applib/sessionfacts.h"
 #include "applib/settings.h"
 #include "game/commands.h"
 #include "gfx/devicemanager.h"
@@ -43,11 +44,11 @@ void Write(const char* key, i32 value) { PutIniInt(kSection, key, value, nullptr
 }  // namespace
 
 i32 Preferences::CurrentGender() const {
-    return layers_.CasterExists() ? layers_.CasterGender() : gShellSettings.gender;
+    return layers_.fishing.CasterExists() ? layers_.fishing.CasterGender() : gShellSettings.gender;
 }
 
 i32 Preferences::CurrentCastType() const {
-    return layers_.CasterExists() ? layers_.CasterCastType() : gShellSettings.castType;
+    return layers_.fishing.CasterExists() ? layers_.fishing.CasterCastType() : gShellSettings.castType;
 }
 
 void ResetPreferencesForTesting() {
@@ -63,13 +64,14 @@ void Preferences::Load() const {
     s.boatDrift = ReadFlag("BoatDrift", s.boatDrift);
 
     s.gender = ReadIniIntClamped(kSection, "Gender", CurrentGender(), 0, 1);
-    layers_.CreateCaster(s.gender, 3);
-    const i32 view = ReadIniIntClamped(kSection, "CameraView", layers_.GetCameraView(), 0, 1);
-    layers_.CreateCaster(2, view);
+    layers_.fishing.CreateCaster(s.gender, 3);
+    const i32 view = ReadIniIntClamped(kSection, "CameraView", layers_.fishing.GetCameraView(), 0, 1);
+    layers_.fishing.CreateCaster(2, view);
     s.castType = ReadIniIntClamped(kSection, "CastType", CurrentCastType(), 0, 6);
-    layers_.SetCastType(s.castType);
-    layers_.SetPlayerSkillLevel(ReadIniIntClamped(kSection, "SkillLevel", layers_.PlayerSkillLevel(), 0, 2));
-    layers_.SimPanelSetShowMode(ReadIniIntClamped(kSection, "SimPanel", layers_.SimPanelShowMode(), 0, 1));
+    layers_.fishing.SetCastType(s.castType);
+    const i32 skill = static_cast<i32>(gSession.player.skillLevel);
+    layers_.career.SetPlayerSkillLevel(ReadIniIntClamped(kSection, "SkillLevel", skill, 0, 2));
+    layers_.screens.SimPanelSetShowMode(ReadIniIntClamped(kSection, "SimPanel", layers_.screens.SimPanelShowMode(), 0, 1));
 
     ReadSoundOption("DigitalMusic", 2, SoundOptionOn(2));
     ReadSoundOption("MenuMusic", 32, SoundOptionOn(32));
@@ -84,7 +86,7 @@ void Preferences::Load() const {
     RunningMedia().SetMusicVolume(ReadIniIntClamped(kSection, "MusicVolume", GameSound().musicVolume, 1, 10));
     s.networkProtocol = ReadIniIntClamped(kSection, "NetworkProtocol", 0, 0, 1);
 
-    layers_.LoadDetailOptions();
+    layers_.world.LoadDetailOptions();
     Apply();
     g_loaded = true;
 }
@@ -100,10 +102,10 @@ void Preferences::Apply() const {
     const i32 gender = CurrentGender();
     Check(kGenderMan, gender == 0);
     Check(kGenderWoman, gender != 0);
-    const i32 view = layers_.GetCameraView();
+    const i32 view = layers_.fishing.GetCameraView();
     Check(kAnglerView, view == 1);
     Check(kBoatView, view != 1);
-    if (layers_.GameCameraExists() && !s.lureCamOff) {
+    if (layers_.world.GameCameraExists() && !s.lureCamOff) {
         Commands(layers_).Execute(kLureCamNear + static_cast<u32>(s.lureCamDistance));
     } else {
         Check(kLureCamOff, true);
@@ -111,7 +113,7 @@ void Preferences::Apply() const {
     }
     Check(kProtocolIPX, s.networkProtocol == 1);
     Check(kProtocolTCP, s.networkProtocol != 1);
-    layers_.NetworkScreenApplyChoice();
+    layers_.net.NetworkScreenApplyChoice();
     BuildDeviceSubmenu(nullptr);
     gMainWindow.SetGamma(0);
 }
@@ -128,17 +130,17 @@ void Preferences::Save() const {
     Write("NetworkProtocol", s.networkProtocol);
     Write("BoatDrift", s.boatDrift ? 1 : 0);
     Write("Joystick", s.joystickEnabled ? 1 : 0);
-    Write("CameraView", layers_.GetCameraView());
+    Write("CameraView", layers_.fishing.GetCameraView());
     Write("PlayFightSong", SoundOptionOn(1) ? 1 : 0);
     Write("PlayMusic", SoundOptionOn(4) ? 1 : 0);
     Write("PlaySounds", SoundOptionOn(8) ? 1 : 0);
     Write("FishingMusic", SoundOptionOn(16) ? 1 : 0);
     Write("MusicVolume", GameSound().musicVolume);
-    Write("SkillLevel", layers_.PlayerSkillLevel());
+    Write("SkillLevel", static_cast<i32>(gSession.player.skillLevel));
     Write("LureCam", s.lureCamOff ? 1 : 0);
     Write("CameraPanDistance", s.lureCamDistance);
-    Write("SimPanel", layers_.SimPanelShowMode());
-    layers_.SaveDetailOptions();
+    Write("SimPanel", layers_.screens.SimPanelShowMode());
+    layers_.world.SaveDetailOptions();
     PutIniInt("Hardware", "OpenGL", OpenGLOffered(), nullptr);
 }
 

@@ -10,7 +10,7 @@ namespace game {
 // hands in its own).
 class Preferences {
 public:
-    explicit Preferences(const GameLayers& layers = OwnLayers()) : layers_(layers) {}
+    explicit Preferences(const Layers& layers = {}) : layers_(layers) {}
     // Reads [Preferences] into the game's state (an absent key keeps the
     // current value), reads the detail options, sets the menu's check marks
     // and marks the preferences as loaded. The main menu calls it when it
@@ -28,7 +28,7 @@ private:
     i32 CurrentGender() const;
     i32 CurrentCastType() const;
 
-    const GameLayers& layers_;
+    const Layers layers_;
 };
 
 // The program's preferences: Preferences().Load and Save.

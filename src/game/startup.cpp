@@ -16,6 +16,7 @@
 #include "applib/gstext.h"
 #include "applib/menu.h"
 #include "applib/palette.h"
+#include "applib/sessionfacts.h"
 #include "applib/settings.h"
 #include "base/gsfile.h"
 #include "core/resmanager.h"
@@ -51,7 +52,7 @@ void GameStart::SetTournamentDefaults() const {
     d.species = ReadIniIntClamped(kTournamentInfo, "Species", 0, 0, 6);
     d.hideRules = ReadIniIntClamped(kTournamentInfo, "HideRules", 0, 0, 1) != 0;
     d.dayLength = ReadIniIntClamped(kTournamentInfo, "DayLength", 32, 24, 96);
-    layers_.StoreTournamentDefaults(d);
+    layers_.career.StoreTournamentDefaults(d);
     if (gProgramMenu == nullptr) return;
     CheckCommandItem(kFirstFormat + static_cast<u32>(d.format), true);
     CheckCommandItem(kNoDays + static_cast<u32>(d.numberOfDays), true);
@@ -70,31 +71,31 @@ void ProgramMenuCallback() { GameStart().UpdateProgramMenu(); }
 void GameStart::UpdateProgramMenu() const {
     GSMenu* menu = gProgramMenu;
     if (menu == nullptr) return;
-    const bool network = layers_.NetworkGameInProgress();
-    const i32 mode = layers_.GameMode();
-    const i32 skill = layers_.PlayerSkillLevel();
-    const bool panel = layers_.ControlPanelLoaded();
+    const bool network = gSession.network.inProgress;
+    const i32 mode = gSession.GameMode();
+    const i32 skill = static_cast<i32>(gSession.player.skillLevel);
+    const bool panel = layers_.screens.ControlPanelLoaded();
     const bool onLake = panel || ControlExists(13000) || ControlExists(15000);
 
-    Grey(kLobby, !layers_.NetworkGameStarted());
+    Grey(kLobby, !gSession.network.online);
     if (network) {
         Grey(kWeighIn, true);
         Grey(kNextHole, true);
         Grey(kChat, false);
         Grey(kSave, true);
     }
-    if (mode != 0 || (network && !layers_.IsGameHost()))
+    if (mode != 0 || (network && !gSession.network.host))
         for (CommandId id = kFirstSkillLevel; id <= kLastSkillLevel; ++id) Grey(id, true);
     RunningMedia().JoystickReset();
     if (!network) {
-        const i32 day = layers_.TournamentDay();
+        const i32 day = static_cast<i32>(gSession.tournament.day);
         const bool tournament = mode != 0 && day > 1;
-        const bool career = mode == 2 && layers_.CareerEventIndex() > 0;
+        const bool career = mode == 2 && layers_.career.CareerEventIndex() > 0;
         const bool free = !ControlExists(25550) && !ControlExists(25500);
         const bool weighIn = mode != 0 && onLake;
-        const TournamentDefaults settings = layers_.TournamentSettings();
+        const TournamentSettings& settings = gSession.tournamentSettings;
         const bool nextHole =
-            weighIn && settings.format == 1 && day == settings.numberOfDays && layers_.TournamentHole() < 5;
+            weighIn && settings.format == 1 && day == settings.days && gSession.tournament.holeMoves < 5;
         Grey(kTournamentStandings, !(free && tournament));
         Grey(kCareerStandings, !(free && career));
         Grey(kWeighIn, !weighIn);
@@ -158,7 +159,7 @@ void GameStart::Run() const {
     Preferences(layers_).Apply();
 
     RunningMedia().FFInitSystem(m.parentWindow);
-    layers_.StartFrameClock();
+    layers_.world.StartFrameClock();
     InitSoundAndVolumes();
     m.SetWallpaper("WallPaper.gsb", 0);
 
@@ -187,7 +188,7 @@ void GameStart::Run() const {
     }
     if (m.deviceBuffer != nullptr) m.deviceBuffer->LoadPalette("Default.ppl");
 
-    layers_.LoadGenericResources();
+    layers_.screens.LoadGenericResources();
     SetTournamentDefaults();
     RunningMedia().InitSoundSystem();
     ReadSoundSettings();
@@ -199,9 +200,9 @@ void GameStart::Run() const {
     PumpMessages(0, false);
 
     if (GetIniInt(nullptr, "SkipIntro", 0, nullptr) == 0)
-        layers_.OpenPalmekScreen();
+        layers_.screens.OpenPalmekScreen();
     else
-        layers_.OpenMainMenu();
+        layers_.screens.OpenMainMenu();
 
     RunMainLoop(m.quit);
 }

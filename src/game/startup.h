@@ -10,7 +10,7 @@ namespace game {
 // its own).
 class GameStart {
 public:
-    explicit GameStart(const GameLayers& layers = OwnLayers()) : layers_(layers) {}
+    explicit GameStart(const Layers& layers = {}) : layers_(layers) {}
     // The start-up sequence, then the main loop until the quit flag is set;
     // returns then, or at once when another copy of the game runs.
     void Run() const;
@@ -23,7 +23,7 @@ public:
     void UpdateProgramMenu() const;
 
 private:
-    const GameLayers& layers_;
+    const Layers layers_;
 };
 
 // The program's: GameStart().Run(), and the program menu's update callback,

@@ -48,7 +48,7 @@ TabProcess gChatTabs(ChatFocusKey, 0, 0, kChatWindowId, kChatHistoryScrollId);
 // whisper, public received.
 constexpr u8 kLineRgb[4][3] = {{0, 1, 0}, {255, 0, 0}, {0, 128, 128}, {0, 0, 128}};
 
-bool NetworkGameRunning() { return net::gNet.networkGame && net::gNet.localId != 0; }
+bool NetworkGameRunning() { return gSession.network.inProgress && net::gNet.localId != 0; }
 
 bool OnlineService() { return net::gNet.comm && net::gNet.comm->ProviderType() == net::kProviderOnline; }
 

@@ -17,23 +17,6 @@ namespace net {
 void SendToPlayers(const char* text, i32 mode) { SendChatText(gNet, 0, mode, text); }
 
 
-namespace fight_hooks {
-
-// A fish of the tournament's species goes straight into the live well
-// only while a tournament is fished over the network.
-bool NetworkTournamentRunning() {
-    return career::gTournament.Running() && gNet.networkGame && gNet.tournamentGame != 0;
-}
-
-}  // namespace fight_hooks
-
-namespace lake_hooks {
-
-// A network tournament is fished in full daylight.
-bool NetworkFreeFishing() { return gNet.tournamentGame == 0; }
-
-}  // namespace lake_hooks
-
 namespace fishing_loop_hooks {
 
 // The screens' windows of the water, the career's hall of fame and the

@@ -1,6 +1,5 @@
-// The fishing objects' questions about the network game: the catch's
-// network-tournament rule, the catch and loss messages to the players, the
-// chat line sent when the water is left and the lake's free-fishing light.
+// The fishing objects' questions about the network game: the catch and loss
+// messages to the players and the chat line sent when the water is left.
 #pragma once
 
 #include "fishing/strike.h"
@@ -8,12 +7,6 @@
 
 namespace net {
 
-namespace fight_hooks {
-bool NetworkTournamentRunning();
-}  // namespace fight_hooks
-namespace lake_hooks {
-bool NetworkFreeFishing();
-}  // namespace lake_hooks
 namespace fishing_loop_hooks {
 void CloseFishingScreens(i32 mode);
 }  // namespace fishing_loop_hooks

@@ -36,8 +36,8 @@ bool BuildScoreRecord(NetSession& s, u32 id, const LiveWellReplyMsg& summary, u8
     out[kNameOffset + kNameBytes - 1] = 0;
     PutU32(out + 34, s.game.LakeId());
     std::memcpy(out + 38, s.gameId, 16);
-    out[54] = static_cast<u8>(s.game.TournamentDay());
-    out[55] = static_cast<u8>(s.tournamentGame);
+    out[54] = static_cast<u8>(gSession.tournament.day);
+    out[55] = static_cast<u8>(s.facts.tournament);
     out[56] = static_cast<u8>(summary.values[0]);
     PutU16(out + 57, summary.values[1]);
     PutU16(out + 59, summary.values[2]);
@@ -48,7 +48,7 @@ bool BuildScoreRecord(NetSession& s, u32 id, const LiveWellReplyMsg& summary, u8
 
 namespace {
 bool ScoresStored(NetSession& s) {
-    return s.networkGame && s.comm && s.comm->ProviderType() == kProviderOnline && s.roomNumber;
+    return s.facts.inProgress && s.comm && s.comm->ProviderType() == kProviderOnline && s.roomNumber;
 }
 }  // namespace
 
@@ -58,7 +58,7 @@ i32 UploadScore(NetSession& s, u32 id, const LiveWellReplyMsg& summary) {
     if (!BuildScoreRecord(s, id, summary, record)) return 1;
     // A service that left one score of this day end unanswered is not asked
     // for the day's others: each fails as that one did, without a wait.
-    const u32 day = s.game.TournamentDay() + 1;
+    const u32 day = gSession.tournament.day + 1;
     i32 r = lobby::kDbNoAnswer;
     if (s.unansweredDay != day || std::memcmp(s.unansweredGameId, s.gameId, sizeof s.gameId) != 0) {
         u8 output[kScoreOutputBytes] = {};

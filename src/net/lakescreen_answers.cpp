@@ -19,16 +19,4 @@ void BroadcastLakeConditions(const LakeConditions& record) {
 
 }  // namespace lake_screen_hooks
 
-namespace app_career_hooks {
-
-// While a network game runs the game is of its kind (a tournament or
-// free fishing, as the set-up screens or the host's flag made it), not
-// of the kind the single-player screens last chose.
-i32 GameMode() {
-    if (!gNet.networkGame) return FrontEndGameType();
-    return gNet.tournamentGame != 0 ? 1 : 0;
-}
-
-}  // namespace app_career_hooks
-
 }  // namespace net

@@ -11,8 +11,5 @@ namespace lake_screen_hooks {
 void MarkPlayerReady();
 void BroadcastLakeConditions(const LakeConditions& record);
 }  // namespace lake_screen_hooks
-namespace app_career_hooks {
-i32 GameMode();
-}  // namespace app_career_hooks
 
 }  // namespace net

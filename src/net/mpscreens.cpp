@@ -257,7 +257,7 @@ bool ToggleReportsClick(bool wasOn) { return !wasOn; }
 i32 MultiplayerGameType() { return m.gameType; }
 void SetMultiplayerGameType(i32 type) {
     m.gameType = type;
-    gNet.tournamentGame = type == 1 ? 1 : 0;
+    gSession.network.tournament = type == 1 ? 1 : 0;
 }
 i32 TransportChoice() { return gShellSettings.networkProtocol == 1 ? 1 : 0; }
 const std::vector<std::string>& MpListRows() { return m.rows; }
@@ -318,13 +318,13 @@ void InitMultiPlayer(ProgInterface*, const char*) {
 }
 
 u32 MultiPlayerHandler(u32 id, u32 arg) {
-    career::gTournament.day = 0;
+    career::gTournament.facts->day = 0;
     if (id == kInterfaceClosingId) {
         UpdateMenuForScreen(static_cast<i32>(kHubScreenId), false);
         return arg;
     }
     const u32 now = static_cast<u32>(win::timeGetTime());
-    if (gNet.networkGame) {
+    if (gSession.network.inProgress) {
         if (now - m.hubStopwatch >= kHubReminderMs) {
             m.hubStopwatch = now;
             const u32 group = FindTextGroup(kGameTextFirstId, '#', 17);
@@ -376,10 +376,11 @@ bool OpenPlayerInfoScreen(bool nameRequired) {
 
 void InitPlayerInfo(ProgInterface*, const char*) {
     career::Player& p = career::gPlayer;
-    CopyField(p.name, sizeof p.name, PlayerInfoOpeningName(p.name, m.infoRequired).c_str());
-    if (PlayerInfoUnnamed(p.name)) {
-        CopyField(p.name, sizeof p.name, GetIniString(kInfoSection, "Name", m.infoRequired ? "" : "Guest", nullptr));
-        if (m.infoRequired && StrICompare(p.name, "Guest") == 0) p.name[0] = 0;
+    char (&name)[sizeof PlayerFacts::name] = p.facts->name;
+    CopyField(name, sizeof name, PlayerInfoOpeningName(name, m.infoRequired).c_str());
+    if (PlayerInfoUnnamed(name)) {
+        CopyField(name, sizeof name, GetIniString(kInfoSection, "Name", m.infoRequired ? "" : "Guest", nullptr));
+        if (m.infoRequired && StrICompare(name, "Guest") == 0) name[0] = 0;
         CopyField(p.city, sizeof p.city, GetIniString(kInfoSection, "City", "", nullptr));
         CopyField(p.state, sizeof p.state, GetIniString(kInfoSection, "State", "", nullptr));
         CopyField(p.country, sizeof p.country, GetIniString(kInfoSection, "Country", "", nullptr));
@@ -388,7 +389,7 @@ void InitPlayerInfo(ProgInterface*, const char*) {
     CopyField(p.gender, sizeof p.gender, GetIniString(kInfoSection, "Gender", gender, nullptr));
     // The copies follow the record at every opening (a name cleared above
     // must not come back from an earlier opening); Cancel restores them.
-    CopyField(m.edits.name, sizeof m.edits.name, p.name);
+    CopyField(m.edits.name, sizeof m.edits.name, p.facts->name);
     CopyField(m.edits.city, sizeof m.edits.city, p.city);
     CopyField(m.edits.state, sizeof m.edits.state, p.state);
     CopyField(m.edits.country, sizeof m.edits.country, p.country);
@@ -415,11 +416,11 @@ void InitPlayerInfo(ProgInterface*, const char*) {
 }
 
 bool TakeStoredPlayerInfo() {
-    char name[sizeof career::gPlayer.name];
+    char name[sizeof career::gPlayer.facts->name];
     CopyField(name, sizeof name, GetIniString(kInfoSection, "Name", "", nullptr));
     if (PlayerInfoUnnamed(name)) return false;
     career::Player& p = career::gPlayer;
-    CopyField(p.name, sizeof p.name, name);
+    CopyField(p.facts->name, sizeof p.facts->name, name);
     CopyField(p.city, sizeof p.city, GetIniString(kInfoSection, "City", "", nullptr));
     CopyField(p.state, sizeof p.state, GetIniString(kInfoSection, "State", "", nullptr));
     CopyField(p.country, sizeof p.country, GetIniString(kInfoSection, "Country", "", nullptr));
@@ -445,12 +446,12 @@ u32 PlayerInfoHandler(u32 id, u32 arg) {
         return arg;
     }
     m.backup = m.edits;
-    CopyField(p.name, sizeof p.name, m.edits.name);
+    CopyField(p.facts->name, sizeof p.facts->name, m.edits.name);
     CopyField(p.city, sizeof p.city, m.edits.city);
     CopyField(p.state, sizeof p.state, m.edits.state);
     CopyField(p.country, sizeof p.country, m.edits.country);
     // Typed values lose what would break the settings file's lines.
-    PutIniString(kInfoSection, "Name", IniSafeText(p.name).c_str(), nullptr);
+    PutIniString(kInfoSection, "Name", IniSafeText(p.facts->name).c_str(), nullptr);
     PutIniString(kInfoSection, "City", IniSafeText(p.city).c_str(), nullptr);
     PutIniString(kInfoSection, "State", IniSafeText(p.state).c_str(), nullptr);
     PutIniString(kInfoSection, "Country", IniSafeText(p.country).c_str(), nullptr);

@@ -17,7 +17,7 @@ void ChatUpdateHover() { ::ChatUpdateHover(); }
 // Once per frame: the notices, and the chat's letter hook while a
 // network game runs (armed once per game).
 void UpdateMessagesWindow() {
-    if (gNet.networkGame && gNet.localId != 0) ArmChatKeyHook();
+    if (gSession.network.inProgress && gNet.localId != 0) ArmChatKeyHook();
     ::UpdateMessagesWindow();
 }
 

@@ -36,9 +36,9 @@ void StartDayForEverybody(NetSession& s) {
 i32 OnAllReady(NetSession& s, u32 from) {
     const bool guest = IsGuest(s);
     if (guest && from != s.hostId) return 0;
-    const bool underWay = s.tournamentGame && s.game.TournamentDay() != 0;
+    const bool underWay = s.facts.tournament && gSession.tournament.day != 0;
     if (s.startState == 0) {
-        if (!underWay && s.tournamentGame) {
+        if (!underWay && s.facts.tournament) {
             StartDayForEverybody(s);
             return 0;
         }
@@ -48,11 +48,11 @@ i32 OnAllReady(NetSession& s, u32 from) {
         // on it rather than wait for a second word that nobody sends.
         if (!(guest && underWay)) return 0;
     }
-    if (s.startState == 1 && s.tournamentGame) {
+    if (s.startState == 1 && s.facts.tournament) {
         if (!s.gameRunning || !s.awaitingDayStart)
             s.comm->Send(s.hostId, NetPlayerHello, &s.localId, 4, true);
         s.game.ClearNotices();
-        s.game.ShowDayStart(s.game.TournamentDay());
+        s.game.ShowDayStart(gSession.tournament.day);
     }
     StartDayForEverybody(s);
     return 0;
@@ -64,13 +64,13 @@ i32 OnPlayerHello(NetSession& s, u32 from) {
         s.comm->Send(0, NetHostId, &s.localId, 4, true);
         s.comm->Send(0, NetGameId, s.gameId, 16, true);
         if (s.joiningClosed) s.comm->Send(from, NetGameClosed, nullptr, 0, false);
-        s.comm->Send(from, NetTournamentFlag, &s.tournamentGame, 4, false);
+        s.comm->Send(from, NetTournamentFlag, &s.facts.tournament, 4, false);
     }
     RefreshNetPlayerTable(s);
     if (!IsGameHost(s) || from == s.localId) return 0;
     NetPlayerEntry* row = FindNetPlayer(s, from);
     if (!row) return 0;
-    const bool underWay = s.tournamentGame && s.game.TournamentDay() != 0;
+    const bool underWay = s.facts.tournament && gSession.tournament.day != 0;
     if (!row->lakeConfirmed && !underWay) {
         s.comm->Send(from, NetLakeListRequest, nullptr, 0, false);
     } else if (s.gameRunning && !row->lakeConfirmed && underWay) {
@@ -92,6 +92,7 @@ i32 OnPlayerLeft(NetSession& s, u32 from) {
         const u32 newHost = ElectHost(s, from, present);
         const bool wasHost = s.hostId == s.localId;
         s.hostId = newHost;
+        NoteHost(s);
         if (newHost == s.localId && !wasHost) {
             s.comm->Send(0, NetHostId, &s.localId, 4, false);
             result = HostTakeOver(s, true);
@@ -175,7 +176,7 @@ i32 OnGameStart(NetSession& s, const u8* data, u32 size) {
     // The lake must be one of ours.
     if (!LakeInLocalList(m.lakeName.c_str())) return 0;
     s.game.ClearNotices();
-    const bool pastDay0 = s.tournamentGame && s.game.TournamentDay() != 0;
+    const bool pastDay0 = s.facts.tournament && gSession.tournament.day != 0;
     const bool sameLake = s.game.LakeLoaded() && strcasecmp(s.game.LakeName().c_str(), m.lakeName.c_str()) == 0;
     if ((!s.gameRunning || !sameLake) && !pastDay0) {
         const bool was = s.gameRunning;
@@ -190,8 +191,8 @@ i32 OnGameStart(NetSession& s, const u8* data, u32 size) {
     }
     if (s.game.LakeLoaded()) {
         s.game.ApplyLakeConditions(m.conditions);
-        if (s.tournamentGame) {
-            if (s.game.TournamentDay() == 0) s.awaitingDayStart = true;
+        if (s.facts.tournament) {
+            if (gSession.tournament.day == 0) s.awaitingDayStart = true;
             if (m.hasStatus && !(s.gameRunning && s.startState == 0)) SetTournamentStatus(m.status);
         }
         s.game.SetTimeScale(m.timeScale);
@@ -199,7 +200,7 @@ i32 OnGameStart(NetSession& s, const u8* data, u32 size) {
     if (!s.gameRunning) {
         s.gameRunning = true;
         s.game.CloseControlPanel();
-        if (s.tournamentGame) ShowNetNotice(s, kTournamentJoinedText, kTournamentJoinedMs);
+        if (s.facts.tournament) ShowNetNotice(s, kTournamentJoinedText, kTournamentJoinedMs);
         s.awaitingDayStart = true;
         s.game.OpenLakeConditions(3000);
     }
@@ -211,8 +212,8 @@ i32 OnGameStart(NetSession& s, const u8* data, u32 size) {
 
 i32 HostTakeOver(NetSession& s, bool elected) {
     if (!s.gameRunning) {
-        const u32 day = s.game.TournamentDay();
-        if (!s.tournamentGame) {
+        const u32 day = gSession.tournament.day;
+        if (!s.facts.tournament) {
             s.game.OpenLakeSelect(3000);
             return 0;
         }
@@ -258,6 +259,7 @@ void ActOnKeptLakeLists(NetSession& s) {
 
 i32 HandleNetMessage(NetSession& s, u32 type, u32 from, const u8* data, u32 size) {
     if (!s.comm) return 0;
+    NoteHost(s);
     // Size, type and sender first: a refused message does nothing at all.
     if (!AcceptMessage(type, from, s.hostId, size)) {
         Trace("HandleNetMessage - message %u of %u bytes from %u refused", type, size, from);
@@ -289,6 +291,7 @@ i32 HandleNetMessage(NetSession& s, u32 type, u32 from, const u8* data, u32 size
         }
         if (!HostIdAccepted(s, from, id)) return 0;
         s.hostId = id;
+        NoteHost(s);
         if (s.hostId == s.localId) return HostTakeOver(s, false);
         return 0;
     }
@@ -346,7 +349,7 @@ i32 HandleNetMessage(NetSession& s, u32 type, u32 from, const u8* data, u32 size
     }
     case NetMoveToHole: {
         i32 hole = 0;
-        if (s.tournamentGame && DecodeMoveToHole(data, size, career::kHoleCount, &hole))
+        if (s.facts.tournament && DecodeMoveToHole(data, size, career::kHoleCount, &hole))
             s.game.MoveToHole(hole);
         return 0;
     }
@@ -374,6 +377,7 @@ i32 HandleNetMessage(NetSession& s, u32 type, u32 from, const u8* data, u32 size
         // Ignored while a modeless dialog window is open.
         if (!IsGuest(s) || s.game.ModelessDialogOpen()) return 0;
         s.hostId = 0;
+        NoteHost(s);
         s.game.ShowNetText(7);
         return -1;
     case NetWeather:
@@ -381,7 +385,7 @@ i32 HandleNetMessage(NetSession& s, u32 type, u32 from, const u8* data, u32 size
         return 0;
     case NetTournamentFlag: {
         u32 flag = 0;
-        if (DecodeU32(data, size, &flag)) s.tournamentGame = flag;
+        if (DecodeU32(data, size, &flag)) s.facts.tournament = flag;
         return 0;
     }
     case NetHostIdRequest:
@@ -475,8 +479,8 @@ i32 SendPlayerProfile(NetSession& s, u32 to) {
 i32 SendGameStart(NetSession& s, u32 to) {
     if (!s.comm) return 1;
     // A guest's clock runs at the scale this start carries.
-    if (s.tournamentGame) s.game.SetTimeScale(static_cast<f32>(s.game.DayScale()));
-    s.comm->Send(to, NetTournamentFlag, &s.tournamentGame, 4, false);
+    if (s.facts.tournament) s.game.SetTimeScale(static_cast<f32>(s.game.DayScale()));
+    s.comm->Send(to, NetTournamentFlag, &s.facts.tournament, 4, false);
     LakeConditions c{};
     s.game.GetLakeConditions(&c);
     const std::string lake = s.game.LakeName();
@@ -485,7 +489,7 @@ i32 SendGameStart(NetSession& s, u32 to) {
     const u8* cp = reinterpret_cast<const u8*>(&c);
     buf.insert(buf.end(), cp, cp + sizeof c);
     u32 status[16] = {};
-    if (s.tournamentGame && GetTournamentStatus(status)) {
+    if (s.facts.tournament && GetTournamentStatus(status)) {
         const u8* sp = reinterpret_cast<const u8*>(status);
         buf.insert(buf.end(), sp, sp + sizeof status);
     }

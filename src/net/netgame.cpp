@@ -358,7 +358,7 @@ void NetGame::SetOpponentBoat(void* opponent, const BoatStateMsg& s) {
 
 // The name fields of the player record: the name, and "city, state" as the
 // information text the other players see.
-std::string LocalPlayerName() { return career::gPlayer.name; }
+std::string LocalPlayerName() { return career::gPlayer.facts->name; }
 
 std::string LocalPlayerInfo() { return std::string(career::gPlayer.city) + ", " + career::gPlayer.state; }
 
@@ -367,14 +367,14 @@ void SetLocalPlayerNames(const char* name, const char* city, const char* state) 
     auto copy = [](char* to, size_t size, const char* from) {
         if (from) std::snprintf(to, size, "%s", from);
     };
-    copy(career::gPlayer.name, sizeof career::gPlayer.name, name);
+    copy(career::gPlayer.facts->name, sizeof career::gPlayer.facts->name, name);
     copy(career::gPlayer.city, sizeof career::gPlayer.city, city);
     copy(career::gPlayer.state, sizeof career::gPlayer.state, state);
 }
 
 void GetPlayerProfile(u32* skill, u8 experience[kProfileExperienceBytes]) {
     const career::Player& p = career::gPlayer;
-    *skill = p.skillLevel;
+    *skill = p.facts->skillLevel;
     for (u32 i = 0; i < career::kExperienceValues; ++i) {
         experience[2 * i] = static_cast<u8>(p.experience[i]);
         experience[2 * i + 1] = static_cast<u8>(p.experience[i] >> 8);
@@ -392,10 +392,6 @@ void NetGame::SetPlayerProfile(u32 skill, const u8 experience[kProfileExperience
 }
 
 // ---- the tournament -----------------------------------------------------------------------
-
-u32 NetGame::TournamentDay() { return career::gTournament.day; }
-
-u32 NetGame::TournamentDays() { return static_cast<u32>(std::max(career::gTournamentSettings.days, 0)); }
 
 // A network field: computer anglers of both groups, their name and town
 // pairs taken from the names table, which no screen of a network game has
@@ -467,7 +463,7 @@ void NetGame::FreeCurrentLake() { world::FreeCurrentLake(); }
 void NetGame::SetupRoomTournament(const RoomConditions& r) {
     career::gPlayer.SetSkillLevel(r.skill, false);
     if (r.species <= 6 && r.days >= 1 && r.days <= 4 && r.format <= career::kFormatElimination) {
-        career::TournamentSettings& s = career::gTournamentSettings;
+        TournamentSettings& s = gSession.tournamentSettings;
         if (s.species != r.species || s.days != r.days || s.format != r.format) career::gTournamentSettingsChanged = true;
         s.species = r.species;
         s.days = r.days;
@@ -497,9 +493,9 @@ void NetGame::ApplyRoomConditions(const RoomConditions& r) {
     world::UpdateSeasonalLakeValues();
 }
 
-u32 NetGame::DayScale() { return static_cast<u32>(career::ClampDayLength(career::gTournamentSettings.dayLength)); }
+u32 NetGame::DayScale() { return static_cast<u32>(career::ClampDayLength(gSession.tournamentSettings.dayLength)); }
 
-void NetGame::SetDayScale(u32 scale) { career::gTournamentSettings.dayLength = static_cast<i32>(scale); }
+void NetGame::SetDayScale(u32 scale) { gSession.tournamentSettings.dayLength = static_cast<i32>(scale); }
 
 // ---- the main window ----------------------------------------------------------------------
 

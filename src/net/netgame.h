@@ -100,12 +100,9 @@ public:
     // The local player's shared profile received.
     virtual void SetPlayerProfile(u32 skill, const u8 experience[18]);
 
-    // The tournament: the current day and the number of days, set up as a
-    // network one, the standings received, hole moves, the rules screen or
-    // the day summary at a day's start, a host alone starting a day (the day
-    // summary, never the rules).
-    virtual u32 TournamentDay();
-    virtual u32 TournamentDays();
+    // The tournament: set up as a network one, the standings received, hole
+    // moves, the rules screen or the day summary at a day's start, a host
+    // alone starting a day (the day summary, never the rules).
     virtual void TournamentSetup();
     virtual bool SetStandings(const std::vector<u32>& words);
     virtual void MoveToHole(i32 hole);

@@ -61,9 +61,10 @@ i32 ConnectNetworkGame(NetSession& s, u32 transport) {
     case 3: providerType = kProviderOnline; break;
     default: Trace("Bad Transport type asked for"); break;
     }
-    const bool tournamentApp = s.tournamentGame || providerType == kProviderOnline;
+    const bool tournamentApp = s.facts.tournament || providerType == kProviderOnline;
     s.comm = providerType ? CreateComm(providerType, "Kovra3D", tournamentApp ? kTournamentApp : kFreeGameApp)
                              : nullptr;
+    NoteHost(s);
     if (!s.comm) {
         LeaveNetworkGame(s, true);
         s.game.OpenMainMenu();
@@ -224,11 +225,12 @@ i32 StartNetworkGame(NetSession& s, u32 sessionIndex) {
     const bool online = s.comm->ProviderType() == kProviderOnline;
     // The service shows its own dialogs meanwhile.
     if (online) s.game.MinimizeMainWindow();
-    s.networkGame = true;
+    s.facts.inProgress = true;
     s.game.ClearNotices();
     i32 r = sessionIndex == 0
                 ? s.comm->OpenSession(directory.c_str(), launchFile.c_str(), gameName.c_str(), kMaxNetPlayers)
                 : s.comm->JoinSession(sessionIndex - 1);
+    NoteHost(s);
     if (r == 0 && sessionIndex) s.game.ClearNotices();
     s.game.RestoreMainWindow();
     s.game.UpdateMainWindow();
@@ -247,6 +249,7 @@ i32 StartNetworkGame(NetSession& s, u32 sessionIndex) {
     // node keeps that name (the player record takes it below).
     s.localId = online ? s.comm->CreatePlayer(nullptr, nullptr)
                           : s.comm->CreatePlayer(name.c_str(), LocalPlayerInfo().c_str());
+    NoteHost(s);
     if (online && s.localId) {
         // The service's record of the user gives the home the other players see.
         u8 info[kPublicInfoBytes] = {};
@@ -256,11 +259,11 @@ i32 StartNetworkGame(NetSession& s, u32 sessionIndex) {
         }
         char option[256] = {};
         if (s.comm->GetGameOption("mode", option) == 0 && option[0])
-            s.tournamentGame = static_cast<u32>(std::strtoul(option, nullptr, 10));
+            s.facts.tournament = static_cast<u32>(std::strtoul(option, nullptr, 10));
         std::memset(option, 0, sizeof option);
         if (s.comm->GetGameOption("RoomNum", option) == 0 && option[0])
             s.roomNumber = static_cast<u32>(std::strtoul(option, nullptr, 10));
-        s.onlineSession = true;
+        s.facts.online = true;
     }
     if (s.localId == 0) {
         Trace("Can't create a player");
@@ -292,6 +295,7 @@ i32 StartNetworkGame(NetSession& s, u32 sessionIndex) {
     }
     if (IsGameHost(s)) {
         s.hostId = s.localId;
+        NoteHost(s);
         if (s.roomConditions.empty()) {
             s.game.OpenLakeSelect(3000);
             ArmChatKeyHook();
@@ -321,6 +325,8 @@ bool IsGameHost(NetSession& s) {
     if (s.hostId != 0 && s.hostId == s.localId) return true;
     return s.comm->IsHost();
 }
+
+void NoteHost(NetSession& s) { s.facts.host = IsGameHost(s); }
 
 void RefreshNetPlayerTable(NetSession& s) {
     if (!s.comm || !s.players) return;
@@ -358,10 +364,10 @@ i32 MarkPlayerReady(NetSession& s) {
         for (NetPlayerEntry& e : *s.players) e.readyCount = e.id == s.localId ? e.readyCount + 1 : 0;
         s.dayEndPhase = 0;
         s.startState = 0;
-        const u32 day = s.game.TournamentDay();
-        if (s.tournamentGame && day != 0 && !s.roomConditions.empty()) SetupNetworkLake(s, day - 1);
+        const u32 day = gSession.tournament.day;
+        if (s.facts.tournament && day != 0 && !s.roomConditions.empty()) SetupNetworkLake(s, day - 1);
         s.gameRunning = true;
-        if (!s.tournamentGame) {
+        if (!s.facts.tournament) {
             s.game.OpenLakeConditions(3000);
         } else {
             if (day != 0 || !s.roomConditions.empty()) s.game.OpenLakeConditions(3000);
@@ -461,9 +467,10 @@ u32 PickSuccessor(NetSession& s, bool* closeGame) {
     }
     if (!candidate) return 0;
     if (candidate->readyCount) return candidate->id;
-    if (!s.tournamentGame) return s.gameRunning && ready ? ready->id : candidate->id;
-    const u32 day = s.game.TournamentDay();
-    if (!s.gameRunning || s.startState != 0 || day == 0 || day > s.game.TournamentDays())
+    if (!s.facts.tournament) return s.gameRunning && ready ? ready->id : candidate->id;
+    const u32 day = gSession.tournament.day;
+    const u32 days = static_cast<u32>(std::max(gSession.tournamentSettings.days, 0));
+    if (!s.gameRunning || s.startState != 0 || day == 0 || day > days)
         return candidate->id;
     if (ready) return ready->id;
     if (rows == 2) return candidate->id;
@@ -527,9 +534,10 @@ i32 LeaveNetworkGame(NetSession& s, bool end) {
         s.awaitingDayStart = s.joiningClosed = s.gameRunning = false;
         s.startState = s.dayEndPhase = 0;
         s.hostId = s.localId = 0;
+        NoteHost(s);
         s.roomNumber = 0;
         s.roomConditions.clear();
-        s.onlineSession = false;
+        s.facts.online = false;
         s.unansweredDay = 0;
         ClearTournamentNetworkFlag();
         if (!end) {
@@ -537,6 +545,7 @@ i32 LeaveNetworkGame(NetSession& s, bool end) {
             s.game.FreeCurrentLake();
             s.game.OpenMultiplayerScreen();
             s.comm->Close();
+            NoteHost(s);
             const u32 type = s.comm->ProviderType();
             if (type != kProviderOnline) {
                 if (type == kProviderModem) s.game.OpenModemScreen();
@@ -558,9 +567,10 @@ i32 LeaveNetworkGame(NetSession& s, bool end) {
         s.players.reset();
         s.roomNumber = 0;
         s.roomConditions.clear();
-        s.networkGame = false;
-        s.onlineSession = false;
+        s.facts.inProgress = false;
+        s.facts.online = false;
         s.localId = s.hostId = 0;
+        NoteHost(s);
         s.joiningClosed = s.gameRunning = false;
         s.startState = s.dayEndPhase = 0;
     }
@@ -581,8 +591,8 @@ i32 MasterListStart(NetSession& s) {
         count = s.playerCount;
     }
     if (count == 0) return 0;
-    const u32 day = s.game.TournamentDay();
-    const bool underWay = s.tournamentGame && day != 0;
+    const u32 day = gSession.tournament.day;
+    const bool underWay = s.facts.tournament && day != 0;
     if (count == 1 && !underWay) {
         s.game.ShowNetText(1);
         return 0;
@@ -681,10 +691,11 @@ void PumpNetworkGame(NetSession& s) {
     }
     if (!s.comm || !s.localId) return;
     // 3. A free game runs once the conditions screen is closed.
-    if (!s.tournamentGame && s.gameRunning && !s.game.LakeConditionsOpen() && s.startState == 0)
+    if (!s.facts.tournament && s.gameRunning && !s.game.LakeConditionsOpen() && s.startState == 0)
         s.startState = 1;
     if (s.startState) AdvanceLakeClock();
-    const bool host = IsGameHost(s);
+    NoteHost(s);
+    const bool host = s.facts.host;
     // 4. The host's periodic messages.
     if (host && s.startState) {
         if (now - s.lastClockSync >= kClockSyncMs) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "applib/commandids.h"
+#include "applib/sessionfacts.h"
 #include "net/gscomm.h"
 #include "net/netgame.h"
 #include "net/netmessages.h"
@@ -68,14 +69,15 @@ struct NetPlayerEntry {
 struct NetSession {
     // The game around the session, fixed when the session is made: the
     // program's session has the game's own (TheNetGame()), a test's session
-    // its stand-in.
-    explicit NetSession(NetGame& game) : game(game) {}
+    // its stand-in. The session's facts that every layer reads (a game in
+    // progress, started online, hosted here, a tournament) are the program's
+    // record's (gSession.network) unless a session is handed its own.
+    explicit NetSession(NetGame& game, NetworkFacts& facts = gSession.network) : game(game), facts(facts) {}
     NetGame& game;
+    NetworkFacts& facts;
     GSComm* comm = nullptr;
     std::unique_ptr<std::array<NetPlayerEntry, kMaxNetPlayers>> players;
     u32 localId = 0, hostId = 0;
-    bool networkGame = false;
-    u32 tournamentGame = 0;
     bool gameRunning = false;
     i32 startState = 0;
     i32 dayEndPhase = 0;
@@ -93,9 +95,6 @@ struct NetSession {
     // outside a room).
     u32 roomNumber = 0;
     std::vector<std::array<u8, 25>> roomConditions;
-    // Set when a game on the online service has started (its lobby can be
-    // gone back to); cleared on leaving.
-    bool onlineSession = false;
     // The game id and the tournament day (plus one: 0 is none) of a day end
     // whose score the online service left unanswered: the day's other
     // scores are not asked for.
@@ -167,6 +166,10 @@ i32 MarkPlayerReady(NetSession& s);
 // earlier are acted on as if they came now.
 void ActOnKeptLakeLists(NetSession& s);
 bool IsGameHost(NetSession& s);
+// Writes IsGameHost into the session's facts: called wherever the comm
+// object, the local or the host's id change, and before each message is
+// handled (a comm object may change its host on what it received).
+void NoteHost(NetSession& s);
 void PumpNetworkGame(NetSession& s);
 void RefreshNetPlayerTable(NetSession& s);
 void FlushNetMessages(NetSession& s);

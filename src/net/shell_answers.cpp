@@ -35,17 +35,11 @@ bool RemoteLiveWell(u32 netId, career::LiveWellSummary* out) { return RemoteLive
 
 namespace app_net_hooks {
 
-// What the tournament and the shell ask of the network game: whether one
-// runs and this machine hosts it, its players, and the standings out.
-bool NetworkGameInProgress() { return gNet.networkGame; }
-
-bool IsGameHost() { return ::net::IsGameHost(gNet); }
-
+// What the tournament and the shell ask of the network game: its step, the
+// leave, its players and the standings out.
 void PumpNetworkGame() { ::net::PumpNetworkGame(gNet); }
 
 void LeaveNetworkGame(bool tellOthers) { ::net::LeaveNetworkGame(gNet, tellOthers); }
-
-bool NetworkGameStarted() { return gNet.onlineSession; }
 
 }  // namespace app_net_hooks
 

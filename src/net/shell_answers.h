@@ -8,11 +8,8 @@
 namespace net {
 
 namespace app_net_hooks {
-bool NetworkGameInProgress();
-bool IsGameHost();
 void PumpNetworkGame();
 void LeaveNetworkGame(bool tellOthers);
-bool NetworkGameStarted();
 }  // namespace app_net_hooks
 namespace tournament_hooks {
 void SendHoleSignal(u32 netId, i32 hole);

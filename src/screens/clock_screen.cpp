@@ -13,6 +13,7 @@
 #include "applib/ibutton.h"
 #include "applib/interface.h"
 #include "applib/menu.h"
+#include "applib/sessionfacts.h"
 #include "applib/textentry.h"
 #include "base/gsfile.h"
 #include "fishing/fishingloop.h"
@@ -72,9 +73,9 @@ u32 ClockHandler(u32 id, u32 arg) {
 void WeighInTime(const world::Lake& lake, i32* hour, i32* minute) {
     *hour = lake.fishingEnd.hour;
     *minute = lake.fishingEnd.minute;
-    if (!gCareerHooks.TournamentActive()) return;
-    const TournamentDefaults settings = gCareerHooks.TournamentSettings();
-    if (settings.format != 1 || gCareerHooks.TournamentDay() != settings.numberOfDays) return;
+    if (!gSession.TournamentActive()) return;
+    const TournamentSettings& settings = gSession.tournamentSettings;
+    if (settings.format != 1 || gSession.tournament.day != static_cast<u32>(settings.days)) return;
     i32 h = 0, m = 0;
     if (gLakeScreenHooks.FinalDayWeighIn(&h, &m)) *hour = h, *minute = m;
 }
@@ -103,7 +104,7 @@ void ClockTick() {
         RepaintControlBackground(kClockText, 0);
         SetHotspotRedraw(1, kClockText, 0);
     }
-    if (gCareerHooks.GameMode() != 0) {
+    if (gSession.GameMode() != 0) {
         const i32 now[3] = {clock.hour, clock.minute, clock.second};
         const i32 start[3] = {lake.fishingStart.hour, lake.fishingStart.minute, lake.fishingStart.second};
         const i32 end[3] = {lake.fishingEnd.hour, lake.fishingEnd.minute, lake.fishingEnd.second};
@@ -117,14 +118,14 @@ void ClockTick() {
 void OpenGameClock() {
     if (FindHotspot(conditionspopup::kPopupId, 0) != nullptr) conditionspopup::HideLakeConditionsPopup();
     if (FindHotspot(kClockId, 0) != nullptr) {
-        if (gCareerHooks.GameMode() == 0)
+        if (gSession.GameMode() == 0)
             HideGameClock();
         else
             CloseGameClockPanel();
         return;
     }
     OpenVolume("GameClock.gsv", 1);
-    OpenPopupInterface(gCareerHooks.GameMode() == 0 ? "GameClock.gsi" : "TourneyClock.gsi", ClockHandler, InitClock,
+    OpenPopupInterface(gSession.GameMode() == 0 ? "GameClock.gsi" : "TourneyClock.gsi", ClockHandler, InitClock,
                        nullptr);
 }
 

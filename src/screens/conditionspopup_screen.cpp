@@ -15,6 +15,7 @@
 #include "applib/hotspot.h"
 #include "applib/ibutton.h"
 #include "applib/menu.h"
+#include "applib/sessionfacts.h"
 #include "applib/textentry.h"
 #include "base/gsfile.h"
 #include "screens/lakeconditions.h"
@@ -32,7 +33,7 @@ PopupState gPopup;
 
 void CheckItem(CommandId item, bool on) { CheckCommandItem(item, on); }
 
-bool Networked() { return gAppNetHooks.NetworkGameInProgress(); }
+bool Networked() { return gSession.network.inProgress; }
 
 // Copies the lake's conditions into the working record.
 void Capture() {
@@ -150,7 +151,7 @@ void RefreshReadouts() {
     if (world::gLake == nullptr) return;
     const world::Lake& lake = *world::gLake;
     const Weather& w = lake.weather;
-    const bool free = gCareerHooks.GameMode() == 0;
+    const bool free = gSession.GameMode() == 0;
     const i32 now = w.clock.hour * 60 + w.clock.minute;
     Show(kTimeReadout, 8, kTimeCache, now, ClockText(w.clock.hour, w.clock.minute));
     if (free) {
@@ -172,7 +173,7 @@ void RefreshReadouts() {
     Show(kFirstReadout + 7, 7, 7, w.waterClarity, GroupText(8, w.waterClarity));
 }
 
-bool PopupEditable() { return gCareerHooks.GameMode() == 0 && (!Networked() || gAppNetHooks.IsGameHost()); }
+bool PopupEditable() { return gSession.GameMode() == 0 && (!Networked() || gSession.network.host); }
 
 u32 ConditionsPopupHandler(u32 id, u32 arg) {
     if (id == kInterfaceClosingId) {
@@ -185,7 +186,7 @@ u32 ConditionsPopupHandler(u32 id, u32 arg) {
         HideLakeConditionsPopup();
         return arg;
     }
-    if (gCareerHooks.GameMode() != 0 || id < kPartOfDayButton || id > kClarityButton) return arg;
+    if (gSession.GameMode() != 0 || id < kPartOfDayButton || id > kClarityButton) return arg;
     if (Networked()) Capture();
     Step(id);
     RefreshReadouts();
@@ -196,7 +197,7 @@ u32 ConditionsPopupHandler(u32 id, u32 arg) {
 
 void OpenLakeConditionsPopup() {
     if (gameclock::ClockShown()) {
-        if (gCareerHooks.GameMode() != 0)
+        if (gSession.GameMode() != 0)
             gameclock::CloseGameClockPanel();
         else
             gameclock::HideGameClock();

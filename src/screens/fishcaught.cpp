@@ -1,6 +1,7 @@
 #include "screens/fishcaught.h"
 
 #include "app/gamehooks.h"
+#include "applib/sessionfacts.h"
 #include "base/hooktable.h"
 #include "fishing/fish.h"
 #include "fishing/species.h"
@@ -29,9 +30,9 @@ FishCaughtOffer MakeFishCaughtOffer(i32 species, i32 weight) {
     FishCaughtOffer offer;
     const i32 sizeValue = SpeciesSizeValue(species);
     const bool ofSize = sizeValue < 0 || weight >= static_cast<i32>(sizeValue * 0.95);
-    if (gCareerHooks.GameMode() != 0) {
-        const bool counts = FishCounts(species, weight, fishing::gFightHooks.TournamentSpecies(),
-                                       fishing::gFightHooks.TournamentMinWeight());
+    if (gSession.GameMode() != 0) {
+        const bool counts = FishCounts(species, weight, gSession.tournamentSettings.species,
+                                       static_cast<i32>(gSession.tournament.minimumWeight));
         if (!counts || gFishCaughtEnv.PlayerEliminated()) {
             offer.keep = false;
             offer.catchCue = 1;
@@ -48,7 +49,7 @@ FishCaughtOffer MakeFishCaughtOffer(i32 species, i32 weight) {
 void FishCaughtCommand(fishing::Fish* fish, i32 button) {
     if (fish == nullptr) return;
     if (button == kFishCaughtKeep) {
-        if (!(gAppNetHooks.NetworkGameInProgress() && gCareerHooks.GameMode() != 0)) KeepFish(fish, nullptr);
+        if (!(gSession.network.inProgress && gSession.GameMode() != 0)) KeepFish(fish, nullptr);
         PlaySoundEffect(3173);
     } else if (button == kFishCaughtRelease) {
         PlaySoundEffect(3174);

@@ -20,6 +20,7 @@
 #include "applib/input.h"
 #include "applib/menu.h"
 #include "applib/scrollbar.h"
+#include "applib/sessionfacts.h"
 #include "base/gsfile.h"
 #include "base/hooktable.h"
 #include "media/movie.h"
@@ -57,7 +58,6 @@ i32 ShowOpenGameDefault(i32 mode) {
 }
 
 struct FrontEnd {
-    i32 gameType = 0;
     GameTimer idleTimer{0, GAMETIMER_NO_LIMIT};
     i32 lastMouseX = -1, lastMouseY = -1;
     bool idle = false;
@@ -183,7 +183,7 @@ u32 IdleEvent(GSHotspot* h, u32 flags) {
 }
 
 void MainMenuInit(ProgInterface*, const char*) {
-    fe.gameType = 0;
+    gSession.chosenMode = 0;
     if (GSHotspot* h = FindHotspot(kMainIdleId, 0)) {
         if (auto* button = dynamic_cast<GSIButton*>(h)) button->imageX = 0;
         h->flags |= GSHS_TRACK;
@@ -325,7 +325,7 @@ u32 SinglePlayerHandler(u32 id, u32) {
         case kSingleCareerId:
             RunStartCareer();
             if (fe.careerCancelled == 0) {
-                fe.gameType = 2;
+                gSession.chosenMode = 2;
                 gFrontEndHooks.ShowCareerOptions();
             } else {
                 MoveCursorToButton(kSingleCareerId, 1);
@@ -333,18 +333,18 @@ u32 SinglePlayerHandler(u32 id, u32) {
             break;
         case kSingleHallOfFameId: gCareerHooks.ShowHallOfFame(); break;
         case kSingleBackId:
-            fe.gameType = 0;
+            gSession.chosenMode = 0;
             OpenMainMenu();
             break;
         case kSingleFishingId:
-            fe.gameType = 0;
+            gSession.chosenMode = 0;
             RunStartFishing(2000);
             if (fe.fishingCancelled != 0) MoveCursorToButton(kSingleFishingId, 1);
             break;
         case kSingleTournamentId:
             RunStartTournament();
             if (fe.tournamentCancelled == 0) {
-                fe.gameType = 1;
+                gSession.chosenMode = 1;
                 lakeselect::OpenLakeSelect(4000);
             } else {
                 MoveCursorToButton(kSingleTournamentId, 1);
@@ -476,7 +476,7 @@ void OpenGamePaused() {
 }
 
 void PauseGame() {
-    if (!gAppNetHooks.NetworkGameInProgress()) OpenGamePaused();
+    if (!gSession.network.inProgress) OpenGamePaused();
 }
 
 namespace {
@@ -538,8 +538,7 @@ i32 WindowsVersionKind(u32 platform, u32 major, u32 minor) {
 // The platform layer reports no version: the version cannot be read.
 i32 GetWindowsVersionKind() { return 0; }
 
-i32 FrontEndGameType() { return fe.gameType; }
-void SetFrontEndGameType(i32 type) { fe.gameType = type; }
+void SetFrontEndGameType(i32 type) { gSession.chosenMode = type; }
 
 void ReloadTackle() {
     fishing::LoadPoleSettings();
@@ -553,5 +552,6 @@ void SetWorldClockRunning(bool running) {
 
 void ResetFrontEndForTesting() {
     fe = FrontEnd{};
+    gSession.chosenMode = 0;
     gFrontEndHooks = MakeFrontEndHooks();
 }

@@ -107,9 +107,9 @@ bool OpenWebPage(const GenericMessages& messages = GameGenericMessages());
 i32 WindowsVersionKind(u32 platform, u32 major, u32 minor);
 i32 GetWindowsVersionKind();
 
-// The game type the screens keep (0 none or free fishing, 1 tournament, 2 career),
-// and setting it from elsewhere (a saved game read back).
-i32 FrontEndGameType();
+// Sets the game type the screens choose (gSession.chosenMode: 0 none or free
+// fishing, 1 tournament, 2 career) from elsewhere (a saved game read back,
+// the fishing loop).
 void SetFrontEndGameType(i32 type);
 
 // The pole settings, the angler's cast type and the lure settings, reloaded

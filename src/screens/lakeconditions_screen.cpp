@@ -12,6 +12,7 @@
 #include "applib/input.h"
 #include "applib/menu.h"
 #include "applib/palette.h"
+#include "applib/sessionfacts.h"
 #include "applib/textentry.h"
 #include "base/gsfile.h"
 #include "fishing/boat.h"
@@ -48,11 +49,11 @@ ScreenData gScreen;
 
 Game CurrentGame() {
     Game game;
-    game.gameType = gCareerHooks.GameMode();
-    game.networked = gAppNetHooks.NetworkGameInProgress();
-    game.host = gAppNetHooks.IsGameHost();
-    game.tournamentDay = gCareerHooks.TournamentDay();
-    game.careerUnderWay = gCareerHooks.TournamentDay() > 1 || gCareerHooks.CareerEventIndex() > 0;
+    game.gameType = gSession.GameMode();
+    game.networked = gSession.network.inProgress;
+    game.host = gSession.network.host;
+    game.tournamentDay = static_cast<i32>(gSession.tournament.day);
+    game.careerUnderWay = gSession.tournament.day > 1 || gCareerHooks.CareerEventIndex() > 0;
     return game;
 }
 
@@ -243,7 +244,7 @@ void Back() {
             return;
         default: break;
     }
-    if (!gAppNetHooks.NetworkGameInProgress()) {
+    if (!gSession.network.inProgress) {
         ::OpenMainMenu();
         return;
     }

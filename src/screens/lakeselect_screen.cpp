@@ -23,6 +23,7 @@
 #include "applib/menu.h"
 #include "applib/palette.h"
 #include "applib/scrollbar.h"
+#include "applib/sessionfacts.h"
 #include "applib/textentry.h"
 #include "base/gsfile.h"
 #include "base/hooktable.h"
@@ -139,8 +140,8 @@ void LakeListDraw(GSHotspot* h) {
     list->selHoverColour = saved[3];
 }
 
-bool Networked() { return gAppNetHooks.NetworkGameInProgress(); }
-i32 GameType() { return gCareerHooks.GameMode(); }
+bool Networked() { return gSession.network.inProgress; }
+i32 GameType() { return gSession.GameMode(); }
 
 // The message of a group and entry of the text table, with the buttons of
 // the first texts of two groups; 1 when the first button was chosen.
@@ -305,7 +306,7 @@ void ColourSkillTexts();
 
 // The sliders moved: the radio follows the sum of the nine values.
 void SkillsChanged(i32 sum) {
-    gState.skillButton = SkillRadioForSum(sum, gCareerHooks.PlayerSkillLevel());
+    gState.skillButton = SkillRadioForSum(sum, static_cast<i32>(gSession.player.skillLevel));
     SetSkillLevelKeepingValues(static_cast<i32>(gState.skillButton - kSkillEasy));
     ColourSkillTexts();
 }
@@ -346,7 +347,7 @@ u32 PopoutHandler(u32 id, u32 arg) {
         const i32 level = static_cast<i32>(id - kPresetEasy);
         gState.skills.ApplyPreset(level);
         RedrawSliders();
-        gState.skillButton = SkillRadioForSum(level * 450, gCareerHooks.PlayerSkillLevel());
+        gState.skillButton = SkillRadioForSum(level * 450, static_cast<i32>(gSession.player.skillLevel));
         SetSkillLevelKeepingValues(static_cast<i32>(gState.skillButton - kSkillEasy));
         ColourSkillTexts();
     }
@@ -575,10 +576,10 @@ void InitLakeSelect(ProgInterface* iface, const char*) {
     BuildLakeList(&list);
     if (gState.selectedLake < 0 || gState.selectedLake >= list.count) gState.selectedLake = 0;
     if (list.count > 0) SelectLakeEntry(list.order[gState.selectedLake]->name);
-    const i32 level = gCareerHooks.PlayerSkillLevel();
+    const i32 level = static_cast<i32>(gSession.player.skillLevel);
     gState.skillButton = kSkillEasy + static_cast<u32>(level >= 0 && level <= 2 ? level : 0);
     gState.skills.ApplyPreset(static_cast<i32>(gState.skillButton - kSkillEasy));
-    gState.speciesGroup = fishing::gFightHooks.TournamentSpecies();
+    gState.speciesGroup = gSession.tournamentSettings.species;
     for (i32 group = 0; group < kGroupCount; ++group) CheckSpeciesItem(group, false);
     SetUpLists();
     CheckSpeciesItem(gState.speciesGroup, true);

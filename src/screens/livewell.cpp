@@ -9,6 +9,7 @@
 #include "app/gametime.h"
 #include "app/programmenu.h"
 #include "applib/menu.h"
+#include "applib/sessionfacts.h"
 #include "base/random.h"
 #include "core/stream.h"
 #include "fishing/fish.h"
@@ -161,8 +162,8 @@ void LiveWellAddFish(Fish* fish, const LiveWellParts& parts) {
     world::Object* after = &Head();
     while (after->next != nullptr && after->next->GetWeight() > fish->GetWeight()) after = after->next;
     LinkAfter(after, fish);
-    const i32 mode = gCareerHooks.GameMode();
-    if (gAppNetHooks.NetworkGameInProgress() && mode != 0) {
+    const i32 mode = gSession.GameMode();
+    if (gSession.network.inProgress && mode != 0) {
         if (LiveWellCount() > kLiveWellCapacity) ReleaseLightestFish(fish, parts);
         RefreshLiveWellPanel();
     }
@@ -243,8 +244,8 @@ void LiveWellClear() {
 }
 
 void LiveWellTick() {
-    const i32 mode = gCareerHooks.GameMode();
-    if (gAppNetHooks.NetworkGameInProgress() && gCareerHooks.PlayerSkillLevel() == 0) return;
+    const i32 mode = gSession.GameMode();
+    if (gSession.network.inProgress && gSession.player.skillLevel == 0) return;
     if (mode == 0) return;
     if (Head().next == nullptr) {
         gWellClock.SetTime(0, 0, 0, 0);

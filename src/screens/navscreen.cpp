@@ -9,6 +9,7 @@
 #include "applib/menu.h"
 #include "applib/hotspot.h"
 #include "applib/input.h"
+#include "applib/sessionfacts.h"
 #include "base/hooktable.h"
 #include "screens/depthsounder.h"
 #include "screens/navscreen_screen.h"
@@ -85,7 +86,7 @@ bool TravelFromSmallMap(f32 x, f32 y, const GenericMessages& boxes) {
 u32 HandleNavMapCommand(u32 id, u32 argument) {
     if (gSmallMap.weighIn.request) {
         gSmallMap.weighIn.request = false;
-        if (!gAppNetHooks.NetworkGameInProgress()) gNavScreenHooks.WeighIn();
+        if (!gSession.network.inProgress) gNavScreenHooks.WeighIn();
         // The map's notice of its button's release is no click to travel.
         if (id == kSmallMapPictureId) return argument;
     }
@@ -104,7 +105,7 @@ u32 HandleNavMapCommand(u32 id, u32 argument) {
         }
         break;
     case kNavWeighInButtonId:
-        if (!gAppNetHooks.NetworkGameInProgress()) gNavScreenHooks.WeighIn();
+        if (!gSession.network.inProgress) gNavScreenHooks.WeighIn();
         break;
     case kSmallMapBigMapId:
         CloseNavMap();

@@ -21,6 +21,7 @@
 #include "applib/menu.h"
 #include "applib/palette.h"
 #include "applib/scrollbar.h"
+#include "applib/sessionfacts.h"
 #include "applib/textentry.h"
 #include "base/gsfile.h"
 #include "engine3d/buffer3d.h"
@@ -85,7 +86,7 @@ u32 NavNowMs() {
     return clock.Elapsed(false);
 }
 
-bool TournamentOrCareer() { return gCareerHooks.GameMode() != 0; }
+bool TournamentOrCareer() { return gSession.GameMode() != 0; }
 
 NavView CurrentView() { return NavViewForWater(world::gLake ? world::gLake->waterLevel : 0.0f); }
 
@@ -164,7 +165,7 @@ u32 ThrottleCompass(GSHotspot*, u32) {
 
 // The other players' boats of a network game (none outside one).
 i32 OtherBoats(fishing::Boat** boats) {
-    if (!gAppNetHooks.NetworkGameInProgress()) return 0;
+    if (!gSession.network.inProgress) return 0;
     return std::clamp(gNavScreenHooks.OtherBoats(boats, kMaxOtherBoats), 0, kMaxOtherBoats);
 }
 
@@ -277,8 +278,8 @@ void OpenNavMap() {
 
     // In a Holes tournament at a hole, the hole's area is marked on the water.
     const LakeData* record = world::gLake ? world::gLake->record : nullptr;
-    const i32 hole = gCareerHooks.TournamentHole();
-    if (TournamentOrCareer() && gCareerHooks.TournamentSettings().format == kHolesFormat &&
+    const i32 hole = static_cast<i32>(gSession.tournament.holeMoves);
+    if (TournamentOrCareer() && gSession.tournamentSettings.format == kHolesFormat &&
         gWaypointHooks.BoatAtHole() && record != nullptr && hole >= 0 && static_cast<u32>(hole) < record->holeCount) {
         auto* area = new world::Object("TourneyArea.qvx");
         area->ScaleToSize(kTourneyAreaSize);
@@ -468,7 +469,7 @@ void WeighIn::Update() {
             return;
         }
         if ((gInput.left | gInput.right | gInput.middle) & GSBUTTON_DOWN) return;
-        if (!gAppNetHooks.NetworkGameInProgress()) gNavScreen.weighInRequest = true;
+        if (!gSession.network.inProgress) gNavScreen.weighInRequest = true;
     }
     SetAnimTime(0.0f);
     pressed = false;

@@ -10,6 +10,7 @@
 #include "applib/hotspot.h"
 #include "applib/interface.h"
 #include "applib/input.h"
+#include "applib/sessionfacts.h"
 #include "base/hooktable.h"
 #include "screens/navscreen_screen.h"
 #include "screens/travel.h"
@@ -89,7 +90,7 @@ u32 TopoEscapeKey(u32 key) { return key == kEscapeKey ? kTopoBackId : 0; }
 
 u32 TopoPhotoCommand(u32 id, u32 argument) {
     if (gTopo.weighInRequest) {
-        if (gAppNetHooks.NetworkGameInProgress()) {
+        if (gSession.network.inProgress) {
             gTopo.weighInRequest = false;
         } else {
             id = kTopoWeighInId;
@@ -138,7 +139,7 @@ u32 TopoPhotoCommand(u32 id, u32 argument) {
         OpenGotoWaypoint(-1);
         break;
     case kTopoWeighInId:
-        if (gAppNetHooks.NetworkGameInProgress()) break;
+        if (gSession.network.inProgress) break;
         gTopo.weighInRequest = false;
         gTopoHooks.WeighIn();
         break;

@@ -18,6 +18,7 @@
 #include "applib/interface.h"
 #include "applib/menu.h"
 #include "applib/scrollbar.h"
+#include "applib/sessionfacts.h"
 #include "base/gsfile.h"
 #include "fishing/caster.h"
 #include "fishing/fishingloop.h"
@@ -54,7 +55,7 @@ GameTimer gTopoBlinkTimer{0, GAMETIMER_NO_LIMIT};
 GameTimer gHoverTimer{0, GAMETIMER_NO_LIMIT};
 bool gStateOneSoundPlayed = false;
 
-bool TournamentOrCareer() { return gCareerHooks.GameMode() != 0; }
+bool TournamentOrCareer() { return gSession.GameMode() != 0; }
 
 void LakeSize(f32* w, f32* h) {
     *w = world::gLake ? world::gLake->extentX : 16640.0f;

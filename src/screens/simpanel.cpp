@@ -13,6 +13,7 @@
 #include "applib/menu.h"
 #include "applib/menupopup.h"
 #include "app/shellsettings.h"
+#include "applib/sessionfacts.h"
 #include "fishing/boat.h"
 #include "fishing/caster.h"
 #include "fishing/lure.h"
@@ -42,7 +43,7 @@ void StopBoat() {
 }
 
 // Letters are read as typed while no network game runs.
-bool NetworkGameRunning() { return gAppNetHooks.NetworkGameInProgress() && gAppNetHooks.NetworkGameStarted(); }
+bool NetworkGameRunning() { return gSession.network.inProgress && gSession.network.online; }
 
 // A list of the bar is open, or the bar takes the keys (Alt highlighted it):
 // the next letter is its mnemonic, not the panel's key.
@@ -286,7 +287,7 @@ void HandleSimPanelKey(u32 key, char character) {
             if (action == 8)
                 ChooseLureCamera(CommandId::kLureCamToggle);
             else
-                CycleLureCamera(gCareerHooks.PlayerSkillLevel());
+                CycleLureCamera(static_cast<i32>(gSession.player.skillLevel));
             return;
         case kKeyF4: game.ShowPositionMessage(); return;
         case 'C': if (letters) game.ToggleControlPanel(); return;

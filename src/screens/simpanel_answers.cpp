@@ -11,6 +11,7 @@
 #include "applib/input.h"
 #include "applib/menu.h"
 #include "applib/scrollbar.h"
+#include "applib/sessionfacts.h"
 #include "base/gsfile.h"
 #include "base/random.h"
 #include "engine3d/buffer3d.h"
@@ -124,8 +125,8 @@ ProTipSituation CurrentProTipSituation() {
     LakeFishKinds(&s);
     if (const LakeData* lake = CurrentLakeData())
         for (u32 i = 0; i < world::kLakeSpeciesSlots; ++i) s.lakeSpecies[i] = lake->species[i].species;
-    s.gameMode = gCareerHooks.GameMode();
-    s.tournamentGroup = fishing::gFightHooks.TournamentSpecies();
+    s.gameMode = gSession.GameMode();
+    s.tournamentGroup = gSession.tournamentSettings.species;
     return s;
 }
 

@@ -13,6 +13,7 @@
 #include "applib/bitmaptable.h"
 #include "applib/hotspot.h"
 #include "applib/input.h"
+#include "applib/sessionfacts.h"
 #include "fishing/boat.h"
 #include "screens/travel.h"
 #include "world/lake.h"
@@ -25,7 +26,7 @@ namespace {
 constexpr i32 kWeighInTag = 1;
 constexpr u32 kDotColour = 0x10000u | 0x7C00u;  // RGB555 red
 
-bool TournamentOrCareer() { return gCareerHooks.GameMode() != 0; }
+bool TournamentOrCareer() { return gSession.GameMode() != 0; }
 
 GameTimer gBlinkTimer{0, GAMETIMER_NO_LIMIT};
 

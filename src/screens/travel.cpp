@@ -11,13 +11,14 @@
 #include "app/startup.h"
 #include "applib/gstext.h"
 #include "applib/anim.h"
+#include "applib/sessionfacts.h"
 #include "base/gsbfile.h"
 #include "fishing/boat.h"
 #include "screens/messagebox.h"
 #include "world/lake.h"
 #include "world/lakedata.h"
 
-i32 TravelNetworkMode() { return gAppNetHooks.NetworkGameInProgress() ? gCareerHooks.GameMode() : 0; }
+i32 TravelNetworkMode() { return gSession.network.inProgress ? gSession.GameMode() : 0; }
 
 void BoatSpot(f32* x, f32* y, f32* heading) {
     const fishing::Boat* boat = fishing::gBoat;
@@ -438,7 +439,7 @@ void ResetFishingAreaWarning() { gAreaWarningOff = false; }
 void TravelBoatTo(f32 x, f32 y, bool withHeading, f32 heading, f32 seconds) {
     gCareerHooks.MarkGameChanged();
     PlaceBoat(x, y, withHeading, heading);
-    if (!gAppNetHooks.NetworkGameInProgress() && world::gLake) world::gLake->weather.clock.AddHours(seconds / 3600.0f);
+    if (!gSession.network.inProgress && world::gLake) world::gLake->weather.clock.AddHours(seconds / 3600.0f);
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include "applib/listbox.h"
 #include "applib/palette.h"
 #include "applib/scrollbar.h"
+#include "applib/sessionfacts.h"
 #include "applib/textentry.h"
 #include "base/gsfile.h"
 #include "base/hooktable.h"
@@ -39,7 +40,7 @@ bool ValidSelection(i32 selection) { return selection >= 0 && selection < gWaypo
 // lives in the file.
 void SavePlayerWaypoints() {
     if (!gWaypointHooks.PlayerNamed() || !gWaypointHooks.WaypointsInFile()) return;
-    gWaypointHooks.SaveWaypoints(WaypointFileName(fishing::gFishHooks.PlayerName()).c_str());
+    gWaypointHooks.SaveWaypoints(WaypointFileName(gSession.player.name).c_str());
 }
 
 i32 TextId(i32 group, i32 entry) {
@@ -257,11 +258,10 @@ void CheckWaypointsOnPlayerChange(const GenericMessages& messages) {
 }
 
 void EnsurePlayerNamed(const GenericMessages& messages) {
-    const char* name = fishing::gFishHooks.PlayerName();
-    if ((name == nullptr || *name == '\0') && gWaypointDialog.askPlayerName) {
+    const char* name = gSession.player.name;  // as the player information screen leaves it
+    if (*name == '\0' && gWaypointDialog.askPlayerName) {
         gCareerHooks.OpenPlayerInfoScreen(0);
-        name = fishing::gFishHooks.PlayerName();
-        if (name == nullptr || *name == '\0') messages.Show(TextId(14, 7), TextId(1, 0), 0, 0, 0);
+        if (*name == '\0') messages.Show(TextId(14, 7), TextId(1, 0), 0, 0, 0);
     }
     gWaypointDialog.askPlayerName = false;
 }

@@ -44,7 +44,6 @@ void WireScreensFromCareer();
 
 // The network game.
 void WireAppFromNet();
-void WireWorldFromNet();
 void WireFishingFromNet();
 void WireScreensFromNet();
 void WireCareerFromNet();

@@ -63,15 +63,10 @@ namespace wiring {
 
 void WireAppFromCareer() {
     gCareerHooks.ShowSaveGame = career::ShowSaveGame;
-    gCareerHooks.TournamentSettings = career::app_career_hooks::TournamentSettings;
-    gCareerHooks.TournamentDay = career::app_career_hooks::TournamentDay;
-    gCareerHooks.TournamentHole = career::app_career_hooks::TournamentHole;
     gCareerHooks.CareerEventIndex = career::app_career_hooks::CareerEventIndex;
-    gCareerHooks.PlayerSkillLevel = career::app_career_hooks::PlayerSkillLevel;
     gCareerHooks.CloseHallOfFame = career::CloseHallOfFame;
     gCareerHooks.PlayerGender = career::app_career_hooks::PlayerGender;
     gCareerHooks.StandingsFinal = career::StandingsShowFinal;
-    gCareerHooks.TournamentActive = career::app_career_hooks::TournamentActive;
     gCareerHooks.MarkGameChanged = career::MarkGameChanged;
     gCareerHooks.SetCurrentScreen = career::SetCurrentScreen;
     gCareerHooks.ShowOpenGameForMode = career::app_career_hooks::ShowOpenGameForMode;
@@ -85,18 +80,11 @@ void WireWorldFromCareer() {
 }
 
 void WireFishingFromCareer() {
-    fishing::gFightHooks.TournamentSpecies = career::fight_hooks::TournamentSpecies;
-    fishing::gFightHooks.TournamentMinWeight = career::fight_hooks::TournamentMinWeight;
     fishing::gBoatHooks.TournamentBoundary = career::boat_hooks::TournamentBoundary;
-    fishing::gBoatHooks.HolesFormat = career::boat_hooks::HolesFormat;
     fishing::gBoatHooks.CurrentHole = career::boat_hooks::CurrentHole;
     fishing::gBoatHooks.ResetThrottleLever = career::boat_hooks::ResetThrottleLever;
     fishing::gFishHooks.Experience = career::ExperienceFor;
-    fishing::gFishHooks.PlayerName = career::PlayerName;
     fishing::gFishingLoopHooks.OpenDepthSounder = career::fishing_loop_hooks::OpenDepthSounder;
-    fishing::gFishingLoopHooks.TournamentFormat = career::fishing_loop_hooks::TournamentFormat;
-    fishing::gFishingLoopHooks.TournamentDays = career::fishing_loop_hooks::TournamentDays;
-    fishing::gFishingLoopHooks.DayLengthDivisor = career::fishing_loop_hooks::DayLengthDivisor;
     fishing::gFishingLoopHooks.CheckEndOfDay = career::fishing_loop_hooks::CheckEndOfDay;
 }
 

@@ -72,11 +72,7 @@
 namespace wiring {
 
 void WireAppFromNet() {
-    gCareerHooks.GameMode = net::app_career_hooks::GameMode;
     gCareerHooks.OpenPlayerInfoScreen = net::app_career_hooks::OpenPlayerInfoScreen;
-    gAppNetHooks.NetworkGameInProgress = net::app_net_hooks::NetworkGameInProgress;
-    gAppNetHooks.NetworkGameStarted = net::app_net_hooks::NetworkGameStarted;
-    gAppNetHooks.IsGameHost = net::app_net_hooks::IsGameHost;
     gAppNetHooks.LeaveNetworkGame = net::app_net_hooks::LeaveNetworkGame;
     gAppNetHooks.PumpNetworkGame = net::app_net_hooks::PumpNetworkGame;
     gAppNetHooks.UpdateMessagesWindow = net::app_net_hooks::UpdateMessagesWindow;
@@ -84,12 +80,7 @@ void WireAppFromNet() {
     gAppNetHooks.ChatUpdateHover = net::app_net_hooks::ChatUpdateHover;
 }
 
-void WireWorldFromNet() {
-    world::gLakeHooks.NetworkFreeFishing = net::lake_hooks::NetworkFreeFishing;
-}
-
 void WireFishingFromNet() {
-    fishing::gFightHooks.NetworkTournamentRunning = net::fight_hooks::NetworkTournamentRunning;
     fishing::gBoatHooks.ShowTimedText = net::boat_hooks::ShowTimedText;
     fishing::gFishHooks.SendChatText = net::SendToPlayers;
     fishing::gFishingLoopHooks.CloseFishingScreens = net::fishing_loop_hooks::CloseFishingScreens;

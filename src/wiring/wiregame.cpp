@@ -85,7 +85,6 @@ void WireWorld() {
     WireWorldFromFishing();
     WireWorldFromScreens();
     WireWorldFromCareer();
-    WireWorldFromNet();
 }
 
 void WireFishing() {

@@ -31,7 +31,7 @@
 namespace world {
 
 LakeHooks gLakeHooks;
-KV_HOOK_TABLE(LakeHooks, gLakeHooks, LoadWaypoints, NetworkFreeFishing);
+KV_HOOK_TABLE(LakeHooks, gLakeHooks, LoadWaypoints);
 const LakeParts& GameLakeParts() {
     static const LakeParts parts;
     return parts;

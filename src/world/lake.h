@@ -30,14 +30,11 @@ struct ClockTriple {
     bool operator==(const ClockTriple&) const = default;
 };
 
-// What the lake calls of the layers above it (the player's waypoints, the
-// network). Every entry reports itself (or answers the value its comment
-// gives) until installed.
+// What the lake calls of the layers above it (the player's waypoints). Every
+// entry reports itself until installed.
 struct LakeHooks {
     // The player's waypoints, (re)loaded from the player file.
     void (*LoadWaypoints)() = KV_HOOK_REQUIRED(LakeHooks, LoadWaypoints);
-    // The network game is free fishing.
-    bool (*NetworkFreeFishing)() = KV_HOOK_REQUIRED(LakeHooks, NetworkFreeFishing, [] { return true; });
 };
 extern LakeHooks gLakeHooks;
 

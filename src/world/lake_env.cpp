@@ -10,6 +10,7 @@
 
 #include "app/gamehooks.h"
 #include "app/mainwindow.h"
+#include "applib/sessionfacts.h"
 #include "applib/settings.h"
 #include "base/gsfile.h"
 #include "base/random.h"
@@ -98,7 +99,7 @@ void SetSunArcHours(Lake& lake) {
 // The day's light level at that hour: the sine of the sun's angle, at least
 // 0.5, and 1.0 in a network game that is no free fishing.
 f32 DayLightLevel(const Lake& lake, f32 hours) {
-    if (gAppNetHooks.NetworkGameInProgress() && !gLakeHooks.NetworkFreeFishing()) return 1.0f;
+    if (gSession.network.inProgress && gSession.network.tournament != 0) return 1.0f;
     return std::max(0.5f, std::sin(SunAngle(lake, hours)));
 }
 
@@ -110,7 +111,7 @@ f32 NightAngle(const Lake& lake, f32 hours) {
     return kPi - std::fabs(2.0f * sun - kPi);
 }
 
-bool TimedFishingDay() { return gCareerHooks.GameMode() != 0; }
+bool TimedFishingDay() { return gSession.GameMode() != 0; }
 
 // The terrain measures its distances with the fast length, which reads up to
 // this much long (a squared length just under an odd power of two).
@@ -547,7 +548,7 @@ void PickSeasonalConditions() {
     i32 low = blend(w[kRowAAirLow], s[kRowAAirLow]);
     i32 high = blend(w[kRowAAirHigh], s[kRowAAirHigh]);
     i32 current = (low + high) / 2;
-    if (gCareerHooks.GameMode() == 0) {
+    if (gSession.GameMode() == 0) {
         current += GetRandom() % 20 - 10;
     } else {
         high += GetRandom() % 20 - 10;
@@ -604,7 +605,7 @@ void InitLakeClock(bool keepTime) {
         clock.SetRunning(false, true);
         clock.SetTimeOfDay(sunrise);
         lake.sunrise = {clock.hour, clock.minute, clock.second, clock.millisecond};
-        if (gCareerHooks.GameMode() != 0) {
+        if (gSession.GameMode() != 0) {
             const i32 hour = clock.minute >= 30 ? clock.hour + 1 : clock.hour;
             clock.SetTime(hour, 0, 0, 0);
             clock.AddTime(0, extra, 0, 0);

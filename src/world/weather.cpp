@@ -9,6 +9,7 @@
 #include <numbers>
 
 #include "app/gamehooks.h"
+#include "applib/sessionfacts.h"
 #include "base/random.h"
 #include "core/stream.h"
 #include "world/lakeview.h"
@@ -53,8 +54,8 @@ constexpr u32 kRecordHeader = 8;
 
 f32 Uniform() { return static_cast<f32>(GetRandom() % 1000) * 0.001f; }
 
-bool Networked() { return gAppNetHooks.NetworkGameInProgress(); }
-bool Hosting() { return gAppNetHooks.IsGameHost(); }
+bool Networked() { return gSession.network.inProgress; }
+bool Hosting() { return gSession.network.host; }
 
 bool ReceivedDuration(f32 seconds) {
     return seconds >= kWeatherNetDurationMin && seconds <= kWeatherNetDurationMax;

@@ -22,10 +22,12 @@
 #include "applib/menudraw.h"
 #include "applib/menupopup.h"
 #include "applib/palette.h"
+#include "applib/sessionfacts.h"
 #include "base/gsfile.h"
 #include "gsv/gsv_writer.h"
 #include "mkdata/mkdata.h"
 #include "platform/win/user_menu.h"
+#include "support/fresh_state.h"
 #include "wiring/answers.h"
 
 namespace {
@@ -82,7 +84,6 @@ int Count(const GSMenuItem* first) {
 }
 
 struct Hooked {
-    bool lobby = false;
     i32 casterGender = -1;
     i32 playerGender = 0;
     std::vector<u32> commands;
@@ -94,7 +95,6 @@ protected:
     void SetUp() override {
         MainWindowTest::SetUp();
         gHooked = &hooked;
-        gAppNetHooks.NetworkGameStarted = [] { return gHooked->lobby; };
         gFishingHooks.CasterExists = [] { return gHooked->casterGender >= 0; };
         gFishingHooks.CasterGender = [] { return gHooked->casterGender; };
         gCareerHooks.PlayerGender = [] { return gHooked->playerGender; };
@@ -107,7 +107,6 @@ protected:
         EXPECT_EQ(win::layer::LiveMenuCount(), menusBefore) << "every Windows menu made was destroyed";
         CloseVolume(0);
         gFishingHooks = AppFishingHooks{};
-        gAppNetHooks = AppNetHooks{};
         gCareerHooks = AppCareerHooks{};
         gOpenGLFullScreenReady = 0;
         gHooked = nullptr;
@@ -142,6 +141,7 @@ protected:
     }
 
     Hooked hooked;
+    FreshState<SessionFacts> freshSession{gSession};
     std::size_t menusBefore = 0;
 };
 
@@ -658,7 +658,7 @@ TEST_F(ProgramMenuTest, InGameItemsFollowTheFlagsAndTheLobbyAndGenderAlways) {
             for (u32 id : inGame) gProgramMenu->EnableMenuItem(id, before ? win::MF_GRAYED : 0, 0);
             const u32 options = gProgramMenu->GetSubMenu(kOptionsPosition, 0);
             gProgramMenu->EnableMenuItem(kReelSpeedPosition, GSMENU_BYPOSITION | (before ? 1u : 0u), options);
-            hooked.lobby = c.lobby;
+            gSession.network.online = c.lobby;
             hooked.casterGender = c.caster;
             hooked.playerGender = c.player;
             UpdateGameMenuItems(c.flags);

@@ -11,6 +11,7 @@
 #include "app/mainwin_fixture.h"
 #include "app/tooltips.h"
 #include "applib/gstext.h"
+#include "applib/sessionfacts.h"
 #include "base/names.h"
 #include "engine3d/buffer3d.h"
 #include "font/gsf_writer.h"
@@ -19,6 +20,7 @@
 #include "platform/win/kernel.h"
 #include "platform/win/user.h"
 #include "platform/win/win_layer.h"
+#include "support/fresh_state.h"
 
 using namespace mainwintest;
 
@@ -86,10 +88,9 @@ struct Game {
     i32 mode = 0;
     bool network = false;
     bool host = true;
-    bool tournament = false;
     i32 format = 0;
     i32 hole = 0;
-    i32 day = 0;
+    i32 day = 0;  // 0: no tournament running
     i32 days = 1;
     bool final = false;
 };
@@ -97,19 +98,15 @@ Game* gGame = nullptr;
 
 void InstallGame(Game* game) {
     gGame = game;
-    gCareerHooks.GameMode = [] { return gGame->mode; };
-    gCareerHooks.TournamentActive = [] { return gGame->tournament; };
-    gCareerHooks.TournamentHole = [] { return gGame->hole; };
-    gCareerHooks.TournamentDay = [] { return gGame->day; };
-    gCareerHooks.TournamentSettings = [] {
-        TournamentDefaults s;
-        s.format = gGame->format;
-        s.numberOfDays = gGame->days;
-        return s;
-    };
+    gSession.chosenMode = game->mode;
+    gSession.network.inProgress = game->network;
+    gSession.network.tournament = game->network && game->mode == 1 ? 1 : 0;
+    gSession.network.host = game->host;
+    gSession.tournament.holeMoves = static_cast<u32>(game->hole);
+    gSession.tournament.day = static_cast<u32>(game->day);
+    gSession.tournamentSettings.format = game->format;
+    gSession.tournamentSettings.days = game->days;
     gCareerHooks.StandingsFinal = [] { return gGame->final; };
-    gAppNetHooks.NetworkGameInProgress = [] { return gGame->network; };
-    gAppNetHooks.IsGameHost = [] { return gGame->host; };
 }
 
 struct TextIdCase {
@@ -120,13 +117,13 @@ struct TextIdCase {
 };
 
 TEST(ToolTipText, IdFollowsGameModeNetworkRoleAndTournamentDay) {
-    Game holesLastDay{1, false, true, true, 1, 3, 2, 2, false};
+    Game holesLastDay{1, false, true, 1, 3, 2, 2, false};
     Game holesHole4 = holesLastDay;
     holesHole4.hole = 4;
     Game holesFirstDay = holesLastDay;
     holesFirstDay.day = 1;
     Game holesNotRunning = holesLastDay;
-    holesNotRunning.tournament = false;
+    holesNotRunning.day = 0;
     Game standardLastDay = holesLastDay;
     standardLastDay.format = 0;
     Game careerHolesLastDay = holesLastDay;
@@ -159,6 +156,7 @@ TEST(ToolTipText, IdFollowsGameModeNetworkRoleAndTournamentDay) {
         {"standings not final", 25500, Game{}, 25500},
         {"any other control", 10001, final, 10001},
     };
+    const FreshState<SessionFacts> fresh(gSession);
     for (const TextIdCase& c : cases) {
         SCOPED_TRACE(c.what);
         Game game = c.game;
@@ -166,7 +164,6 @@ TEST(ToolTipText, IdFollowsGameModeNetworkRoleAndTournamentDay) {
         EXPECT_EQ(ToolTipTextId(c.control), c.expected);
     }
     gCareerHooks = AppCareerHooks{};
-    gAppNetHooks = AppNetHooks{};
     gGame = nullptr;
 }
 

@@ -12,6 +12,7 @@
 #include "applib/settings.h"
 #include "career/player.h"
 #include "platform/win/win_layer.h"
+#include "support/session_facts.h"
 #include "support/tempdir.h"
 #include "world/lakedata.h"
 
@@ -48,6 +49,9 @@ protected:
         WriteHostFile(dir.Host("SaveGames/" + name), bytes);
     }
 
+    // The session's record as the program starts (the game played, the
+    // network game), for the test's life.
+    FreshState<SessionFacts> freshSession{gSession};
     TempDir dir{true};
     LakeData lake;
 };

@@ -114,7 +114,7 @@ protected:
         gScreenHooks = AppScreenHooks{};
         gCircuit = Circuit{};
         SetFrontEndGameType(0);
-        gTournamentSettings = TournamentSettings{};
+        gSession.tournamentSettings = TournamentSettings{};
         TournamentTest::TearDown();
     }
     // The small lake "Pond" (start point 100, 100) entered, a boat on it.
@@ -153,9 +153,9 @@ TEST_F(CareerHooksFlowTest, TheNextDayStartsANewMorningOnTheLakeADayLater) {
         SCOPED_TRACE(c.what);
         gFlowLog.steps.clear();
         gFlowLog.conditions.clear();
-        gTournamentSettings.format = c.format;
-        gTournamentSettings.days = 3;
-        gTournament.day = c.day;
+        gSession.tournamentSettings.format = c.format;
+        gSession.tournamentSettings.days = 3;
+        gTournament.facts->day = c.day;
         world::Lake& lake = *world::gLake;
         WorldClock& clock = lake.weather.clock;
         clock.SetDate(30, 6, 1999, 0);
@@ -246,13 +246,13 @@ TEST_F(CareerHooksFlowTest, TheNetworkQuestionAsksWithTheGamesOwnTexts) {
 // and its town, not a town and the next angler's name.
 TEST_F(CareerHooksFlowTest, StartingTheConditionsSetsASingleTournamentUp) {
     UnloadText(kNpcNamesFirstId);  // no screen has loaded it yet
-    std::snprintf(gPlayer.name, sizeof gPlayer.name, "Dana Reel");
-    gTournamentSettings.species = 1;
+    std::snprintf(gPlayer.facts->name, sizeof gPlayer.facts->name, "Dana Reel");
+    gSession.tournamentSettings.species = 1;
     LakeConditions record{};
     gLakeScreenHooks.SetupTournament(49, record);
-    EXPECT_EQ(gTournament.day, 1u);
+    EXPECT_EQ(gTournament.facts->day, 1u);
     EXPECT_EQ(gTournament.fieldCount, static_cast<i32>(kFieldSize));
-    EXPECT_EQ(gTournament.minimumWeight, MinimumWeightFor(1));
+    EXPECT_EQ(gTournament.facts->minimumWeight, MinimumWeightFor(1));
     EXPECT_EQ(gTournament.competitors[0].name, "Dana Reel");
     // The fixture's table: "Man"/"Town" pairs, then "Woman"/"City" pairs.
     auto starts = [](const char* text, const char* a, const char* b) {
@@ -271,7 +271,7 @@ TEST_F(CareerHooksFlowTest, StartingTheConditionsSetsASingleTournamentUp) {
 TEST_F(CareerHooksFlowTest, ASavedGameReadBackIsOfItsOwnKind) {
     for (i32 kind : {2, 1, 0}) {
         career::SavedGameParts().SetGameKind(kind);
-        EXPECT_EQ(FrontEndGameType(), kind);
+        EXPECT_EQ(gSession.chosenMode, kind);
     }
 }
 
@@ -298,11 +298,11 @@ TEST_F(CareerHooksFlowTest, AReadGameGoesOnAtItsScreenWithThePanelClosed) {
 TEST_F(CareerHooksFlowTest, TheFinalHolesDayMovesBoatAndClockFromHoleToHoleThenWeighsIn) {
     EnterPond();
     SoundRecorder sound;
-    gTournamentSettings.format = kFormatHoles;
-    gTournamentSettings.days = 3;
-    gTournament.day = 3;
+    gSession.tournamentSettings.format = kFormatHoles;
+    gSession.tournamentSettings.days = 3;
+    gTournament.facts->day = 3;
     for (u32 k = 0; k < kHoleCount; ++k) gTournament.holes[k] = k;
-    gTournament.holeMoves = 1;
+    gTournament.facts->holeMoves = 1;
     world::Lake& lake = *world::gLake;
     lake.fishingStart = {10, 0, 0, 0};
     lake.fishingEnd = {11, 30, 0, 0};
@@ -310,7 +310,7 @@ TEST_F(CareerHooksFlowTest, TheFinalHolesDayMovesBoatAndClockFromHoleToHoleThenW
 
     fishing::gFishingLoopHooks.CheckEndOfDay();
 
-    EXPECT_EQ(gTournament.holeMoves, 2u);
+    EXPECT_EQ(gTournament.facts->holeMoves, 2u);
     EXPECT_EQ(gTournament.currentHole, 1u);
     EXPECT_EQ(fishing::gBoat->position.x, 210.0f);
     EXPECT_EQ(fishing::gBoat->position.y, 300.0f);
@@ -322,10 +322,10 @@ TEST_F(CareerHooksFlowTest, TheFinalHolesDayMovesBoatAndClockFromHoleToHoleThenW
     EXPECT_EQ(tournamentGame.ClockNow(), (DayTime{11, 30, 0, 0}));
     EXPECT_EQ(std::count(sound.stopped.begin(), sound.stopped.end(), 1000), 1);
     EXPECT_EQ(gFlowLog.steps, std::vector<std::string>{"normal controls"});
-    EXPECT_EQ(gCareerHooks.TournamentHole(), 2);
+    EXPECT_EQ(gSession.tournament.holeMoves, 2u);  // what the other layers read
 
     // After the fifth hole the day is over.
-    gTournament.holeMoves = 5;
+    gTournament.facts->holeMoves = 5;
     fishing::gFishingLoopHooks.CheckEndOfDay();
     EXPECT_EQ(gFlowLog.steps,
               (std::vector<std::string>{"normal controls", "normal controls", "panel closed", "final standings"}));
@@ -359,18 +359,14 @@ TEST_F(CareerHooksFlowTest, TheWeighInReadsAndEmptiesTheLiveWell) {
 }
 
 TEST_F(CareerHooksFlowTest, TheShellAndTheFishingLoopSeeTheRunningTournament) {
-    gTournamentSettings = TournamentSettings{2, 4, kFormatElimination, 48};
-    EXPECT_EQ(fishing::gFishingLoopHooks.TournamentFormat(), kFormatElimination);
-    EXPECT_EQ(fishing::gFishingLoopHooks.TournamentDays(), 4);
-    EXPECT_EQ(fishing::gFishingLoopHooks.DayLengthDivisor(), 48);
-    EXPECT_FALSE(gCareerHooks.TournamentActive());
+    EXPECT_FALSE(gSession.TournamentActive());
     EXPECT_FALSE(gTournament.Running());
-    gTournament.day = 2;
-    EXPECT_TRUE(gCareerHooks.TournamentActive());
+    gTournament.facts->day = 2;
+    EXPECT_TRUE(gSession.TournamentActive());
     EXPECT_TRUE(gTournament.Running());
     // Going back to the main menu ends it: its day goes back to none.
-    gTournament.day = 0;
-    EXPECT_FALSE(gCareerHooks.TournamentActive());
+    gTournament.facts->day = 0;
+    EXPECT_FALSE(gSession.TournamentActive());
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ protected:
         gLakeScreenHooks = lakeHooks;
         gScreenHooks = AppScreenHooks{};
         gTournament = Tournament{};
-        gTournamentSettings = TournamentSettings{};
+        gSession.tournamentSettings = TournamentSettings{};
         gSavedDeadline = DayTime{};
         gSavedGame = SavedGameState{};
         lakeselect::ResetLakeSelectForTesting();
@@ -143,9 +143,9 @@ TEST_F(CareerStateHooksTest, TheFinalHolesDayWeighsInAtTheDeadlineSavedTheDayBef
                          Case{"Standard, last day", kFormatStandard, 3, 3, false},
                          Case{"no tournament", kFormatHoles, 3, 0, false}}) {
         SCOPED_TRACE(c.what);
-        gTournamentSettings.format = c.format;
-        gTournamentSettings.days = c.days;
-        gTournament.day = c.day;
+        gSession.tournamentSettings.format = c.format;
+        gSession.tournamentSettings.days = c.days;
+        gTournament.facts->day = c.day;
         i32 hour = -1, minute = -1;
         EXPECT_EQ(gLakeScreenHooks.FinalDayWeighIn(&hour, &minute), c.final);
         if (c.final) {
@@ -167,7 +167,7 @@ TEST_F(CareerStateHooksTest, TheSlidersValuesBecomeThePlayersAndTheMenuLevelReac
     // player through both hooks.
     lakeselect::ScreenState& screen = lakeselect::LakeSelectState();
     lakeselect::LakeSelectHandler(lakeselect::kSkillMedium, 0);
-    EXPECT_EQ(gPlayer.skillLevel, 1u);
+    EXPECT_EQ(gPlayer.facts->skillLevel, 1u);
     EXPECT_EQ(gPlayer.experience[0], 50);
     EXPECT_EQ(gPlayer.experienceTotal, 50u);
     for (i32 i = 0; i < 9; ++i) screen.skills.values[i] = values[i];

@@ -24,7 +24,7 @@ protected:
         loopHooks = fishing::gFishingLoopHooks;
         lakeHooks = gLakeScreenHooks;
         shellHooks = gCareerHooks;
-        settings = career::gTournamentSettings;
+        settings = gSession.tournamentSettings;
         wiring::WireScreensFromCareer();
         wiring::WireFishingFromCareer();
         wiring::WireAppFromCareer();
@@ -34,14 +34,14 @@ protected:
         fishing::gFishingLoopHooks = loopHooks;
         gLakeScreenHooks = lakeHooks;
         gCareerHooks = shellHooks;
-        career::gTournamentSettings = settings;
+        gSession.tournamentSettings = settings;
         career::gTournamentSettingsChanged = false;
         career::gTournament = career::Tournament{};
     }
     fishing::FishingLoopHooks loopHooks;
     LakeScreenHooks lakeHooks;
     AppCareerHooks shellHooks;
-    career::TournamentSettings settings;
+    TournamentSettings settings;
 };
 
 TEST_F(CareerHooksTest, AnEventBecomesTheTournamentsThreeDaysFromTheFirst) {
@@ -57,7 +57,7 @@ TEST_F(CareerHooksTest, AnEventBecomesTheTournamentsThreeDaysFromTheFirst) {
         SCOPED_TRACE(testing::Message() << "format " << c.format << " species " << c.species);
         career::gTournament = career::Tournament{};
         career::gTournament.fieldCount = 7;
-        career::gTournamentSettings = career::TournamentSettings{};
+        gSession.tournamentSettings = TournamentSettings{};
         career::gTournamentSettingsChanged = false;
         event.format = static_cast<u32>(c.format);
         event.speciesGroup = static_cast<u32>(c.species);
@@ -66,18 +66,18 @@ TEST_F(CareerHooksTest, AnEventBecomesTheTournamentsThreeDaysFromTheFirst) {
         EXPECT_STREQ(career::gTournament.title, "Sample Lake");
         EXPECT_EQ(career::gTournament.eventDate[0], 1999u);
         EXPECT_EQ(career::gTournament.eventDate[4], 318u);
-        EXPECT_EQ(career::gTournamentSettings.format, c.format);
-        EXPECT_EQ(career::gTournamentSettings.species, c.species);
-        EXPECT_EQ(career::gTournament.minimumWeight, career::MinimumWeightFor(c.species));
-        EXPECT_EQ(career::gTournamentSettings.days, 3);
-        EXPECT_EQ(career::gTournament.day, 1u);
+        EXPECT_EQ(gSession.tournamentSettings.format, c.format);
+        EXPECT_EQ(gSession.tournamentSettings.species, c.species);
+        EXPECT_EQ(career::gTournament.facts->minimumWeight, career::MinimumWeightFor(c.species));
+        EXPECT_EQ(gSession.tournamentSettings.days, 3);
+        EXPECT_EQ(career::gTournament.facts->day, 1u);
         EXPECT_EQ(career::gTournament.fieldCount, static_cast<i32>(career::kFieldSize));
     }
 }
 
 TEST_F(CareerHooksTest, TheSavedGameWritesTheTournamentsOwnRecord) {
-    career::gTournament.minimumWeight = 123;
-    career::gTournament.day = 2;
+    career::gTournament.facts->minimumWeight = 123;
+    career::gTournament.facts->day = 2;
     std::vector<u8> direct(16384), hooked(16384);  // a full field is over 5 KB
     MemRWStream a(static_cast<u32>(direct.size()), direct.data());
     MemRWStream b(static_cast<u32>(hooked.size()), hooked.data());

@@ -67,9 +67,9 @@ protected:
         wiring::WireAppFromCareer();
         wiring::WireAppFromScreens();
         gCircuit = Circuit{keptLake};
-        gCareerHooks.GameMode = [] { return 2; };
+        PlayGameKind(2);
         InstallRunHooks();
-        std::snprintf(gPlayer.name, sizeof gPlayer.name, "Sam Shore");
+        std::snprintf(gPlayer.facts->name, sizeof gPlayer.facts->name, "Sam Shore");
         std::snprintf(gPlayer.city, sizeof gPlayer.city, "Elk Bend");
         std::snprintf(gPlayer.state, sizeof gPlayer.state, "MT");
         careertest::InstallLake(dir, {"Every", true, {{0, 100}, {4, 100}}, 1}, 500);
@@ -120,9 +120,9 @@ protected:
         for (i32 day = 1; day <= 3; ++day) {
             gLog.liveWell = catches;
             ShowStandings(true);
-            const u32 before = gTournament.day;
+            const u32 before = gTournament.facts->day;
             InitStandings(nullptr, nullptr);
-            if (gTournament.day == before) InitStandings(nullptr, nullptr);
+            if (gTournament.facts->day == before) InitStandings(nullptr, nullptr);
             if (day < 3) {
                 InitTournamentStatus(nullptr, nullptr);
                 TournamentStatusHandler(25654, 0);
@@ -211,7 +211,7 @@ TEST_F(CareerRunTest, FiveEventsFromTheOptionsToTheHallOfFameAndTheSameAfterALoa
     for (i32 event = 0; event < 3; ++event) {
         SCOPED_TRACE(event);
         EXPECT_EQ(gCircuit.currentEvent, event);
-        EXPECT_EQ(gTournament.day, 1u);
+        EXPECT_EQ(gTournament.facts->day, 1u);
         FishEvent(Catches());
         EXPECT_EQ(ControlText(25503), "FINAL");
         EXPECT_EQ(ControlText(25518), "DAY 3 OF 3");

@@ -33,7 +33,6 @@ struct FlowLog {
     std::vector<i32> awards;
     std::vector<i32> conditions;
     i32 mainMenus = 0, careerScreens = 0, qualifiers = 0, statusScreens = 0;
-    i32 gameMode = 0;
 };
 FlowLog gFlow;
 
@@ -50,8 +49,7 @@ protected:
         h.showTournamentStatus = [] { ++gFlow.statusScreens; };
         h.openLakeConditions = [](i32 context) { gFlow.conditions.push_back(context); };
         h.openMainMenu = [] { ++gFlow.mainMenus; };
-        gCareerHooks.GameMode = [] { return gFlow.gameMode; };
-        std::snprintf(gPlayer.name, sizeof gPlayer.name, "Dana Reel");
+        std::snprintf(gPlayer.facts->name, sizeof gPlayer.facts->name, "Dana Reel");
         std::snprintf(gPlayer.city, sizeof gPlayer.city, "Marlow");
         std::snprintf(gPlayer.state, sizeof gPlayer.state, "OK");
         // A field of computer anglers with the player in slot 7.
@@ -89,14 +87,14 @@ protected:
 };
 
 TEST_F(CareerFlowTest, FinishedTournamentEntersTheHallOnceAndAlwaysReachesTheMainMenu) {
-    gTournamentSettings.days = 2;
-    gTournamentSettings.species = 1;
-    gTournament.day = 3;
+    gSession.tournamentSettings.days = 2;
+    gSession.tournamentSettings.species = 1;
+    gTournament.facts->day = 3;
     TournamentStatusContinue();
-    EXPECT_EQ(gTournament.day, 0u);
+    EXPECT_EQ(gTournament.facts->day, 0u);
     EXPECT_EQ(gFlow.mainMenus, 1);
     // The same result on the status screen once more adds nothing.
-    gTournament.day = 3;
+    gTournament.facts->day = 3;
     TournamentStatusContinue();
     const std::vector<HallEntry> hall = Hall();
     ASSERT_EQ(hall.size(), 1u);
@@ -109,24 +107,24 @@ TEST_F(CareerFlowTest, FinishedTournamentEntersTheHallOnceAndAlwaysReachesTheMai
 
 TEST_F(CareerFlowTest, AResultTheHallRefusesStillLeadsToTheMainMenu) {
     for (int i = 0; i < 10; ++i) ASSERT_TRUE(gHallOfFame.AddEntry("Best", "Town", true, 0, 0, 900 + i, 0, 0));
-    gTournamentSettings.days = 1;
-    gTournament.day = 2;
+    gSession.tournamentSettings.days = 1;
+    gTournament.facts->day = 2;
     TournamentStatusContinue();
     EXPECT_EQ(gFlow.mainMenus, 1);
     EXPECT_EQ(Hall().size(), 10u);
 }
 
 TEST_F(CareerFlowTest, TheNextDayOpensTheConditionsInSinglePlay) {
-    gTournamentSettings.days = 3;
-    gTournament.day = 2;
+    gSession.tournamentSettings.days = 3;
+    gTournament.facts->day = 2;
     TournamentStatusContinue();
     EXPECT_EQ(gFlow.conditions, std::vector<i32>{kSinglePlayerContext});
     EXPECT_EQ(gFlow.mainMenus, 0);
 }
 
 TEST_F(CareerFlowTest, TheLeaderAfterTheFourthEventSeesTheClassicAwardOnce) {
-    gFlow.gameMode = 2;
-    gTournament.day = 4;
+    PlayGameKind(2);
+    gTournament.facts->day = 4;
     gCircuit.currentEvent = 3;
     PlayerPoints(5000);
     ShowCareerStandings(true);
@@ -148,9 +146,9 @@ TEST_F(CareerFlowTest, TheFinalEventAwardsTheTopThreeAndEndsInTheHall) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.points);
         gFlow = FlowLog{};
-        gFlow.gameMode = 2;
+        PlayGameKind(2);
         freshScreens.Restart();
-        gTournament.day = 4;
+        gTournament.facts->day = 4;
         gCircuit.currentEvent = 4;
         PlayerPoints(c.points);
         // The standings screen kept the place from the last sort.
@@ -225,7 +223,7 @@ TEST_F(CareerFlowTest, CareerOptionsStoreVaryingChoicesInTheCircuit) {
     CareerOptionsHandler(20513, 0);
     CareerOptionsHandler(20513, 0);
     EXPECT_EQ(ControlText(20513), "Hard");
-    EXPECT_EQ(gPlayer.skillLevel, 2u);
+    EXPECT_EQ(gPlayer.facts->skillLevel, 2u);
     CareerOptionsHandler(20509, 0);
     EXPECT_EQ(gCircuit.speciesSetting, kRandomSpeciesGroup);
     EXPECT_EQ(gCircuit.formatSetting, kRandomFormat);
@@ -240,7 +238,7 @@ TEST_F(CareerFlowTest, AwardsPlayTheMovieThenSpellTheNameAndMoveOnTenSecondsLate
         movies.emplace_back(path);
         win::layer::AdvanceVirtualTime(4000);  // the movie plays synchronously
     };
-    std::snprintf(gPlayer.name, sizeof gPlayer.name, "Jo Ra");
+    std::snprintf(gPlayer.facts->name, sizeof gPlayer.facts->name, "Jo Ra");
     const bool wasVirtual = win::layer::VirtualClockInUse();
     const u32 wasTime = win::timeGetTime();
     win::layer::UseVirtualClock(true);
@@ -275,12 +273,12 @@ TEST_F(CareerFlowTest, TheShellsTournamentSettingsReachTheScreens) {
     d.hideRules = true;
     d.dayLength = 40;
     career::StoreTournamentDefaults(d);
-    EXPECT_EQ(gTournamentSettings.format, 1);
-    EXPECT_EQ(gTournamentSettings.days, 3);
-    EXPECT_EQ(gTournamentSettings.species, 2);
-    EXPECT_EQ(gTournamentSettings.dayLength, 40);
+    EXPECT_EQ(gSession.tournamentSettings.format, 1);
+    EXPECT_EQ(gSession.tournamentSettings.days, 3);
+    EXPECT_EQ(gSession.tournamentSettings.species, 2);
+    EXPECT_EQ(gSession.tournamentSettings.dayLength, 40);
     EXPECT_TRUE(gCareerScreens.hideRules);
-    const TournamentDefaults back = gCareerHooks.TournamentSettings();
+    const TournamentDefaults back = career::app_career_hooks::TournamentSettings();
     EXPECT_EQ(back.numberOfDays, 3);
     EXPECT_TRUE(back.hideRules);
     EXPECT_EQ(TimeLimitIndex(back.dayLength), 1);
@@ -313,8 +311,8 @@ TEST_F(CareerFlowTest, GoingToTheWeighInAsksOutsideNetworkGamesAndNeedsATourname
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         log.clear();
-        gTournament.day = c.day;
-        gLog.network = c.network;
+        gTournament.facts->day = c.day;
+        gSession.network.inProgress = c.network;
         travel = c.travel;
         GoToWeighIn();
         EXPECT_EQ(log, c.expected);
@@ -363,19 +361,19 @@ TEST_F(CareerFlowTest, TournamentChoicesAreStoredCheckedAndWritten) {
         {51033, "DayLength", "24", 51030, 51033, &TournamentSettings::dayLength, 24},
     };
     // The starting marks, as start-up sets them from the defaults.
-    gTournamentSettings = TournamentSettings{};
+    gSession.tournamentSettings = TournamentSettings{};
     for (u32 id : {51200u, 51208u, 55071u, 51032u}) menu.CheckMenuItem(id, win::MF_CHECKED, 0);
     for (const Choice& c : choices) {
         SCOPED_TRACE(c.command);
         ChooseTournamentOption(static_cast<CommandId>(c.command));
-        EXPECT_EQ(gTournamentSettings.*c.field, c.value);
+        EXPECT_EQ(gSession.tournamentSettings.*c.field, c.value);
         EXPECT_EQ(ini(c.key), c.written);
         EXPECT_EQ(checkedIn(c.first, c.last), std::vector<u32>{c.command});
     }
 
     // 51030 has no item but is honoured: five minutes, factor 96.
     ChooseTournamentOption(CommandId::kFirstDayLength);
-    EXPECT_EQ(gTournamentSettings.dayLength, 96);
+    EXPECT_EQ(gSession.tournamentSettings.dayLength, 96);
     EXPECT_EQ(ini("DayLength"), "96");
     EXPECT_TRUE(checkedIn(51031, 51033).empty());
 
@@ -405,9 +403,9 @@ TEST_F(CareerFlowTest, TheShellAsksTheGamesKindDayAndEventOfTheScreens) {
         i32 dayAsked, eventAsked;
     };
     for (const Case& c : {Case{0, -1, 0, 0}, Case{1, 0, 1, 0}, Case{3, 2, 3, 2}, Case{2, 4, 2, 4}}) {
-        gTournament.day = c.day;
+        gTournament.facts->day = c.day;
         gCircuit.currentEvent = c.event;
-        EXPECT_EQ(gCareerHooks.TournamentDay(), c.dayAsked) << c.day;
+        EXPECT_EQ(gSession.tournament.day, static_cast<u32>(c.dayAsked)) << c.day;
         EXPECT_EQ(gCareerHooks.CareerEventIndex(), c.eventAsked) << c.event;
     }
 }

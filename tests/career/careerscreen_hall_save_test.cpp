@@ -58,7 +58,7 @@ TEST_F(SaveScreenTest, NothingToSaveWithoutChangesOrWhenTheQueryIsOff) {
 
 TEST_F(SaveScreenTest, PrefilledDescriptionNumbersOnAndATypedMatchTargetsItsFile) {
     OnLakeMarlow();
-    std::snprintf(gPlayer.name, sizeof gPlayer.name, "Amy");
+    std::snprintf(gPlayer.facts->name, sizeof gPlayer.facts->name, "Amy");
     PrepareSaveScreen(1);
     EXPECT_EQ(SaveDescription(), "Lake Marlow #1");
     PutSaveFile("Kovra3D001.TOU", careertest::SavedGame("Amy", "Lake Marlow #1"));
@@ -97,9 +97,6 @@ TEST_F(SaveScreenTest, OnlyASoloTripWithoutANameAsksForTheName) {
         {true, "sam", 0, 1},
     };
     static i32 asked = 0;
-    static bool network = false;
-    gAppNetHooks.NetworkGameInProgress = [] { return network; };
-    gCareerHooks.GameMode = [] { return 0; };
     OnLakeMarlow();
     gSaveScreenHooks.NamePlayer = [] {
         ++asked;
@@ -107,9 +104,9 @@ TEST_F(SaveScreenTest, OnlyASoloTripWithoutANameAsksForTheName) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.network ? "network" : "solo") << ", name \"" << c.name << "\"");
-        network = c.network;
+        gSession.network.inProgress = c.network;
         asked = 0;
-        std::snprintf(gPlayer.name, sizeof gPlayer.name, "%s", c.name);
+        std::snprintf(gPlayer.facts->name, sizeof gPlayer.facts->name, "%s", c.name);
         MarkGameChanged();
         const i32 result = ShowSaveGame(false);
         EXPECT_EQ(asked, c.asked);

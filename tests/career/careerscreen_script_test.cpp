@@ -45,7 +45,7 @@ protected:
         gScript = ScriptLog{};
         freshScreens.screens.openLakeConditions = [](i32 c) { gScript.conditions.push_back(c); };
         freshScreens.screens.openMainMenu = [] { ++gScript.mainMenus; };
-        std::snprintf(gPlayer.name, sizeof gPlayer.name, "Sam Shore");
+        std::snprintf(gPlayer.facts->name, sizeof gPlayer.facts->name, "Sam Shore");
         std::snprintf(gPlayer.city, sizeof gPlayer.city, "Elk Bend");
         std::snprintf(gPlayer.state, sizeof gPlayer.state, "MT");
         WriteTable("TournamentRules.gst", {"Rules", "A %D day %F event for %T. ", "Keep %M fish.%X Not shown."});
@@ -67,9 +67,9 @@ protected:
     static void FishDay(const std::vector<WeighFish>& catches) {
         gLog.liveWell = catches;
         ShowStandings(true);
-        const u32 day = gTournament.day;
+        const u32 day = gTournament.facts->day;
         InitStandings(nullptr, nullptr);
-        if (gTournament.day == day) InitStandings(nullptr, nullptr);  // the final layout's pass
+        if (gTournament.facts->day == day) InitStandings(nullptr, nullptr);  // the final layout's pass
     }
     static Outcome LastDay() {
         InitRandom();  // the same draws from here in both runs
@@ -96,17 +96,17 @@ TEST_F(CareerScriptTest, ThreeDaysFromTheOptionsToTheHallOfFame) {
     TournamentOptionsHandler(25360, 0);
     EXPECT_EQ(ControlText(25360), "3");
     TournamentOptionsHandler(25354, 0);
-    EXPECT_EQ(gTournamentSettings.days, 3);
+    EXPECT_EQ(gSession.tournamentSettings.days, 3);
     EXPECT_EQ(gScript.conditions, std::vector<i32>{kSinglePlayerContext});
 
     gTournament.Setup(0);
-    gTournament.day = 1;
+    gTournament.facts->day = 1;
     InitTournamentRules(nullptr, nullptr);
     EXPECT_EQ(ControlText(25306), "A 3 day STANDARD event for BLACK BASS. Keep 14-ounce fish.");
 
     FishDay({{0, 80, 0}, {0, 52, 0}});
     EXPECT_EQ(ControlText(25518), "DAY 1 OF 3");
-    EXPECT_EQ(gTournament.day, 2u);
+    EXPECT_EQ(gTournament.facts->day, 2u);
     InitTournamentStatus(nullptr, nullptr);
     EXPECT_EQ(ControlText(25653), "Day 2: " + OrdinalText(gCareerScreens.playerPlace + 1) + ".");
     FishDay({{0, 95, 0}});
@@ -185,6 +185,6 @@ TEST_F(CareerScriptTest, OnlyAChangedSettingShowsTheHiddenRulesAgain) {
         for (u32 id : c.clicks) TournamentOptionsHandler(id, 0);
         TournamentOptionsHandler(25354, 0);
         EXPECT_EQ(gTournamentSettingsChanged, c.changed);
-        gTournamentSettings = TournamentSettings{};
+        gSession.tournamentSettings = TournamentSettings{};
     }
 }

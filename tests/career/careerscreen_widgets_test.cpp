@@ -292,7 +292,7 @@ TEST_F(SampleScreen, TheQualifiersCutThePlayersNameToTheReferenceControl) {
         gTournament = Tournament{};
         ASSERT_NE(LoadText(kNpcNamesFirstId, kNpcNamesFile, 0), nullptr);
         for (u32 i = 1; i < kFieldSize; ++i) gTournament.competitors[i].nameId = kNpcNamesFirstId + 1 + i;
-        std::snprintf(gPlayer.name, sizeof gPlayer.name, "%s", name);
+        std::snprintf(gPlayer.facts->name, sizeof gPlayer.facts->name, "%s", name);
         gCareerScreens.playerPlace = 0;
         InitCareerQualifiers(nullptr, nullptr);
         auto* reference = dynamic_cast<MyEditButton*>(FindButton(25453));
@@ -327,7 +327,7 @@ protected:
         gAnswer = 1;
         gQuestions.clear();
         DialogResult = -1;
-        std::snprintf(gPlayer.name, sizeof gPlayer.name, "Amy");
+        std::snprintf(gPlayer.facts->name, sizeof gPlayer.facts->name, "Amy");
         // A lake entered with its fish, so that a game can be written.
         SetCurrentLakeData(nullptr);
         careertest::InstallLake(dir, {"MarlowLakes", true, {{0, 120}}, 1}, 700);

@@ -205,9 +205,9 @@ TEST_F(CircuitTest, EventsStartInTurnAndTheSixthChangesNothing) {
     Install({kEvery});
     ASSERT_TRUE(SetupCircuit(0, 1, Date(2026, 2, 14)));
     gCalls.log.clear();
-    career::gPlayer.skillLevel = 0;
+    career::gPlayer.facts->skillLevel = 0;
     for (i32 i = 0; i < 5; ++i) ASSERT_TRUE(gCircuit.StartNextEvent()) << i;
-    EXPECT_EQ(career::gPlayer.skillLevel, 1u);
+    EXPECT_EQ(career::gPlayer.facts->skillLevel, 1u);
     const std::vector<std::string> expected = {
         "enter Every", "setup 49", "apply Every Lake", "enter Every", "next", "apply Every Lake",
         "enter Every", "next",     "apply Every Lake", "enter Every", "next", "apply Every Lake",

@@ -14,6 +14,7 @@
 #include "fishing/fish.h"
 #include "fishing/species.h"
 #include "fishing/strike.h"
+#include "support/session_facts.h"
 #include "world/lake.h"
 #include "world/lakedata.h"
 #include "wiring/answers.h"
@@ -33,12 +34,11 @@ protected:
     void SetUp() override {
         boat = fishing::gBoatHooks;
         fight = fishing::gFightHooks;
-        net = gAppNetHooks;
         career = gCareerHooks;
         fish = fishing::gFishHooks;
         gSeen = Seen{};
         gTournament = Tournament{};
-        gTournamentSettings = TournamentSettings{};
+        gSession.tournamentSettings = TournamentSettings{};
         gPlayer = Player{};
         wiring::WireFishingFromCareer();
         wiring::WireAppFromCareer();  // the boat asks the shell whether a tournament is played
@@ -48,18 +48,17 @@ protected:
         fishing::gActiveFish = nullptr;
         fishing::gBoatHooks = boat;
         fishing::gFightHooks = fight;
-        gAppNetHooks = net;
         gCareerHooks = career;
         fishing::gFishHooks = fish;
         gTournament = Tournament{};
-        gTournamentSettings = TournamentSettings{};
+        gSession.tournamentSettings = TournamentSettings{};
         gPlayer = Player{};
     }
     fishing::BoatHooks boat;
     AppCareerHooks career;
     fishing::FightHooks fight;
-    AppNetHooks net;
     fishing::FishHooks fish;
+    FreshState<SessionFacts> freshSession{gSession};
 };
 
 TEST_F(FishingCareerHooksTest, TheBoatKeepsNearItsHoleOnlyWhileATournamentHoldsItThere) {
@@ -90,21 +89,23 @@ TEST_F(FishingCareerHooksTest, TheBoatKeepsNearItsHoleOnlyWhileATournamentHoldsI
         {"holes, at another hole", 1, 1, kFormatHoles, 1, 1000, 1000, true},
     };
     for (const Case& c : cases) {
-        gTournament.day = c.day;
+        gTournament.facts->day = c.day;
         gTournament.atHole = c.atHole;
         gTournament.currentHole = c.hole;
-        gTournamentSettings.format = c.format;
+        gSession.tournamentSettings.format = c.format;
         EXPECT_EQ(fishing::IsOutsideFishingArea(c.x, c.y), c.outside) << c.what;
     }
 }
 
 TEST_F(FishingCareerHooksTest, ANetworkCatchOfTheTournamentsSpeciesAndWeightGoesToTheLiveWell) {
-    gAppNetHooks.NetworkGameInProgress = [] { return true; };
-    fishing::gFightHooks.NetworkTournamentRunning = [] { return true; };
+    // A network tournament under way.
+    gSession.network.inProgress = true;
+    gSession.network.tournament = 1;
+    gTournament.facts->day = 1;
     fishing::gFightHooks.LiveWellAddFish = [](fishing::Fish* f) { gSeen.liveWell.push_back(f); };
     fishing::gFightHooks.OpenFishCaught = [](fishing::Fish*) {};
     fishing::gFishHooks.SendChatText = [](const char* text, i32) { gSeen.chat.emplace_back(text); };
-    std::snprintf(gPlayer.name, sizeof gPlayer.name, "%s", "Ann");
+    std::snprintf(gPlayer.facts->name, sizeof gPlayer.facts->name, "%s", "Ann");
     constexpr i32 kLargemouth = 0;
     const i32 group = fishing::SpeciesCategory(kLargemouth);
     struct Case {
@@ -115,8 +116,8 @@ TEST_F(FishingCareerHooksTest, ANetworkCatchOfTheTournamentsSpeciesAndWeightGoes
     const Case cases[] = {{group, 29, true}, {group, 30, false}, {(group + 1) % 7, 0, false}};
     for (const Case& c : cases) {
         gSeen = Seen{};
-        gTournamentSettings.species = c.group;
-        gTournament.minimumWeight = c.minimumWeight;
+        gSession.tournamentSettings.species = c.group;
+        gTournament.facts->minimumWeight = c.minimumWeight;
         fishing::Fish caught;
         caught.species = kLargemouth;
         caught.weight = 30;
@@ -128,10 +129,11 @@ TEST_F(FishingCareerHooksTest, ANetworkCatchOfTheTournamentsSpeciesAndWeightGoes
 }
 
 TEST_F(FishingCareerHooksTest, TheFishReadThePlayersNameAndExperienceAsTheyStandNow) {
-    std::snprintf(gPlayer.name, sizeof gPlayer.name, "%s", "Bo");
-    EXPECT_STREQ(fishing::gFishHooks.PlayerName(), "Bo");
-    std::snprintf(gPlayer.name, sizeof gPlayer.name, "%s", "Cy");
-    EXPECT_STREQ(fishing::gFishHooks.PlayerName(), "Cy");
+    // The name the fish read is the player record's own.
+    std::snprintf(gPlayer.facts->name, sizeof gPlayer.facts->name, "%s", "Bo");
+    EXPECT_STREQ(gSession.player.name, "Bo");
+    std::snprintf(gPlayer.facts->name, sizeof gPlayer.facts->name, "%s", "Cy");
+    EXPECT_STREQ(gSession.player.name, "Cy");
 
     // The sliders' eight values, each different: which one each reading takes.
     const u16 values[kExperienceValues] = {11, 22, 33, 44, 55, 66, 77, 88};

@@ -91,7 +91,7 @@ TEST_F(CareerTest, WaypointChunkMatchesTheHandWrittenBytesBothWays) {
         0xEF, 0xBE, 0xAD, 0xDE};                                                 // kept word
     PutSaveFile("Ann.PLA", fixture);
     gPlayer.named = 1;
-    std::strcpy(gPlayer.name, "Ann");
+    std::strcpy(gPlayer.facts->name, "Ann");
     ASSERT_TRUE(gPlayer.LoadWaypoints());
     const WaypointList& w = gPlayer.waypoints;
     ASSERT_EQ(w.count, 1u);
@@ -109,12 +109,12 @@ TEST_F(CareerTest, WaypointChunkMatchesTheHandWrittenBytesBothWays) {
 
 TEST_F(CareerTest, PlayerInformationBlockLiesAtItsOffsets) {
     Player p;
-    std::strcpy(p.name, "Ann Angler");
+    std::strcpy(p.facts->name, "Ann Angler");
     std::strcpy(p.city, "Austin");
     std::strcpy(p.state, "TX");
     std::strcpy(p.country, "USA");
     std::strcpy(p.gender, "F");
-    p.skillLevel = 2;
+    p.facts->skillLevel = 2;
     for (u32 i = 0; i < 8; ++i) p.experience[i] = static_cast<u16>(0x101 * (i + 1));
     p.experienceTotal = 0x01020304;
     p.waypoints.lakeId = 0xA1B2C3D4;
@@ -142,10 +142,10 @@ TEST_F(CareerTest, PlayerInformationBlockLiesAtItsOffsets) {
     q.waypoints.lakeId = 5;
     MemRWStream in(static_cast<u32>(bytes.size()), bytes.data());
     ASSERT_TRUE(q.ReadInfo(&in));
-    EXPECT_STREQ(q.name, "Ann Angler");
+    EXPECT_STREQ(q.facts->name, "Ann Angler");
     EXPECT_STREQ(q.country, "USA");
     EXPECT_TRUE(q.IsFemale());
-    EXPECT_EQ(q.skillLevel, 2u);
+    EXPECT_EQ(q.facts->skillLevel, 2u);
     EXPECT_EQ(q.experience[7], 0x808);
     EXPECT_EQ(q.experienceTotal, 0x01020304u);
     EXPECT_EQ(q.waypoints.lakeId, 0xA1B2C3D4u);
@@ -163,10 +163,10 @@ TEST_F(CareerTest, PlayerInformationReadTerminatesTextsAndRefusesBadRecords) {
     Player p;
     MemRWStream in(static_cast<u32>(bytes.size()), bytes.data());
     ASSERT_TRUE(p.ReadInfo(&in));
-    EXPECT_EQ(std::strlen(p.name), 31u);
+    EXPECT_EQ(std::strlen(p.facts->name), 31u);
     EXPECT_EQ(std::strlen(p.state), 7u);
     EXPECT_EQ(std::strlen(p.gender), 67u);
-    EXPECT_EQ(p.skillLevel, 0u);
+    EXPECT_EQ(p.facts->skillLevel, 0u);
 
     struct Bad {
         const char* what;
@@ -257,7 +257,7 @@ TEST_F(CareerTest, DamagedWaypointNumbersComeBackOnTheLake) {
         PutSaveFile("Ann.PLA", WayChunk(100, {c.stored}));
         gPlayer = Player{};
         gPlayer.named = 1;
-        std::strcpy(gPlayer.name, "Ann");
+        std::strcpy(gPlayer.facts->name, "Ann");
         ASSERT_TRUE(gPlayer.LoadWaypoints());
         // Through the saved game's record, written with the same numbers.
         Player saved;
@@ -438,7 +438,7 @@ TEST_F(CareerTest, AFileWithoutTheLakeLeavesAnEmptyListOfTheLake) {
 
 TEST_F(CareerTest, WaypointsLoadOnlyForANamedPlayer) {
     PutSaveFile("Kim.PLA", WayChunk(100, {{1, 2, 3, "k"}}));
-    std::strcpy(gPlayer.name, "Kim");
+    std::strcpy(gPlayer.facts->name, "Kim");
     EXPECT_FALSE(gPlayer.LoadWaypoints());
     EXPECT_EQ(gPlayer.waypoints.count, 0u);
     gPlayer.named = 1;
@@ -450,7 +450,7 @@ TEST_F(CareerTest, MergeAddsTheListBackOrKeepsItWhenTooMany) {
     std::vector<Point> ten;
     for (i32 i = 0; i < 10; ++i) ten.push_back({100.0f + i, 0, 0, "f" + std::to_string(i)});
     PutSaveFile("Max.PLA", WayChunk(100, ten));
-    std::strcpy(gPlayer.name, "Max");
+    std::strcpy(gPlayer.facts->name, "Max");
     gPlayer.waypoints = ListOf(100, 6);
     EXPECT_FALSE(gPlayer.MergeWaypoints());
     EXPECT_EQ(gPlayer.waypoints.count, 6u);
@@ -480,9 +480,9 @@ TEST_F(CareerTest, PlayerNamesBecomeSafeFileNames) {
 
     // A name that ends in a dot still keeps the extension; the record keeps the name.
     Player p;
-    std::strcpy(p.name, "Bob.");
+    std::strcpy(p.facts->name, "Bob.");
     EXPECT_EQ(p.FileName(), "Bob_.PLA");
-    std::strcpy(p.name, "..\\..\\x");
+    std::strcpy(p.facts->name, "..\\..\\x");
     EXPECT_EQ(p.FileName(), "_.__._x.PLA");
 }
 
@@ -490,7 +490,7 @@ TEST_F(CareerTest, APlayerNamedLikeTheTemporaryFileSavesToHisOwnFile) {
     for (const char* name : {"tempPlayerFile", "tempPlayerFile.", "TEMPPLAYERFILE."}) {
         Player& p = gPlayer;
         p = Player{};
-        std::strcpy(p.name, name);
+        std::strcpy(p.facts->name, name);
         p.named = 1;
         p.waypoints = ListOf(0, 1);
         ASSERT_TRUE(p.SaveWaypoints((std::string(name) + ".PLA").c_str())) << name;
@@ -536,7 +536,7 @@ TEST_F(CareerTest, SkillLevelResetsExperienceAndPicksTheLureCamera) {
         p.experienceTotal = 7;
         gShellSettings.lureCamOff = true;
         p.SetSkillLevel(c.level, c.reset);
-        EXPECT_EQ(p.skillLevel, c.stored) << c.level;
+        EXPECT_EQ(p.facts->skillLevel, c.stored) << c.level;
         EXPECT_EQ(p.experience[0], c.experience) << c.level;
         EXPECT_EQ(p.experience[7], c.experience) << c.level;
         EXPECT_EQ(p.experienceTotal, c.experience) << c.level;
@@ -549,8 +549,8 @@ TEST_F(CareerTest, InstalledHooksAnswerFromThePlayerRecord) {
     wiring::WireAppFromCareer();
     wiring::WireWorldFromCareer();
     gCareerHooks.SetPlayerSkillLevel(1);
-    EXPECT_EQ(gPlayer.skillLevel, 1u);
-    EXPECT_EQ(gCareerHooks.PlayerSkillLevel(), 1);
+    EXPECT_EQ(gPlayer.facts->skillLevel, 1u);
+    EXPECT_EQ(gSession.player.skillLevel, 1u);  // what the other layers read
     EXPECT_EQ(gPlayer.experience[3], 50);
     // The gender command: the record's letter, the angler's and the shell's
     // gender and the saved setting follow it.
@@ -566,7 +566,7 @@ TEST_F(CareerTest, InstalledHooksAnswerFromThePlayerRecord) {
 
     // Entering a lake loads the named player's waypoints of it.
     PutSaveFile("Eve.PLA", WayChunk(100, {{1, 2, 3, "e"}}));
-    std::strcpy(gPlayer.name, "Eve");
+    std::strcpy(gPlayer.facts->name, "Eve");
     gPlayer.named = 1;
     world::gLakeHooks.LoadWaypoints();
     EXPECT_EQ(gPlayer.waypoints.count, 1u);

@@ -54,7 +54,6 @@ struct PlayerQuestions {
     i32 asked = 0, answer = 0;
 };
 PlayerQuestions gPlayerQuestions;
-i32 gKind = 0;
 
 template <u32 Tag, u32 Owners::*Field>
 bool SaveOwner(StreamIO* s) {
@@ -155,8 +154,6 @@ protected:
         ASSERT_TRUE(world::EnterLake("Pond", true, false, kNoFileParts));
         gOwners = Owners{};
         gPlayerQuestions = PlayerQuestions{};
-        gKind = 0;
-        gCareerHooks.GameMode = [] { return gKind; };
         fishing::gBoat = new fishing::Boat();
         fishing::gLure = new fishing::Lure();
         fishing::gCasterPrefs = fishing::CasterPrefs{};
@@ -191,11 +188,11 @@ protected:
     void Populate() {
         career::Player& p = career::gPlayer;
         p = career::Player{};
-        std::snprintf(p.name, sizeof p.name, "Ann");
+        std::snprintf(p.facts->name, sizeof p.facts->name, "Ann");
         std::snprintf(p.city, sizeof p.city, "Lakeside");
         std::snprintf(p.gender, sizeof p.gender, "F");
         p.named = 1;
-        p.skillLevel = 2;
+        p.facts->skillLevel = 2;
         p.waypoints.lakeId = world::gLake->record->lakeId;  // as entering the lake leaves it
         p.waypoints.Add("dock", 10.0f, 20.0f, 0.5f);
         p.waypoints.Add("reeds", 30.0f, 40.0f, 1.0f);
@@ -279,7 +276,7 @@ TEST_F(SavedGameTest, EveryKindRoundTripsEveryOwnersRecordInItsPlace) {
     for (i32 kind = 0; kind < 3; ++kind) {
         SCOPED_TRACE(kind);
         Populate();
-        gKind = kind;
+        gSession.chosenMode = kind;
         gSavedGame.filePath.clear();
         ASSERT_TRUE(career::WriteSavedGame(kOwners));
         EXPECT_EQ(gSavedGame.filePath, std::string(".\\SaveGames\\Kovra3D001.") + extensions[kind]);
@@ -290,7 +287,7 @@ TEST_F(SavedGameTest, EveryKindRoundTripsEveryOwnersRecordInItsPlace) {
         Scramble();
         ASSERT_EQ(career::ReadSavedGame(kOwners, kTestObjects), career::kSavedGameOk);
         EXPECT_EQ(gOwners.kind, kind);
-        EXPECT_STREQ(career::gPlayer.name, "Ann");
+        EXPECT_STREQ(career::gPlayer.facts->name, "Ann");
         EXPECT_STREQ(career::gPlayer.city, "Lakeside");
         EXPECT_EQ(career::gPlayer.waypoints.count, 2u);
         EXPECT_EQ(gSavedGame.description, "Pond #1");
@@ -340,7 +337,7 @@ TEST_F(SavedGameTest, EveryKindInEveryVersionReadsWhatItHolds) {
     };
     for (i32 kind = 0; kind < 3; ++kind) {
         Populate();
-        gKind = kind;
+        gSession.chosenMode = kind;
         gSavedGame.filePath.clear();
         ASSERT_TRUE(career::WriteSavedGame(kOwners));
         const std::vector<u8> v3 = Written();
@@ -393,7 +390,7 @@ TEST_F(SavedGameTest, CommandsFromTheFileStayWithinTheirMenus) {
 }
 
 TEST_F(SavedGameTest, DamagedFilesAreRefused) {
-    gKind = 1;
+    gSession.chosenMode = 1;
     ASSERT_TRUE(career::WriteSavedGame(kOwners));
     const std::vector<u8> good = Written();
     struct Case {
@@ -461,7 +458,7 @@ TEST_F(SavedGameTest, TheLakeAndItsObjectsComeBeforeTheRecords) {
 }
 
 TEST_F(SavedGameTest, AMissingEventLakeGivesTheLakesName) {
-    gKind = 2;
+    gSession.chosenMode = 2;
     career::CircuitEvent& last = career::gCircuit.events[4];
     std::snprintf(last.lakeFile, sizeof last.lakeFile, "Gone");
     std::snprintf(last.lakeName, sizeof last.lakeName, "Gone Reservoir");
@@ -495,7 +492,7 @@ TEST_F(SavedGameTest, AFailedSaveKeepsTheOldFileAndLeavesNoTemporary) {
     EXPECT_EQ(Written(), old);
     EXPECT_FALSE(dir.Exists(std::string("SaveGames/") + career::kTempSavedGameFile));
     // A kind outside 0..2 has no file at all.
-    gKind = 5;
+    gSession.chosenMode = 5;
     EXPECT_FALSE(career::WriteSavedGame(kOwners));
 }
 
@@ -529,7 +526,7 @@ TEST_F(SavedGameTest, ThePlayerFileLearnsTheWaypointsAndADifferentFileAsksThePla
 
     // The file now holds a waypoint the game does not: the player is asked.
     career::Player other;
-    std::snprintf(other.name, sizeof other.name, "Ann");
+    std::snprintf(other.facts->name, sizeof other.facts->name, "Ann");
     other.waypoints.Add("island", 500.0f, 600.0f, 0.0f);
     ASSERT_TRUE(other.SaveWaypoints("Ann.PLA"));
     for (i32 a : {0, 1}) {

@@ -62,12 +62,12 @@ i32 Count(const GSBuffer& b, const GSIButton& c, u8 colour) {
 TEST_F(StandingsGolden, TheTextsAreDrawnAndTheColumnsAreListsOfTheField) {
     ASSERT_TRUE(built) << buildError;
     MakeScreenFiles();
-    std::snprintf(gPlayer.name, sizeof gPlayer.name, "Sam Shore");
+    std::snprintf(gPlayer.facts->name, sizeof gPlayer.facts->name, "Sam Shore");
     std::snprintf(gPlayer.city, sizeof gPlayer.city, "Elk Bend");
     std::snprintf(gPlayer.state, sizeof gPlayer.state, "MT");
-    gTournamentSettings.days = 3;
+    gSession.tournamentSettings.days = 3;
     gTournament.Setup(0);
-    gTournament.day = 1;
+    gTournament.facts->day = 1;
     InitRandom();
     SeedRandom(77);
     gLog.liveWell = {{0, 80, 0}, {0, 52, 0}};
@@ -133,16 +133,16 @@ using namespace career;
 TEST_F(StandingsGolden, TheLastDayOpensTheFinalLayoutThroughTheSwitcher) {
     ASSERT_TRUE(built) << buildError;
     MakeScreenFiles();
-    gTournamentSettings.days = 1;
+    gSession.tournamentSettings.days = 1;
     gTournament.Setup(0);
-    gTournament.day = 1;
+    gTournament.facts->day = 1;
     careertest::gLog.liveWell = {{0, 80, 0}};
     GSBuffer picture(640, 480, 8, true);
     GSBuffer* previous = GSBuffer::SetCurrent(&picture);
     ShowStandings(true);
     EXPECT_NE(FindButton(25519), nullptr);  // the prize column: the final layout
     EXPECT_EQ(ControlText(25503), "FINAL STANDINGS");
-    EXPECT_EQ(gTournament.day, 2u);  // the day ended once
+    EXPECT_EQ(gTournament.facts->day, 2u);  // the day ended once
     ShowInterface(nullptr, nullptr, nullptr, nullptr);
     GSBuffer::SetCurrent(previous);
 }
@@ -160,14 +160,11 @@ using namespace career;
 TEST_F(StandingsGolden, TheLaunchScreenTakesItsPaletteHoverSoundAndReadoutsByTheGame) {
     ASSERT_TRUE(built) << buildError;
     MakeScreenFiles();
-    gTournamentSettings.days = 2;
-    gTournament.day = 1;
-    const AppNetHooks kept = gAppNetHooks;
-    static bool network = false;
-    gAppNetHooks.NetworkGameInProgress = [] { return network; };
+    gSession.tournamentSettings.days = 2;
+    gTournament.facts->day = 1;
     for (const bool net : {false, true}) {
         SCOPED_TRACE(net ? "network" : "single play");
-        network = net;
+        gSession.network.inProgress = net;
         SoundRecorder sound;
         GSBuffer picture(640, 480, 8, true);
         GSBuffer* previous = GSBuffer::SetCurrent(&picture);
@@ -199,7 +196,6 @@ TEST_F(StandingsGolden, TheLaunchScreenTakesItsPaletteHoverSoundAndReadoutsByThe
         GSBuffer::SetCurrent(previous);
         ClearControlTexts();
     }
-    gAppNetHooks = kept;
 }
 
 }  // namespace

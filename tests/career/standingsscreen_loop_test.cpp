@@ -54,6 +54,7 @@
 #include "screens/fishcaught.h"
 #include "screens/messagebox.h"
 #include "support/fresh_career_screens.h"
+#include "support/session_facts.h"
 #include "support/sound_recorder.h"
 #include "world/lakedata.h"
 #include "support/shell_media.h"
@@ -203,7 +204,7 @@ protected:
             if (item.name.find('/') == std::string::npos)
                 dir.MakeFile(item.name, std::string(item.data.begin(), item.data.end()));
         gTournament = Tournament{tournament};
-        gTournamentSettings = TournamentSettings{};
+        gSession.tournamentSettings = TournamentSettings{};
         gTournamentHooks = DefaultTournamentHooks();
         gCircuit = Circuit{};
         gPlayer = Player{};
@@ -240,9 +241,9 @@ protected:
     // names table loaded.
     static void FirstDay() {
         LoadNpcNames();  // once, as the game does: the tear-down unloads it once
-        gTournamentSettings.days = 3;
+        gSession.tournamentSettings.days = 3;
         gTournament.Setup(0);
-        gTournament.day = 1;
+        gTournament.facts->day = 1;
     }
     static void Frames(i32 n) {
         for (i32 i = 0; i < n; ++i) {
@@ -304,7 +305,7 @@ protected:
     static constexpr i32 kPlayerRow = 40, kOtherHumanRow = 43, kCut = 46;
     static void OrderedField() {
         FirstDay();
-        std::snprintf(gPlayer.name, sizeof gPlayer.name, "Sam Shore");
+        std::snprintf(gPlayer.facts->name, sizeof gPlayer.facts->name, "Sam Shore");
         std::snprintf(gPlayer.city, sizeof gPlayer.city, "Elk Bend");
         std::snprintf(gPlayer.state, sizeof gPlayer.state, "MT");
         Competitor* field = gTournament.competitors;
@@ -321,6 +322,7 @@ protected:
     static inline std::string buildError;
     FieldLake lake;
     Opened opened;
+    FreshState<SessionFacts> freshSession{gSession};
     FreshCareerScreens freshScreens;
     OpenedScreens openedScreens;
     CareerScreenGame answers{openedScreens};
@@ -336,7 +338,7 @@ TEST_F(StandingsLoop, TheWeighInsStandingsKeepTheirRowsUnderTheMouseAndContinueT
     gCareerScreens.returnMarker = kMarkLakeMap;  // weighed in from the lake map
     ShowStandings(true);  // the day's weigh-in
     ASSERT_NE(FindHotspot(kContinue, 0), nullptr);
-    EXPECT_EQ(gTournament.day, 2u);
+    EXPECT_EQ(gTournament.facts->day, 2u);
     Frames(3);
 
     auto rowsShown = [](const char* when) {
@@ -375,7 +377,7 @@ TEST_F(StandingsLoop, TheWeighInsStandingsKeepTheirRowsUnderTheMouseAndContinueT
     EXPECT_EQ(FindHotspot(kContinue, 0), nullptr);
     EXPECT_NE(FindHotspot(kStatusContinue, 0), nullptr);
     EXPECT_EQ(gCareerScreens.returnMarker, kMarkStatus);
-    EXPECT_EQ(gTournament.day, 2u);  // the day ended once
+    EXPECT_EQ(gTournament.facts->day, 2u);  // the day ended once
     EXPECT_TRUE(opened.topo.empty());
 }
 
@@ -390,23 +392,16 @@ TEST_F(StandingsLoop, ANetworkTournamentsFinalStandingsPayEachPlaceItsPrize) {
         const char* who;
         bool host;
     } const cases[] = {{"the host", true}, {"a joiner", false}};
-    static bool host = false;
-    // The shell's network answers back afterwards, whatever stops a case.
-    struct Restore {
-        AppNetHooks saved = gAppNetHooks;
-        ~Restore() { gAppNetHooks = saved; }
-    } const restore;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.who);
-        host = c.host;
-        gAppNetHooks.NetworkGameInProgress = [] { return true; };
-        gAppNetHooks.IsGameHost = [] { return host; };
+        gSession.network.inProgress = true;
+        gSession.network.host = c.host;
         lake.species[0] = {4, 300, 150, 80, 40};  // pike only: no bass for anybody
-        gTournamentSettings.days = 2;
+        gSession.tournamentSettings.days = 2;
         LoadNpcNames();
         gTournament = Tournament{tournament};
         gTournament.Setup(0);
-        gTournament.day = 2;
+        gTournament.facts->day = 2;
         ShowStandings(true);  // the day's weigh-in
         ASSERT_TRUE(StandingsShowFinal());
         MyStringListBox* prizes = Column(25519);
@@ -461,7 +456,7 @@ TEST_F(StandingsLoop, AWeighInLeavesTheFishingViewBeforeItsStandingsOpen) {
     FirstDay();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        gTournament.day = 1;
+        gTournament.facts->day = 1;
         log.clear();
         CurrentLoop = &fishing::gFishingLoop;  // on the water
         c.open();
@@ -489,9 +484,9 @@ TEST_F(StandingsLoop, AWeighInOpensTheStandingsFromTheirVolumeWhenNoneOfTheirFam
     std::string error;
     ASSERT_TRUE(gsv::WriteVolume(dir.Host("LakeInvite.gsv"), members, &error)) << error;
     freshScreens.screens.offerTravelToWeighIn = [] { return true; };
-    gTournamentSettings.days = 1;
+    gSession.tournamentSettings.days = 1;
     gTournament.Setup(0);
-    gTournament.day = 1;
+    gTournament.facts->day = 1;
 
     GoToWeighIn();
     Frames(2);
@@ -531,7 +526,7 @@ TEST_F(StandingsLoop, TheStandingsOnRequestGoBackToTheScreenTheyWereOpenedFrom) 
         EXPECT_EQ(opened.topo, c.topo);
         EXPECT_EQ(static_cast<i32>(opened.navMaps.size()), c.navMaps);
         EXPECT_EQ(FindHotspot(kStatusContinue, 0) != nullptr, c.status);
-        EXPECT_EQ(gTournament.day, 1u);  // a look at the field ends no day
+        EXPECT_EQ(gTournament.facts->day, 1u);  // a look at the field ends no day
         ShowInterface(nullptr, nullptr, nullptr, nullptr);
     }
 }
@@ -545,8 +540,8 @@ TEST_F(StandingsLoop, TheFirstCareerEventsFieldHasNamesInTheNameColumnAndTownsIn
     struct FixtureLake final : CircuitGame {
         bool EnterLake(const char*) override { return true; }
         void ApplyEventToTournament(const CircuitEvent&) override {
-            gTournamentSettings.days = 3;
-            gTournament.day = 1;
+            gSession.tournamentSettings.days = 3;
+            gTournament.facts->day = 1;
         }
     } fixtureLake;
     gCircuit = Circuit{fixtureLake};
@@ -890,7 +885,7 @@ TEST_F(StandingsLoop, ThePlayersSummaryIsCutToItsControls) {
     OrderedField();
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.screen << ": " << c.name);
-        std::snprintf(gPlayer.name, sizeof gPlayer.name, "%s", c.name);
+        std::snprintf(gPlayer.facts->name, sizeof gPlayer.facts->name, "%s", c.name);
         std::snprintf(gPlayer.city, sizeof gPlayer.city, "%s", c.city);
         if (c.career) {
             ShowCareerStandings(false);
@@ -1013,7 +1008,8 @@ TEST_F(StandingsLoop, TheColumnsFindARowByItsText) {
     }
     field[20].fishWeighed = 3;
     field[12].biggestWeight = 99;  // the only holder of the biggest fish
-    gTournament.day = static_cast<u32>(gTournamentSettings.days) + 1;  // over: the final layout with its prizes
+    // Over: the final layout with its prizes.
+    gTournament.facts->day = static_cast<u32>(gSession.tournamentSettings.days) + 1;
     ShowStandings(false);
     Frames(1);
     ASSERT_TRUE(StandingsShowFinal());
@@ -1067,7 +1063,7 @@ TEST_F(StandingsLoop, TheColumnsFindARowByItsText) {
 // the field and out of view, and no row of those shown holds it. A view on
 // request takes it afresh from the rows it shows.
 TEST_F(StandingsLoop, TheBiggestFishIsTheTournamentsOwnAtTheEndOfADayAndTheRowsShownsOnRequest) {
-    gTournamentSettings.format = kFormatElimination;
+    gSession.tournamentSettings.format = kFormatElimination;
     FirstDay();
     ShowStandings(true);  // day 1 over: the field is cut
     ShowInterface(nullptr, nullptr, nullptr, nullptr);
@@ -1113,11 +1109,10 @@ TEST_F(StandingsLoop, TheBiggestFishIsTheTournamentsOwnAtTheEndOfADayAndTheRowsS
 // Release for a fish that would count; before the cut the same fish is kept.
 TEST_F(StandingsLoop, APlayerCutFromAnEliminationFieldMayOnlyReleaseFish) {
     const screens::FishCaughtEnv caught = screens::gFishCaughtEnv;
-    gCareerHooks.GameMode = [] { return 1; };
+    PlayGameKind(1);
     const fishing::FightHooks fight = fishing::gFightHooks;
-    fishing::gFightHooks.TournamentSpecies = [] { return 0; };  // black bass
-    fishing::gFightHooks.TournamentMinWeight = [] { return 10; };
-    gTournamentSettings.format = kFormatElimination;
+    gSession.tournamentSettings.species = 0;  // black bass, over 0.9 lb
+    gSession.tournamentSettings.format = kFormatElimination;
     FirstDay();
     const screens::FishCaughtOffer before = screens::MakeFishCaughtOffer(0, 40);  // a largemouth of 4 lb
     EXPECT_TRUE(before.keep && !before.release);

@@ -31,7 +31,6 @@ struct TournamentLog {
     std::vector<std::pair<u32, i32>> signals;
     std::vector<career::NetPlayerRow> players;
     u32 localId = 0, broadcasts = 0;
-    bool network = false, host = true;
 };
 inline TournamentLog gLog;
 
@@ -42,7 +41,7 @@ protected:
         gLog = TournamentLog{};
         // A fresh record asking the stand-in.
         career::gTournament = career::Tournament{tournament};
-        career::gTournamentSettings = career::TournamentSettings{};
+        gSession.tournamentSettings = TournamentSettings{};
         career::gStandingsReceived = 0;
         career::gTournamentSettingsChanged = false;
         InstallHooks();
@@ -67,7 +66,6 @@ protected:
     void TearDown() override {
         UnloadText(career::kNpcNamesFirstId);
         career::gTournamentHooks = career::DefaultTournamentHooks();
-        gAppNetHooks = AppNetHooks{};
         career::gTournament = career::Tournament{};
         CareerTest::TearDown();
     }
@@ -101,8 +99,6 @@ protected:
         h.LocalNetId = [] { return gLog.localId; };
         h.BroadcastStandings = [](const u32*, u32 bytes) { gLog.broadcasts += bytes == 3200 ? 1 : 1000; };
         h.SendHoleSignal = [](u32 id, i32 hole) { gLog.signals.emplace_back(id, hole); };
-        gAppNetHooks.NetworkGameInProgress = [] { return gLog.network; };
-        gAppNetHooks.IsGameHost = [] { return gLog.host; };
     }
     TournamentDouble tournament;
     MatchingLake matching;

@@ -17,7 +17,6 @@ namespace careertest {
 namespace {
 
 using career::gTournament;
-using career::gTournamentSettings;
 using career::gPlayer;
 
 std::vector<u8> SaveChunk() {
@@ -69,11 +68,11 @@ std::vector<u8> HandChunk(u32 version) {
 
 TEST_F(TournamentTest, HandWrittenChunkLoadsAndSavesBackWithZeroPointerSlots) {
     ASSERT_TRUE(LoadChunk(HandChunk(2)));
-    EXPECT_EQ(gTournamentSettings.species, 1);
-    EXPECT_EQ(gTournamentSettings.days, 3);
-    EXPECT_EQ(gTournamentSettings.format, 1);
-    EXPECT_EQ(gTournament.day, 2u);
-    EXPECT_EQ(gTournament.minimumWeight, 50u);
+    EXPECT_EQ(gSession.tournamentSettings.species, 1);
+    EXPECT_EQ(gSession.tournamentSettings.days, 3);
+    EXPECT_EQ(gSession.tournamentSettings.format, 1);
+    EXPECT_EQ(gTournament.facts->day, 2u);
+    EXPECT_EQ(gTournament.facts->minimumWeight, 50u);
     EXPECT_EQ(gTournament.fieldCount, 60);
     EXPECT_EQ(gTournament.eventDate[4], 164u);
     const career::Competitor& npc = gTournament.competitors[0];
@@ -88,7 +87,7 @@ TEST_F(TournamentTest, HandWrittenChunkLoadsAndSavesBackWithZeroPointerSlots) {
     EXPECT_EQ(gTournament.competitors[7].winnings, 2500u);
     EXPECT_EQ(gTournament.atHole, 1);
     EXPECT_EQ(gTournament.currentHole, 8u);
-    EXPECT_EQ(gTournament.holeMoves, 3u);
+    EXPECT_EQ(gTournament.facts->holeMoves, 3u);
     EXPECT_EQ(gTournament.holes[4], 9u);
 
     std::vector<u8> expected = HandChunk(2);
@@ -99,13 +98,13 @@ TEST_F(TournamentTest, HandWrittenChunkLoadsAndSavesBackWithZeroPointerSlots) {
 TEST_F(TournamentTest, VersionOneChunkLeavesTheHoleStateAlone) {
     gTournament.atHole = 0;
     gTournament.currentHole = 2;
-    gTournament.holeMoves = 4;
+    gTournament.facts->holeMoves = 4;
     for (u32 k = 0; k < 5; ++k) gTournament.holes[k] = 40 + k;
     ASSERT_TRUE(LoadChunk(HandChunk(1)));
-    EXPECT_EQ(gTournament.day, 2u);
+    EXPECT_EQ(gTournament.facts->day, 2u);
     EXPECT_EQ(gTournament.atHole, 0);
     EXPECT_EQ(gTournament.currentHole, 2u);
-    EXPECT_EQ(gTournament.holeMoves, 4u);
+    EXPECT_EQ(gTournament.facts->holeMoves, 4u);
     EXPECT_EQ(gTournament.holes[0], 40u);
 }
 
@@ -124,7 +123,7 @@ TEST_F(TournamentTest, ChunksWithValuesOutOfRangeAreRefusedWhole) {
         b[c.at] = c.value;
         gTournament = career::Tournament{tournament};
         EXPECT_FALSE(LoadChunk(b)) << c.what;
-        EXPECT_EQ(gTournament.day, 0u) << c.what;
+        EXPECT_EQ(gTournament.facts->day, 0u) << c.what;
     }
     // A name without its NUL within 50 bytes, and a chunk cut short.
     std::vector<u8> longName = HandChunk(2);
@@ -143,10 +142,10 @@ TEST_F(TournamentTest, ChunksWithValuesOutOfRangeAreRefusedWhole) {
 }
 
 TEST_F(TournamentTest, SeededFieldIsGolden) {
-    std::strcpy(gPlayer.name, "Ann");
+    std::strcpy(gPlayer.facts->name, "Ann");
     std::strcpy(gPlayer.city, "Austin");
     std::strcpy(gPlayer.state, "TX");
-    gTournamentSettings.format = career::kFormatHoles;
+    gSession.tournamentSettings.format = career::kFormatHoles;
     gTournament.Setup(0);
     const career::Competitor& human = gTournament.competitors[0];
     EXPECT_TRUE(human.IsHuman());
@@ -172,9 +171,9 @@ TEST_F(TournamentTest, SeededFieldIsGolden) {
     EXPECT_LT(g, 2u);
     for (u32 k = 0; k < 5; ++k) EXPECT_EQ(gTournament.holes[k], 5 * g + k);
     EXPECT_EQ(gTournament.holes[0], GoldenHoleStart());
-    EXPECT_EQ(gTournament.day, 1u);
+    EXPECT_EQ(gTournament.facts->day, 1u);
     EXPECT_EQ(gTournament.bigFishMark, 1u);
-    EXPECT_EQ(gTournament.minimumWeight, 9u);
+    EXPECT_EQ(gTournament.facts->minimumWeight, 9u);
     ASSERT_EQ(gLog.boat.size(), 1u);
     EXPECT_EQ(gLog.boat[0], std::make_pair(1000, 2000));
 }
@@ -186,7 +185,7 @@ TEST_F(TournamentTest, FieldGroupsFollowGenderAndHumanCount) {
         EXPECT_EQ(std::string(GetText(gTournament.competitors[i].nameId)).rfind("Woman", 0), 0u) << i;
     // A network host with two humans and 49 women: slots 2..51 men, 52..99 women.
     gTournament = career::Tournament{tournament};
-    gLog.network = true;
+    gSession.network.inProgress = true;
     gLog.players = {{"Ann", "Austin, TX", 11}, {"Bob", "Boise, ID", 12}};
     gTournament.Setup(49);
     u32 men = 0, women = 0;
@@ -200,16 +199,16 @@ TEST_F(TournamentTest, FieldGroupsFollowGenderAndHumanCount) {
     EXPECT_EQ(gLog.broadcasts, 1u);
     // Set-up while running only resets the big-fish mark.
     gTournament.bigFishMark = 77;
-    gTournament.day = 2;
+    gTournament.facts->day = 2;
     const u32 first = gTournament.competitors[5].nameId;
     gTournament.Setup(49);
     EXPECT_EQ(gTournament.bigFishMark, 1u);
-    EXPECT_EQ(gTournament.day, 2u);
+    EXPECT_EQ(gTournament.facts->day, 2u);
     EXPECT_EQ(gTournament.competitors[5].nameId, first);
 }
 
 TEST_F(TournamentTest, FewHolePointsWrapAndNoneIsPlayedAsStandard) {
-    gTournamentSettings.format = career::kFormatHoles;
+    gSession.tournamentSettings.format = career::kFormatHoles;
     matching.holeCount = 3;
     gTournament.Setup(0);
     const u32 expected[5] = {0, 1, 2, 0, 1};
@@ -217,18 +216,18 @@ TEST_F(TournamentTest, FewHolePointsWrapAndNoneIsPlayedAsStandard) {
     // No hole points: a two-day Holes event ends day 1 as Standard (no hole round).
     gTournament = career::Tournament{tournament};
     matching.holeCount = 0;
-    gTournamentSettings.days = 2;
+    gSession.tournamentSettings.days = 2;
     gTournament.Setup(0);
     EXPECT_EQ(gTournament.EndOfDay(), 100);
     EXPECT_EQ(gTournament.atHole, 0);
-    EXPECT_EQ(gTournament.holeMoves, 0u);
+    EXPECT_EQ(gTournament.facts->holeMoves, 0u);
 }
 
 TEST_F(TournamentTest, MoveToNextHoleWrapsWithinItsGroupOfFive) {
     const std::pair<u32, u32> cases[] = {{9, 5}, {7, 8}, {4, 0}, {0, 1}};
     for (auto [from, to] : cases) {
         gTournament.currentHole = from;
-        gTournament.holeMoves = 0;
+        gTournament.facts->holeMoves = 0;
         gTournament.MoveToHole(career::kNextHole);
         EXPECT_EQ(gTournament.currentHole, to) << from;
         EXPECT_EQ(gLog.boat.back(), std::make_pair(100 * static_cast<i32>(to), 50 * static_cast<i32>(to)));
@@ -239,16 +238,16 @@ TEST_F(TournamentTest, MoveToNextHoleWrapsWithinItsGroupOfFive) {
     EXPECT_EQ(gLog.start, (career::DayTime{9, 30, 0, 0}));
     EXPECT_EQ(gLog.deadline, (career::DayTime{17, 30, 0, 0}));
     EXPECT_EQ(gLog.clock, gLog.start);
-    EXPECT_EQ(gTournament.holeMoves, 2u);
+    EXPECT_EQ(gTournament.facts->holeMoves, 2u);
     // No hole before any move today: back to the start point.
-    gTournament.holeMoves = 0;
+    gTournament.facts->holeMoves = 0;
     gTournament.MoveToHole(career::kNoHole);
     EXPECT_EQ(gTournament.atHole, 0);
     EXPECT_EQ(gLog.boat.back(), std::make_pair(1000, 2000));
 }
 
 TEST_F(TournamentTest, LateCheckForcesTheWeighInAtSixteenMinutes) {
-    gTournament.day = 1;
+    gTournament.facts->day = 1;
     gLog.clock = {16, 15, 0, 0};
     gTournament.CheckEndOfDay();
     EXPECT_EQ(gLog.weighIns, 0u);
@@ -257,10 +256,10 @@ TEST_F(TournamentTest, LateCheckForcesTheWeighInAtSixteenMinutes) {
     EXPECT_EQ(gLog.weighIns, 1u);
     // The final Holes day moves through five holes, then finishes.
     gLog.weighIns = 0;
-    gTournamentSettings.format = career::kFormatHoles;
-    gTournament.holeMoves = 1;
+    gSession.tournamentSettings.format = career::kFormatHoles;
+    gTournament.facts->holeMoves = 1;
     for (int i = 0; i < 4; ++i) gTournament.CheckEndOfDay();
-    EXPECT_EQ(gTournament.holeMoves, 5u);
+    EXPECT_EQ(gTournament.facts->holeMoves, 5u);
     EXPECT_EQ(gLog.finishes, 0u);
     gTournament.CheckEndOfDay();
     EXPECT_EQ(gLog.finishes, 1u);
@@ -268,28 +267,28 @@ TEST_F(TournamentTest, LateCheckForcesTheWeighInAtSixteenMinutes) {
 }
 
 TEST_F(TournamentTest, StatusAndStandingsRoundTrip) {
-    gTournamentSettings = {3, 4, 2, 48};
-    gTournament.day = 2;
-    gTournament.minimumWeight = 10;
+    gSession.tournamentSettings = {3, 4, 2, 48};
+    gTournament.facts->day = 2;
+    gTournament.facts->minimumWeight = 10;
     gTournament.networkFlag = 1;
     gLog.start = {7, 5, 0, 0};
     const career::TournamentStatus status = gTournament.GetStatus();
-    gTournamentSettings = career::TournamentSettings{};
+    gSession.tournamentSettings = TournamentSettings{};
     gTournament = career::Tournament{tournament};
     gLog.start = {};
     ASSERT_TRUE(gTournament.SetStatus(status));
-    EXPECT_EQ(gTournamentSettings.species, 3);
-    EXPECT_EQ(gTournamentSettings.days, 4);
-    EXPECT_EQ(gTournamentSettings.format, 2);
-    EXPECT_EQ(gTournamentSettings.dayLength, 48);
-    EXPECT_EQ(gTournament.day, 2u);
+    EXPECT_EQ(gSession.tournamentSettings.species, 3);
+    EXPECT_EQ(gSession.tournamentSettings.days, 4);
+    EXPECT_EQ(gSession.tournamentSettings.format, 2);
+    EXPECT_EQ(gSession.tournamentSettings.dayLength, 48);
+    EXPECT_EQ(gTournament.facts->day, 2u);
     EXPECT_EQ(gLog.start, (career::DayTime{7, 5, 0, 0}));
     EXPECT_TRUE(career::gTournamentSettingsChanged);
     // A day length past 96 is clamped; a bad format is refused.
     career::TournamentStatus wide = status;
     wide.words[15] = 1000;
     ASSERT_TRUE(gTournament.SetStatus(wide));
-    EXPECT_EQ(gTournamentSettings.dayLength, 96);
+    EXPECT_EQ(gSession.tournamentSettings.dayLength, 96);
     wide.words[2] = 3;
     EXPECT_FALSE(gTournament.SetStatus(wide));
 
@@ -348,12 +347,12 @@ TEST_F(TournamentTest, ALaterRecordCarriesEachCompetitorOnByItsOrderNumber) {
 }
 
 TEST_F(TournamentTest, NetworkHoleTimeFollowsTheDayLength) {
-    gLog.network = true;
-    gTournamentSettings = {0, 2, career::kFormatHoles, 48};
-    gTournament.day = 2;
+    gSession.network.inProgress = true;
+    gSession.tournamentSettings = {0, 2, career::kFormatHoles, 48};
+    gTournament.facts->day = 2;
     gTournament.SetHoleDeadline();  // 480 / ((480 / 48) / 5) = 240 minutes
     EXPECT_EQ(gLog.deadline, (career::DayTime{12, 0, 0, 0}));
-    gTournament.day = 1;
+    gTournament.facts->day = 1;
     EXPECT_EQ(gTournament.SetHoleDeadline(), 1u);
 }
 

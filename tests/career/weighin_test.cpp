@@ -12,7 +12,6 @@ namespace careertest {
 namespace {
 
 using career::gTournament;
-using career::gTournamentSettings;
 using career::gPlayer;
 
 TEST_F(TournamentTest, WeighInPenalties) {
@@ -35,7 +34,7 @@ TEST_F(TournamentTest, WeighInPenalties) {
         gLog.clock = {16, c.late, 0, 0};
         gLog.clears = 0;
         career::Competitor comp;
-        gTournament.day = 1;
+        gTournament.facts->day = 1;
         gTournament.WeighIn(comp);
         EXPECT_EQ(comp.totalWeight, c.total) << c.what;
         EXPECT_EQ(comp.fishWeighed, c.counted) << c.what;
@@ -61,7 +60,7 @@ TEST_F(TournamentTest, RollFishWeightFixesTheSlotAndFollowsItsMasses) {
     EXPECT_GT(high, 12);
 
     // Skill 1 alone, place 50: 0.3 / 0.5 / 0.2 on M=4, C=100, B=200, A=1000.
-    gPlayer.skillLevel = 1;
+    gPlayer.facts->skillLevel = 1;
     const LakeSpeciesSlot slot{0, 1000, 200, 100, 10};
     u32 below = 0, above = 0;
     const int n = 100000;
@@ -80,14 +79,14 @@ TEST_F(TournamentTest, RollFishWeightFixesTheSlotAndFollowsItsMasses) {
 }
 
 TEST_F(TournamentTest, ComputerAnglersFishOnlyTheTournamentsGroup) {
-    gTournament.minimumWeight = 9;
+    gTournament.facts->minimumWeight = 9;
     career::Competitor npc;
     npc.nameId = 225502;
-    gTournamentSettings.species = 2;  // Perch: the lake has none
+    gSession.tournamentSettings.species = 2;  // Perch: the lake has none
     gTournament.FishDay(npc, 0);
     EXPECT_EQ(npc.totalWeight, 0u);
     EXPECT_EQ(npc.fishWeighed, 0u);
-    gTournamentSettings.species = 0;
+    gSession.tournamentSettings.species = 0;
     gTournament.FishDay(npc, 0);
     EXPECT_GT(npc.fishWeighed, 0u);
     EXPECT_LE(npc.fishWeighed, 5u);
@@ -103,12 +102,12 @@ TEST_F(TournamentTest, EliminationFieldSizes) {
     EXPECT_EQ(career::EliminationFieldSize(5, 1), 0);
 
     // A four-day event: 100, 100 (cumulative), 20 and 5 from zero.
-    gTournamentSettings = {0, 4, career::kFormatElimination, 32};
+    gSession.tournamentSettings = {0, 4, career::kFormatElimination, 32};
     gTournament.Setup(0);
     const i32 fields[4] = {100, 20, 5, 5};
     u32 leaderAfterDay1 = 0;
     for (u32 d = 1; d <= 4; ++d) {
-        gTournament.day = d;
+        gTournament.facts->day = d;
         EXPECT_EQ(gTournament.EndOfDay(), fields[d - 1]) << d;
         if (d == 1) leaderAfterDay1 = gTournament.competitors[0].totalWeight;
         if (d == 2) {
@@ -133,8 +132,8 @@ TEST_F(TournamentTest, PrizeTables) {
     };
     for (const Case& c : cases) {
         gTournament = career::Tournament{tournament};
-        gTournamentSettings = {c.species, c.days, c.format, 32};
-        gTournament.day = static_cast<u32>(c.day);
+        gSession.tournamentSettings = {c.species, c.days, c.format, 32};
+        gTournament.facts->day = static_cast<u32>(c.day);
         gTournament.bigFishMark = 1000;  // nobody reaches it
         gTournament.competitors[20].prize = 7;
         gTournament.AwardPrizes();
@@ -146,8 +145,8 @@ TEST_F(TournamentTest, PrizeTables) {
     }
     // The big-fish bonus goes on the prize, not the winnings.
     gTournament = career::Tournament{tournament};
-    gTournamentSettings = {0, 1, career::kFormatStandard, 32};
-    gTournament.day = 1;
+    gSession.tournamentSettings = {0, 1, career::kFormatStandard, 32};
+    gTournament.facts->day = 1;
     gTournament.bigFishMark = 50;
     gTournament.competitors[60].biggestWeight = 50;
     gTournament.competitors[2].biggestWeight = 49;

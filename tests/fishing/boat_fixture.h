@@ -12,6 +12,7 @@
 
 #include "app/gamehooks.h"
 #include "app/gametime.h"
+#include "applib/sessionfacts.h"
 #include "core/persist.h"
 #include "core/resmanager.h"
 #include "core/stream.h"
@@ -52,7 +53,7 @@ struct Seen {
     std::set<u32> controls;
     i32 stops = 0;         // throttle lever resets (one per Boat::Stop)
     i32 panelStops = 0;
-    bool tournament = false, boundary = false, holes = false, network = false;
+    bool boundary = false;
     i32 hole = 0;
     f32 shoalY = 1.0e9f;   // water 0.5 m deep from this y on, else 10 m
 };
@@ -91,10 +92,7 @@ inline void InstallFakeBoatHooks() {
     SeenSurroundings::gNavigationMap = false;
     gBoatHooks = fishing::BoatHooks{};
     gCareerHooks.MarkGameChanged = [] {};
-    gAppNetHooks.NetworkGameInProgress = [] { return gSeen.network; };
-    gCareerHooks.TournamentActive = [] { return gSeen.tournament; };
     gBoatHooks.TournamentBoundary = [] { return gSeen.boundary; };
-    gBoatHooks.HolesFormat = [] { return gSeen.holes; };
     gBoatHooks.CurrentHole = [] { return gSeen.hole; };
     gBoatHooks.PanelStop = [] { ++gSeen.panelStops; };
     gBoatHooks.ResetThrottleLever = [] { ++gSeen.stops; };
@@ -104,7 +102,6 @@ inline void InstallFakeBoatHooks() {
 inline void RemoveFakeBoatHooks() {
     fishing::gBoatHooks = fishing::BoatHooks{};
     gCareerHooks.MarkGameChanged = AppCareerHooks{}.MarkGameChanged;
-    gAppNetHooks.NetworkGameInProgress = AppNetHooks{}.NetworkGameInProgress;
 }
 
 class BoatTest : public scenetest::SceneTest {
@@ -161,6 +158,7 @@ protected:
     world::Lake* lake = nullptr;
     fishing::Boat* boat = nullptr;
     FreshState<fishing::BoatModuleState> freshBoats{fishing::BoatState()};
+    FreshState<SessionFacts> freshSession{gSession};
 };
 
 }  // namespace boattest

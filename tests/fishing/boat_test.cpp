@@ -427,7 +427,7 @@ TEST_F(BoatTest, AHeldBoatIsMovedToTheCentreAfterTheSecondHoldPeriod) {
 TEST_F(BoatTest, TheTournamentBoundaryHoldsTheBoatNearItsCentre) {
     gSeen.controls = {fishing::BoatControl::kControlPanel};
     gSeen.boundary = true;
-    gSeen.holes = true;
+    gSession.tournamentSettings.format = 1;  // Holes
     gSeen.hole = 1;  // (700, 800)
     const Point3F near{700 + 91.0f, 800, 0};
     boat->SetPosition(&near);
@@ -440,6 +440,7 @@ TEST_F(BoatTest, TheTournamentBoundaryHoldsTheBoatNearItsCentre) {
 }
 
 TEST(FishingArea, OnlyATournamentWithItsBoundaryHasOne) {
+    const FreshState<SessionFacts> fresh(gSession);
     boattest::InstallFakeBoatHooks();
     world::Lake lake;
     lake.record = new LakeData();
@@ -459,9 +460,9 @@ TEST(FishingArea, OnlyATournamentWithItsBoundaryHasOne) {
         {true, true, true, 100, 100, true},          {true, true, true, 1000, 1090, false},
     };
     for (const Case& c : cases) {
-        gSeen.tournament = c.tournament;
+        gSession.tournament.day = c.tournament ? 1 : 0;  // running or not
         gSeen.boundary = c.boundary;
-        gSeen.holes = c.holes;
+        gSession.tournamentSettings.format = c.holes ? 1 : 0;  // Holes or standard
         EXPECT_EQ(fishing::IsOutsideFishingArea(c.x, c.y), c.outside) << c.x << "," << c.y;
     }
     world::gLake = nullptr;
@@ -485,7 +486,7 @@ TEST_F(BoatTest, TheRunningOutboardSpeedsUpTheLakeClockOutsideNetworkGames) {
     };
     for (const Case& c : cases) {
         fishing::BoatState().Reset();
-        gSeen.network = c.network;
+        gSession.network.inProgress = c.network;
         lake->weather.clock.scale = 3.5f;
         boat->SetThrottle(c.lever, c.kind);
         BoatState().controlThrottle = boat->throttle;

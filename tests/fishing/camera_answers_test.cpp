@@ -16,6 +16,7 @@
 #include "applib/input.h"
 #include "applib/menu.h"
 #include "applib/menupopup.h"
+#include "applib/sessionfacts.h"
 #include "fishing/boat.h"
 #include "fishing/caster.h"
 #include "fishing/fish.h"
@@ -27,6 +28,7 @@
 #include "fishing/pole.h"
 #include "fishing/strike.h"
 #include "fishing_fixture.h"
+#include "support/fresh_state.h"
 #include "support/sound_recorder.h"
 #include "world/kovracamera.h"
 #include "world/lake.h"
@@ -37,7 +39,6 @@ namespace {
 
 struct Seen {
     std::vector<std::string> calls;
-    bool network = false, started = false;
 };
 Seen gSeen;
 
@@ -51,11 +52,8 @@ protected:
         savedBoat = gBoatHooks;
         savedCaster = gCasterHooks;
         savedFight = gFightHooks;
-        savedNet = gAppNetHooks;
         savedCareer = gCareerHooks;
         savedScreen = gScreenHooks;
-        gAppNetHooks.NetworkGameInProgress = [] { return gSeen.network; };
-        gAppNetHooks.NetworkGameStarted = [] { return gSeen.started; };
         // The depth sounder's control is up.
         sounderControl_.id = static_cast<u32>(kDepthSounderInterface);
         sounderControl_.width = sounderControl_.height = 10;
@@ -81,7 +79,6 @@ protected:
         gCasterHooks = savedCaster;
         gFightHooks = savedFight;
         sound_.reset();
-        gAppNetHooks = savedNet;
         gCareerHooks = savedCareer;
         gScreenHooks = savedScreen;
         GameDirTest::TearDown();
@@ -93,10 +90,10 @@ private:
     BoatHooks savedBoat;
     CasterHooks savedCaster;
     FightHooks savedFight;
-    AppNetHooks savedNet;
     AppCareerHooks savedCareer;
     AppScreenHooks savedScreen;
     std::optional<SoundRecorder> sound_;
+    FreshState<SessionFacts> freshSession_{gSession};
 
 protected:
     GSHotspot sounderControl_;
@@ -216,8 +213,8 @@ TEST_F(LoopHooksInstallTest, TheNetworkQuestionsFollowTheNetworkFlags) {
     // The angler asks for both flags.
     for (const Case& c : {Case{false, false, false}, Case{true, false, false},
                           Case{false, true, false}, Case{true, true, true}}) {
-        gSeen.network = c.inProgress;
-        gSeen.started = c.started;
+        gSession.network.inProgress = c.inProgress;
+        gSession.network.online = c.started;
         EXPECT_EQ(NetworkGameRunning(), c.caster) << c.inProgress << c.started;
     }
 }

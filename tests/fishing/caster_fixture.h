@@ -14,12 +14,14 @@
 
 #include "app/gamehooks.h"
 #include "applib/input.h"
+#include "applib/sessionfacts.h"
 #include "fishing/caster.h"
 #include "fishing/castanim.h"
 #include "fishing/fishing_fixture.h"
 #include "fishing/pole.h"
 #include "fishing/quiet_media.h"
 #include "gsa/gsa_writer.h"
+#include "support/fresh_state.h"
 #include "support/sound_recorder.h"
 #include "world/lake.h"
 
@@ -107,7 +109,6 @@ struct Seen {
     std::vector<i32> tackleTypes;     // cast types shown by the tackle box
     i32 swaps = 0;                    // sim panel swaps
     bool catchPanel = false;
-    bool network = false;
 };
 inline Seen gSeen;
 
@@ -130,8 +131,6 @@ inline void InstallFakeHooks() {
     gCasterHooks.SelectCastType = [](i32 type) { gSeen.tackleTypes.push_back(type); };
     gCasterHooks.UpdateSimPanelControls = [] { ++gSeen.swaps; };
     gCasterHooks.CatchPanelOpen = [] { return gSeen.catchPanel; };
-    gAppNetHooks.NetworkGameInProgress = [] { return gSeen.network; };
-    gAppNetHooks.NetworkGameStarted = [] { return gSeen.network; };
 }
 
 // A game directory with the motion files, every pose shape (cast poses of
@@ -162,7 +161,6 @@ protected:
         world::gLake = nullptr;
         delete lake;
         fishing::gCasterHooks = fishing::CasterHooks{};
-        gAppNetHooks = AppNetHooks{};
         sound.reset();
         fishing::gCasterPrefs = fishing::CasterPrefs{};
         fishing::gPoleSettings = fishing::PoleSettings{};
@@ -194,6 +192,7 @@ protected:
     u32 now = 100000;
     world::Lake* lake = nullptr;
     std::optional<SoundRecorder> sound;
+    FreshState<SessionFacts> freshSession{gSession};
 };
 
 }  // namespace castertest

@@ -399,7 +399,7 @@ TEST_F(CasterTest, HoldingAFishEndsAtOnceOnARightClickOrAtTheMotionsEnd) {
     EXPECT_EQ(c->action, Act::kIdle) << "the motion ran out and the fish was put away";
 
     // In a network game the hold jumps to its last frame and ends.
-    gSeen.network = true;
+    gSession.network.inProgress = gSession.network.online = true;
     fishing::SetCasterAction(Act::kHoldFish);
     EXPECT_EQ(c->currentFrame, c->lastFrame);
     EXPECT_EQ(c->cycleDuration, 1);

@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "app/gamehooks.h"
+#include "applib/sessionfacts.h"
 #include "fishing/boat.h"
 #include "fishing/fish.h"
 #include "fishing/reel_fixture.h"
 #include "fishing/species.h"
 #include "fishing/strike.h"
+#include "support/fresh_state.h"
 
 namespace {
 
@@ -31,10 +33,6 @@ struct Catch {
     i32 experience[4] = {0, 0, 0, 0};  // splash, strike, hook-set, fight
     i32 fightMusic = 0;
     std::vector<i32> ambient;
-    bool networked = false;
-    bool tournament = false;
-    i32 tournamentSpecies = -1;
-    i32 tournamentMinWeight = 0;
     std::vector<Fish*> liveWell;
     std::vector<Fish*> dialogs;
     i32 pendingMessages = 0;
@@ -72,15 +70,10 @@ protected:
             gRecord.played.push_back({static_cast<i32>(p.id), static_cast<i32>(p.priority), p.flags});
         };
         fishing::gFightHooks = fishing::FightHooks{};
-        savedNet = gAppNetHooks;
-        gAppNetHooks.NetworkGameInProgress = [] { return gCatch.networked; };
-        fishing::gFightHooks.NetworkTournamentRunning = [] { return gCatch.tournament; };
-        fishing::gFightHooks.TournamentSpecies = [] { return gCatch.tournamentSpecies; };
-        fishing::gFightHooks.TournamentMinWeight = [] { return gCatch.tournamentMinWeight; };
         fishing::gFightHooks.LiveWellAddFish = [](Fish* f) { gCatch.liveWell.push_back(f); };
         fishing::gFightHooks.OpenFishCaught = [](Fish* f) { gCatch.dialogs.push_back(f); };
         fishing::gFightHooks.ShowPendingLiveWellMessage = [] { ++gCatch.pendingMessages; };
-        fishing::gFishHooks.PlayerName = [] { return "Ann"; };
+        std::snprintf(gSession.player.name, sizeof gSession.player.name, "Ann");
         fishing::gFishHooks.SendChatText = [](const char* text, i32 mode) {
             gCatch.chat.emplace_back(text);
             gCatch.chatModes.push_back(mode);
@@ -112,14 +105,13 @@ protected:
         fish.clock.Elapsed(true);
     }
     void TearDown() override {
-        gAppNetHooks = savedNet;
         fishing::gFightHooks = fishing::FightHooks{};
         fishing::gActiveFish = nullptr;
         gFight = fishing::FightValues{};
         fishing::gBoat = nullptr;
         reeltest::ReelTest::TearDown();
     }
-    AppNetHooks savedNet;
+    FreshState<SessionFacts> freshSession_{gSession};
     fishing::Boat boat;
     // Steers the fish for a number of frames of 50 ms on its own clock (the
     // fight reads the fish clock); true once the probe held.
@@ -554,30 +546,40 @@ TEST_F(FishFightTest, TheCatchIsAnnouncedOnceAndHandedToTheDialog) {
     EXPECT_STREQ(small, "Ann caught ");
 }
 
+// Only a tournament under way in a network tournament game takes the fish
+// of its species over its minimum weight.
 TEST_F(FishFightTest, ANetworkTournamentFishGoesStraightToTheLiveWell) {
     const i32 category = fishing::SpeciesCategory(kLargemouth);
     struct Case {
-        bool tournament;
+        const char* what;
+        bool network;
+        u32 tournamentGame, day;
         i32 species, minWeight;
         bool kept;
     };
     const Case cases[] = {
-        {true, category, 29, true}, {true, category, 30, false}, {true, category + 1, 0, false},
-        {false, category, 0, false},
+        {"network tournament under way", true, 1, 2, category, 29, true},
+        {"at the minimum weight", true, 1, 2, category, 30, false},
+        {"another species", true, 1, 2, category + 1, 0, false},
+        {"network tournament before its set-up", true, 1, 0, category, 0, false},
+        {"a tournament record in network free fishing", true, 0, 1, category, 0, false},
+        {"single play tournament", false, 0, 1, category, 0, false},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         gCatch = Catch{};
-        gCatch.networked = true;
-        gCatch.tournament = c.tournament;
-        gCatch.tournamentSpecies = c.species;
-        gCatch.tournamentMinWeight = c.minWeight;
+        gSession.network.inProgress = c.network;
+        gSession.network.tournament = c.tournamentGame;
+        gSession.tournament.day = c.day;
+        gSession.tournamentSettings.species = c.species;
+        gSession.tournament.minimumWeight = static_cast<u32>(c.minWeight);
         fish.weight = 30;
         fishing::gActiveFish = &fish;
         fish.CatchFish();
         EXPECT_EQ(gCatch.liveWell, c.kept ? std::vector<Fish*>{&fish} : std::vector<Fish*>{})
             << c.species << " min " << c.minWeight;
         EXPECT_EQ(gCatch.dialogs.size(), 1u);
-        EXPECT_EQ(gCatch.pendingMessages, 0);  // only off the network
+        EXPECT_EQ(gCatch.pendingMessages, c.network ? 0 : 1);  // only off the network
     }
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/gamehooks.h"
+#include "applib/sessionfacts.h"
 #include "fishing/boat.h"
 #include "fishing/fish.h"
 #include "fishing/lure.h"
@@ -20,6 +21,7 @@
 #include "fishing_fixture.h"
 #include "lure_fixture.h"
 #include "mkdata/mkdata.h"
+#include "support/fresh_state.h"
 #include "world/object.h"
 
 namespace fishing {
@@ -33,7 +35,6 @@ struct FakeWorld {
     f32 level = 0.0f;
     f32 lowest = 0.0f, highest = 0.0f;
     bool transparent = false;
-    i32 skill = 0;
 };
 FakeWorld gWorld;
 
@@ -59,7 +60,6 @@ protected:
         gWorld = FakeWorld{};
         gFight = FightValues{};
         gFishHooks = FishHooks{};
-        gCareerHooks.PlayerSkillLevel = [] { return gWorld.skill; };
         boat_.position = Point3F{0, 0, 0};
         gBoat = &boat_;
         gFishRandom.state = 7;
@@ -112,6 +112,7 @@ protected:
     }
 
     const AppCareerHooks careerHooks_ = gCareerHooks;
+    FreshState<SessionFacts> freshSession_{gSession};
     std::vector<std::unique_ptr<Fish>> fish_;
     std::vector<std::unique_ptr<world::Object>> scenery_;
     std::unique_ptr<Lure> lure_;
@@ -477,7 +478,7 @@ TEST_F(FishMotionTest, AHookedFishScaresIdleFishNearIt) {
     };
     for (const Case& c : cases) {
         fish_.clear();
-        gWorld.skill = c.skill;
+        gSession.player.skillLevel = c.skill;
         Fish* hooked = MakeFish({10, 10, -2});
         hooked->radius = 0.6f;
         hooked->state = FishState::kHooked;
@@ -691,7 +692,7 @@ TEST_F(FishMotionTest, AHoveringFishIsStartledWhenTheLureTouchesIt) {
         if (item.name == "largemth1.qvx" || item.name == "bluegill.qvx") luretest::RegisterBytes(item.name, item.data);
     lure_ = std::make_unique<Lure>("bluegill.qvx");
     gLure = lure_.get();
-    gWorld.skill = 1;
+    gSession.player.skillLevel = 1;
     struct Case {
         const char* what;
         Point3F lure;
@@ -854,7 +855,7 @@ TEST_F(FishMotionTest, TheShadowLiesOnTheSurfaceWhileTheFishIsUnder) {
         {"opaque water at skill 1", 1, false, 29.0f, true},
     };
     for (const Case& c : cases) {
-        gWorld.skill = c.skill;
+        gSession.player.skillLevel = c.skill;
         gWorld.transparent = c.transparent;
         Fish* f = MakeFish({3, 4, 28}, {0, 1, 0}, 0.05f);
         f->waterHeight = 30.0f;

@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "app/gamehooks.h"
+#include "applib/sessionfacts.h"
 #include "fishing/caster.h"
 #include "fishing/fish.h"
 #include "fishing/fishmanager.h"
 #include "fishing/lure.h"
 #include "fishing/pole.h"
 #include "fishing/species.h"
+#include "support/fresh_state.h"
 #include "world/lake.h"
 #include "world/lakedata.h"
 
@@ -21,7 +23,6 @@ namespace {
 
 // What the fake player and population answer.
 struct FakePlayer {
-    i32 skill = 0;
     i32 experience[4] = {0, 0, 0, 0};  // splash, strike, hook-set, fight
 };
 FakePlayer gPlayer;
@@ -48,7 +49,6 @@ protected:
     void SetUp() override {
         gPlayer = FakePlayer{};
         gFishHooks = FishHooks{};
-        gCareerHooks.PlayerSkillLevel = [] { return gPlayer.skill; };
         gFishHooks.Experience = [](FishExperience which) { return gPlayer.experience[static_cast<i32>(which)]; };
         gFishPopulation = FishPopulation{};
         gFishRandom.state = 1;
@@ -111,6 +111,7 @@ protected:
     }
 
     const AppCareerHooks careerHooks_ = gCareerHooks;
+    FreshState<SessionFacts> freshSession_{gSession};
     std::unique_ptr<world::Lake> lake_;
     std::unique_ptr<Lure> lure_;
     std::unique_ptr<Pole> pole_;
@@ -223,7 +224,7 @@ TEST_F(FishTest, NoticeStepBuildsInterestFromTheScene) {
     gFishSenses.lureDistance = 5.0f;
     gFishSenses.lureRange = 5.0f;
     for (const NoticeCase& c : cases) {
-        gPlayer.skill = c.skill;
+        gSession.player.skillLevel = c.skill;
         gPlayer.experience[1] = c.strike;
         Fish& fish = MakeFish(2);
         SetLure(c.model, 0, 0, c.trailer);
@@ -240,7 +241,7 @@ TEST_F(FishTest, NoticeStepBuildsInterestFromTheScene) {
 }
 
 TEST_F(FishTest, NoticeStepAtTheWaterAndTheLine) {
-    gPlayer.skill = 1;
+    gSession.player.skillLevel = 1;
     gPlayer.experience[1] = 50;
     SetColourBand(11, 10, 3);
     SetLure(35, 0);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/gamehooks.h"
+#include "applib/sessionfacts.h"
 #include "fishing/boat.h"
 #include "fishing/caster.h"
 #include "fishing/fish.h"
@@ -18,6 +19,7 @@
 #include "fishing/pole.h"
 #include "fishing/species.h"
 #include "fishing_fixture.h"
+#include "support/fresh_state.h"
 #include "support/headless.h"
 #include "world/lake.h"
 #include "world/lakedata.h"
@@ -32,7 +34,6 @@ struct World {
     f32 depth = 5.0f;              // everywhere unless lureDepth says otherwise near the lure
     f32 depthAtLure = 5.0f;
     i32 experience[4] = {0, 0, 0, 0};
-    i32 skill = 0;
     std::vector<std::string> chat;
     std::vector<i32> chatModes;
 };
@@ -69,9 +70,8 @@ protected:
         world::ResetSceneObjectsForTesting();
         gWorld = World{};
         gFishHooks = FishHooks{};
-        gCareerHooks.PlayerSkillLevel = [] { return gWorld.skill; };
         gFishHooks.Experience = [](FishExperience which) { return gWorld.experience[static_cast<i32>(which)]; };
-        gFishHooks.PlayerName = [] { return "Ann"; };
+        std::snprintf(gSession.player.name, sizeof gSession.player.name, "Ann");
         gFishHooks.SendChatText = [](const char* text, i32 mode) {
             gWorld.chat.push_back(text);
             gWorld.chatModes.push_back(mode);
@@ -156,6 +156,7 @@ protected:
     }
 
     const AppCareerHooks careerHooks_ = gCareerHooks;
+    FreshState<SessionFacts> freshSession_{gSession};
     std::unique_ptr<world::Lake> lake_;
     std::unique_ptr<Lure> lure_;
     std::unique_ptr<Pole> pole_;

@@ -12,9 +12,11 @@
 #include "app/gamehooks.h"
 #include "applib/hotspot.h"
 #include "applib/input.h"
+#include "applib/sessionfacts.h"
 #include "fishing/caster.h"
 #include "platform/win/user_layer.h"
 #include "quiet_media.h"
+#include "support/fresh_state.h"
 #include "support/headless.h"
 #include "support/shell_media.h"
 #include "support/sound_recorder.h"
@@ -29,8 +31,6 @@ namespace {
 struct LoopWorld {
     std::vector<std::string> log;
     bool casterExists = false, poleExists = false, markerExists = false, lureExists = false;
-    bool network = false, host = true;
-    i32 gameMode = 0, format = 0, day = 0, days = 0, divisor = 32, hole = 0;
     bool lakeLoadedAtBoat = false;  // the lake had its terrain when the boat was made
     f32 boatLevel = -1;
 };
@@ -97,19 +97,10 @@ protected:
         gFishingLoopHooks.CloseFishingScreens = [](i32 mode) {
             Log("close screens " + std::to_string(mode) + (CurrentLoop == &gFishingLoop ? " over the water" : ""));
         };
-        gFishingLoopHooks.TournamentFormat = [] { return gW.format; };
-        gFishingLoopHooks.TournamentDays = [] { return gW.days; };
-        gFishingLoopHooks.DayLengthDivisor = [] { return gW.divisor; };
         gScreenHooks = AppScreenHooks{};
         gScreenHooks.SelectLure = [](u32 command) { Log("lure " + std::to_string(command)); };
         gCareerHooks = AppCareerHooks{};
-        gCareerHooks.GameMode = [] { return gW.gameMode; };
-        gCareerHooks.TournamentDay = [] { return gW.day; };
-        gCareerHooks.TournamentHole = [] { return gW.hole; };
         gCareerHooks.SetCurrentScreen = [](i32 code) { Log("screen " + std::to_string(code)); };
-        gAppNetHooks = AppNetHooks{};
-        gAppNetHooks.NetworkGameInProgress = [] { return gW.network; };
-        gAppNetHooks.IsGameHost = [] { return gW.host; };
         gFishingHooks = AppFishingHooks{};
         ViewKeyDown = false;
         ReopenDepthSounder = false;
@@ -125,7 +116,6 @@ protected:
         gFishingLoopHooks = FishingLoopHooks{};
         gScreenHooks = AppScreenHooks{};
         gCareerHooks = AppCareerHooks{};
-        gAppNetHooks = AppNetHooks{};
         gFishingHooks = AppFishingHooks{};
         win::layer::InjectKey('V', false);
         SetViewAngle(0.0f);
@@ -143,6 +133,7 @@ protected:
     }
     std::unique_ptr<world::Lake> lake_;
     std::optional<SoundRecorder> sound_;
+    FreshState<SessionFacts> freshSession_{gSession};
 };
 
 TEST_F(FishingLoopTest, StopFishingDestroysInOrderPerMode) {
@@ -320,20 +311,21 @@ TEST_F(FishingLoopTest, FishingDayOverTable) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "net " << c.network << " mode " << c.mode << " divisor " << c.divisor
                                         << " hole " << c.hole << " " << c.hour << ":" << c.minute);
-        gW.network = c.network;
-        gW.gameMode = c.mode;
-        gW.format = c.format;
-        gW.day = c.day;
-        gW.days = c.days;
-        gW.divisor = c.divisor;
-        gW.hole = c.hole;
-        gW.host = c.host;
+        gSession.network.inProgress = c.network;
+        gSession.network.tournament = c.network && c.mode == 1 ? 1 : 0;
+        gSession.chosenMode = c.mode;
+        gSession.tournamentSettings.format = c.format;
+        gSession.tournament.day = static_cast<u32>(c.day);
+        gSession.tournamentSettings.days = c.days;
+        gSession.tournamentSettings.dayLength = c.divisor;
+        gSession.tournament.holeMoves = static_cast<u32>(c.hole);
+        gSession.network.host = c.host;
         MakeLake(c.hour, c.minute, c.second);
         EXPECT_EQ(IsFishingDayOver(), c.over);
     }
     world::gLake = nullptr;
-    gW.gameMode = 1;
-    gW.network = false;
+    gSession.chosenMode = 1;
+    gSession.network.inProgress = false;
     EXPECT_FALSE(IsFishingDayOver());  // no lake, no clock
 }
 
@@ -399,7 +391,7 @@ TEST_F(FishingLoopTest, VKeyTogglesOncePerPress) {
 
     // A network game reads V only with bit 0 of the modifiers (Ctrl).
     gW.log.clear();
-    gW.network = true;
+    gSession.network.inProgress = true;
     gInput.modifiers = GSMOD_SHIFT;
     press(true);
     EXPECT_TRUE(gW.log.empty());

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/gamehooks.h"
+#include "applib/sessionfacts.h"
 #include "core/stream.h"
 #include "fishing/boat.h"
 #include "fishing/duck.h"
@@ -20,6 +21,7 @@
 #include "fishing/pole.h"
 #include "fishing/species.h"
 #include "fishing_fixture.h"
+#include "support/fresh_state.h"
 #include "world/lake.h"
 #include "world/lakedata.h"
 
@@ -27,7 +29,6 @@ namespace fishing {
 namespace {
 
 struct FakeWorld {
-    i32 skill = 0;
     i32 experience = 0;
     f32 depth = 5.0f;
     // Scenery that is live only once the manager has asked for the ground
@@ -74,7 +75,6 @@ protected:
         gFishHooks = FishHooks{};
         boat_.position = Point3F{1000, 1000, 0};
         gBoat = &boat_;
-        gCareerHooks.PlayerSkillLevel = [] { return gWorld.skill; };
         gFishHooks.Experience = [](FishExperience) { return gWorld.experience; };
 
         lake_ = std::make_unique<world::Lake>();
@@ -97,7 +97,6 @@ protected:
         world::gLake = nullptr;
         gCareerHooks = careerHooks_;
         gFishHooks = FishHooks{};
-        gAppNetHooks.NetworkGameInProgress = AppNetHooks{}.NetworkGameInProgress;
         gFishPopulation = FishPopulation{};
         GameDirTest::TearDown();
     }
@@ -128,6 +127,7 @@ protected:
     }
 
     const AppCareerHooks careerHooks_ = gCareerHooks;
+    FreshState<SessionFacts> freshSession_{gSession};
     std::unique_ptr<world::Lake> lake_;
     FishManager* manager_ = nullptr;
     Boat boat_;
@@ -323,7 +323,7 @@ TEST_F(FishManagerTest, RatingIsClampedPerSkillLevel) {
     const i32 open = SpeciesOfCoverKind(0);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "skill " << c.skill << " abundance " << c.abundance);
-        gWorld.skill = c.skill;
+        gSession.player.skillLevel = c.skill;
         for (i32 s = 0; s < kPopulationSlots; ++s) SetSlot(s, s < c.slots ? open : kNotAFish, s < c.slots ? c.abundance : 0);
         for (i32 near = 0; near < 2; ++near) {
             gFishPopulation.nearHotSpot = near != 0;
@@ -364,7 +364,7 @@ TEST_F(FishManagerTest, CoverCapsFollowExperience) {
 TEST_F(FishManagerTest, WeightsStayWithinTheSlotsRange) {
     SetSlot(0, 0, 100);
     for (i32 skill = 0; skill < 3; ++skill) {
-        gWorld.skill = skill;
+        gSession.player.skillLevel = skill;
         for (i32 k = 0; k < 500; ++k) {
             const FishWeightPick pick = Manager()->PickFishWeight(0);
             EXPECT_GE(pick.weight, kFishMinimumWeight[0]);
@@ -381,14 +381,14 @@ TEST_F(FishManagerTest, WeightsStayWithinTheSlotsRange) {
 TEST_F(FishManagerTest, ANetworkGameDrawsMoreHeavyFish) {
     SetSlot(0, 0, 100);
     auto heavy = [this](bool network) {
-        gAppNetHooks.NetworkGameInProgress = network ? +[] { return true; } : +[] { return false; };
+        gSession.network.inProgress = network;
         FishManager* manager = Manager();
         i32 n = 0;
         for (i32 k = 0; k < 1000; ++k) n += manager->PickFishWeight(0).sizeClass == 3;
         return n;
     };
     for (i32 skill = 0; skill < 3; ++skill) {
-        gWorld.skill = skill;
+        gSession.player.skillLevel = skill;
         const i32 solo = heavy(false), network = heavy(true);
         EXPECT_GT(network, solo) << "skill " << skill;
     }

@@ -122,7 +122,7 @@ TEST_F(PoleReelTest, BreakThresholdFollowsSkillAndReelSpeed) {
     const Case cases[] = {{0, 1.0f, 13.0f}, {1, 1.0f, 12.0f}, {2, 1.0f, 10.0f},
                           {0, 1.4f, 11.5f}, {0, 1.8f, 10.0f}, {1, 0.6f, 12.0f}};
     for (const Case& c : cases) {
-        gRecord.skill = c.skill;
+        gSession.player.skillLevel = c.skill;
         gPoleSettings.reelSpeed = c.reelSpeed;
         EXPECT_NEAR(Pole::BreakThreshold(), c.expected, 1e-4f) << c.skill << " " << c.reelSpeed;
     }
@@ -168,7 +168,7 @@ protected:
 
 TEST_F(FightTest, AnExhaustedFishUnderWaterNeverPullsMoreThanTheBreakThreshold) {
     gPoleSettings.drag = 4;  // strength 13
-    gRecord.skill = 0;       // B = 13
+    gSession.player.skillLevel = 0;       // B = 13
     pole->lineAngle = kPi;
     pole->rodHeight = pole->previousHeight = 2;  // D = 13 x 1.125 x 1.5
     pole->lineOut = TipToFish() - 3.0f;          // 3 m of stretch
@@ -344,7 +344,7 @@ TEST_F(FightTest, AFishAtTheTipOnAShortLineIsLanded) {
 
 // From skill Medium a slack line lets the fish go after 3 s, on a draw whose low byte is 100.
 TEST_F(FightTest, ASlackLineLosesTheFishAfterThreeSecondsOnTheRightDraw) {
-    gRecord.skill = 1;
+    gSession.player.skillLevel = 1;
     fish.stamina = 100;
     fish.weight = 5;  // half a pound: reported as 1 lb
     const auto slackFrame = [&] {
@@ -376,6 +376,7 @@ TEST_F(FightTest, ASlackLineLosesTheFishAfterThreeSecondsOnTheRightDraw) {
 
     // At skill Easy the line may stay slack.
     gRecord = reeltest::Record{};
+    gSession.player.skillLevel = 0;
     pole->slackTimerRunning = 0;
     for (int i = 0; i < 10; ++i) {
         fishtest::AdvanceClock(400);

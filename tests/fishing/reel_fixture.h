@@ -12,6 +12,7 @@
 
 #include "app/gamehooks.h"
 #include "applib/input.h"
+#include "applib/sessionfacts.h"
 #include "base/random.h"
 #include "fishing/caster.h"
 #include "fishing/fish.h"
@@ -23,6 +24,7 @@
 #include "fishing/quiet_media.h"
 #include "fishing/strike.h"
 #include "support/fake_lake_view.h"
+#include "support/fresh_state.h"
 #include "support/sound_recorder.h"
 
 namespace reeltest {
@@ -43,7 +45,6 @@ struct Record {
     std::vector<i32> textPlaces;  // x, y, ms of each timed text
     std::vector<i32> casterActions;
     f32 depth = 5;               // water depth everywhere (negative: dry ground above the water)
-    i32 skill = 0;
     const char* genericText = "The line broke! Your % fish got away.";
 };
 inline Record gRecord;
@@ -96,7 +97,6 @@ protected:
         };
         fishing::gRodHooks.GenericText = [](i32 n) -> const char* { return n == 8 ? gRecord.genericText : nullptr; };
         gCareerHooks = {};
-        gCareerHooks.PlayerSkillLevel = [] { return gRecord.skill; };
         gInput = InputState{};
         fishing::gPoleSettings = fishing::PoleSettings{};
     }
@@ -124,6 +124,7 @@ protected:
     const fishing::FishingMedia& media = kRecordedMedia;
     // The lake the test's rod, line, lure and marker are made in.
     FakeLakeView lakeView;
+    FreshState<SessionFacts> freshSession{gSession};
 };
 
 }  // namespace reeltest

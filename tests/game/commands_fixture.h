@@ -24,6 +24,7 @@
 #include "game/prefs.h"
 #include "game/shown_controls.h"
 #include "platform/win/user_menu.h"
+#include "support/session_facts.h"
 #include "sound/soundstate.h"
 #include "support/shell_media.h"
 
@@ -34,14 +35,11 @@ using Log = std::vector<std::string>;
 // What the fakes answer, and the log of what they were asked.
 struct FakeGame {
     Log log;
-    bool network = false;
     bool casterExists = false;
     i32 gender = 0, castType = 0, view = 0;
     bool gameCamera = false;
-    bool tournamentExists = false;
     i32 saveAnswer = 0;        // ShowSaveGame: 2 cancels
     i32 messageAnswer = 1;     // ShowGenericMessage
-    i32 skill = 0;
     i32 panelMode = 1;
     GSInterface* panel = nullptr;
     std::set<u32> controls;  // the controls shown (ShownControls)
@@ -88,17 +86,21 @@ inline std::vector<u32> InformationItems() {
     return ids;
 }
 
-// The layers as the fakes answer them: each call noted (in order) or
-// answered from the small game state.
-class FakeLayers final : public game::GameLayers {
+// Each layer as its fake answers it: each call noted (in order) or answered
+// from the small game state.
+class FakeWorld final : public game::WorldLayer {
 public:
-    void ApplyPaletteToView(void* view, const GSPalette* palette, i32 mode) const override {
+    void ApplyPaletteToView(GSBuffer* view, const GSPalette* palette, i32 mode) const override {
         Note("ApplyPaletteToView", view == nullptr ? "main" : "other", palette != nullptr ? "palette" : "null",
              mode);
     }
     void LoadDetailOptions() const override { Note("LoadDetailOptions"); }
     void SaveDetailOptions() const override { Note("SaveDetailOptions"); }
     bool GameCameraExists() const override { return gFake->gameCamera; }
+};
+
+class FakeFishing final : public game::FishingLayer {
+public:
     bool CasterExists() const override { return gFake->casterExists; }
     i32 CasterGender() const override { return gFake->gender; }
     i32 CasterCastType() const override { return gFake->castType; }
@@ -119,6 +121,10 @@ public:
     }
     void StartFishingDefaultLake() const override { Note("StartFishingDefaultLake"); }
     void StopFishing(i32 reason) const override { Note("StopFishing", reason); }
+};
+
+class FakeScreens final : public game::ScreensLayer {
+public:
     i32 ShowGenericMessage(i32 text, i32 b1, i32 b2, i32 b3, i32 box) const override {
         Note("Message", text, b1, b2, b3, box);
         return gFake->messageAnswer;
@@ -154,31 +160,35 @@ public:
     bool ToggleLiveWell(i32 show) const override { Note("ToggleLiveWell", show); return true; }
     bool ToggleSimDepthSounder(i32 show) const override { Note("ToggleSimDepthSounder", show); return true; }
     bool ToggleTackleBox(i32 show) const override { Note("ToggleTackleBox", show); return true; }
+};
+
+class FakeCareer final : public game::CareerLayer {
+public:
     i32 ShowSaveGame(bool ask) const override {
         Note("ShowSaveGame", ask ? 1 : 0);
         return gFake->saveAnswer;
     }
     void StoreTournamentDefaults(const TournamentDefaults& t) const override { gFake->tournament = t; }
-    TournamentDefaults TournamentSettings() const override { return gFake->tournament; }
-    i32 PlayerSkillLevel() const override { return gFake->skill; }
     void MarkGameChanged() const override { Note("MarkGameChanged"); }
     void ShowOpenGameForMode(i32 mode) const override { Note("ShowOpenGameForMode", mode); }
     void ShowOpenGame(i32 kind) const override { Note("ShowOpenGame", kind); }
     void ShowStandings(bool final) const override { Note("ShowStandings", final ? 1 : 0); }
     void ShowCareerStandings(i32 flag) const override { Note("ShowCareerStandings", flag); }
     void ShowHallOfFame() const override { Note("ShowHallOfFame"); }
-    void OpenPlayerInfoScreen(i32 flag) const override { Note("OpenPlayerInfoScreen", flag); }
     void GoToWeighIn() const override { Note("GoToWeighIn"); }
     void SetPlayerSkillLevel(i32 level) const override {
         Note("SetPlayerSkillLevel", level);
-        gFake->skill = level;
+        gSession.player.skillLevel = static_cast<u32>(level);  // as the player record takes it
     }
     void ChooseGender(i32 gender) const override { Note("ChooseGender", gender); }
     void ChooseTournamentOption(CommandId id) const override { Note("ChooseTournamentOption", CommandNumber(id)); }
-    bool TournamentExists() const override { return gFake->tournamentExists; }
     void ClearTournamentActive() const override { Note("ClearTournamentActive"); }
     void MoveToHole(i32 hole) const override { Note("MoveToHole", hole); }
-    bool NetworkGameInProgress() const override { return gFake->network; }
+};
+
+class FakeNet final : public game::NetLayer {
+public:
+    void OpenPlayerInfoScreen(i32 flag) const override { Note("OpenPlayerInfoScreen", flag); }
     void LeaveNetworkGame(bool tell) const override { Note("LeaveNetworkGame", tell ? 1 : 0); }
     void NetworkScreenApplyChoice() const override { Note("NetworkScreenApplyChoice"); }
     void OpenMultiPlayerScreen() const override { Note("OpenMultiPlayerScreen"); }
@@ -241,8 +251,14 @@ protected:
         return out;
     }
 
+    FreshState<SessionFacts> freshSession{gSession};
     FakeGame game;
-    FakeLayers layers;
+    FakeWorld fakeWorld;
+    FakeFishing fakeFishing;
+    FakeScreens fakeScreens;
+    FakeCareer fakeCareer;
+    FakeNet fakeNet;
+    game::Layers layers{fakeWorld, fakeFishing, fakeScreens, fakeCareer, fakeNet};
 
 private:
     GameSoundState savedSound_;

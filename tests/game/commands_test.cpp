@@ -35,7 +35,7 @@ struct Case {
 };
 
 void Nothing(FakeGame&) {}
-void Network(FakeGame& g) { g.network = true; }
+void Network(FakeGame&) { gSession.network.inProgress = true; }
 void Cancels(FakeGame& g) { g.saveAnswer = 2; }
 
 const Case kCases[] = {
@@ -108,7 +108,7 @@ const Case kCases[] = {
     {"depth sounder", 55076, Nothing, {"ToggleSimDepthSounder -1"}},
     {"pro tip", 55077, Nothing, {"PlayProTip"}},
     {"next hole without a tournament", 55078, Nothing, {}},
-    {"next hole", 55078, [](FakeGame& g) { g.tournamentExists = true; }, {"MoveToHole -1"}},
+    {"next hole", 55078, [](FakeGame&) { gSession.tournament.day = 1; }, {"MoveToHole -1"}},
     {"first lure part", 60000, Nothing, {"SelectLure 60000"}},
     {"last lure part", 65015, Nothing, {"SelectLure 65015"}},
     {"past the lure parts", 65016, Nothing, {}},
@@ -122,6 +122,7 @@ TEST_F(CommandTest, EachCommandAsksTheGameForItsWork) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         game = FakeGame{};
+        gSession.Reset();
         cmdtest::ResetSoundSettings();
         c.arrange(game);
         const ShownControls shown(game.controls);
@@ -169,7 +170,7 @@ TEST_F(CommandTest, LeavingANetworkGameAsksFirst) {
     for (const Leave& c : cases) {
         SCOPED_TRACE(testing::Message() << c.command << " answered " << c.answer);
         game.log.clear();
-        game.network = true;
+        gSession.network.inProgress = true;
         game.messageAnswer = c.answer;
         game::Commands(layers).ExecuteMessage(c.command);
         EXPECT_EQ(game.log, c.expected);
@@ -329,7 +330,7 @@ TEST_F(CommandTest, LureCameraCycleKeepsToTheSkillLevelsDistances) {
         MakeMenu();
         ResetCommandState();
         gShellSettings = ShellSettings{};  // off, distance 1
-        game.skill = r.skill;
+        gSession.player.skillLevel = static_cast<u32>(r.skill);
         for (u32 expected : r.checkedAfterEachCycle) {
             game::Commands(layers).ExecuteMessage(55083);
             EXPECT_EQ(CheckedIn(55079, 55082), std::vector<u32>{expected});

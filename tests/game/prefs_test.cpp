@@ -133,7 +133,7 @@ TEST_F(PrefsTest, AbsentKeysKeepTheCurrentValuesExceptThoseWithAFixedDefault) {
     game.gender = 1;
     game.castType = 2;
     game.view = 1;
-    game.skill = 2;
+    gSession.player.skillLevel = 2;
     game.panelMode = 0;
     GameSoundForSetUp().options = 1 | 4 | 16;
     GameSoundForSetUp().musicVolume = 3;
@@ -174,7 +174,7 @@ TEST_F(PrefsTest, SaveWritesEveryKeyInOrderThenTheDetailsAndOpenGL) {
     game.log.clear();
     GameSoundForSetUp().options = 0;
     game.view = 1;
-    game.skill = 2;
+    gSession.player.skillLevel = 2;
     game.panelMode = 0;
     GameSoundForSetUp().musicVolume = 9;
     gToolTipsEnabled = true;

@@ -28,6 +28,7 @@
 #include "platform/win/user_menu.h"
 #include "platform/win/win_layer.h"
 #include "sound/sound.h"
+#include "support/session_facts.h"
 #include "support/shell_media.h"
 #include "wiring/answers.h"
 
@@ -67,14 +68,33 @@ struct MenuState {
 };
 MenuState g_menuState;
 
+// The program's state of the case: what the layers answer, and the session's
+// record for the rest.
+void UseMenuState(const MenuState& state) {
+    g_menuState = state;
+    PlayGameKind(state.mode, state.network);
+    gSession.network.online = state.started;
+    gSession.network.host = state.host;
+    gSession.tournamentSettings.format = state.format;
+    gSession.tournamentSettings.days = state.days;
+    gSession.tournament.day = static_cast<u32>(state.day);
+    gSession.tournament.holeMoves = static_cast<u32>(state.hole);
+    gSession.player.skillLevel = static_cast<u32>(state.skill);
+}
+
 // What the splash screen does instead of noting itself (null: it notes).
 void (*g_splash)() = nullptr;
 
-// The layers as start-up and the menu callback see them: what start-up asks
-// is noted, the game state comes from g_menuState.
-class StartUpLayers final : public game::GameLayers {
+// The layers start-up and the menu callback watch: what start-up asks is
+// noted, the game state comes from g_menuState. Fishing and the network game
+// are the game's own.
+class StartUpWorld final : public game::WorldLayer {
 public:
     void StartFrameClock() const override { Note("frame clock"); }
+};
+
+class StartUpScreens final : public game::ScreensLayer {
+public:
     void LoadGenericResources() const override { Note("generic resources"); }
     void OpenPalmekScreen() const override {
         if (g_splash != nullptr)
@@ -83,25 +103,16 @@ public:
             Note("splash screen");
     }
     void OpenMainMenu() const override { Note("main menu"); }
+    bool ControlPanelLoaded() const override { return g_menuState.panel; }
+};
+
+class StartUpCareer final : public game::CareerLayer {
+public:
     void StoreTournamentDefaults(const TournamentDefaults& d) const override {
         g_stored = d;
         Note("tournament defaults");
     }
-    i32 GameMode() const override { return g_menuState.mode; }
-    i32 PlayerSkillLevel() const override { return g_menuState.skill; }
-    i32 TournamentDay() const override { return g_menuState.day; }
-    i32 TournamentHole() const override { return g_menuState.hole; }
     i32 CareerEventIndex() const override { return g_menuState.event; }
-    TournamentDefaults TournamentSettings() const override {
-        TournamentDefaults t;
-        t.format = g_menuState.format;
-        t.numberOfDays = g_menuState.days;
-        return t;
-    }
-    bool NetworkGameInProgress() const override { return g_menuState.network; }
-    bool NetworkGameStarted() const override { return g_menuState.started; }
-    bool IsGameHost() const override { return g_menuState.host; }
-    bool ControlPanelLoaded() const override { return g_menuState.panel; }
 };
 
 // Hooks that note what the frames ask of the lake world; the end of the N-th
@@ -131,7 +142,7 @@ protected:
         ResetProgramLoops();
         Trace().clear();
         g_stored = TournamentDefaults{};
-        g_menuState = MenuState{};
+        UseMenuState(MenuState{});
         g_splash = nullptr;
         InstallTracingHooks();
         // The orderly shutdown saves the preferences as the program does.
@@ -143,7 +154,6 @@ protected:
         SetMenuGameHooks(GSMenuGameHooks{});
         gWorldHooks = AppWorldHooks{};
         gCareerHooks = AppCareerHooks{};
-        gAppNetHooks = AppNetHooks{};
         ResetProgramLoops();
         while (win::layer::ComInitCount() > 0) win::CoUninitialize();
         for (const char* name : {"Kovra 3D Wait", "Kovra 3D"}) win::layer::ReleaseInstanceLock(name);
@@ -155,7 +165,11 @@ protected:
     }
 
     std::string savedRuntimeDir;
-    StartUpLayers layers;
+    FreshState<SessionFacts> freshSession{gSession};
+    StartUpWorld worldStandIn;
+    StartUpScreens screensStandIn;
+    StartUpCareer careerStandIn;
+    game::Layers layers{.world = worldStandIn, .screens = screensStandIn, .career = careerStandIn};
 
     std::vector<std::string> RunGame(i32 frames) {
         manager.listed = {kSoftwareDevice};
@@ -402,7 +416,7 @@ TEST_F(GameStartUp, TheMenuCallbackGreysItemsFromTheGameState) {
     InstallMenuStateHooks();
     for (const CallbackCase& c : cases) {
         MakeCallbackMenu();
-        g_menuState = c.state;
+        UseMenuState(c.state);
         Trace().clear();
         const ShownControls shown(c.state.controls);
         game::GameStart(layers).UpdateProgramMenu();
@@ -424,7 +438,7 @@ TEST_F(GameStartUp, TheMenuCallbackGreysItemsFromTheGameState) {
 // menu keeps the lake's items; without it they are greyed.
 TEST_F(GameStartUp, TheMenuCallbackFindsTheNavigationScreenAmongTheRegisteredControls) {
     InstallMenuStateHooks();
-    g_menuState = MenuState{};
+    UseMenuState(MenuState{});
     GSHotspot mapPanel;
     mapPanel.id = 15000;
     mapPanel.group = 15000;

@@ -52,7 +52,7 @@ protected:
         net::gNet.comm = comm;
         net::gNet.players = std::make_unique<std::array<net::NetPlayerEntry, net::kMaxNetPlayers>>();
         net::gNet.localId = 3;
-        net::gNet.networkGame = true;
+        net::gNet.facts.inProgress = true;
         net::RefreshNetPlayerTable(net::gNet);
     }
     // The chat texts the session sent.
@@ -130,13 +130,13 @@ TEST_F(ChatScreenTest, TheDaysEndClosesTheChatWindowAndKeepsItsLines) {
 }
 
 TEST_F(ChatScreenTest, LettersOpenTheChatOnlyDuringANetworkGameAndTheSmallFormClosesOnSend) {
-    net::gNet.networkGame = false;
+    net::gNet.facts.inProgress = false;
     ArmChatKeyHook();
     Type('h');
     EXPECT_FALSE(ChatLargeOpen());
     EXPECT_EQ(Chat().line[0], 0);
 
-    net::gNet.networkGame = true;
+    net::gNet.facts.inProgress = true;
     Type('7');  // not a letter
     EXPECT_FALSE(ChatLargeOpen());
     Type('h');
@@ -255,7 +255,7 @@ protected:
                 std::snprintf((*s->players)[i].name, sizeof(net::NetPlayerEntry::name), "%s", table[i].second);
             }
             s->localId = 3;
-            s->networkGame = true;
+            s->facts.inProgress = true;
             s->comm = new net::test::FakeComm;  // deleted by TearDown, or by leaving the game
         }
     }

@@ -1,6 +1,5 @@
-// The fishing objects as the network session answers them: the catch's
-// network-tournament rule, the catch and loss notices to the players, the
-// chat line sent on leaving the water and the lake's free-fishing light.
+// The fishing objects as the network session answers them: the catch and
+// loss notices to the players, the chat line sent on leaving the water.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,7 +14,6 @@
 #include "net/fishing_answers.h"
 #include "net/netmessages.h"
 #include "net/netsession.h"
-#include "world/lake.h"
 #include "wiring/answers.h"
 
 namespace net {
@@ -29,16 +27,14 @@ protected:
         fight = fishing::gFightHooks;
         fish = fishing::gFishHooks;
         loop = fishing::gFishingLoopHooks;
-        lake = world::gLakeHooks;
         test::Renew(gNet);
         comm = new FakeComm;
         gNet.comm = comm;
-        gNet.networkGame = true;
+        gNet.facts.inProgress = true;
         career::gTournament = career::Tournament{};
         ShutdownChat();
         Chat().line[0] = 0;
         wiring::WireFishingFromNet();
-        wiring::WireWorldFromNet();
     }
     void TearDown() override {
         ShutdownChat();
@@ -50,7 +46,6 @@ protected:
         fishing::gFightHooks = fight;
         fishing::gFishHooks = fish;
         fishing::gFishingLoopHooks = loop;
-        world::gLakeHooks = lake;
     }
     std::vector<std::string> Sent(u32 type) const {
         std::vector<std::string> texts;
@@ -65,7 +60,6 @@ protected:
     fishing::FightHooks fight;
     fishing::FishHooks fish;
     fishing::FishingLoopHooks loop;
-    world::LakeHooks lake;
 };
 
 TEST_F(FishingNetHooksTest, CatchesAndLossesGoToEveryPlayerAsNotices) {
@@ -89,30 +83,6 @@ TEST_F(FishingNetHooksTest, LeavingTheWaterSendsTheTypedChatLineOnce) {
     // Nothing typed since: nothing more goes out.
     fishing::gFishingLoopHooks.CloseFishingScreens(fishing::StopMode::kStandings);
     EXPECT_EQ(comm->sent.size(), 1u);
-}
-
-TEST_F(FishingNetHooksTest, TheNetworkGamesKindDecidesTheCatchRuleAndTheDaylight) {
-    struct Case {
-        const char* what;
-        u32 day;
-        bool networkGame;
-        u32 tournamentGame;
-        bool tournamentRule, freeFishing;
-    };
-    const Case cases[] = {
-        {"network tournament under way", 2, true, 1, true, false},
-        {"network tournament before its set-up", 0, true, 1, false, false},
-        {"network free fishing", 0, true, 0, false, true},
-        {"a tournament record in network free fishing", 1, true, 0, false, true},
-        {"single play tournament", 1, false, 0, false, true},
-    };
-    for (const Case& c : cases) {
-        career::gTournament.day = c.day;
-        gNet.networkGame = c.networkGame;
-        gNet.tournamentGame = c.tournamentGame;
-        EXPECT_EQ(fishing::gFightHooks.NetworkTournamentRunning(), c.tournamentRule) << c.what;
-        EXPECT_EQ(world::gLakeHooks.NetworkFreeFishing(), c.freeFishing) << c.what;
-    }
 }
 
 }  // namespace

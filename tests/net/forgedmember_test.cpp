@@ -132,7 +132,7 @@ TEST_F(ForgedMemberTest, OnlyTheSessionsHostNamesItselfAndClosesTheGame) {
     }
     ASSERT_EQ(mallory.CreatePlayer("Mallory", "", &malloryId), 0);
     ASSERT_NE(session.localId, 0u);
-    session.networkGame = true;
+    session.facts.inProgress = true;
     session.players = std::make_unique<std::array<NetPlayerEntry, kMaxNetPlayers>>();
     // Everybody knows everybody; the guest has no host id yet.
     const auto allKnown = [&] {

@@ -71,7 +71,7 @@ void StayUntilReleased(Pump pump) {
 // then the next child starts. A step that fails ends the child with 2 (no
 // connection), 3 (the host cannot start) or 4 (the guest cannot join).
 inline void OpenLoopbackTournament(net::NetSession& session, int index, u32 deadline, bool hostReady = true) {
-    session.tournamentGame = 1;
+    session.facts.tournament = 1;
     if (net::ConnectNetworkGame(session, 1) != 0) _exit(2);
     session.comm->SetDialString("127.0.0.1");
     if (index == 0) {

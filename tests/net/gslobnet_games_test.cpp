@@ -30,6 +30,7 @@
 #include "career/player.h"
 #include "net/netsession.h"
 #include "scriptedgame.h"
+#include "support/fresh_state.h"
 
 namespace net {
 namespace {
@@ -57,7 +58,6 @@ struct Outcome {
 bool gLake = false;
 bool gDayOver = false;
 int gIndex = 0;
-u32 gDay = 0;  // the tournament's current day: 1 once the day has started
 
 // Each player's live-well summary differs, so the stored records tell them apart.
 LiveWellReplyMsg Summary(int index) {
@@ -73,7 +73,7 @@ void InstallHooks(int index) {
     test::UseScriptedGame();
     // The online path asks no name: the player is known by the lobby's user
     // name alone (the name of an earlier game gives way to it).
-    std::snprintf(career::gPlayer.name, sizeof career::gPlayer.name, "%s", gIndex == 1 ? "Earlier" : "");
+    std::snprintf(career::gPlayer.facts->name, sizeof career::gPlayer.facts->name, "%s", gIndex == 1 ? "Earlier" : "");
     test::Game().answers.LakeLoaded = [] { return gLake; };
     test::Game().answers.EnterLake = [](const char* name) { return gLake = std::strcmp(name, "Pine Lake") == 0; };
     test::Game().answers.LakeName = [] { return std::string("Pine Lake"); };
@@ -84,7 +84,7 @@ void InstallHooks(int index) {
         return 1u;
     };
     test::Game().answers.TimeScale = [] { return 16.0f; };
-    test::Game().answers.TournamentDay = [] { return gDay; };
+    gSession.tournament.day = 0;  // 1 once the day has started
     test::Game().answers.FishingDayOver = [] { return gDayOver; };
     test::Game().answers.LiveWellSummary = [] { return Summary(gIndex); };
     // The window pump polls the client library (its callbacks queue the
@@ -133,7 +133,7 @@ int PlayersInTheRoom(const ServiceProcess& service) {
             o.started = 1;
             o.players = static_cast<u8>(session.playerCount);
             startedAt = RealNow();
-            gDay = 1;
+            gSession.tournament.day = 1;
         }
         if (startedAt && !chatted) {
             const std::string line = std::string("tight lines from ") + kNames[index];
@@ -316,7 +316,7 @@ TEST(LobnetScores, OnlyAnOnlineRoomGameStoresAndARefusalIsShown) {
         comm->calls = 0;
         comm->answer = c.answer;
         shown.clear();
-        session.networkGame = c.networkGame;
+        session.facts.inProgress = c.networkGame;
         session.roomNumber = c.room;
         EXPECT_EQ(UploadScore(session, c.player, Summary(0)), c.result);
         EXPECT_EQ(comm->calls, c.calls);
@@ -332,13 +332,12 @@ TEST(LobnetScores, OnlyAnOnlineRoomGameStoresAndARefusalIsShown) {
 // and a refusal (an answer) never stops the day's others.
 TEST(LobnetScores, AnUnansweredScoreIsTheDayEndsOnlyWait) {
     static std::vector<u32> shown;
-    static u32 day = 0;
+    const FreshState<SessionFacts> fresh(gSession);
     test::UseScriptedGame();
     test::Game().answers.ShowNetText = [](u32 n) { shown.push_back(n); };
-    test::Game().answers.TournamentDay = [] { return day; };
     auto* comm = new ScoreComm;
     session.comm = comm;
-    session.networkGame = true;
+    session.facts.inProgress = true;
     session.roomNumber = 7;
     session.players = std::make_unique<std::array<NetPlayerEntry, kMaxNetPlayers>>();
     for (u32 i = 0; i < 4; ++i) {
@@ -361,7 +360,7 @@ TEST(LobnetScores, AnUnansweredScoreIsTheDayEndsOnlyWait) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        day = c.day;
+        gSession.tournament.day = c.day;
         session.gameId[0] = c.game;
         comm->calls = 0;
         comm->answer = c.answer;

@@ -33,6 +33,7 @@
 #include "net/netsession.h"
 #include "scriptedgame.h"
 #include "lobnet_service.h"
+#include "support/fresh_state.h"
 #include "support/lone_fork.h"
 
 namespace net {
@@ -508,6 +509,7 @@ TEST(LobnetGame, TwoPlayersExchangeAMessageAndTheScoreIsStored) {
 // and says so); a lobby that floods answers to requests never made is
 // dropped, and the game's pump says the connection was lost.
 TEST(LobnetHostileLobby, TheGameKeepsItsFramesAndItsMemory) {
+    const FreshState<SessionFacts> fresh(gSession);
     enum class Play { kAnswerAfterFrames, kNeverAnswer, kFlood };
     struct Case {
         const char* what;
@@ -568,9 +570,9 @@ TEST(LobnetHostileLobby, TheGameKeepsItsFramesAndItsMemory) {
             std::this_thread::sleep_for(5ms);
         };
         test::Game().answers.ShowNetText = [](u32 n) { shown.push_back(n); };
-        test::Game().answers.TournamentDay = [] { return 1u; };
+        gSession.tournament.day = 1;
         session.comm = comm;
-        session.networkGame = true;
+        session.facts.inProgress = true;
         session.roomNumber = 7;
         session.gameId[0] = 1;
         session.players = std::make_unique<std::array<NetPlayerEntry, kMaxNetPlayers>>();

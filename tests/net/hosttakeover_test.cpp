@@ -16,6 +16,7 @@
 #include "net/netsession.h"
 #include "screens/lakeselect.h"
 #include "scriptedgame.h"
+#include "support/fresh_state.h"
 #include "support/sound_recorder.h"
 
 namespace net {
@@ -31,7 +32,6 @@ constexpr u32 kHost = 1, kMe = 2, kOther = 3, kFourth = 4;
 // What the hooks were asked to do, in order.
 std::vector<std::string> gCalls;
 bool gLakeLoaded = true;
-u32 gDay = 0, gDays = 3;
 bool gConditionsOpen = false, gContinueExists = false;
 std::vector<RoomConditions> gApplied;
 
@@ -41,8 +41,8 @@ void InstallRecordingHooks() {
     gCalls.clear();
     gApplied.clear();
     gLakeLoaded = true;
-    gDay = 0;
-    gDays = 3;
+    gSession.tournament.day = 0;
+    gSession.tournamentSettings.days = 3;
     gConditionsOpen = gContinueExists = false;
     test::UseScriptedGame();
     Game().answers.SleepMs = [](u32) {};
@@ -60,8 +60,6 @@ void InstallRecordingHooks() {
         if (gContinueExists) Call("continue");
         return gContinueExists;
     };
-    Game().answers.TournamentDay = [] { return gDay; };
-    Game().answers.TournamentDays = [] { return gDays; };
     Game().answers.LakeLoaded = [] { return gLakeLoaded; };
     Game().answers.LakeNameById = [](u32 id) { return id == 7 ? std::string("Pine Lake") : std::string(); };
     Game().answers.EnterLake = [](const char* name) {
@@ -85,13 +83,14 @@ std::array<u8, 25> Record(u32 lake, u8 day, u8 dayLength = 0, u8 days = 3) {
 }
 
 struct Fixture : ::testing::Test {
+    FreshState<SessionFacts> freshSession{gSession};
     FakeComm* comm = nullptr;
     void SetUp() override {
         if (comm != nullptr && session.comm == comm) delete comm;  // a case after one that kept its comm
         test::Renew(session);
         InstallRecordingHooks();
         savedPlayer_ = career::gPlayer;
-        std::snprintf(career::gPlayer.name, sizeof career::gPlayer.name, "Me");
+        std::snprintf(career::gPlayer.facts->name, sizeof career::gPlayer.facts->name, "Me");
         // The lake the host's games are on is in the local list.
         lakeselect::TheLakeList().Clear();
         lakeselect::TheLakeList().Add("Pine", 0, "Pine Lake", 7);
@@ -208,9 +207,9 @@ TEST_F(Fixture, LeavingHostNamesASuccessorByReadyCount) {
             comm->Drop(kFourth);
             RefreshNetPlayerTable(session);
         }
-        session.tournamentGame = c.tournament;
+        session.facts.tournament = c.tournament;
         session.gameRunning = c.running;
-        gDay = c.day;
+        gSession.tournament.day = c.day;
         Ready(kHost, c.readyHost);
         if (!c.dropFourth) {
             Ready(kOther, c.readyOther);
@@ -250,9 +249,9 @@ TEST_F(Fixture, NewHostTakesOverByGameState) {
     for (const Case& c : cases) {
         SetUp();
         session.hostId = kMe;
-        session.tournamentGame = c.tournament;
+        session.facts.tournament = c.tournament;
         session.gameRunning = c.running;
-        gDay = c.day;
+        gSession.tournament.day = c.day;
         gContinueExists = c.continueExists;
         gConditionsOpen = c.conditionsOpen;
         if (c.rooms) session.roomConditions = {Record(7, 1)};
@@ -267,7 +266,7 @@ TEST_F(Fixture, NewHostTakesOverByGameState) {
     // A room lake that is missing ends the dispatch with text 17.
     SetUp();
     session.hostId = kMe;
-    session.tournamentGame = 1;
+    session.facts.tournament = 1;
     session.gameRunning = false;
     session.roomConditions = {Record(99, 1)};
     gCalls.clear();
@@ -276,9 +275,9 @@ TEST_F(Fixture, NewHostTakesOverByGameState) {
 }
 
 TEST_F(Fixture, ElectedByTheHostLeavingMidTournamentLeavesTheGame) {
-    session.tournamentGame = 1;
+    session.facts.tournament = 1;
     session.gameRunning = false;
-    gDay = 2;
+    gSession.tournament.day = 2;
     comm->Drop(kHost);
     comm->Queue(NetPlayerLeft, kHost, {});
     Game().answers.NowMs = [] { return 1000000u; };
@@ -409,7 +408,7 @@ TEST_F(Fixture, NoticesShowTheNetworkTexts) {
          {"net 19", 5000}},
         {"tournament joined",
          [](FakeComm*) {
-             session.tournamentGame = 1;
+             session.facts.tournament = 1;
              std::vector<u8> start = {'P', 'i', 'n', 'e', 0};
              start.resize(start.size() + kLakeConditionsBytes + 64, 0);
              const f32 scale = 1.0f;
@@ -663,7 +662,7 @@ TEST_F(Fixture, TournamentStartCarriesTheDayScale) {
         SetUp();
         scale = 3.0f;
         session.hostId = kMe;
-        session.tournamentGame = c.tournament;
+        session.facts.tournament = c.tournament;
         Game().answers.DayScale = [] { return 48u; };
         Game().answers.SetTimeScale = [](f32 s) { scale = s; };
         Game().answers.TimeScale = [] { return scale; };

@@ -113,7 +113,7 @@ void RunScripted(std::function<void(int)> script, const std::function<void()>& o
 }
 
 TEST_F(NetScreensTest, PlayerInfoRequiresARealNameAndReplacesAnUnknownGenderLetter) {
-    std::snprintf(career::gPlayer.name, sizeof career::gPlayer.name, "GUEST");
+    std::snprintf(career::gPlayer.facts->name, sizeof career::gPlayer.facts->name, "GUEST");
     std::snprintf(career::gPlayer.gender, sizeof career::gPlayer.gender, "M");
     const i32 shellGender = gShellSettings.gender;
     gShellSettings.gender = 1;
@@ -147,7 +147,7 @@ TEST_F(NetScreensTest, PlayerInfoRequiresARealNameAndReplacesAnUnknownGenderLett
     EXPECT_TRUE(stayedOpen);
     EXPECT_EQ(boxes.answers.shown, std::vector<std::string>{RecordedBoxes::Text(22, 0)});
     EXPECT_TRUE(ok);
-    EXPECT_STREQ(career::gPlayer.name, "Rosa Reel");
+    EXPECT_STREQ(career::gPlayer.facts->name, "Rosa Reel");
     // Lower-case "w" is no letter of its own: the angler's gender (a man) stands.
     EXPECT_EQ(career::gPlayer.gender[0], 'M');
     // The shell's gender command for a man ran.
@@ -176,7 +176,7 @@ void Press(u32 id, bool down) {
 }
 
 TEST_F(NetScreensTest, AfterTheNoNameWarningTheNameFieldTakesTheKeysAgain) {
-    career::gPlayer.name[0] = 0;
+    career::gPlayer.facts->name[0] = 0;
     PutIniString("PlayerInfo", "Name", "", nullptr);
     // The game's own message box, with the game's texts.
     wiring::WireAppFromScreens();
@@ -229,7 +229,7 @@ TEST_F(NetScreensTest, AfterTheNoNameWarningTheNameFieldTakesTheKeysAgain) {
     EXPECT_EQ(warnings, 1);
     EXPECT_TRUE(nameActive) << "the field the warning was about has the keys again";
     EXPECT_TRUE(ok);
-    EXPECT_STREQ(career::gPlayer.name, "ro");
+    EXPECT_STREQ(career::gPlayer.facts->name, "ro");
 }
 
 // The tournament's and career's dialog (no name required) opens on the
@@ -243,7 +243,7 @@ TEST_F(NetScreensTest, AClickIntoTheDefaultNameKeepsItSelectedForTheNameTyped) {
     };
     for (const Case c : {Case{"", "dan"}, Case{"Bo", "Bodan"}}) {
         SCOPED_TRACE(c.stored);
-        career::gPlayer.name[0] = 0;
+        career::gPlayer.facts->name[0] = 0;
         PutIniString("PlayerInfo", "Name", c.stored, nullptr);
         static int step = 0;
         step = 0;
@@ -266,12 +266,12 @@ TEST_F(NetScreensTest, AClickIntoTheDefaultNameKeepsItSelectedForTheNameTyped) {
         const bool ok = OpenPlayerInfoScreen(false);
         gTestMedia.onJoystickPoll = nullptr;
         EXPECT_TRUE(ok);
-        EXPECT_STREQ(career::gPlayer.name, c.name);
+        EXPECT_STREQ(career::gPlayer.facts->name, c.name);
     }
 }
 
 TEST_F(NetScreensTest, PlayerInfoCancelKeepsTheRecordAndANamelessOpenReadsTheSettings) {
-    career::gPlayer.name[0] = 0;
+    career::gPlayer.facts->name[0] = 0;
     PutIniString("PlayerInfo", "Name", "Otto Oar", nullptr);
     PutIniString("PlayerInfo", "City", "Troutdale", nullptr);
     static std::string shown;
@@ -286,7 +286,7 @@ TEST_F(NetScreensTest, PlayerInfoCancelKeepsTheRecordAndANamelessOpenReadsTheSet
         [&] { ok = OpenPlayerInfoScreen(false); });
     EXPECT_FALSE(ok);
     EXPECT_EQ(shown, "Otto Oar/Troutdale");
-    EXPECT_STREQ(career::gPlayer.name, "Otto Oar");
+    EXPECT_STREQ(career::gPlayer.facts->name, "Otto Oar");
     EXPECT_STREQ(PlayerInfoEdits().name, "Otto Oar");
 }
 
@@ -317,7 +317,7 @@ TEST_F(NetScreensTest, TheSaveScreenTakesThePlayerTheSettingsKeepAndAsksOnlyWith
     static bool asked = false;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
-        career::gPlayer.name[0] = 0;
+        career::gPlayer.facts->name[0] = 0;
         career::gPlayer.city[0] = 0;
         PutIniString("PlayerInfo", "Name", c.stored, nullptr);
         PutIniString("PlayerInfo", "City", "Troutdale", nullptr);
@@ -335,7 +335,7 @@ TEST_F(NetScreensTest, TheSaveScreenTakesThePlayerTheSettingsKeepAndAsksOnlyWith
             [&] { named = career::gSaveScreenHooks.NamePlayer(); });
         EXPECT_EQ(asked, c.asked);
         EXPECT_EQ(named, c.named);
-        EXPECT_STREQ(career::gPlayer.name, c.name);
+        EXPECT_STREQ(career::gPlayer.facts->name, c.name);
         EXPECT_STREQ(career::gPlayer.city, c.city);
     }
     ::gCareerHooks = shellCareer;

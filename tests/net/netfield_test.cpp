@@ -61,12 +61,12 @@ TEST_F(NetFieldTest, TheHostsComputerAnglersHaveTheirNamesAndTownsWhereverTheTab
         ASSERT_EQ(GetText(career::kNpcNamesFirstId), nullptr);
         career::gTournament = career::Tournament{tournament};
         careertest::gLog = careertest::TournamentLog{};
-        careertest::gLog.network = true;
-        careertest::gLog.host = true;
+        gSession.network.inProgress = true;
+        gSession.network.host = true;
         careertest::gLog.players = {{"Ann", "Reno, NV", 3}, {"Bo", "Ely, MN", 4}};
         NetGame game;
         game.TournamentSetup();
-        ASSERT_EQ(career::gTournament.day, 1u);
+        ASSERT_EQ(career::gTournament.facts->day, 1u);
         EXPECT_EQ(careertest::gLog.broadcasts, 1u);
         if (!c.read) {
             // The report is this case's own doing.

@@ -41,7 +41,7 @@ struct GameHooks : testing::Test {
         savedApp_ = ::gAppNetHooks;
         savedMedia_ = ::gMediaHooks;
         savedPlayer_ = career::gPlayer;
-        savedSettings_ = career::gTournamentSettings;
+        savedSettings_ = gSession.tournamentSettings;
         savedNetworkFlag_ = career::gTournament.networkFlag;
         test::Renew(session);
         wiring::WireCareerFromNet();
@@ -61,7 +61,7 @@ struct GameHooks : testing::Test {
         ::gMediaHooks = savedMedia_;
         sound_.reset();
         career::gPlayer = savedPlayer_;
-        career::gTournamentSettings = savedSettings_;
+        gSession.tournamentSettings = savedSettings_;
         career::gTournament.networkFlag = savedNetworkFlag_;
     }
 
@@ -69,7 +69,7 @@ struct GameHooks : testing::Test {
     AppNetHooks savedApp_{};
     AppMediaHooks savedMedia_{};
     career::Player savedPlayer_{};
-    career::TournamentSettings savedSettings_{};
+    TournamentSettings savedSettings_{};
     u32 savedNetworkFlag_ = 0;
     std::optional<SoundRecorder> sound_;
 };
@@ -78,7 +78,7 @@ GameHooks* GameHooks::self = nullptr;
 // A new game carries the player record's name, and "city, state" as the
 // information the others see.
 TEST_F(GameHooks, NewGameIsOpenedWithThePlayersNameAndHome) {
-    std::strcpy(career::gPlayer.name, "Ann");
+    std::strcpy(career::gPlayer.facts->name, "Ann");
     std::strcpy(career::gPlayer.city, "Reno");
     std::strcpy(career::gPlayer.state, "NV");
     comm = new FakeComm;
@@ -98,7 +98,7 @@ TEST_F(GameHooks, NewGameIsOpenedWithThePlayersNameAndHome) {
 // The player record follows what the provider made of the names: a name it
 // changed, and "city, state" split back into the two fields.
 TEST_F(GameHooks, NewGameTakesTheNamesBackFromTheProvider) {
-    std::strcpy(career::gPlayer.name, "Ann");
+    std::strcpy(career::gPlayer.facts->name, "Ann");
     std::strcpy(career::gPlayer.city, "Reno");
     std::strcpy(career::gPlayer.state, "NV");
     comm = new FakeComm;
@@ -111,7 +111,7 @@ TEST_F(GameHooks, NewGameTakesTheNamesBackFromTheProvider) {
     session.hostId = 1;
     session.players = std::make_unique<std::array<NetPlayerEntry, kMaxNetPlayers>>();
     ASSERT_EQ(StartNetworkGame(session, 0), 0);
-    EXPECT_STREQ(career::gPlayer.name, "Ann (2)");
+    EXPECT_STREQ(career::gPlayer.facts->name, "Ann (2)");
     EXPECT_STREQ(career::gPlayer.city, "Carson City");
     EXPECT_STREQ(career::gPlayer.state, "Nevada ");  // cut to the field
 }
@@ -119,7 +119,7 @@ TEST_F(GameHooks, NewGameTakesTheNamesBackFromTheProvider) {
 // On the online service the home the others see is the service's record of
 // the user: its city and state, which the player record takes back.
 TEST_F(GameHooks, OnlineGameTakesItsHomeFromTheServicesRecord) {
-    std::strcpy(career::gPlayer.name, "Ann");
+    std::strcpy(career::gPlayer.facts->name, "Ann");
     std::strcpy(career::gPlayer.city, "Reno");
     std::strcpy(career::gPlayer.state, "NV");
     comm = new FakeComm(kProviderOnline);
@@ -136,7 +136,7 @@ TEST_F(GameHooks, OnlineGameTakesItsHomeFromTheServicesRecord) {
     session.players = std::make_unique<std::array<NetPlayerEntry, kMaxNetPlayers>>();
     ASSERT_EQ(StartNetworkGame(session, 0), 0);
     EXPECT_EQ(comm->infoSet, std::vector<std::string>{"Lakeview, MN"});
-    EXPECT_STREQ(career::gPlayer.name, "Ann");
+    EXPECT_STREQ(career::gPlayer.facts->name, "Ann");
     EXPECT_STREQ(career::gPlayer.city, "Lakeview");
     EXPECT_STREQ(career::gPlayer.state, "MN");
     RemoveChatKeyHook();
@@ -231,21 +231,21 @@ TEST_F(GameHooks, RoomRecordSetsTheTournament) {
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << int(k.skill) << " " << int(k.species) << " " << int(k.days) << " "
                                         << int(k.format));
-        career::gTournamentSettings.species = 5;
-        career::gTournamentSettings.days = 3;
-        career::gTournamentSettings.format = 0;
+        gSession.tournamentSettings.species = 5;
+        gSession.tournamentSettings.days = 3;
+        gSession.tournamentSettings.format = 0;
         career::gTournament.networkFlag = 0;
-        career::gPlayer.skillLevel = 1;
+        career::gPlayer.facts->skillLevel = 1;
         RoomConditions r;
         r.skill = k.skill;
         r.species = k.species;
         r.days = k.days;
         r.format = k.format;
         TheNetGame()->SetupRoomTournament(r);
-        EXPECT_EQ(career::gPlayer.skillLevel, k.wantSkill);
-        EXPECT_EQ(career::gTournamentSettings.species, k.wantSpecies);
-        EXPECT_EQ(career::gTournamentSettings.days, k.wantDays);
-        EXPECT_EQ(career::gTournamentSettings.format, k.wantFormat);
+        EXPECT_EQ(career::gPlayer.facts->skillLevel, k.wantSkill);
+        EXPECT_EQ(gSession.tournamentSettings.species, k.wantSpecies);
+        EXPECT_EQ(gSession.tournamentSettings.days, k.wantDays);
+        EXPECT_EQ(gSession.tournamentSettings.format, k.wantFormat);
         EXPECT_NE(career::gTournament.networkFlag, 0u);
     }
 }

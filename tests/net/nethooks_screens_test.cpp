@@ -56,8 +56,8 @@ protected:
         savedApp_ = ::gAppNetHooks;
         savedLake_ = gLakeScreenHooks;
         career::gCareerScreens.Reset(screens_);
-        savedTournament_ = career::gTournament.day;
-        savedDays_ = career::gTournamentSettings.days;
+        savedTournament_ = career::gTournament.facts->day;
+        savedDays_ = gSession.tournamentSettings.days;
         net::FillTestSessionNetHooks();
         net::test::UseScriptedGame(false);
         net::test::Game().answers.NowMs = [] { return 100000u; };
@@ -73,8 +73,8 @@ protected:
         ::gAppNetHooks = savedApp_;
         gLakeScreenHooks = savedLake_;
         career::gCareerScreens.Reset();
-        career::gTournament.day = savedTournament_;
-        career::gTournamentSettings.days = savedDays_;
+        career::gTournament.facts->day = savedTournament_;
+        gSession.tournamentSettings.days = savedDays_;
         UnloadText(kGameTextFirstId);
         NetScreensTest::TearDown();
     }
@@ -108,10 +108,10 @@ protected:
         c->Player(kMe, "Me");
         session.comm = c;
         session.players = std::make_unique<std::array<net::NetPlayerEntry, net::kMaxNetPlayers>>();
-        session.networkGame = true;
+        session.facts.inProgress = true;
         session.localId = kMe;
         session.hostId = kHost;
-        session.tournamentGame = tournament ? 1 : 0;
+        session.facts.tournament = tournament ? 1 : 0;
         net::RefreshNetPlayerTable(session);
         return c;
     }
@@ -180,8 +180,8 @@ TEST_F(ScreenHooksTest, NewHostTakesOverTheOpenConditionsScreen) {
 // screen's Continue when it is open: the next day is set up and the host
 // marks itself ready.
 TEST_F(ScreenHooksTest, NewHostPressesTheStatusScreensContinue) {
-    career::gTournament.day = 1;
-    career::gTournamentSettings.days = 2;
+    career::gTournament.facts->day = 1;
+    gSession.tournamentSettings.days = 2;
     for (bool open : {false, true}) {
         SCOPED_TRACE(open);
         nextDays = readies = 0;
@@ -211,7 +211,7 @@ TEST_F(ScreenHooksTest, TournamentDayStartsOnTheRulesOrTheSummary) {
     } const cases[] = {{1, 1, 25303, 25607}, {2, 0, 25607, 25303}, {3, 0, 25607, 25303}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.day);
-        career::gTournament.day = k.day;
+        career::gTournament.facts->day = k.day;
         JoinedGame(true);
         session.startState = k.startState;
         EXPECT_EQ(net::HandleNetMessage(session, net::NetAllReady, kHost, nullptr, 0), 0);

@@ -88,7 +88,7 @@ struct WiredSession : testing::Test {
         comm->Player(kOther, "Other");
         session.comm = comm;
         session.players = std::make_unique<std::array<NetPlayerEntry, kMaxNetPlayers>>();
-        session.networkGame = true;
+        session.facts.inProgress = true;
         session.localId = session.hostId = kMe;
         session.roomNumber = room;
         RefreshNetPlayerTable(session);
@@ -181,7 +181,7 @@ TEST_F(WiredSession, OwnScoreTakesTheLiveWellOnlyWhenItIsStored) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         HostGame(c.provider, c.room);
-        session.networkGame = c.networkGame;
+        session.facts.inProgress = c.networkGame;
         liveWellClears = 0;
         career::gTournamentHooks.UploadOwnScore();
         EXPECT_EQ(liveWellClears, c.clears);
@@ -213,7 +213,7 @@ TEST_F(WiredSession, LiveWellQueryIsAnsweredFromTheLocalLiveWell) {
 TEST_F(WiredSession, ProfileGoesOutFromThePlayerRecordAndComesIn) {
     HostGame(kProviderTcpIp, 0);
     career::Player& p = career::gPlayer;
-    p.skillLevel = 2;
+    p.facts->skillLevel = 2;
     for (u32 i = 0; i < career::kExperienceValues; ++i) p.experience[i] = static_cast<u16>(0x0101 * (i + 1) + 0x40);
     p.experienceTotal = 0x00ABCDEFu;
     SendPlayerProfile(test::session, 0);
@@ -230,7 +230,7 @@ TEST_F(WiredSession, ProfileGoesOutFromThePlayerRecordAndComesIn) {
 
     // Another machine's record takes it; the ninth value keeps its high half.
     const career::Player sent = p;
-    p.skillLevel = 0;
+    p.facts->skillLevel = 0;
     for (u16& e : p.experience) e = 0;
     p.experienceTotal = 0x00770000u;
     session.hostId = kOther;
@@ -238,7 +238,7 @@ TEST_F(WiredSession, ProfileGoesOutFromThePlayerRecordAndComesIn) {
     std::vector<u8> data = m.data;
     data.push_back(0);
     ASSERT_EQ(HandleNetMessage(session, NetPlayerProfile, kOther, data.data(), kProfileBytes), 0);
-    EXPECT_EQ(p.skillLevel, 2u);
+    EXPECT_EQ(p.facts->skillLevel, 2u);
     EXPECT_EQ(std::memcmp(p.experience, sent.experience, sizeof p.experience), 0);
     EXPECT_EQ(p.experienceTotal, 0x0077CDEFu);
 }
@@ -267,18 +267,18 @@ TEST_F(WiredSession, ShellSeesTheOnlineGameAndLeavesIt) {
         test::Renew(session);
         session.comm = comm;
         session.players = std::make_unique<std::array<NetPlayerEntry, kMaxNetPlayers>>();
-        EXPECT_FALSE(::gAppNetHooks.NetworkGameStarted());
+        EXPECT_FALSE(gSession.network.online);
         ASSERT_EQ(StartNetworkGame(session, 0), 0);
         EXPECT_EQ(session.localId, kMe);
-        EXPECT_EQ(::gAppNetHooks.NetworkGameStarted(), c.started);
+        EXPECT_EQ(gSession.network.online, c.started);
         ::gAppNetHooks.LeaveNetworkGame(c.tellOthers);
         const bool restarted = c.provider == kProviderOnline && !c.tellOthers;
-        EXPECT_EQ(::gAppNetHooks.NetworkGameStarted(), restarted);
+        EXPECT_EQ(gSession.network.online, restarted);
         EXPECT_EQ(session.localId, restarted ? kMe : 0u);
         if (!c.tellOthers) {
             EXPECT_EQ(comm->opens, restarted ? 2 : 1);
         }
-        EXPECT_EQ(session.networkGame, !c.tellOthers);
+        EXPECT_EQ(session.facts.inProgress, !c.tellOthers);
         if (c.tellOthers) {
             EXPECT_EQ(session.comm, nullptr);  // deleted with the session
             comm = nullptr;

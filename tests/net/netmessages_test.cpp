@@ -11,6 +11,7 @@
 #include "net/netsession.h"
 #include "screens/lakeselect.h"
 #include "scriptedgame.h"
+#include "support/fresh_state.h"
 
 namespace net {
 namespace {
@@ -25,6 +26,7 @@ constexpr u32 kHost = 1, kMe = 2, kOther = 3;
 int gActions = 0;
 
 struct SessionFixture : ::testing::Test {
+    FreshState<SessionFacts> freshSession{gSession};
     FakeComm* comm = nullptr;
     u32 now = 100000;
     static SessionFixture* self;
@@ -66,7 +68,7 @@ struct SessionFixture : ::testing::Test {
         lakeselect::TheLakeList().Add("Pine Lake", 0, "Pine Lake", 7);
         RefreshNetPlayerTable(session);
         session.gameRunning = true;
-        session.tournamentGame = 1;
+        session.facts.tournament = 1;
     }
     void TearDown() override {
         session.comm = nullptr;
@@ -235,11 +237,11 @@ TEST_F(SessionFixture, HostOnlyTypesFromAGuestAreRefused) {
         EXPECT_EQ(gActions, 0) << type;
         EXPECT_TRUE(comm->sent.empty()) << type;
     }
-    EXPECT_EQ(session.tournamentGame, 1u);
+    EXPECT_EQ(session.facts.tournament, 1u);
 }
 
 TEST_F(SessionFixture, AllReadyFromAGuestIsIgnoredByGuestsAndTakenByTheHost) {
-    session.tournamentGame = 0;
+    session.facts.tournament = 0;
     session.startState = 0;
     Handle(NetAllReady, kOther, {});
     EXPECT_EQ(session.startState, 0);
@@ -288,7 +290,8 @@ TEST_F(SessionFixture, LakeListWithTheLakeGetsOneGameStartAndWithoutItRemoval) {
 
 // Who hosts is the host's word: a guest naming itself or another as host is
 // ignored while the host is in the session; once the host has gone, only
-// the player the election picks is taken.
+// the player the election picks is taken. The session's record tells the
+// other layers whether this machine hosts.
 TEST_F(SessionFixture, HostIdIsTakenFromTheHostOrAsTheElectionPicks) {
     struct Case {
         const char* what;
@@ -299,6 +302,7 @@ TEST_F(SessionFixture, HostIdIsTakenFromTheHostOrAsTheElectionPicks) {
         {"a guest names itself", kMe, false, kOther, kOther, kHost},
         {"a guest names us", kMe, false, kOther, kMe, kHost},
         {"the host names its successor", kMe, false, kHost, kOther, kOther},
+        {"the host names us its successor", kMe, false, kHost, kMe, kMe},
         {"after the host, a guest the election does not pick", kMe, true, kOther, kOther, kHost},
         {"after the host, the player the election picks", kOther, true, kMe, kMe, kMe},
     };
@@ -316,6 +320,8 @@ TEST_F(SessionFixture, HostIdIsTakenFromTheHostOrAsTheElectionPicks) {
         if (c.hostGone) comm->Drop(kHost);
         Handle(NetHostId, c.from, Words({c.named}));
         EXPECT_EQ(session.hostId, c.wantHost);
+        // What the other layers read: whether this machine hosts now.
+        EXPECT_EQ(gSession.network.host, c.wantHost == c.local);
     }
 }
 
@@ -415,7 +421,7 @@ TEST_F(SessionFixture, MasterListStartNeedsAnotherPlayerOutsideADayUnderWay) {
     EXPECT_EQ(shown, 1u);
     EXPECT_EQ(setups, 1);
     // Alone on a later day: the day starts at once.
-    test::Game().answers.TournamentDay = [] { return 2u; };
+    gSession.tournament.day = 2;
     session.startState = 0;
     EXPECT_EQ(MasterListStart(session), 1);
     EXPECT_EQ(session.startState, 2);
@@ -425,9 +431,7 @@ TEST_F(SessionFixture, MasterListStartNeedsAnotherPlayerOutsideADayUnderWay) {
 // A host alone starting a day under way gets the day summary, on the first
 // day as on later ones: the rules are the guests' first-day screen.
 TEST_F(SessionFixture, ALoneHostStartsEveryDayWithTheDaySummary) {
-    static u32 today = 0;
     static int summaries = 0, dayStarts = 0;
-    test::Game().answers.TournamentDay = [] { return today; };
     test::Game().answers.ShowDaySummary = [] { ++summaries; };
     test::Game().answers.ShowDayStart = [](u32) { ++dayStarts; };
     session.hostId = kMe;
@@ -437,7 +441,7 @@ TEST_F(SessionFixture, ALoneHostStartsEveryDayWithTheDaySummary) {
     RefreshNetPlayerTable(session);
     for (u32 day : {1u, 3u}) {
         SCOPED_TRACE(day);
-        today = day;
+        gSession.tournament.day = day;
         summaries = dayStarts = 0;
         session.startState = 0;
         session.gameRunning = false;
@@ -467,7 +471,7 @@ TEST_F(SessionFixture, JoiningTakesThePlayersNamesFromTheProvidersRow) {
     const career::Player saved = career::gPlayer;
     for (const Case& k : cases) {
         SCOPED_TRACE(k.info);
-        std::snprintf(career::gPlayer.name, sizeof career::gPlayer.name, "?");
+        std::snprintf(career::gPlayer.facts->name, sizeof career::gPlayer.facts->name, "?");
         std::snprintf(career::gPlayer.city, sizeof career::gPlayer.city, "?");
         std::snprintf(career::gPlayer.state, sizeof career::gPlayer.state, "?");
         session.players = std::make_unique<std::array<NetPlayerEntry, kMaxNetPlayers>>();
@@ -476,7 +480,7 @@ TEST_F(SessionFixture, JoiningTakesThePlayersNamesFromTheProvidersRow) {
         comm->FindPlayer(kMe)->SetName("Me the 2nd");
         comm->FindPlayer(kMe)->SetInfo(k.info);
         ASSERT_EQ(StartNetworkGame(session, 0), 0);
-        EXPECT_STREQ(career::gPlayer.name, "Me the 2nd");
+        EXPECT_STREQ(career::gPlayer.facts->name, "Me the 2nd");
         EXPECT_STREQ(career::gPlayer.city, k.city);
         EXPECT_STREQ(career::gPlayer.state, k.state ? k.state : "?");
     }

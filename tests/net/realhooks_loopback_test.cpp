@@ -108,7 +108,7 @@ u32 FieldHash() {
     // The lake list below stands in for the one built from the data places.
     test::Game().answers.BuildLakeList = [] {};
     // The players' records (this process is the game's own).
-    std::snprintf(career::gPlayer.name, sizeof career::gPlayer.name, "%s", index == 0 ? "Ann" : "Bo");
+    std::snprintf(career::gPlayer.facts->name, sizeof career::gPlayer.facts->name, "%s", index == 0 ? "Ann" : "Bo");
     std::snprintf(career::gPlayer.city, sizeof career::gPlayer.city, "%s", index == 0 ? "Oslo" : "Kiel");
     std::snprintf(career::gPlayer.state, sizeof career::gPlayer.state, "%s", index == 0 ? "NO" : "DE");
 

@@ -60,8 +60,6 @@ public:
         std::function<void(void*)> DestroyOpponentBoat;
         std::function<void(void*, const BoatStateMsg&)> SetOpponentBoat;
         std::function<void(u32, const u8*)> SetPlayerProfile;
-        std::function<u32()> TournamentDay;
-        std::function<u32()> TournamentDays;
         std::function<void()> TournamentSetup;
         std::function<bool(const std::vector<u32>&)> SetStandings;
         std::function<void(i32)> MoveToHole;
@@ -276,16 +274,6 @@ public:
         if (answers.SetPlayerProfile) return answers.SetPlayerProfile(skill, experience);
         if (!quiet) return NetGame::SetPlayerProfile(skill, experience);
     }
-    u32 TournamentDay() override {
-        if (answers.TournamentDay) return answers.TournamentDay();
-        if (!quiet) return NetGame::TournamentDay();
-        return 0u;
-    }
-    u32 TournamentDays() override {
-        if (answers.TournamentDays) return answers.TournamentDays();
-        if (!quiet) return NetGame::TournamentDays();
-        return 0u;
-    }
     void TournamentSetup() override {
         if (answers.TournamentSetup) return answers.TournamentSetup();
         if (!quiet) return NetGame::TournamentSetup();
@@ -420,11 +408,14 @@ inline NetSession& Session() {
 }
 inline NetSession& session = Session();
 
-// A session as a new one starts, around the same game.
+// A session as a new one starts, around the same game, with its facts (the
+// session's record's) as the program starts them.
 inline void Renew(NetSession& session) {
     NetGame& game = session.game;
+    NetworkFacts& facts = session.facts;
     std::destroy_at(&session);
-    std::construct_at(&session, game);
+    facts = NetworkFacts{};
+    std::construct_at(&session, game, facts);
 }
 
 }  // namespace net::test

@@ -29,11 +29,8 @@ inline void FillTestSessionNetHooks() {
     career::gTournamentHooks.BroadcastStandings = [](const u32* words, u32 bytes) {
         BroadcastTournamentRecord(test::session, words, bytes);
     };
-    gAppNetHooks.NetworkGameInProgress = [] { return test::session.networkGame; };
-    gAppNetHooks.IsGameHost = [] { return IsGameHost(test::session); };
     gAppNetHooks.PumpNetworkGame = [] { PumpNetworkGame(test::session); };
     gAppNetHooks.LeaveNetworkGame = [](bool tellOthers) { LeaveNetworkGame(test::session, tellOthers); };
-    gAppNetHooks.NetworkGameStarted = [] { return test::session.onlineSession; };
 }
 
 }  // namespace net

@@ -12,12 +12,14 @@
 
 #include "app/gamehooks.h"
 #include "applib/app.h"
+#include "applib/sessionfacts.h"
 #include "career/tournament.h"
 #include "fishing/boat.h"
 #include "fishing/caster.h"
 #include "fishing/mpboat.h"
 #include "net/shell_answers.h"
 #include "net/netsession.h"
+#include "support/fresh_state.h"
 #include "world/lake.h"
 #include "world/lakedata.h"
 #include "wiring/answers.h"
@@ -148,10 +150,10 @@ TEST_F(GameAnswers, LocalBoatStateIsTheBoatsAndTheAnglers) {
     EXPECT_EQ(s.action, static_cast<u32>(fishing::CasterAction::kHoldFish));
 }
 
-// The tournament sees the network game: whether one runs, the host, the
-// table's players with their homes, and the local id.
+// The tournament sees the network game: the host, the table's players with
+// their homes, and the local id.
 TEST_F(GameAnswers, TheTournamentSeesTheNetworkGame) {
-    const bool wasNetwork = gNet.networkGame;
+    const FreshState<SessionFacts> fresh(gSession);
     const u32 wasLocal = gNet.localId;
     gNet.players = std::make_unique<std::array<NetPlayerEntry, kMaxNetPlayers>>();
     (*gNet.players)[0].id = 4;
@@ -160,10 +162,10 @@ TEST_F(GameAnswers, TheTournamentSeesTheNetworkGame) {
     (*gNet.players)[1].id = 9;
     std::strcpy((*gNet.players)[1].name, "Bo");
     (*gNet.players)[2].id = 11;
-    gNet.networkGame = true;
+    gSession.network.inProgress = true;
     gNet.localId = 9;
-    EXPECT_TRUE(::gAppNetHooks.NetworkGameInProgress());
-    EXPECT_TRUE(::gAppNetHooks.IsGameHost());  // no comm object
+    NoteHost(gNet);
+    EXPECT_TRUE(gSession.network.host);  // no comm object
     EXPECT_EQ(career::gTournamentHooks.LocalNetId(), 9u);
     career::NetPlayerRow rows[2];
     ASSERT_EQ(career::gTournamentHooks.NetPlayers(rows, 2), 2u);
@@ -174,9 +176,6 @@ TEST_F(GameAnswers, TheTournamentSeesTheNetworkGame) {
     EXPECT_EQ(rows[1].netId, 9u);
     gNet.players.reset();
     EXPECT_EQ(career::gTournamentHooks.NetPlayers(rows, 2), 0u);
-    gNet.networkGame = false;
-    EXPECT_FALSE(::gAppNetHooks.NetworkGameInProgress());
-    gNet.networkGame = wasNetwork;
     gNet.localId = wasLocal;
 }
 
@@ -225,13 +224,13 @@ TEST_F(GameAnswers, StandingsAndHoleCountAreTheTournaments) {
 // The multiplayer day length is the tournament settings' (a received one
 // kept in range), and an open library dialog counts as a modeless dialog.
 TEST_F(GameAnswers, DayScaleAndModelessDialogAreTheGames) {
-    const career::TournamentSettings saved = career::gTournamentSettings;
+    const TournamentSettings saved = gSession.tournamentSettings;
     TheNetGame()->SetDayScale(24);
-    EXPECT_EQ(career::gTournamentSettings.dayLength, 24);
+    EXPECT_EQ(gSession.tournamentSettings.dayLength, 24);
     EXPECT_EQ(TheNetGame()->DayScale(), 24u);
-    career::gTournamentSettings.dayLength = 500;
+    gSession.tournamentSettings.dayLength = 500;
     EXPECT_EQ(TheNetGame()->DayScale(), 96u);
-    career::gTournamentSettings = saved;
+    gSession.tournamentSettings = saved;
 
     const win::HWND savedDialog = gApp.dialogWindow;
     gApp.dialogWindow = nullptr;

@@ -203,7 +203,7 @@ TEST_F(TimedNoticeTest, TheTournamentsHoleNoticeShowsItsTextForFiveSeconds) {
     ASSERT_NE(LoadText(1000000, "Holes.gst", 0), nullptr);
 
     career::Tournament tournament;
-    tournament.holeMoves = 1;  // a move made today
+    tournament.facts->holeMoves = 1;  // a move made today
     tournament.MoveToHole(1);
     UnloadText(1000000);
     MessageNotice* notice = GetFirstMessageNotice();

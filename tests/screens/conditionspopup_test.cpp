@@ -12,6 +12,7 @@
 
 #include "app/gamehooks.h"
 #include "applib/gstext.h"
+#include "support/session_facts.h"
 #include "support/tempdir.h"
 #include "screens/lakeselect_screen.h"
 #include "world/lake.h"
@@ -21,20 +22,20 @@ using namespace conditionspopup;
 namespace {
 
 struct Net {
-    bool networked = false;
-    bool host = true;
-    i32 mode = 0;
     i32 broadcasts = 0;
 };
 Net* gNet = nullptr;
+
+// The game played: of the kind, alone or over the network (hosting or not).
+void Play(i32 mode, bool networked = false, bool host = true) {
+    PlayGameKind(mode, networked);
+    gSession.network.host = host;
+}
 
 class ConditionsPopupTest : public ::testing::Test {
 protected:
     void SetUp() override {
         gNet = &net;
-        gAppNetHooks.NetworkGameInProgress = [] { return gNet->networked; };
-        gAppNetHooks.IsGameHost = [] { return gNet->host; };
-        gCareerHooks.GameMode = [] { return gNet->mode; };
         gLakeScreenHooks.BroadcastLakeConditions = [](const LakeConditions&) { ++gNet->broadcasts; };
         lake = std::make_unique<world::Lake>();
         lake->record = new LakeData();
@@ -53,7 +54,6 @@ protected:
     void TearDown() override {
         world::gLake = nullptr;
         lake.reset();
-        gAppNetHooks = AppNetHooks{};
         gCareerHooks = AppCareerHooks{};
         gLakeScreenHooks = LakeScreenHooks{};
         gScreenHooks = AppScreenHooks{};
@@ -66,6 +66,7 @@ protected:
     }
 
     Net net;
+    FreshState<SessionFacts> freshSession{gSession};
     std::unique_ptr<world::Lake> lake;
 };
 
@@ -116,17 +117,15 @@ TEST_F(ConditionsPopupTest, OnlyTheFreeFishingHostOrSolePlayerChangesConditions)
                           {"tournament", false, true, 1, false},
                           {"career", false, true, 2, false}};
     for (const Case& c : cases) {
-        net.networked = c.networked;
-        net.host = c.host;
-        net.mode = c.mode;
+        Play(c.mode, c.networked, c.host);
         EXPECT_EQ(PopupEditable(), c.editable) << c.who;
     }
     // A tournament's pop-up only closes: its step commands change nothing.
-    net = Net{false, true, 1, 0};
+    Play(1);
     Click(kAirButton);
     EXPECT_EQ(lake->weather.airTemperature, 60);
     // A host's change goes to the others.
-    net = Net{true, true, 0, 0};
+    Play(0, true, true);
     Click(kAirButton);
     EXPECT_EQ(lake->weather.airTemperature, 65);
     EXPECT_EQ(net.broadcasts, 1);
@@ -134,10 +133,10 @@ TEST_F(ConditionsPopupTest, OnlyTheFreeFishingHostOrSolePlayerChangesConditions)
 
 namespace {
 struct Tourney {
-    bool active;
-    i32 format, day, days;
+    i32 format;
+    u32 day;  // 0: none running
+    i32 days;
 };
-Tourney gTourney{};
 std::string* gOffer = nullptr;
 // The offer's box: notes the text and answers No.
 struct OfferBox final : GenericMessages {
@@ -161,14 +160,6 @@ TEST_F(ConditionsPopupTest, TheWeighInOfferNamesTheFinalHolesDeadlineOnlyOnTheLa
     lake->fishingEnd = {17, 0, 0, 0};
     std::string offer;
     gOffer = &offer;
-    gCareerHooks.TournamentActive = [] { return gTourney.active; };
-    gCareerHooks.TournamentSettings = [] {
-        TournamentDefaults t;
-        t.format = gTourney.format;
-        t.numberOfDays = gTourney.days;
-        return t;
-    };
-    gCareerHooks.TournamentDay = [] { return gTourney.day; };
     gLakeScreenHooks.FinalDayWeighIn = [](i32* hour, i32* minute) {
         *hour = 14, *minute = 30;
         return true;
@@ -178,15 +169,17 @@ TEST_F(ConditionsPopupTest, TheWeighInOfferNamesTheFinalHolesDeadlineOnlyOnTheLa
         const char* weighIn;
     };
     const Case cases[] = {
-        {{false, 1, 3, 3}, "5:00 PM"},  // no tournament
-        {{true, 0, 3, 3}, "5:00 PM"},   // Standard
-        {{true, 1, 2, 3}, "5:00 PM"},   // Holes before its last day
-        {{true, 1, 3, 3}, "2:30 PM"},   // Holes, last day
-        {{true, 1, 1, 1}, "2:30 PM"},
+        {{1, 0, 3}, "5:00 PM"},  // no tournament
+        {{0, 3, 3}, "5:00 PM"},  // Standard
+        {{1, 2, 3}, "5:00 PM"},  // Holes before its last day
+        {{1, 3, 3}, "2:30 PM"},  // Holes, last day
+        {{1, 1, 1}, "2:30 PM"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.t.active << " format " << c.t.format << " day " << c.t.day);
-        gTourney = c.t;
+        SCOPED_TRACE(::testing::Message() << "format " << c.t.format << " day " << c.t.day);
+        gSession.tournament.day = c.t.day;
+        gSession.tournamentSettings.format = c.t.format;
+        gSession.tournamentSettings.days = c.t.days;
         offer.clear();
         EXPECT_FALSE(gameclock::OfferTravelToWeighIn(OfferBox{}));
         // No boat and no start: no trip, which is said so, and the arrival
@@ -269,7 +262,7 @@ TEST_F(ConditionsPopupTest, ReadoutsAreRewrittenOnlyWhenTheirValueChanges) {
 }
 
 TEST_F(ConditionsPopupTest, OutsideFreeFishingThePartOfDayReadoutShowsTheWeighInDeadline) {
-    net.mode = 1;
+    Play(1);
     lake->fishingEnd = {17, 45, 0, 0};
     PopupState& p = ThePopup();
     RefreshReadouts();

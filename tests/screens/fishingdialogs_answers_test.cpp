@@ -12,6 +12,7 @@
 #include "app/programloop.h"
 #include "app/screens.h"
 #include "applib/interface.h"
+#include "applib/sessionfacts.h"
 #include "fishing/fishingloop.h"
 #include "fishing/pole.h"
 #include "mkdata/mkdata.h"
@@ -32,7 +33,7 @@ TEST(FishingDialogHooks, TheQuickStartsGameModeIsTheGameTypeTheScreensKeep) {
     testdoubles::CloseWaterScreensOnly();
     for (i32 mode : {2, 1, 0}) {
         fishing::gFishingLoopHooks.SetGameMode(mode);
-        EXPECT_EQ(FrontEndGameType(), mode);
+        EXPECT_EQ(gSession.chosenMode, mode);
     }
     fishing::gFishingLoopHooks = saved;
     ResetFrontEndForTesting();

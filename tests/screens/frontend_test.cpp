@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "applib/input.h"
+#include "applib/sessionfacts.h"
 #include "app/mainwindow.h"
 #include "app/startup.h"
 #include "applib/gstext.h"
@@ -40,7 +41,7 @@ TEST_F(FrontEndTest, TheSplashPlaysTheIntroThenTheTitleLeadsToTheMainMenu) {
     EXPECT_GE(waited, kTitleMs);
     EXPECT_LE(waited, kTitleMs + 150);
     EXPECT_FALSE(Shown(kTitleId));
-    EXPECT_EQ(FrontEndGameType(), 0);
+    EXPECT_EQ(gSession.chosenMode, 0);
 }
 
 TEST_F(FrontEndTest, TheSplashAnimationEndingAloneStartsTheIntro) {

@@ -28,6 +28,7 @@
 #include "screens/livewell_screen.h"
 #include "screens/simpanel_answers.h"
 #include "support/buffer_hash.h"
+#include "support/session_facts.h"
 #include "support/sound_recorder.h"
 #include "support/shell_media.h"
 #include "wiring/answers.h"
@@ -44,7 +45,6 @@ struct Trip {
     i32 frames = 0;
     std::function<void(i32 frame)> onFrame;
     std::vector<i32> sounds;
-    i32 mode = 0;
 };
 Trip* gTrip = nullptr;
 
@@ -74,10 +74,9 @@ protected:
         wiring::WireAppFromScreens();
         testdoubles::CloseWaterScreensOnly();
         gTrip = &trip;
-        gCareerHooks.GameMode = [] { return gTrip->mode; };
         savedFight = fishing::gFightHooks;
-        fishing::gFightHooks.TournamentSpecies = [] { return 1; };  // pike
-        fishing::gFightHooks.TournamentMinWeight = [] { return 0; };
+        gSession.tournamentSettings.species = 1;  // pike
+        gSession.tournament.minimumWeight = 0;
         RunTestMediaLoop().onJoystickPoll = [] {  // once at each dialog frame's start
             ++gTrip->frames;
             if (gTrip->frames > kRunawayFrames) EndDialogInterface(nullptr, 0);
@@ -139,6 +138,7 @@ protected:
     FishCaughtEnv savedCaught;
     fishing::FightHooks savedFight;
     std::optional<SoundRecorder> sound;
+    FreshState<SessionFacts> freshSession{gSession};
 };
 
 TEST_F(KeptFishTrip, AKeptFishShowsInTheLiveWell) {
@@ -225,7 +225,7 @@ TEST_F(KeptFishTrip, ATournamentOffersOnlyWhatTheRulesAllow) {
     // Chain pickerel (5) counts for the pike group above 1.0 lb.
     const Case cases[] = {{"9 tenths pickerel", 5, 9, kFishCaughtRelease, kFishCaughtKeep, 0},
                           {"11 tenths pickerel", 5, 11, kFishCaughtKeep, kFishCaughtRelease, 1}};
-    trip.mode = 1;
+    PlayGameKind(1);
     for (const Case& c : cases) {
         LiveWellClear();
         fishing::Fish* fish = Landed(c.species, c.weight);

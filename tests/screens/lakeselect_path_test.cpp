@@ -31,6 +31,7 @@
 #include "support/buffer_hash.h"
 #include "support/headless.h"
 #include "support/lake_objects.h"
+#include "support/session_facts.h"
 #include "support/sound_recorder.h"
 #include "platform/win/kernel.h"
 #include "applib/anim.h"
@@ -96,7 +97,6 @@ protected:
         ResetResourceManagerForTesting();
         gCareerHooks = AppCareerHooks{};
         gLakeScreenHooks = LakeScreenHooks{};
-        fishing::gFightHooks.TournamentSpecies = tournamentSpecies;
         gPath = nullptr;
         gProgramMenu = nullptr;
         MainWindowTest::TearDown();
@@ -110,7 +110,7 @@ protected:
 
     static inline TempDir* game = nullptr;
     PathSeen seen;
-    i32 (*tournamentSpecies)() = fishing::gFightHooks.TournamentSpecies;
+    FreshState<SessionFacts> freshSession{gSession};
 };
 
 }  // namespace
@@ -257,7 +257,7 @@ TEST_F(LakeSelectPath, TheTournamentClockShowsItsGaugeFrameEveryFrame) {
     lake.fishingEnd = {18, 0, 0, 0};
     lake.weather.clock.SetRunning(false, false);
     lake.weather.clock.SetTime(12, 0, 0, 0);
-    gCareerHooks.GameMode = [] { return 1; };
+    PlayGameKind(1);
     gameclock::OpenGameClock();
     // The clock opens under the menu bar.
     GSInterface* clock = GetButtonInterface(gameclock::kClockId, 0);
@@ -451,10 +451,8 @@ TEST_F(LakeSelectPath, TheConditionsScreenDrawsTheNamesOfTheChosenValues) {
     };
     for (const Case c : {Case{false, true}, Case{true, false}}) {
         SCOPED_TRACE(c.networked ? "guest" : "single player");
-        static bool networked;
-        networked = c.networked;
-        gAppNetHooks.NetworkGameInProgress = [] { return networked; };
-        gAppNetHooks.IsGameHost = [] { return !networked; };
+        PlayGameKind(0, c.networked);
+        gSession.network.host = !c.networked;
         lakeselect::OpenLakeSelect(lakeselect::kContextTrip);
         lakeselect::LakeSelectHandler(lakeselect::kLakeList, static_cast<u32>(RowOf("Sample")));
         lakeselect::LakeSelectHandler(lakeselect::kFishButton, 0);
@@ -491,7 +489,7 @@ TEST_F(LakeSelectPath, TheConditionsScreenDrawsTheNamesOfTheChosenValues) {
         }
         world::FreeCurrentLake();
     }
-    gAppNetHooks = AppNetHooks{};
+    gSession.network = NetworkFacts{};
 }
 
 TEST_F(LakeSelectPath, TheInformationPopoutReadsTheChosenLakesDescriptionPhotosAndMap) {
@@ -592,8 +590,8 @@ TEST_F(LakeSelectPath, TheSpeciesPopoutListsTheLakesSpeciesOrItsTournamentGroups
     lakeselect::ResetLakeSelectForTesting();
 
     // A tournament: the groups whose abundance reaches 100, the chosen one shown.
-    gCareerHooks.GameMode = [] { return 1; };
-    fishing::gFightHooks.TournamentSpecies = [] { return 5; };
+    PlayGameKind(1);
+    gSession.tournamentSettings.species = 5;
     lakeselect::OpenLakeSelect(lakeselect::kContextTournament);
     lakeselect::LakeSelectHandler(lakeselect::kLakeList, static_cast<u32>(RowOf("Pinewood")));
     const lakeselect::SpeciesPopoutState& species = lakeselect::SpeciesPopout();
@@ -833,9 +831,7 @@ TEST_F(LakeSelectPath, TheDescriptionsScrollBarScrollsWithTheArrowsAndHandsTheFo
     for (const Case c : {Case{0, lakeselect::kContextTrip, lakeselect::kInfoToSpecies, true},
                          Case{1, lakeselect::kContextTournament, lakeselect::kInfoMap, false}}) {
         SCOPED_TRACE(c.gameType);
-        static i32 gameType;
-        gameType = c.gameType;
-        gCareerHooks.GameMode = [] { return gameType; };
+        PlayGameKind(c.gameType);
         lakeselect::OpenLakeSelect(c.context);
         OpenDrawerOn(lakeselect::kInfoButton);
         ASSERT_EQ(lakeselect::LakeSelectState().drawer.current, lakeselect::kPopoutInfo);
@@ -884,11 +880,10 @@ TEST_F(LakeSelectPath, TheMenusSpeciesCheckMarkFollowsTheTournamentGroupChosen) 
             if ((menu.GetMenuState(id, 0, 0) & win::MF_CHECKED) != 0) ids.push_back(id);
         return ids;
     };
-    static i32 species;
+    i32& species = gSession.tournamentSettings.species;
     species = 5;
-    gCareerHooks.GameMode = [] { return 1; };
-    fishing::gFightHooks.TournamentSpecies = [] { return species; };
-    gLakeScreenHooks.SetTournamentSpecies = [](i32 group) { species = group; };
+    PlayGameKind(1);
+    gLakeScreenHooks.SetTournamentSpecies = [](i32 group) { gSession.tournamentSettings.species = group; };
 
     lakeselect::OpenLakeSelect(lakeselect::kContextTournament);
     EXPECT_EQ(checked(), std::vector<u32>{51205});

@@ -20,6 +20,7 @@
 #include "fishing/strike.h"
 #include "screens/fishcaught.h"
 #include "screens/livewell_screen.h"
+#include "support/session_facts.h"
 #include "support/sound_recorder.h"
 #include "world/object.h"
 #include "world/weather.h"
@@ -32,7 +33,6 @@ using namespace screens;
 constexpr i32 kLargemouth = 0, kNorthernPike = 4, kBluegill = 11;
 
 struct Seen {
-    i32 mode = 1;
     i32 marks = 0;
     const char* text9 = "You released a % to make room.";
     std::vector<std::string> messages;
@@ -72,7 +72,7 @@ protected:
         weather.waterTemperature = 60;
         weather.clock.hour = 10;
         weather.clock.minute = weather.clock.second = 0;
-        gCareerHooks.GameMode = [] { return gSeen->mode; };
+        PlayGameKind(1);  // a tournament
         gCareerHooks.MarkGameChanged = [] { ++gSeen->marks; };
         fishing::gLure = nullptr;  // no lure unless the case makes one
         for (world::Object* o = world::FishList.next; o != nullptr; o = o->next) inLake.push_back(o);
@@ -81,7 +81,6 @@ protected:
         LiveWellClear();
         for (Fish* f : owned) delete f;  // those back in the lake
         fishing::gLure = lureBefore;  // an earlier case's, freed by its owner
-        gCareerHooks.GameMode = gameMode;
         gCareerHooks.MarkGameChanged = markChanged;
         gSeen = nullptr;
     }
@@ -109,7 +108,7 @@ protected:
     Seen seen;
     SeenParts parts{seen};
     Weather weather;  // the lake's: its water temperature and clock
-    i32 (*gameMode)() = gCareerHooks.GameMode;
+    FreshState<SessionFacts> freshSession{gSession};
     void (*markChanged)() = gCareerHooks.MarkGameChanged;
     fishing::Lure* lureBefore = fishing::gLure;
     std::vector<Fish*> owned;
@@ -370,18 +369,13 @@ TEST(LiveWellTabs, ArrowsAreSwallowedUnlessFromTheJoystick) {
 // ---- what the fish-caught dialog offers -----------------------------------------------------
 
 struct Rules {
-    i32 mode = 1, group = 1, minimum = 20;
     bool eliminated = false;
 };
 Rules gRules;
 
 TEST(FishCaughtRules, CountRuleTable) {
     gFishCaughtEnv = FishCaughtEnv{};
-    const auto gameMode = gCareerHooks.GameMode;
-    gCareerHooks.GameMode = [] { return gRules.mode; };
-    const fishing::FightHooks fight = fishing::gFightHooks;
-    fishing::gFightHooks.TournamentSpecies = [] { return gRules.group; };
-    fishing::gFightHooks.TournamentMinWeight = [] { return gRules.minimum; };
+    const FreshState<SessionFacts> fresh(gSession);
     gFishCaughtEnv.PlayerEliminated = [] { return gRules.eliminated; };
     const i32 pike = fishing::SpeciesCategory(kNorthernPike);
     ASSERT_EQ(fishing::SpeciesCategory(kChainPickerel), pike);
@@ -398,14 +392,15 @@ TEST(FishCaughtRules, CountRuleTable) {
         {0, 5, 9, true, true, true},
     };
     for (const Case& c : cases) {
-        gRules = Rules{c.mode, pike, 20, c.eliminated};
+        gRules = Rules{c.eliminated};
+        gSession.tournament.minimumWeight = 20;
+        PlayGameKind(c.mode);
+        gSession.tournamentSettings.species = pike;
         const FishCaughtOffer offer = MakeFishCaughtOffer(c.species, c.weight);
         EXPECT_EQ(offer.keep, c.keep) << c.mode << " " << c.species << " " << c.weight;
         EXPECT_EQ(offer.release, c.release) << c.mode << " " << c.species << " " << c.weight;
     }
     gFishCaughtEnv = FishCaughtEnv{};
-    gCareerHooks.GameMode = gameMode;
-    fishing::gFightHooks = fight;
 }
 
 }  // namespace

@@ -38,6 +38,7 @@
 #include "gfx/surface.h"
 #include "platform/win/gdi_layer.h"
 #include "support/buffer_hash.h"
+#include "support/session_facts.h"
 #include "support/sound_recorder.h"
 #include "engine3d/shape.h"
 #include "world/scenery.h"
@@ -81,7 +82,6 @@ protected:
         gNavScreenHooks = nav;
         gTopoHooks = topo;
         gCareerHooks = career;
-        gAppNetHooks = net;
         gTopo = TopoState{};
         CurrentLoop = &gMainProgramLoop;
     }
@@ -131,7 +131,7 @@ protected:
     NavScreenHooks nav = gNavScreenHooks;
     TopoHooks topo = gTopoHooks;
     AppCareerHooks career = gCareerHooks;
-    AppNetHooks net = gAppNetHooks;
+    FreshState<SessionFacts> freshSession{gSession};
 };
 
 i32 gWeighIns = 0;
@@ -162,7 +162,7 @@ TEST_F(NavScreenGame, TheLakesWeighInPlaceBecomesTheStationAPressAsksForTheWeigh
     // that only step the objects ask for the boat's own block, not the
     // shore's): the navigation screen's first picture draws the shore east of
     // the dock, and with it the weigh-in place comes in.
-    gCareerHooks.GameMode = [] { return 1; };
+    PlayGameKind(1);
     gWeighIns = 0;
     gNavScreenHooks.WeighIn = [] { ++gWeighIns; };
     OpenNavMap();
@@ -223,7 +223,7 @@ TEST_F(NavScreenGame, TheLakesWeighInPlaceBecomesTheStationAPressAsksForTheWeigh
     EXPECT_EQ(gWeighIns, 1);
 
     // In free fishing the station hides.
-    gCareerHooks.GameMode = [] { return 0; };
+    PlayGameKind(0);
     frame(0);
     EXPECT_NE(gWeighIn->objectFlags & kWeighInHidden, 0u);
 
@@ -249,7 +249,7 @@ struct OfferBox final : GenericMessages {
 
 TEST_F(NavScreenGame, TheWeighInOfferTellsTheTimeOfTheTripToTheStationOrTheLakesStart) {
     // The station comes in with the shore's scenery on the first picture.
-    gCareerHooks.GameMode = [] { return 1; };
+    PlayGameKind(1);
     OpenNavMap();
     NavFrame();
     CloseNavMap();
@@ -311,16 +311,13 @@ TEST_F(NavScreenGame, OtherPlayersBoatsStepOnceAFrameAndShowThreeTimesTheirSize)
         for (i32 i = 0; i < n; ++i) boats[i] = gOthers[i];
         return n;
     };
-    static bool network = false;
-    network = false;
-    gAppNetHooks.NetworkGameInProgress = [] { return network; };
     OpenNavMap();
     gInput = InputState{};
     // Outside a network game the table's boats are not the screen's.
     gNavLoop.Update();
     EXPECT_EQ(loose.updates, 0);
     EXPECT_EQ(listed.updates, 1);  // its list steps it
-    network = true;
+    gSession.network.inProgress = true;
     gNavLoop.Update();
     EXPECT_EQ(loose.updates, 1);
     EXPECT_EQ(listed.updates, 2);  // once, not twice
@@ -436,17 +433,16 @@ TEST_F(NavScreenGame, ATripStartsAtTheLakesStartAndTheViewFromAboveShowsTheWater
     fishing::gBoat->position.x = fishing::gBoat->position.y = 0.0f;
     fishing::gBoat->SetPosition(&fishing::gBoat->position);
     gTopo.returnTarget = kTopoReturnFishing;
-    gCareerHooks.GameMode = [] { return 0; };
     // A guest of a network trip: the host has set the conditions.
-    gAppNetHooks.NetworkGameInProgress = [] { return true; };
-    gAppNetHooks.IsGameHost = [] { return false; };
+    PlayGameKind(0, true);
+    gSession.network.host = false;
     lakeconditions::LakeConditionsHandler(lakeconditions::kStart, 0);
     // The photo map comes up, leading on to the navigation screen.
     EXPECT_NE(FindHotspot(kTopoMapId, 0), nullptr);
     EXPECT_EQ(gTopo.returnTarget, 0);
     EXPECT_EQ(fishing::gBoat->position.x, static_cast<f32>(record->starts[0].x));
     EXPECT_EQ(fishing::gBoat->position.y, static_cast<f32>(record->starts[0].y));
-    gAppNetHooks = net;
+    gSession.network = NetworkFacts{};
 
     // From above the middle of the lake (its second start), every point of
     // the view over deep water shows the water as it shows with no ground
@@ -619,7 +615,7 @@ TEST_F(NavScreenGame, ThePhotoMapShowsThePhotoTheWeighInButtonAWaypointAndTheBoa
     // A tournament (the weigh-in button shows, labelled) and one waypoint north-east
     // of the boat, its label to the right of its mark.
     const WaypointHooks waypoints = gWaypointHooks;
-    gCareerHooks.GameMode = [] { return 1; };
+    PlayGameKind(1);
     gWaypointHooks.Count = [] { return 1; };
     gWaypointHooks.Get = [](i32) {
         const Point3F b = fishing::gBoat->position;

@@ -17,6 +17,7 @@
 #include "screens/throttle.h"
 #include "screens/smallmap.h"
 #include "screens/travel.h"
+#include "support/session_facts.h"
 #include "support/tempdir.h"
 #include "trip_boat.h"
 #include "world/lake.h"
@@ -67,7 +68,6 @@ struct Moves {
     std::vector<std::string> questions;
     i32 answer = 1;
     i32 weighIns = 0;
-    bool network = false;
 };
 Moves* gMoves = nullptr;
 
@@ -90,13 +90,10 @@ protected:
         lake.record = new LakeData;
         world::gLake = &lake;
         ResetRouteNetwork();
-        gAppNetHooks.NetworkGameInProgress = [] { return gMoves->network; };
         gNavScreenHooks.WeighIn = [] { ++gMoves->weighIns; };
     }
     void TearDown() override {
         world::gLake = nullptr;
-        gCareerHooks = AppCareerHooks{};
-        gAppNetHooks = AppNetHooks{};
         gNavScreenHooks = NavScreenHooks{};
         gSmallMap.weighIn = MapWeighInButton{};
         gMoves = nullptr;
@@ -107,6 +104,7 @@ protected:
     }
     i32 SecondsSince(i32 before) const { return ((ClockSeconds() - before) % 86400 + 86400) % 86400; }
 
+    FreshState<SessionFacts> freshSession{gSession};
     TempDir dir{true};
     world::Lake lake;
     Moves moves;
@@ -139,7 +137,7 @@ TEST_F(NavTravel, TripsOf300SecondsOrMoreAreAskedFirst) {
 }
 
 TEST_F(NavTravel, NetworkGamesKeepTheClockAndModeOneAsksNothing) {
-    moves.network = true;
+    gSession.network.inProgress = true;
     const i32 before = ClockSeconds();
     EXPECT_TRUE(trips.After(TravelFromSmallMap(5365, 0, box)));
     EXPECT_EQ(moves.questions.size(), 1u);
@@ -147,7 +145,7 @@ TEST_F(NavTravel, NetworkGamesKeepTheClockAndModeOneAsksNothing) {
     EXPECT_EQ(SecondsSince(before), 0);
     EXPECT_EQ(trips.moves.size(), 2u);
 
-    gCareerHooks.GameMode = [] { return 1; };  // a network tournament
+    PlayGameKind(1, true);  // a network tournament
     EXPECT_TRUE(trips.After(TravelFromSmallMap(9000, 0, box)));
     EXPECT_EQ(moves.questions.size(), 1u);
 }
@@ -172,12 +170,12 @@ TEST_F(NavTravel, OneWeighInPerPress) {
     HandleNavMapCommand(0, 7);
     EXPECT_EQ(moves.weighIns, 1);
     // In network games the map's request is dropped, and so is the button's.
-    moves.network = true;
+    gSession.network.inProgress = true;
     gSmallMap.weighIn.request = true;
     HandleNavMapCommand(kNavWeighInButtonId, 0);
     EXPECT_EQ(moves.weighIns, 1);
     EXPECT_FALSE(gSmallMap.weighIn.request);
-    moves.network = false;
+    gSession.network.inProgress = false;
     EXPECT_EQ(HandleNavMapCommand(kNavWeighInButtonId, 5), 5u);
     EXPECT_EQ(moves.weighIns, 2);
 }
@@ -192,16 +190,13 @@ TEST_F(NavTravel, ModeSwitchFlipsTheSounder) {
 
 TEST_F(NavTravel, ANetworkTournamentTravelsFreeAndUnasked) {
     // The network mode is the game type of a network game in progress.
-    static i32 gameMode = 0;
-    gCareerHooks.GameMode = [] { return gameMode; };
     struct Case {
         bool network;
         i32 gameMode;
         bool free;
     } const cases[] = {{false, 1, false}, {true, 0, false}, {true, 1, true}};
     for (const Case& c : cases) {
-        moves.network = c.network;
-        gameMode = c.gameMode;
+        PlayGameKind(c.gameMode, c.network);
         char text[64] = "stale";
         const f32 t = GetTravelTime(text, sizeof text, 9000, 0);
         EXPECT_EQ(t == 0.0f, c.free) << c.network << c.gameMode;
@@ -210,7 +205,6 @@ TEST_F(NavTravel, ANetworkTournamentTravelsFreeAndUnasked) {
         EXPECT_TRUE(trips.After(TravelFromSmallMap(9000, 0, box)));
         EXPECT_EQ(moves.questions.empty(), c.free) << c.network << c.gameMode;
     }
-    gCareerHooks = AppCareerHooks{};
 }
 
 // Keys while the focus lies outside the three panels: a stick pushed past

@@ -13,6 +13,7 @@
 #include "screens/messagebox.h"
 #include "screens/travel.h"
 #include "screens/waypoint.h"
+#include "support/session_facts.h"
 #include "trip_boat.h"
 #include "world/lake.h"
 #include "world/lakedata.h"
@@ -22,7 +23,6 @@ namespace {
 struct Recorder {
     std::vector<std::string> messages;
     i32 weighIns = 0;
-    bool network = false;
 };
 Recorder* gRec = nullptr;
 
@@ -50,14 +50,12 @@ protected:
         ResetRouteNetwork();
         gWaypointHooks.Count = [] { return 2; };
         gWaypointHooks.Get = [](i32 i) { return kPoints[i]; };
-        gAppNetHooks.NetworkGameInProgress = [] { return gRec->network; };
         gTopoHooks.WeighIn = [] { ++gRec->weighIns; };
         gTopo = TopoState{};
     }
     void TearDown() override {
         world::gLake = nullptr;
         gWaypointHooks = WaypointHooks{};
-        gAppNetHooks = AppNetHooks{};
         gTopoHooks = TopoHooks{};
         gTopo = TopoState{};
         gWaypointDialog = savedDialog;
@@ -70,6 +68,7 @@ protected:
     const WaypointDialogState savedDialog = gWaypointDialog;
     const fishing::FishHooks savedFish = fishing::gFishHooks;
     MapTripQuestion box;
+    FreshState<SessionFacts> freshSession{gSession};
     tripboat::TripBoat trips{&lake, Point3F{8000, 6000, 0}};
 };
 
@@ -110,7 +109,7 @@ TEST_F(PhotoMap, RightClicksOpenTheList) {
     EXPECT_EQ(TopoRightClickSelection(76, 60, map, 80, 60), -2);
     // The Waypoints button opens the Go To list with no row chosen (the
     // player named: nothing is asked first).
-    fishing::gFishHooks.PlayerName = [] { return "Ann"; };
+    std::snprintf(gSession.player.name, sizeof gSession.player.name, "Ann");
     gWaypointDialog.selection = 1;
     TopoPhotoCommand(kTopoWaypointsId, 0);
     EXPECT_EQ(gWaypointDialog.selection, -1);
@@ -131,7 +130,7 @@ TEST_F(PhotoMap, EscapeAndWeighIn) {
     TopoPhotoCommand(0, 0);
     TopoPhotoCommand(0, 0);
     EXPECT_EQ(rec.weighIns, 1);
-    rec.network = true;
+    gSession.network.inProgress = true;
     gTopo.weighInRequest = true;
     TopoPhotoCommand(0, 0);
     TopoPhotoCommand(kTopoWeighInId, 0);

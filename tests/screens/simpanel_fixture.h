@@ -16,6 +16,7 @@
 #include "app/screens.h"
 #include "applib/hotspot.h"
 #include "applib/input.h"
+#include "applib/sessionfacts.h"
 #include "fishing/boat.h"
 #include "fishing/caster.h"
 #include "fishing/lure.h"
@@ -25,6 +26,7 @@
 #include "screens/simpanel.h"
 #include "screens/simpanel_answers.h"
 #include "screens/simpanel_screen.h"
+#include "support/fresh_state.h"
 #include "support/sound_recorder.h"
 #include "world/lake.h"
 #include "wiring/answers.h"
@@ -75,8 +77,6 @@ public:
     i32 stickX = 0, stickY = 0;
 };
 
-// Whether the fixture's network game runs (the shell's answer while a case lives).
-inline bool gNetworkGame = false;
 
 class SimPanelStripTest : public mainwintest::MainWindowTest {
 protected:
@@ -96,9 +96,6 @@ protected:
         testdoubles::CloseWaterScreensOnly();
         sound.emplace();
         sound->onPlay = [this](const SoundRecorder::Played& p) { sounds.push_back(static_cast<i32>(p.id)); };
-        gNetworkGame = false;
-        gAppNetHooks.NetworkGameInProgress = [] { return gNetworkGame; };
-        gAppNetHooks.NetworkGameStarted = [] { return gNetworkGame; };
         // What the read-outs read: the rod, the lure and the lake of the
         // fixture, the angler's cast type (the profile's), a medium rod with
         // 14 lb. line.
@@ -130,8 +127,6 @@ protected:
         fishing::gCasterPrefs = fishing::CasterPrefs{};
         fishing::gGesture = fishing::GestureState{};
         fishing::gPoleSettings = fishing::PoleSettings{};
-        gAppNetHooks.NetworkGameInProgress = savedNet.NetworkGameInProgress;
-        gAppNetHooks.NetworkGameStarted = savedNet.NetworkGameStarted;
         screens::gSimPanel = screens::SimPanelState{};
         sound.reset();
         ResetScreensForTesting();
@@ -160,7 +155,7 @@ protected:
         return result;
     }
 
-    AppNetHooks savedNet = gAppNetHooks;
+    FreshState<SessionFacts> freshSession{gSession};
     std::optional<SoundRecorder> sound;
     std::vector<i32> sounds;  // the ids played, in order
     std::vector<u32> held;

@@ -234,7 +234,7 @@ TEST_F(SimPanelKeys, LettersNeedControlInANetworkGame) {
     };
     for (const Case& c : cases) {
         game.commands.clear();
-        simpaneltest::gNetworkGame = c.network;
+        gSession.network.inProgress = gSession.network.online = c.network;
         gInput.modifiers = c.control ? GSMOD_CONTROL : 0;
         caster.action = c.action;
         HandleSimPanelKey(c.key);
@@ -269,7 +269,7 @@ TEST_F(SimPanelKeys, XEndsTheAnglersActionOnlyFromFourToEleven) {
 // F4 needs no letters: it shows the position in a network game without
 // Control and while the angler is busy; nothing while the panel is closed.
 TEST_F(SimPanelKeys, F4ShowsThePositionWheneverThePanelIsOpen) {
-    simpaneltest::gNetworkGame = true;
+    gSession.network.inProgress = gSession.network.online = true;
     caster.action = 8;
     HandleSimPanelKey(115);
     EXPECT_EQ(game.positionMessages, 1);
@@ -408,13 +408,11 @@ TEST_F(SimPanelKeys, LureCameraKeyTogglesInAFightAndElseStepsByTheSkillLevel) {
         {0, 2, kNear, false, kOff, true},     {0, 2, kOff, true, kNear, false},
         {0, 0, kFar, false, kOff, true},
     };
-    static i32 skill = 0;
-    gCareerHooks.PlayerSkillLevel = [] { return skill; };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "action " << c.action << " skill " << c.skill << " from "
                                         << CommandNumber(c.checked));
         caster.action = c.action;
-        skill = c.skill;
+        gSession.player.skillLevel = c.skill;
         gCommandState.lureCamItem = c.checked;
         gShellSettings.lureCamOff = c.off;
         gShellSettings.lureCamDistance = c.checked == kOff ? 1 : static_cast<i32>(c.checked - kNear);

@@ -19,6 +19,7 @@
 #include "gsa/gsa_writer.h"
 #include "mkdata/mkdata.h"
 #include "screens/messagebox.h"
+#include "support/session_facts.h"
 #include "support/tempdir.h"
 #include "world/lake.h"
 #include "world/lakedata.h"
@@ -280,7 +281,7 @@ protected:
         world::gLake = &lake;
         ResetRouteNetwork();
         ResetFishingAreaWarning();
-        gCareerHooks.TournamentActive = [] { return true; };
+        gSession.tournament.day = 1;  // a tournament running
         fishing::gBoatHooks.TournamentBoundary = [] { return true; };
     }
     void TearDown() override {
@@ -288,7 +289,6 @@ protected:
         ResetRouteNetwork();
         ResetFishingAreaWarning();
         fishing::gBoatHooks = fishing::BoatHooks{};
-        gAppNetHooks = AppNetHooks{};
         gCareerHooks = AppCareerHooks{};
     }
     // The wall of map pixels x = 50 from y = 0 to 100 (the frame's origin
@@ -298,6 +298,7 @@ protected:
     CountingBox box;
     TempDir dir{true};
     world::Lake lake;
+    FreshState<SessionFacts> freshSession{gSession};
 };
 
 TEST_F(OnLake, RouteLengthScalesPixelsToLakeUnits) {
@@ -323,8 +324,7 @@ TEST_F(OnLake, TravelTimeFallsBackToTheStraightLineAndIsFreeInNetworkModeOne) {
     EXPECT_STREQ(text, "4 Minutes");
     std::strcpy(text, "stale");
     // A network tournament.
-    gAppNetHooks.NetworkGameInProgress = [] { return true; };
-    gCareerHooks.GameMode = [] { return 1; };
+    PlayGameKind(1, true);
     EXPECT_EQ(GetTravelTime(text, sizeof text, 3000, 4000), 0.0f);
     EXPECT_STREQ(text, "");
 }

@@ -14,6 +14,7 @@
 #include "fishing/boat.h"
 #include "fishing/fish.h"
 #include "screens/messagebox.h"
+#include "support/session_facts.h"
 #include "world/lake.h"
 #include "world/lakedata.h"
 
@@ -22,7 +23,6 @@ namespace {
 struct FakePlayer {
     std::vector<std::string> names;
     std::vector<WaypointView> points;
-    std::string player = "Ann";
     bool named = true;
     bool inFile = true;
     std::vector<std::string> saves;
@@ -69,7 +69,7 @@ protected:
             gFake->points.erase(gFake->points.begin() + i);
             return true;
         };
-        fishing::gFishHooks.PlayerName = [] { return gFake->player.c_str(); };
+        std::snprintf(gSession.player.name, sizeof gSession.player.name, "Ann");
         gWaypointHooks.PlayerNamed = [] { return gFake->named; };
         gWaypointHooks.WaypointsInFile = [] { return gFake->inFile; };
         gWaypointHooks.SaveWaypoints = [](const char* file) {
@@ -92,6 +92,7 @@ protected:
         }
     }
     FakePlayer fake;
+    FreshState<SessionFacts> freshSession{gSession};
     fishing::FishHooks savedFish = fishing::gFishHooks;
     world::LakeHooks savedLake = world::gLakeHooks;
 };

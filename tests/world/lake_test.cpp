@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/gamehooks.h"
 #include "app/gametime.h"
+#include "applib/sessionfacts.h"
 #include "base/gsfile.h"
 #include "core/resmanager.h"
 #include "core/stream.h"
@@ -20,6 +20,7 @@
 #include "applib/settings.h"
 #include "platform/win/kernel.h"
 #include "platform/win/win_layer.h"
+#include "support/fresh_state.h"
 #include "support/headless.h"
 #include "support/sample_game.h"
 #include "support/tempdir.h"
@@ -378,11 +379,11 @@ TEST_F(LakeTest, WinterForbiddenMovesTheClockToApril) {
     // A network game keeps winter where the lake record allows it.
     const Case cases[] = {{0, 1, false, 4}, {1, 1, false, 1}, {0, 7, false, 7}, {1, 2, true, 2}, {0, 2, true, 4},
                           {0, 12, false, 12}};
-    const auto networkGame = gAppNetHooks.NetworkGameInProgress;
+    const FreshState<SessionFacts> fresh(gSession);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.month);
         gLake->record->winterAllowed = c.winterAllowed;
-        gAppNetHooks.NetworkGameInProgress = c.networkGame ? +[] { return true; } : +[] { return false; };
+        gSession.network.inProgress = c.networkGame;
         gLake->weather.clock.SetDate(10, c.month, 2001, 0);
         InitLakeClock(false);
         EXPECT_EQ(gLake->weather.clock.month, c.expectedMonth);
@@ -391,7 +392,6 @@ TEST_F(LakeTest, WinterForbiddenMovesTheClockToApril) {
         // The fishing day lasts eight hours from its start.
         EXPECT_EQ((gLake->fishingEnd.hour - gLake->fishingStart.hour + 24) % 24, 8);
     }
-    gAppNetHooks.NetworkGameInProgress = networkGame;
     EXPECT_EQ(SeasonOfMonth(12), 2);
     EXPECT_EQ(SeasonOfMonth(3), 3);
 }
@@ -471,12 +471,10 @@ TEST_F(LakeTest, TimedDaysSwingTheAirTemperatureWithTheSun) {
         {1, 3.0f, 0.0f, 50},   {1, 5.0f, 0.0f, 50},      {1, 9.0f, kPi / 2, 65}, {1, 13.0f, kPi, 80},
         {2, 17.0f, kPi / 2, 65}, {2, 21.0f, 0.0f, 50},   {2, 23.0f, 0.0f, 50},   {0, 13.0f, -1.0f, 50},
     };
-    const auto gameMode = gCareerHooks.GameMode;
+    const FreshState<SessionFacts> fresh(gSession);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << " at " << c.hours);
-        static i32 mode;
-        mode = c.mode;
-        gCareerHooks.GameMode = [] { return mode; };
+        gSession.chosenMode = c.mode;
         weather.baseAirTemperature = weather.airTemperature = 50;
         weather.dailyPhase = lake.nightAngle = -1.0f;
         weather.clock.SetTimeOfDay(c.hours);
@@ -488,7 +486,6 @@ TEST_F(LakeTest, TimedDaysSwingTheAirTemperatureWithTheSun) {
         EXPECT_EQ(weather.skySet, 0);
         EXPECT_EQ(weather.airTemperature, c.air);
     }
-    gCareerHooks.GameMode = gameMode;
     gTimedFishingDay = false;
 }
 

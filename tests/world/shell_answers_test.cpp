@@ -12,11 +12,13 @@
 #include "app/mainwindow.h"
 #include "app/programloop.h"
 #include "applib/palette.h"
+#include "applib/sessionfacts.h"
 #include "engine3d/buffer3d.h"
 #include "engine3d/gridfile.h"
 #include "engine3d/software_only.h"
 #include "gfx/gfxpalette.h"
 #include "core/resmanager.h"
+#include "support/fresh_state.h"
 #include "support/headless.h"
 #include "world/lake.h"
 #include "world/lake_frame.h"
@@ -33,8 +35,7 @@ namespace world {
 namespace {
 
 struct Flags {
-    bool fishing = false, navigation = false, network = false;
-    i32 mode = 0;
+    bool fishing = false, navigation = false;
 };
 Flags gFlags;
 
@@ -45,12 +46,8 @@ protected:
         gFlags = Flags{};
         savedWorld = gWorldHooks;
         savedView = gViewHost;
-        savedNet = gAppNetHooks;
-        savedCareer = gCareerHooks;
         gViewHost.FishingLoopCurrent = [] { return gFlags.fishing; };
         gViewHost.NavigationLoopCurrent = [] { return gFlags.navigation; };
-        gAppNetHooks.NetworkGameInProgress = [] { return gFlags.network; };
-        gCareerHooks.GameMode = [] { return gFlags.mode; };
         wiring::WireAppFromWorld();
     }
     void TearDown() override {
@@ -58,15 +55,11 @@ protected:
         SetCurrentLakeData(nullptr);
         gWorldHooks = savedWorld;
         gViewHost = savedView;
-        gAppNetHooks = savedNet;
-        gCareerHooks = savedCareer;
     }
 
 private:
     AppWorldHooks savedWorld;
     ViewHostHooks savedView;
-    AppNetHooks savedNet;
-    AppCareerHooks savedCareer;
 };
 
 TEST_F(WorldHooksInstallTest, ClearingTheLakeDataForgetsTheRecord) {
@@ -289,8 +282,9 @@ TEST_F(LakeLightTest, SmallLightChangesWaitByTheScreenDepth) {
 // surface) is lit for the lake's hour at once, whatever level was asked
 // last: the level of another trip or hour, held for up to 30 s while the
 // day's differs from it by less than a step, drew a trip begun at 10:00 as
-// bright as at noon.
+// bright as at noon. A network tournament is fished in full daylight.
 TEST_F(LakeLightTest, TheLakePaletteAppliedAnewIsLitForTheLakesHour) {
+    const FreshState<SessionFacts> fresh(gSession);
     GS3DBufferManager::SetManagerSource(&softwareonly::kSource);
     {
         GS3DBuffer buffer(640, 480, 8, false);
@@ -309,10 +303,15 @@ TEST_F(LakeLightTest, TheLakePaletteAppliedAnewIsLitForTheLakesHour) {
         ASSERT_GE(full, 200);
         struct Case {
             i32 hour;
-            f32 level;  // sin((hour - 6 + 1) x pi / 16), at least 0.5
+            bool network;
+            u32 tournament;  // the network game's kind
+            f32 level;       // sin((hour - 6 + 1) x pi / 16), at least 0.5
         };
-        for (const Case& c : {Case{9, 0.7071f}, Case{7, 0.5f}, Case{13, 1.0f}}) {
-            SCOPED_TRACE(c.hour);
+        for (const Case& c : {Case{9, false, 0, 0.7071f}, Case{7, false, 0, 0.5f}, Case{13, false, 0, 1.0f},
+                              Case{7, true, 0, 0.5f}, Case{7, true, 1, 1.0f}, Case{7, false, 1, 0.5f}}) {
+            SCOPED_TRACE(testing::Message() << c.hour << " network " << c.network << " tournament " << c.tournament);
+            gSession.network.inProgress = c.network;
+            gSession.network.tournament = c.tournament;
             SetLakeLightLevel(0.95f);  // asked last, within a step of the day's level or not
             gLake->weather.clock.SetTime(c.hour, 0, 0, 0);
             ApplyLakePalette();

@@ -12,11 +12,12 @@
 #include <numbers>
 #include <vector>
 
-#include "app/gamehooks.h"
+#include "applib/sessionfacts.h"
 #include "base/random.h"
 #include "core/stream.h"
 #include "platform/win/kernel.h"
 #include "support/fake_lake_view.h"
+#include "support/fresh_state.h"
 #include "support/headless.h"
 #include "world/weather.h"
 
@@ -26,23 +27,24 @@ using namespace world;
 
 enum class Role { Alone, Host, Client };
 
-Role gRole = Role::Alone;
+// The network role, as the session's record holds it.
+void SetRole(Role role) {
+    gSession.network.inProgress = role != Role::Alone;
+    gSession.network.host = role != Role::Client;
+}
 
 class WeatherTest : public ::testing::Test {
 protected:
     FakeLakeView lakeView;
+    FreshState<SessionFacts> freshSession{gSession};
 
     void SetUp() override {
         ResetHeadlessHost(50000);
         ResetGameTime();
         InitRandom();
         gTimedFishingDay = false;
-        gRole = Role::Alone;
-        gAppNetHooks.NetworkGameInProgress = [] { return gRole != Role::Alone; };
-        gAppNetHooks.IsGameHost = [] { return gRole != Role::Client; };
     }
     void TearDown() override {
-        gAppNetHooks = {};
         gTimedFishingDay = false;
         ResetGameTime();
     }
@@ -526,7 +528,7 @@ TEST_F(WeatherTest, RecordWalksStopAtMalformedLengths) {
 }
 
 TEST_F(WeatherTest, EveryRecordKindIsApplied) {
-    gRole = Role::Client;
+    SetRole(Role::Client);
     Weather w{lakeView};
     UseLakeTables(w);
     Records r;
@@ -561,7 +563,7 @@ TEST_F(WeatherTest, OnlyTheHostPicksAndQueues) {
     };
     for (const Case& c : {Case{Role::Alone, true, false, false, 0}, Case{Role::Host, false, true, false, 16},
                           Case{Role::Client, false, false, true, 0}}) {
-        gRole = c.role;
+        SetRole(c.role);
         Weather w{lakeView};
         UseLakeTables(w);
         w.precipitation = 0.55f;
@@ -594,7 +596,7 @@ TEST_F(WeatherTest, OnlyTheHostPicksAndQueues) {
         if (c.role == Role::Host) {
             EXPECT_FLOAT_EQ(w.nextWindChange, 10.0f);
             // The record the host queued puts a player's sky where the host's is.
-            gRole = Role::Client;
+            SetRole(Role::Client);
             Weather other{lakeView};
             UseLakeTables(other);
             other.SetType(0, true);
@@ -606,7 +608,7 @@ TEST_F(WeatherTest, OnlyTheHostPicksAndQueues) {
 }
 
 TEST_F(WeatherTest, TheHostQueueKeepsToItsSize) {
-    gRole = Role::Host;
+    SetRole(Role::Host);
     Weather w{lakeView};
     w.SetWind(2);
     // Wind changes make 20-byte records: 51 fit in 1024 bytes.
