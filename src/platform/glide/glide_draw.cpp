@@ -26,11 +26,15 @@ using TextureKey = std::tuple<std::uint64_t, FxU32, GrLOD_t, GrLOD_t, GrAspectRa
 
 struct CachedTexture {
     unsigned name = 0;
-    std::uint64_t madeAt = 0;  // NextChange() when it was converted
+    std::uint64_t checkedAt = 0;  // the unit's lastChange when it was last found as its source is
+    std::uint64_t palette = 0;    // the unit's paletteName it was converted with
     std::size_t levels = 0;
+    std::uint64_t used = 0;       // Drawing::uses when last drawn with
+    std::vector<FxU8> source;     // the bytes it was converted from
 };
 
-// At most this many images are kept; past it they all go and are made anew.
+// At most this many images are kept; past it the one drawn with longest ago
+// makes way, its texture taking the new image.
 constexpr std::size_t kMaxCachedTextures = 512;
 
 // The drawer and the texture images made from units' memory. Kept for the
@@ -39,6 +43,8 @@ constexpr std::size_t kMaxCachedTextures = 512;
 struct Drawing {
     std::unique_ptr<gldraw::Drawer> drawer;
     std::map<TextureKey, CachedTexture> textures;
+    std::uint64_t uses = 0;
+    std::vector<gldraw::TextureLevel> levels;  // a conversion's levels, their memory kept for the next
 };
 
 Drawing& TheDrawing() {
@@ -335,68 +341,77 @@ std::uint64_t SourceBytes(const TextureUnit& unit, const TextureUnitState& state
     return at - state.source.address;
 }
 
-// The unit's source as ARGB levels read from its memory; empty when the
-// source lies outside the memory or its codes are out of range.
-std::vector<gldraw::TextureLevel> SourceLevels(const TextureUnit& unit, const TextureUnitState& state) {
-    std::vector<gldraw::TextureLevel> levels;
+// The unit's source as ARGB levels read from its memory, into `levels`
+// (whose pixels' memory serves again); none when the source lies outside
+// the memory or its codes are out of range.
+void SourceLevels(const TextureUnit& unit, const TextureUnitState& state, std::vector<gldraw::TextureLevel>* levels) {
+    std::size_t count = 0;
     const GrTexInfo& info = state.source.info;
-    if (state.source.address == ~0u || !ValidInfo(info.smallLod, info.largeLod, info.aspectRatio, info.format)) {
-        return levels;
-    }
-    const FxU32 bytes = TexelBytes(info.format);
-    std::uint64_t at = state.source.address;
-    for (GrLOD_t lod = info.largeLod; lod <= info.smallLod; ++lod) {
-        FxU32 w = 0, h = 0;
-        LevelSize(lod, info.aspectRatio, &w, &h);
-        if (at + std::uint64_t{w} * h * bytes > unit.memory.size()) break;
-        gldraw::TextureLevel level;
-        level.width = static_cast<int>(w);
-        level.height = static_cast<int>(h);
-        level.pixels.resize(static_cast<std::size_t>(w) * h);
-        const FxU8* from = unit.memory.data() + at;
-        if (info.format == GR_TEXFMT_P_8) {
-            for (std::size_t i = 0; i < level.pixels.size(); ++i)
-                level.pixels[i] = 0xFF000000u | (unit.palette[from[i]] & 0x00FFFFFFu);
-        } else if (bytes == 2 && info.format != GR_TEXFMT_AP_88) {
-            // Every 16-bit texel of the format, worked out once: a texture
-            // downloaded anew every frame (the rippling water) goes by table.
-            static std::map<GrTextureFormat_t, std::vector<std::uint32_t>> tables;
-            std::vector<std::uint32_t>& table = tables[info.format];
-            if (table.empty()) {
-                table.resize(65536);
-                for (FxU32 value = 0; value < 65536; ++value) {
-                    const FxU8 pair[2] = {static_cast<FxU8>(value), static_cast<FxU8>(value >> 8)};
-                    table[value] = Texel(unit, info.format, pair);
+    if (state.source.address != ~0u && ValidInfo(info.smallLod, info.largeLod, info.aspectRatio, info.format)) {
+        const FxU32 bytes = TexelBytes(info.format);
+        std::uint64_t at = state.source.address;
+        for (GrLOD_t lod = info.largeLod; lod <= info.smallLod; ++lod) {
+            FxU32 w = 0, h = 0;
+            LevelSize(lod, info.aspectRatio, &w, &h);
+            if (at + std::uint64_t{w} * h * bytes > unit.memory.size()) break;
+            if (levels->size() <= count) levels->emplace_back();
+            gldraw::TextureLevel& level = (*levels)[count++];
+            level.width = static_cast<int>(w);
+            level.height = static_cast<int>(h);
+            level.pixels.resize(static_cast<std::size_t>(w) * h);
+            const FxU8* from = unit.memory.data() + at;
+            if (info.format == GR_TEXFMT_P_8) {
+                for (std::size_t i = 0; i < level.pixels.size(); ++i)
+                    level.pixels[i] = 0xFF000000u | (unit.palette[from[i]] & 0x00FFFFFFu);
+            } else if (bytes == 2 && info.format != GR_TEXFMT_AP_88) {
+                // Every 16-bit texel of the format, worked out once: a texture
+                // downloaded anew every frame (the rippling water) goes by table.
+                static std::map<GrTextureFormat_t, std::vector<std::uint32_t>> tables;
+                std::vector<std::uint32_t>& table = tables[info.format];
+                if (table.empty()) {
+                    table.resize(65536);
+                    for (FxU32 value = 0; value < 65536; ++value) {
+                        const FxU8 pair[2] = {static_cast<FxU8>(value), static_cast<FxU8>(value >> 8)};
+                        table[value] = Texel(unit, info.format, pair);
+                    }
                 }
+                for (std::size_t i = 0; i < level.pixels.size(); ++i)
+                    level.pixels[i] = table[static_cast<FxU32>(from[i * 2] | from[i * 2 + 1] << 8)];
+            } else {
+                for (std::size_t i = 0; i < level.pixels.size(); ++i)
+                    level.pixels[i] = Texel(unit, info.format, from + i * bytes);
             }
-            for (std::size_t i = 0; i < level.pixels.size(); ++i)
-                level.pixels[i] = table[static_cast<FxU32>(from[i * 2] | from[i * 2 + 1] << 8)];
-        } else {
-            for (std::size_t i = 0; i < level.pixels.size(); ++i) level.pixels[i] = Texel(unit, info.format, from + i * bytes);
+            at += std::uint64_t{w} * h * bytes;
         }
-        at += std::uint64_t{w} * h * bytes;
-        levels.push_back(std::move(level));
     }
-    return levels;
+    levels->resize(count);
 }
 
 // Whether the format's texels go through the palette.
 bool Paletted(GrTextureFormat_t format) { return format == GR_TEXFMT_P_8 || format == GR_TEXFMT_AP_88; }
 
-// Whether memory [address, address + bytes) or (for paletted formats) the
-// tables changed after `madeAt`.
-bool ChangedSince(const TextureUnit& unit, std::uint64_t address, std::uint64_t bytes, GrTextureFormat_t format,
-                  std::uint64_t madeAt) {
-    if (unit.lastChange <= madeAt) return false;
-    if (Paletted(format) && unit.tableChange > madeAt) return true;
-    if (bytes == 0) return false;
+// Whether the texture is still what memory [address, address + bytes) and
+// (for paletted formats) the palette make: nothing changed since it was
+// last checked, or the palette is the one it was made with again and the
+// pages written since hold the bytes it was made from.
+bool StillAsMade(const TextureUnit& unit, std::uint64_t address, std::uint64_t bytes, GrTextureFormat_t format,
+                 CachedTexture& cached) {
+    if (unit.lastChange <= cached.checkedAt) return true;
+    if (Paletted(format) && unit.paletteName != cached.palette) return false;
     const std::size_t first = static_cast<std::size_t>(address / kTexturePageBytes);
     const std::size_t last = std::min(static_cast<std::size_t>((address + bytes - 1) / kTexturePageBytes) + 1,
                                       unit.pageChanges.size());
     for (std::size_t page = first; page < last; ++page) {
-        if (unit.pageChanges[page] > madeAt) return true;
+        if (unit.pageChanges[page] <= cached.checkedAt) continue;
+        // A page is shared with the textures beside it: a write there may
+        // have left this one's bytes as they were.
+        if (cached.source.size() != bytes ||
+            std::memcmp(cached.source.data(), unit.memory.data() + address, static_cast<std::size_t>(bytes)) != 0)
+            return false;
+        break;
     }
-    return false;
+    cached.checkedAt = unit.lastChange;
+    return true;
 }
 
 // The texture image of the unit's source, converted and uploaded only when
@@ -405,28 +420,40 @@ const CachedTexture* TextureOf(gldraw::Drawer& drawer, const TextureUnit& unit, 
                                State& state) {
     const std::uint64_t bytes = SourceBytes(unit, source);
     if (bytes == 0) return nullptr;
+    const std::uint64_t address = source.source.address;
     const GrTexInfo& info = source.source.info;
     const TextureKey key{unit.identity, source.source.address, info.smallLod, info.largeLod, info.aspectRatio,
                          info.format};
-    std::map<TextureKey, CachedTexture>& cache = TheDrawing().textures;
+    Drawing& drawing = TheDrawing();
+    std::map<TextureKey, CachedTexture>& cache = drawing.textures;
     auto found = cache.find(key);
-    if (found != cache.end() &&
-        !ChangedSince(unit, source.source.address, bytes, info.format, found->second.madeAt)) {
-        return &found->second;
+    if (found != cache.end()) {
+        found->second.used = ++drawing.uses;
+        if (StillAsMade(unit, address, bytes, info.format, found->second)) return &found->second;
+    } else if (cache.size() < kMaxCachedTextures) {
+        found = cache.emplace(key, CachedTexture{}).first;
+        found->second.name = drawer.CreateTexture();
+    } else {
+        // The image drawn with longest ago makes way: its texture (and the
+        // memory of its entry) take the new one.
+        auto oldest = cache.begin();
+        for (auto it = cache.begin(); it != cache.end(); ++it)
+            if (it->second.used < oldest->second.used) oldest = it;
+        auto node = cache.extract(oldest);
+        node.key() = key;
+        found = cache.insert(std::move(node)).position;
     }
-    if (found == cache.end()) {
-        if (cache.size() >= kMaxCachedTextures) {
-            for (const auto& [k, cached] : cache) drawer.DeleteTexture(cached.name);
-            cache.clear();
-        }
-        found = cache.emplace(key, CachedTexture{drawer.CreateTexture(), 0, 0}).first;
-    }
-    const std::vector<gldraw::TextureLevel> levels = SourceLevels(unit, source);
-    drawer.SetTextureImage(found->second.name, levels);
-    found->second.madeAt = NextChange();
-    found->second.levels = levels.size();
+    CachedTexture& cached = found->second;
+    cached.used = ++drawing.uses;
+    SourceLevels(unit, source, &drawing.levels);
+    drawer.SetTextureImage(cached.name, drawing.levels);
+    const FxU8* from = unit.memory.data() + address;
+    cached.source.assign(from, from + bytes);
+    cached.checkedAt = unit.lastChange;
+    cached.palette = unit.paletteName;
+    cached.levels = drawing.levels.size();
     ++state.counters.textureUploads;
-    return &found->second;
+    return &cached;
 }
 
 gldraw::Sampler SamplerFor(gldraw::Drawer& drawer, int index, State& state) {
@@ -653,6 +680,22 @@ void TexelsChanged(TextureUnit& unit, std::uint64_t address, std::uint64_t bytes
         unit.pageChanges[page] = change;
     }
     unit.lastChange = change;
+}
+
+void PaletteChanged(TextureUnit& unit) {
+    unit.lastChange = NextChange();
+    auto& recent = unit.recentPalettes;
+    const auto known = std::find_if(recent.begin(), recent.end(),
+                                    [&](const auto& entry) { return entry.first == unit.palette; });
+    if (known != recent.end()) {
+        unit.paletteName = known->second;
+        // The newest last: a palette in use stays among the recent ones.
+        std::rotate(known, known + 1, recent.end());
+        return;
+    }
+    unit.paletteName = unit.lastChange;
+    if (recent.size() >= kRecentPalettes) recent.erase(recent.begin());
+    recent.emplace_back(unit.palette, unit.paletteName);
 }
 
 void TableChanged(TextureUnit& unit) { unit.lastChange = unit.tableChange = NextChange(); }

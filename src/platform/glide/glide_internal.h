@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,8 @@ std::uint64_t NextChange();
 
 // The bytes per page of texture memory whose changes are counted apart.
 inline constexpr std::size_t kTexturePageBytes = 4096;
+// The palettes a unit knows again by their contents.
+inline constexpr std::size_t kRecentPalettes = 16;
 
 struct TextureUnit {
     layer::GlideTexelUnitScenario scenario;
@@ -106,13 +109,20 @@ struct TextureUnit {
     // The change (NextChange) that last wrote each page; pages past the end
     // were never written.
     std::vector<std::uint64_t> pageChanges;
-    std::uint64_t tableChange = 0;  // the last download of a palette or NCC table
+    std::uint64_t tableChange = 0;  // the last download of an NCC table
     std::uint64_t lastChange = 0;   // the last change of any page or table
+    // The palette's contents by name: palettes seen lately (the newest last)
+    // keep theirs, so that a palette that comes back is known again.
+    std::uint64_t paletteName = 0;
+    std::vector<std::pair<std::array<FxU32, 256>, std::uint64_t>> recentPalettes;
 };
 
 // Records that bytes [address, address + bytes) of the unit's memory changed.
 void TexelsChanged(TextureUnit& unit, std::uint64_t address, std::uint64_t bytes);
-// Records that the unit's palette or an NCC table changed.
+// Records that the unit's palette was downloaded (its name found again when
+// the contents are those of a recent one).
+void PaletteChanged(TextureUnit& unit);
+// Records that an NCC table of the unit changed.
 void TableChanged(TextureUnit& unit);
 
 struct Board {
