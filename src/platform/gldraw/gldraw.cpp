@@ -810,9 +810,9 @@ bool Drawer::Ready() const { return impl_->ready; }
 
 void Drawer::SetColourBuffers(int count) {
     Impl& d = *impl_;
-    d.Flush();
     count = std::clamp(count, 1, kMaxColourBuffers);
     if (!d.ready || count == static_cast<int>(d.colours.size())) return;
+    d.Flush();
     Impl::Current current(d);
     if (!current.Made()) return;
     while (static_cast<int>(d.colours.size()) < count) d.AddColourBuffer();

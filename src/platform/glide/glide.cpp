@@ -227,13 +227,16 @@ void grBufferClear(GrColor_t color, GrAlpha_t alpha, FxU16 depth) {
     std::vector<FxU16>* colour = BufferOf(render.renderBuffer);
     const FxU16 pixel = To565(color, window.colorFormat);
     const bool clearDepth = render.depthMask && !window.depth.empty();
+    // The drawer may take the colour clear alone: memory then stays as it was.
+    const bool colourAsked = colour != nullptr && render.colorMaskRgb;
+    const bool drawerOnly = glide::ClearBuffers(colourAsked, pixel, clearDepth, depth, state);
+    const bool clearColour = colourAsked && !drawerOnly;
     for (FxU32 y = render.clip[1]; y < maxY && render.clip[0] < maxX; ++y) {
         const std::size_t from = static_cast<std::size_t>(y) * static_cast<std::size_t>(window.width) + render.clip[0];
         const std::size_t to = from + (maxX - render.clip[0]);
-        if (colour != nullptr && render.colorMaskRgb) std::fill(colour->begin() + from, colour->begin() + to, pixel);
+        if (clearColour) std::fill(colour->begin() + from, colour->begin() + to, pixel);
         if (clearDepth) std::fill(window.depth.begin() + from, window.depth.begin() + to, depth);
     }
-    glide::ClearBuffers(colour != nullptr && render.colorMaskRgb, pixel, clearDepth, depth, state);
 }
 
 int grBufferNumPending() {
@@ -249,8 +252,6 @@ void grBufferSwap(int swap_interval) {
     if (Begin("grBufferSwap", {D(swap_interval)}).injected) return;
     State& state = TheState();
     if (!state.window.open) return;
-    glide::BringToMemory(GR_BUFFER_FRONTBUFFER, state);
-    glide::BringToMemory(GR_BUFFER_BACKBUFFER, state);
     std::swap(state.window.front, state.window.back);
     glide::BuffersSwapped(state);
     state.pendingSwaps = std::min(state.pendingSwaps + 1, 7);

@@ -503,20 +503,30 @@ gldraw::MemoryImage ImageOf(std::vector<FxU16>& memory, const Window& window) {
     return gldraw::MemoryImage{memory.data(), window.width * 2, window.width, window.height, gldraw::Layout::Rgb565};
 }
 
-// Makes the drawer hold the newest pixels of the colour buffer: whatever
-// newer pixels it held of the other buffer go back to memory first.
+std::size_t Slot(GrBuffer_t buffer) { return static_cast<std::size_t>(buffer); }
+
+// Whether the drawer's buffers have the window's size (and so may hold its
+// pictures).
+bool Sized(const gldraw::Drawer& drawer, const Window& window) {
+    return drawer.Width() == window.width && drawer.Height() == window.height;
+}
+
+// Makes the drawer draw into its buffer for the colour buffer (front or
+// back), holding the buffer's newest pixels: memory goes in when it is
+// newer. Buffers that take the window's size start black, so what they held
+// newer than memory goes back first.
 void MakeResident(gldraw::Drawer& drawer, GrBuffer_t buffer, State& state) {
     Window& window = state.window;
-    if (window.inGl == buffer && !window.memoryNewer && drawer.Width() == window.width &&
-        drawer.Height() == window.height) {
-        return;
+    if (!Sized(drawer, window)) {
+        for (GrBuffer_t held : {GR_BUFFER_FRONTBUFFER, GR_BUFFER_BACKBUFFER}) BringToMemory(held, state);
+        window.newest = {Newest::kMemory, Newest::kMemory};
     }
-    if (window.inGl != buffer) BringToMemory(window.inGl, state);
+    drawer.SetColourBuffers(2);
+    drawer.SelectColourBuffer(window.drawerBuffer[Slot(buffer)]);
+    if (window.newest[Slot(buffer)] != Newest::kMemory) return;
     drawer.Upload(ImageOf(*ColourMemory(buffer, window), window));
     ++state.counters.frameUploads;
-    window.inGl = buffer;
-    window.glNewer = false;
-    window.memoryNewer = false;
+    window.newest[Slot(buffer)] = Newest::kBoth;
 }
 
 void Draw(gldraw::Primitive primitive, const gldraw::Vertex* vertices, std::size_t count, State& state) {
@@ -576,7 +586,7 @@ void Draw(gldraw::Primitive primitive, const gldraw::Vertex* vertices, std::size
     if (window.writeLocked[locked]) MemoryWritten(buffer, state);
     MakeResident(*drawer, buffer, state);
     drawer->Draw(primitive, vertices, count, s);
-    if (s.colourWrite) window.glNewer = true;
+    if (s.colourWrite) window.newest[Slot(buffer)] = Newest::kDrawer;
     if (window.locks[locked] > 0) BringToMemory(buffer, state);
 }
 
@@ -604,65 +614,90 @@ void DrawFan(const GrVertex* vertices, std::size_t count, bool, State& state) {
     Draw(gldraw::Primitive::TriangleFan, converted.data(), converted.size(), state);
 }
 
-void ClearBuffers(bool colour, FxU16 pixel, bool depth, FxU16 depthValue, State& state) {
+bool ClearBuffers(bool colour, FxU16 pixel, bool depth, FxU16 depthValue, State& state) {
     Window& window = state.window;
     const RenderState& r = state.render;
     const GrBuffer_t buffer = r.renderBuffer;
     depth = depth && !window.depth.empty();
-    if (!colour && !depth) return;
+    colour = colour && ColourMemory(buffer, window) != nullptr;
+    if (!colour && !depth) return false;
     gldraw::Drawer* drawer = DrawerFor();
-    if (drawer == nullptr) return;
+    if (drawer == nullptr) return false;
     const FxU32 maxX = std::min<FxU32>(r.clip[2], static_cast<FxU32>(window.width));
     const FxU32 maxY = std::min<FxU32>(r.clip[3], static_cast<FxU32>(window.height));
-    if (r.clip[0] >= maxX || r.clip[1] >= maxY) return;
+    if (r.clip[0] >= maxX || r.clip[1] >= maxY) return false;
     // A colour clear of the whole buffer leaves nothing of memory worth an
     // upload: the drawer takes the buffer over as the clear leaves it.
+    // Otherwise its colour is cleared only while it holds the buffer as
+    // memory has it or newer; memory goes in at the next draw.
     const bool whole = colour && r.clip[0] == 0 && r.clip[1] == 0 && maxX == static_cast<FxU32>(window.width) &&
                        maxY == static_cast<FxU32>(window.height);
-    if (whole && ColourMemory(buffer, window) != nullptr && drawer->Width() == window.width &&
-        drawer->Height() == window.height) {
-        if (window.inGl != buffer) BringToMemory(window.inGl, state);
-        window.inGl = buffer;
-        window.glNewer = false;
-        window.memoryNewer = false;
-    }
-    // The drawer's colour is cleared only while it holds this buffer as memory
-    // has it or newer; otherwise memory (cleared already) goes in at the next draw.
-    colour = colour && window.inGl == buffer && !window.memoryNewer;
-    if (!colour && !depth) return;
     // The drawer's buffers take the window's size first, so that the depth
     // clear lands in the buffer the next draws test against.
-    if (depth && ColourMemory(buffer, window) != nullptr) MakeResident(*drawer, buffer, state);
-    if (drawer->Width() != window.width || drawer->Height() != window.height) return;
+    if (depth && !Sized(*drawer, window) && ColourMemory(buffer, window) != nullptr)
+        MakeResident(*drawer, buffer, state);
+    if (!Sized(*drawer, window)) return false;
+    colour = colour && (whole || window.newest[Slot(buffer)] != Newest::kMemory);
+    if (!colour && !depth) return false;
+    if (colour) {
+        drawer->SetColourBuffers(2);
+        drawer->SelectColourBuffer(window.drawerBuffer[Slot(buffer)]);
+    }
     // 565 widened as Upload widens it, so reading back gives the pixel again.
     const std::uint32_t argb = 0xFF000000u | Expand(pixel >> 11, 5) << 16 | Expand((pixel >> 5) & 0x3F, 6) << 8 |
                                Expand(pixel & 0x1F, 5);
     drawer->Clear({gldraw::Rect{static_cast<int>(r.clip[0]), static_cast<int>(r.clip[1]), static_cast<int>(maxX),
                                 static_cast<int>(maxY)}},
                   colour, argb, depth, static_cast<float>(depthValue) / 65535.0f);
+    if (!colour) return false;
+    // While the program holds a pointer to the buffer, memory takes the
+    // clear too.
+    if (window.locks[Slot(buffer)] > 0) {
+        if (whole) window.newest[Slot(buffer)] = Newest::kBoth;
+        return false;
+    }
+    window.newest[Slot(buffer)] = Newest::kDrawer;
+    return true;
 }
 
 void BringToMemory(GrBuffer_t buffer, State& state) {
     Window& window = state.window;
-    if (buffer != window.inGl || !window.glNewer) return;
     std::vector<FxU16>* memory = ColourMemory(buffer, window);
+    if (memory == nullptr || window.newest[Slot(buffer)] != Newest::kDrawer) return;
     gldraw::Drawer* drawer = DrawerFor();
-    if (memory == nullptr || drawer == nullptr) return;
+    if (drawer == nullptr) return;
+    drawer->SelectColourBuffer(window.drawerBuffer[Slot(buffer)]);
     drawer->ReadBack(ImageOf(*memory, window));
     ++state.counters.frameReadBacks;
-    window.glNewer = false;
+    window.newest[Slot(buffer)] = Newest::kBoth;
 }
 
 void MemoryWritten(GrBuffer_t buffer, State& state) {
-    if (buffer == state.window.inGl) state.window.memoryNewer = true;
+    if (ColourMemory(buffer, state.window) != nullptr) state.window.newest[Slot(buffer)] = Newest::kMemory;
 }
 
 void BuffersSwapped(State& state) {
     Window& window = state.window;
-    if (window.inGl == GR_BUFFER_FRONTBUFFER) {
-        window.inGl = GR_BUFFER_BACKBUFFER;
-    } else if (window.inGl == GR_BUFFER_BACKBUFFER) {
-        window.inGl = GR_BUFFER_FRONTBUFFER;
+    std::swap(window.drawerBuffer[0], window.drawerBuffer[1]);
+    std::swap(window.newest[0], window.newest[1]);
+}
+
+void FrontPicture(std::vector<std::uint32_t>* pixels, State& state) {
+    Window& window = state.window;
+    const std::size_t count = window.front.size();
+    pixels->resize(count);
+    gldraw::Drawer* drawer = window.newest[0] == Newest::kDrawer ? DrawerFor() : nullptr;
+    if (drawer != nullptr && Sized(*drawer, window)) {
+        drawer->SelectColourBuffer(window.drawerBuffer[0]);
+        drawer->ReadBack(gldraw::MemoryImage{pixels->data(), window.width * 4, window.width, window.height,
+                                             gldraw::Layout::Rgb565Wide});
+        ++state.counters.framesShownFromDrawer;
+        return;
+    }
+    BringToMemory(GR_BUFFER_FRONTBUFFER, state);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t p = window.front[i];
+        (*pixels)[i] = Expand(p >> 11, 5) << 16 | Expand((p >> 5) & 0x3F, 6) << 8 | Expand(p & 0x1F, 5);
     }
 }
 

@@ -574,6 +574,47 @@ TEST_F(GlideDrawTest, BeyondTheKeptTexturesOnlyTheNewOnesAreConverted) {
     EXPECT_EQ(layer::GlideDrawCountsNow().textureUploads - before, 32);
 }
 
+// Frames as the game draws them (the depth cleared with the colour masked,
+// polygons over the whole picture, the swap, the picture shown): each
+// buffer keeps its own picture in OpenGL, so a frame moves nothing through
+// memory and the display takes the front buffer straight from OpenGL. The
+// back buffer after a swap holds the frame before last.
+TEST_F(GlideDrawTest, FramesSwapAndShowWithoutMovingPixelsThroughMemory) {
+    const auto frame = [](int n) {
+        grColorMask(FXFALSE, FXFALSE);
+        grDepthMask(FXTRUE);
+        grBufferClear(0, 0, 0xFFFF);
+        grColorMask(FXTRUE, FXFALSE);
+        // Frame n draws a red square of its own, 20 pixels apart.
+        const float x = 20.0f * static_cast<float>(n);
+        std::array<GrVertex, 4> q = Quad(x, 10, x + 10, 20);
+        for (GrVertex& v : q) v.g = v.b = 0;
+        Fill(q);
+        grBufferSwap(0);
+    };
+    frame(0);
+    frame(1);
+    const layer::GlideDrawCounters start = layer::GlideDrawCountsNow();
+    constexpr int kFrames = 4;
+    host::Frame shown;
+    for (int n = 2; n < 2 + kFrames; ++n) {
+        frame(n);
+        ASSERT_TRUE(layer::ComposeFrame(&shown));
+        ASSERT_EQ(shown.pixels.size(), static_cast<std::size_t>(kWidth) * 240);
+        const auto at = [&](int x) { return shown.pixels[15 * kWidth + static_cast<std::size_t>(x)]; };
+        EXPECT_EQ(at(20 * n + 5), 0xFF0000u);
+        EXPECT_EQ(at(20 * (n - 2) + 5), 0xFF0000u) << "the frame before last";
+        EXPECT_EQ(at(20 * (n - 1) + 5), 0u) << "the last frame, in the other buffer";
+    }
+    const layer::GlideDrawCounters now = layer::GlideDrawCountsNow();
+    EXPECT_EQ(now.frameUploads - start.frameUploads, 0);
+    EXPECT_EQ(now.frameReadBacks - start.frameReadBacks, 0);
+    EXPECT_EQ(now.framesShownFromDrawer - start.framesShownFromDrawer, kFrames);
+    // What memory is asked for comes back: the front buffer as shown.
+    EXPECT_EQ(layer::GlideFrontBuffer()[15 * kWidth + 20 * (kFrames + 1) + 5], kRed);
+    EXPECT_EQ(layer::GlideDrawCountsNow().frameReadBacks - now.frameReadBacks, 1);
+}
+
 // While its window is open the board drives the display: the picture the
 // host shows is its front buffer (widened from 5-6-5), whatever windows lie
 // beneath; closing the window gives the display back.
