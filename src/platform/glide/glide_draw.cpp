@@ -259,6 +259,20 @@ const std::string& CombineText(const State& state, int units) {
     return found->second;
 }
 
+// The discard text of the chroma key's colour (0x00RRGGBB), made once.
+const std::string& ChromaKeyText(FxU32 key) {
+    static std::map<FxU32, std::string> made;
+    auto found = made.find(key);
+    if (found == made.end()) {
+        const std::string text = "all(lessThan(abs(tex0.rgb * 255.0 - vec3(" +
+                                 Float(static_cast<float>((key >> 16) & 0xFF)) + ", " +
+                                 Float(static_cast<float>((key >> 8) & 0xFF)) + ", " +
+                                 Float(static_cast<float>(key & 0xFF)) + ")), vec3(0.5)))";
+        found = made.emplace(key, text).first;
+    }
+    return found->second;
+}
+
 gldraw::Blend SourceBlend(GrAlphaBlendFnc_t f) {
     switch (f) {
         case GR_BLEND_ZERO: return gldraw::Blend::Zero;
@@ -538,7 +552,8 @@ void Draw(gldraw::Primitive primitive, const gldraw::Vertex* vertices, std::size
     gldraw::Drawer* drawer = DrawerFor();
     if (drawer == nullptr) return;
 
-    gldraw::DrawState s;
+    // One state serves every draw: its texts keep their memory.
+    static gldraw::DrawState s;
     s.source = SourceBlend(r.alphaBlend[0]);
     s.dest = DestBlend(r.alphaBlend[1]);
     s.blend = !(s.source == gldraw::Blend::One && s.dest == gldraw::Blend::Zero);
@@ -556,6 +571,7 @@ void Draw(gldraw::Primitive primitive, const gldraw::Vertex* vertices, std::size
     s.fogColour = 0xFF000000u | (r.fogColor & 0x00FFFFFFu);
     s.factor = r.constantColor;
     s.halfPixelCentres = true;
+    s.units[0] = s.units[1] = gldraw::Sampler{};
     int units = 0;
     if (ReadsTexture(r)) {
         s.units[0] = SamplerFor(*drawer, 0, state);
@@ -566,12 +582,8 @@ void Draw(gldraw::Primitive primitive, const gldraw::Vertex* vertices, std::size
         }
     }
     s.combine = CombineText(state, units);
-    if (r.chromakeyMode == GR_CHROMAKEY_ENABLE) {
-        const FxU32 key = r.chromakeyValue;
-        s.discardWhen = "all(lessThan(abs(tex0.rgb * 255.0 - vec3(" + Float(static_cast<float>((key >> 16) & 0xFF)) +
-                        ", " + Float(static_cast<float>((key >> 8) & 0xFF)) + ", " +
-                        Float(static_cast<float>(key & 0xFF)) + ")), vec3(0.5)))";
-    }
+    s.discardWhen.clear();
+    if (r.chromakeyMode == GR_CHROMAKEY_ENABLE) s.discardWhen = ChromaKeyText(r.chromakeyValue & 0x00FFFFFFu);
     const FxU32 maxX = std::min<FxU32>(r.clip[2], static_cast<FxU32>(window.width));
     const FxU32 maxY = std::min<FxU32>(r.clip[3], static_cast<FxU32>(window.height));
     if (r.clip[0] >= maxX || r.clip[1] >= maxY) return;
