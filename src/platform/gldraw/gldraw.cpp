@@ -132,6 +132,7 @@ struct Gl {
     void (*bindBuffer)(GLenum, GLuint) = nullptr;
     void (*bufferData)(GLenum, std::ptrdiff_t, const void*, GLenum) = nullptr;
     void (*bufferSubData)(GLenum, std::ptrdiff_t, std::ptrdiff_t, const void*) = nullptr;
+    void (*flush)() = nullptr;
 };
 
 template <typename F>
@@ -173,7 +174,7 @@ bool ResolveAll(host::Host& h, Gl& g) {
            Resolve(h, "glEnableVertexAttribArray", &g.enableVertexAttribArray) &&
            Resolve(h, "glVertexAttribPointer", &g.vertexAttribPointer) && Resolve(h, "glDrawArrays", &g.drawArrays) &&
            Resolve(h, "glGenBuffers", &g.genBuffers) && Resolve(h, "glBindBuffer", &g.bindBuffer) &&
-           Resolve(h, "glBufferData", &g.bufferData) && Resolve(h, "glBufferSubData", &g.bufferSubData);
+           Resolve(h, "glBufferData", &g.bufferData) && Resolve(h, "glBufferSubData", &g.bufferSubData) && Resolve(h, "glFlush", &g.flush);
 }
 
 // The vertex as the shaders take it: clip position, colours 0..1, coordinates.
@@ -372,6 +373,8 @@ bool SameState(const DrawState& a, const DrawState& b) {
 
 // The vertices the stream buffer first holds (64 bytes each).
 constexpr std::size_t kFirstVertexCapacity = 16384;
+// The draws handed to GL before it is told to draw what it has.
+constexpr int kDrawsPerScene = 64;
 
 struct Drawer::Impl {
     host::Host* host = nullptr;
@@ -417,6 +420,7 @@ struct Drawer::Impl {
     GLuint vertexBuffer = 0;
     std::size_t vertexCapacity = 0;  // in vertices
     std::size_t vertexUsed = 0;
+    int drawsSinceFlush = 0;
     // The GL state the last batch left, so that a batch sets only what
     // differs. A call that changes the state by other ways forgets it.
     struct Applied {
@@ -750,6 +754,15 @@ struct Drawer::Impl {
         program.uniformsSet = true;
         const GLint first = Stream(pending);
         gl.drawArrays(pendingMode, first, static_cast<GLsizei>(pending.size()));
+        // The rasteriser keeps each draw's state in the scene it gathers
+        // until the scene is drawn (Mesa's: some tens of kilobytes a state):
+        // a frame of a thousand states gathered whole takes tens of
+        // megabytes, which the heap gives back and takes again every frame.
+        // Handed over every so many draws, a scene's memory serves the next.
+        if (++drawsSinceFlush >= kDrawsPerScene) {
+            gl.flush();
+            drawsSinceFlush = 0;
+        }
     }
 
     GpuVertex ToGpu(const Vertex& v, const DrawState& state) const {

@@ -136,7 +136,9 @@ struct TextureLevel {
 // call. Draws are gathered while their state (culling, flat shading and
 // pixel centres aside, which are applied to the vertices) and primitive kind
 // stay the same, and go to OpenGL in one call before a draw of another
-// state and before any other call. Calls come from one thread. When the
+// state and before any other call; every few dozen such calls OpenGL is
+// told to draw what it holds (glFlush), so that its rasteriser's memory for
+// gathered work stays small. Calls come from one thread. When the
 // host makes no contexts, Ready() is false and every call does nothing.
 class Drawer {
 public:
