@@ -292,27 +292,31 @@ const NarrowTables& NarrowTablesFor(Layout layout) {
     return layout == Layout::Rgb565 ? rgb565 : rgb555;
 }
 
-// Each 8-bit channel as a 5-6-5 display shows it (narrowed, then widened),
-// in its place in a 0x00RRGGBB pixel.
+// Each 8-bit channel as a 5-6-5 or 5-5-5 display shows it (narrowed, then
+// widened), in its place in a 0x00RRGGBB pixel.
 struct WideTables {
     std::uint32_t red[256];
     std::uint32_t green[256];
     std::uint32_t blue[256];
 };
 
-const WideTables& Rgb565WideTables() {
-    static const WideTables tables = [] {
+const WideTables& WideTablesFor(Layout layout) {
+    const auto make = [](int greenBits) {
         WideTables t{};
         for (unsigned v = 0; v < 256; ++v) {
             const auto value = static_cast<std::uint8_t>(v);
             t.red[v] = std::uint32_t{Widen(Narrow(value, 5), 5)} << 16;
-            t.green[v] = std::uint32_t{Widen(Narrow(value, 6), 6)} << 8;
+            t.green[v] = std::uint32_t{Widen(Narrow(value, greenBits), greenBits)} << 8;
             t.blue[v] = Widen(Narrow(value, 5), 5);
         }
         return t;
-    }();
-    return tables;
+    };
+    static const WideTables rgb565 = make(6);
+    static const WideTables rgb555 = make(5);
+    return layout == Layout::Rgb565Wide ? rgb565 : rgb555;
 }
+
+bool Wide(Layout layout) { return layout == Layout::Rgb565Wide || layout == Layout::Rgb555Wide; }
 
 GLenum BlendFactor(Blend blend) {
     switch (blend) {
@@ -864,7 +868,7 @@ void Drawer::Upload(const MemoryImage& image) {
         const auto* row = static_cast<const std::uint8_t*>(image.pixels) + static_cast<std::size_t>(image.pitch) * y;
         std::uint8_t* out = rgba.data() + static_cast<std::size_t>(y) * image.width * 4;
         for (int x = 0; x < image.width; ++x, out += 4) {
-            if (image.layout == Layout::Argb8888 || image.layout == Layout::Rgb565Wide) {
+            if (image.layout == Layout::Argb8888 || Wide(image.layout)) {
                 std::uint32_t p;
                 std::memcpy(&p, row + x * 4, 4);
                 out[0] = static_cast<std::uint8_t>(p >> 16);
@@ -892,24 +896,29 @@ void Drawer::Upload(const MemoryImage& image) {
     d.gl.texSubImage2D(kTexture2D, 0, 0, 0, image.width, image.height, kRgba, kUnsignedByte, rgba.data());
 }
 
-void Drawer::ReadBack(const MemoryImage& image) {
+void Drawer::ReadBack(const MemoryImage& image, int left, int top) {
     Impl& d = *impl_;
     d.Flush();
-    if (!d.ready || !image.pixels || image.width != d.width || image.height != d.height) return;
+    if (!d.ready || !image.pixels || image.width <= 0 || image.height <= 0 || left < 0 || top < 0 ||
+        left + image.width > d.width || top + image.height > d.height)
+        return;
     Impl::Current current(d);
     if (!current.Made()) return;
     std::vector<std::uint8_t>& rgba = d.rgba;
-    rgba.resize(static_cast<std::size_t>(d.width) * d.height * 4);
+    rgba.resize(static_cast<std::size_t>(image.width) * image.height * 4);
     d.gl.bindFramebuffer(kFramebuffer, d.Framebuffer());
-    d.gl.readPixels(0, 0, d.width, d.height, kRgba, kUnsignedByte, rgba.data());
+    // Rows are kept top down: the image's top row is GL's row `top`.
+    d.gl.readPixels(left, top, image.width, image.height, kRgba, kUnsignedByte, rgba.data());
     const NarrowTables& narrow = NarrowTablesFor(image.layout);
-    const WideTables& wide = Rgb565WideTables();
+    const WideTables& wide = WideTablesFor(image.layout);
     for (int y = 0; y < image.height; ++y) {
         auto* row = static_cast<std::uint8_t*>(image.pixels) + static_cast<std::size_t>(image.pitch) * y;
         const std::uint8_t* in = rgba.data() + static_cast<std::size_t>(y) * image.width * 4;
-        if (image.layout == Layout::Rgb565Wide) {
-            auto* out = reinterpret_cast<std::uint32_t*>(row);
-            for (int x = 0; x < image.width; ++x, in += 4) out[x] = wide.red[in[0]] | wide.green[in[1]] | wide.blue[in[2]];
+        if (Wide(image.layout)) {
+            for (int x = 0; x < image.width; ++x, in += 4) {
+                const std::uint32_t p = wide.red[in[0]] | wide.green[in[1]] | wide.blue[in[2]];
+                std::memcpy(row + x * 4, &p, 4);
+            }
             continue;
         }
         if (image.layout == Layout::Argb8888) {

@@ -108,10 +108,11 @@ struct DrawState {
 };
 
 // The pixel layouts of memory images: 5-6-5, x-5-5-5 (the top bit is written
-// 0), 8-8-8-8 (alpha in the top byte), and 0x00RRGGBB holding 5-6-5 colours
-// (each channel narrowed to its 5 or 6 bits and widened again by repeating
-// its top bits: the picture of a 5-6-5 image as a display shows it).
-enum class Layout { Rgb565, Rgb555, Argb8888, Rgb565Wide };
+// 0), 8-8-8-8 (alpha in the top byte), and 0x00RRGGBB holding 5-6-5 or 5-5-5
+// colours (each channel narrowed to its 5 or 6 bits and widened again by
+// repeating its top bits: the picture of a 16-bit image as a display shows
+// it).
+enum class Layout { Rgb565, Rgb555, Argb8888, Rgb565Wide, Rgb555Wide };
 
 // A memory image the caller owns; pitch in bytes (may exceed the row).
 struct MemoryImage {
@@ -164,11 +165,11 @@ public:
     // selected one (16-bit channels widened by repeating their top bits: 0x1F
     // -> 0xFF).
     void Upload(const MemoryImage& image);
-    // Copies the selected colour buffer into the image, which must be its
-    // size; each 8-bit channel narrows to n bits rounding to nearest (v *
-    // (2^n - 1) + 127) / 255, so that widening and narrowing again gives the
-    // same value.
-    void ReadBack(const MemoryImage& image);
+    // Copies the selected colour buffer's rectangle of the image's size at
+    // (left, top), which must lie inside the buffer, into the image; each
+    // 8-bit channel narrows to n bits rounding to nearest (v * (2^n - 1) +
+    // 127) / 255, so that widening and narrowing again gives the same value.
+    void ReadBack(const MemoryImage& image, int left = 0, int top = 0);
     // Clears the rectangles (clipped to the buffer) to colour 0xAARRGGBB
     // and/or depth z (0..1).
     void Clear(const std::vector<Rect>& rects, bool colour, std::uint32_t argb, bool depth, float z);
