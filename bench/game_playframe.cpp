@@ -64,6 +64,8 @@
 #include "platform/win/win_layer.h"
 #include "wiring/wiregame.h"
 
+#include "checked_bench.h"
+
 namespace {
 
 // Game time on the water after a device is chosen: the textures the view
@@ -86,12 +88,7 @@ constexpr double kMostPageFaults = 100;
 // The screen's bands (rows of the game's 640 x 480 screen).
 constexpr int kBarBottom = 22, kViewBottom = 400, kScreenHeight = 480, kScreenWidth = 640;
 
-bool gFailed = false;
-
-void Fail(benchmark::State& state, const std::string& why) {
-    gFailed = true;
-    state.SkipWithError(why.c_str());
-}
+using checkedbench::Fail;
 
 // Timed input for the start: Quick Fish from the main menu by its keys
 // (Alt, G, Q), then, once the fishing view has run a while, the end of the
@@ -411,11 +408,8 @@ BENCHMARK(Glide)->Name("PlayFrame/Glide")->Unit(benchmark::kMillisecond)->UseRea
 // run fail. The game is left as it is at the end (its windows and devices
 // go with the process).
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int code = checkedbench::Run(argc, argv);
     std::fflush(nullptr);
     if (gSession != nullptr) std::filesystem::remove_all(gSession->root);
-    std::_Exit(gFailed ? 1 : 0);
+    std::_Exit(code);
 }

@@ -337,22 +337,31 @@ std::uint32_t Texel(const TextureUnit& unit, GrTextureFormat_t format, const FxU
     }
 }
 
-// Bytes of the unit's memory, from the source address, that the levels
-// read (whole levels that fit in the memory); 0 for no usable source.
-std::uint64_t SourceBytes(const TextureUnit& unit, const TextureUnitState& state) {
+// Calls visit(width, height, address) for each level of the unit's source,
+// largest first, that lies whole in the unit's memory, up to the first that
+// does not; answers the address after the last level visited (the source
+// address when there is no usable source).
+template <typename Visit>
+std::uint64_t ForEachLevel(const TextureUnit& unit, const TextureUnitState& state, Visit visit) {
     const GrTexInfo& info = state.source.info;
-    if (state.source.address == ~0u || !ValidInfo(info.smallLod, info.largeLod, info.aspectRatio, info.format)) {
-        return 0;
-    }
-    const FxU32 bytes = TexelBytes(info.format);
     std::uint64_t at = state.source.address;
+    if (state.source.address == ~0u || !ValidInfo(info.smallLod, info.largeLod, info.aspectRatio, info.format))
+        return at;
+    const FxU32 bytes = TexelBytes(info.format);
     for (GrLOD_t lod = info.largeLod; lod <= info.smallLod; ++lod) {
         FxU32 w = 0, h = 0;
         LevelSize(lod, info.aspectRatio, &w, &h);
         if (at + std::uint64_t{w} * h * bytes > unit.memory.size()) break;
+        visit(w, h, at);
         at += std::uint64_t{w} * h * bytes;
     }
-    return at - state.source.address;
+    return at;
+}
+
+// Bytes of the unit's memory, from the source address, that the levels
+// read (whole levels that fit in the memory); 0 for no usable source.
+std::uint64_t SourceBytes(const TextureUnit& unit, const TextureUnitState& state) {
+    return ForEachLevel(unit, state, [](FxU32, FxU32, std::uint64_t) {}) - state.source.address;
 }
 
 // The unit's source as ARGB levels read from its memory, into `levels`
@@ -361,43 +370,36 @@ std::uint64_t SourceBytes(const TextureUnit& unit, const TextureUnitState& state
 void SourceLevels(const TextureUnit& unit, const TextureUnitState& state, std::vector<gldraw::TextureLevel>* levels) {
     std::size_t count = 0;
     const GrTexInfo& info = state.source.info;
-    if (state.source.address != ~0u && ValidInfo(info.smallLod, info.largeLod, info.aspectRatio, info.format)) {
-        const FxU32 bytes = TexelBytes(info.format);
-        std::uint64_t at = state.source.address;
-        for (GrLOD_t lod = info.largeLod; lod <= info.smallLod; ++lod) {
-            FxU32 w = 0, h = 0;
-            LevelSize(lod, info.aspectRatio, &w, &h);
-            if (at + std::uint64_t{w} * h * bytes > unit.memory.size()) break;
-            if (levels->size() <= count) levels->emplace_back();
-            gldraw::TextureLevel& level = (*levels)[count++];
-            level.width = static_cast<int>(w);
-            level.height = static_cast<int>(h);
-            level.pixels.resize(static_cast<std::size_t>(w) * h);
-            const FxU8* from = unit.memory.data() + at;
-            if (info.format == GR_TEXFMT_P_8) {
-                for (std::size_t i = 0; i < level.pixels.size(); ++i)
-                    level.pixels[i] = 0xFF000000u | (unit.palette[from[i]] & 0x00FFFFFFu);
-            } else if (bytes == 2 && info.format != GR_TEXFMT_AP_88) {
-                // Every 16-bit texel of the format, worked out once: a texture
-                // downloaded anew every frame (the rippling water) goes by table.
-                static std::map<GrTextureFormat_t, std::vector<std::uint32_t>> tables;
-                std::vector<std::uint32_t>& table = tables[info.format];
-                if (table.empty()) {
-                    table.resize(65536);
-                    for (FxU32 value = 0; value < 65536; ++value) {
-                        const FxU8 pair[2] = {static_cast<FxU8>(value), static_cast<FxU8>(value >> 8)};
-                        table[value] = Texel(unit, info.format, pair);
-                    }
+    const FxU32 bytes = TexelBytes(info.format);
+    ForEachLevel(unit, state, [&](FxU32 w, FxU32 h, std::uint64_t at) {
+        if (levels->size() <= count) levels->emplace_back();
+        gldraw::TextureLevel& level = (*levels)[count++];
+        level.width = static_cast<int>(w);
+        level.height = static_cast<int>(h);
+        level.pixels.resize(static_cast<std::size_t>(w) * h);
+        const FxU8* from = unit.memory.data() + at;
+        if (info.format == GR_TEXFMT_P_8) {
+            for (std::size_t i = 0; i < level.pixels.size(); ++i)
+                level.pixels[i] = 0xFF000000u | (unit.palette[from[i]] & 0x00FFFFFFu);
+        } else if (bytes == 2 && info.format != GR_TEXFMT_AP_88) {
+            // Every 16-bit texel of the format, worked out once: a texture
+            // downloaded anew every frame (the rippling water) goes by table.
+            static std::map<GrTextureFormat_t, std::vector<std::uint32_t>> tables;
+            std::vector<std::uint32_t>& table = tables[info.format];
+            if (table.empty()) {
+                table.resize(65536);
+                for (FxU32 value = 0; value < 65536; ++value) {
+                    const FxU8 pair[2] = {static_cast<FxU8>(value), static_cast<FxU8>(value >> 8)};
+                    table[value] = Texel(unit, info.format, pair);
                 }
-                for (std::size_t i = 0; i < level.pixels.size(); ++i)
-                    level.pixels[i] = table[static_cast<FxU32>(from[i * 2] | from[i * 2 + 1] << 8)];
-            } else {
-                for (std::size_t i = 0; i < level.pixels.size(); ++i)
-                    level.pixels[i] = Texel(unit, info.format, from + i * bytes);
             }
-            at += std::uint64_t{w} * h * bytes;
+            for (std::size_t i = 0; i < level.pixels.size(); ++i)
+                level.pixels[i] = table[static_cast<FxU32>(from[i * 2] | from[i * 2 + 1] << 8)];
+        } else {
+            for (std::size_t i = 0; i < level.pixels.size(); ++i)
+                level.pixels[i] = Texel(unit, info.format, from + i * bytes);
         }
-    }
+    });
     levels->resize(count);
 }
 

@@ -98,6 +98,11 @@ public:
             ASSERT_EQ(dd4_->CreateSurface(&z, &zbuffer_, nullptr), DD_OK);
             ASSERT_EQ(target_->AddAttachedSurface(zbuffer_), DD_OK);
         }
+        MakeDevice();
+        Clear(0, 1.0f);
+    }
+    // A device drawing into the target, with a viewport over all of it.
+    void MakeDevice() {
         ASSERT_EQ(dd4_->QueryInterface(IID_IDirect3D3, reinterpret_cast<void**>(&d3d_)), S_OK);
         ASSERT_EQ(d3d_->CreateDevice(IID_IDirect3DHALDevice, target_, &device_, nullptr), D3D_OK);
         ASSERT_EQ(d3d_->CreateViewport(&viewport_, nullptr), D3D_OK);
@@ -105,7 +110,6 @@ public:
         D3DVIEWPORT2 data{sizeof(D3DVIEWPORT2), 0, 0, kSize, kSize, -1.0f, 1.0f, 2.0f, 2.0f, 0.0f, 1.0f};
         ASSERT_EQ(viewport_->SetViewport2(&data), D3D_OK);
         ASSERT_EQ(device_->SetCurrentViewport(viewport_), D3D_OK);
-        Clear(0, 1.0f);
     }
 
     void Clear(D3DCOLOR colour, float z) {
@@ -775,13 +779,7 @@ TEST_F(Direct3DDrawTest, APictureBlittedToAWindowIsReadStraightFromTheDevice) {
                         DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE, kSize, kSize);
         desc.ddpfPixelFormat = c.format;
         ASSERT_EQ(dd4_->CreateSurface(&desc, &target_, nullptr), DD_OK);
-        ASSERT_EQ(dd4_->QueryInterface(IID_IDirect3D3, reinterpret_cast<void**>(&d3d_)), S_OK);
-        ASSERT_EQ(d3d_->CreateDevice(IID_IDirect3DHALDevice, target_, &device_, nullptr), D3D_OK);
-        ASSERT_EQ(d3d_->CreateViewport(&viewport_, nullptr), D3D_OK);
-        ASSERT_EQ(device_->AddViewport(viewport_), D3D_OK);
-        D3DVIEWPORT2 data{sizeof(D3DVIEWPORT2), 0, 0, kSize, kSize, -1.0f, 1.0f, 2.0f, 2.0f, 0.0f, 1.0f};
-        ASSERT_EQ(viewport_->SetViewport2(&data), D3D_OK);
-        ASSERT_EQ(device_->SetCurrentViewport(viewport_), D3D_OK);
+        MakeDevice();
         DrawFrame(Quad(0, 0, kSize, kSize, 0xFF808080));
 
         const layer::Direct3DDrawCounters before = layer::Direct3DDrawCountsNow();
