@@ -43,6 +43,8 @@
 #include "platform/win/wgl_layer.h"
 #include "wiring/wiregame.h"
 
+#include "checked_bench.h"
+
 namespace {
 
 using sampletrip::kHeight;
@@ -58,12 +60,7 @@ constexpr std::size_t kMinColours = 32;
 // nearly all.
 constexpr double kMostRejected = 0.5;
 
-bool gFailed = false;
-
-void Fail(benchmark::State& state, const std::string& why) {
-    gFailed = true;
-    state.SkipWithError(why.c_str());
-}
+using checkedbench::Fail;
 
 // The hook tables as the program fills them before WinMain.
 void Wire() {
@@ -314,10 +311,4 @@ BENCHMARK(GlideFrames)->Name("LakeFrame/Glide/640x480")->Unit(benchmark::kMillis
 
 // The benchmarks' own main: a device whose frame fails its check makes the
 // run fail.
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return gFailed ? 1 : 0;
-}
+int main(int argc, char** argv) { return checkedbench::Run(argc, argv); }

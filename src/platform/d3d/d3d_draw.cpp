@@ -280,7 +280,10 @@ void Device::UploadTargetIfNeeded() {
     if (!needed) return;
     const gldraw::MemoryImage image = TargetImage();
     if (!image.pixels || !LiveTarget()) return;
-    if (gldraw::Drawer* drawer = Drawer()) drawer->Upload(image);
+    if (gldraw::Drawer* drawer = Drawer()) {
+        drawer->Upload(image);
+        ++TheState().counters.targetUploads;
+    }
 }
 
 void Device::KeepDrawnPicture() {
@@ -294,7 +297,26 @@ void Device::KeepDrawnPicture() {
 void Device::FetchPixels(ddraw::Surface* surface) {
     if (surface != target_ || !LiveTarget() || !drawer_ || !drawer_->Ready()) return;
     const gldraw::MemoryImage image = TargetImage();
-    if (image.pixels) drawer_->ReadBack(image);
+    if (!image.pixels) return;
+    drawer_->ReadBack(image);
+    ++TheState().counters.targetReadBacks;
+}
+
+bool Device::ReadRgb(ddraw::Surface* surface, const RECT& area, std::uint32_t* out) {
+    if (surface != target_ || target_->Keeper() != this || !LiveTarget() || !drawer_ || !drawer_->Ready()) return false;
+    const gldraw::MemoryImage target = TargetImage();
+    if (!target.pixels || (target.layout != gldraw::Layout::Rgb565 && target.layout != gldraw::Layout::Rgb555) ||
+        drawer_->Width() != target.width || drawer_->Height() != target.height || area.left < 0 || area.top < 0 ||
+        area.right > target.width || area.bottom > target.height || area.right <= area.left ||
+        area.bottom <= area.top)
+        return false;
+    const int width = area.right - area.left;
+    drawer_->ReadBack(gldraw::MemoryImage{out, width * 4, width, area.bottom - area.top,
+                                          target.layout == gldraw::Layout::Rgb565 ? gldraw::Layout::Rgb565Wide
+                                                                                  : gldraw::Layout::Rgb555Wide},
+                      area.left, area.top);
+    ++TheState().counters.picturesReadStraight;
+    return true;
 }
 
 bool Device::LiveTarget() const { return ddraw::Surface::Live(target_) && !target_->Orphaned() && !target_->Lost(); }

@@ -51,6 +51,7 @@ struct State {
     // While above 0, DirectDraw calls the stand-in makes itself are neither
     // recorded nor failed.
     int internal = 0;
+    layer::Direct3DDrawCounters counters;
 };
 State& TheState();
 
@@ -217,6 +218,8 @@ public:
     void ClearRects(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR colour, D3DVALUE z);
     // Reads the drawer's picture back into the target's memory.
     void FetchPixels(ddraw::Surface* surface) override;
+    // Reads the drawer's picture of a 16-bit target straight as 0x00RRGGBB.
+    bool ReadRgb(ddraw::Surface* surface, const RECT& area, std::uint32_t* out) override;
 
 private:
     // A texture surface's image as last handed to the drawer.

@@ -245,6 +245,7 @@ void ApplyDirect3DScenario(const Direct3DScenario& scenario) {
     state.textureSerial = 0;
     state.deviceSerial = 0;
     state.viewportSerial = 0;
+    state.counters = Direct3DDrawCounters{};
 }
 
 void ResetDirect3D() {
@@ -271,6 +272,8 @@ void ClearRecordedDirect3DCalls() {
 }
 
 std::vector<RecordedDraw> RecordedDirect3DDraws() { return d3d::TheState().draws; }
+
+Direct3DDrawCounters Direct3DDrawCountsNow() { return d3d::TheState().counters; }
 
 Direct3DObjectCounts LiveDirect3DObjects() {
     const d3d::State& state = d3d::TheState();

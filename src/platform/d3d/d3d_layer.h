@@ -83,6 +83,16 @@ void ApplyDirect3DScenario(const Direct3DScenario& scenario);
 // interfaces fails) and gives DirectDraw back its one default driver.
 void ResetDirect3D();
 
+// What the devices have moved between their targets' memory and OpenGL since
+// the scenario was applied: whole pictures uploaded and read back into
+// memory, and parts read straight for a blit to windows.
+struct Direct3DDrawCounters {
+    int targetUploads = 0;
+    int targetReadBacks = 0;
+    int picturesReadStraight = 0;
+};
+Direct3DDrawCounters Direct3DDrawCountsNow();
+
 // ---- injected failures ------------------------------------------------------------------------
 // Calls `call` .. `call` + `times` - 1 of the method, counted from the
 // injection (1: the next call), answer `result` without doing anything.

@@ -140,6 +140,11 @@ class PixelKeeper {
 public:
     // Puts the surface's newest pixels into its memory.
     virtual void FetchPixels(Surface* surface) = 0;
+    // Writes the area (surface coordinates, inside the surface) of the
+    // surface's newest pixels as 0x00RRGGBB, rows one after another, each
+    // channel widened from the surface's 16-bit format as memory would hold
+    // it, and goes on keeping them; false when it cannot (FetchPixels then).
+    virtual bool ReadRgb(Surface* /*surface*/, const RECT& /*area*/, std::uint32_t* /*out*/) { return false; }
 
 protected:
     ~PixelKeeper() = default;
@@ -252,10 +257,14 @@ private:
     Surface* FindAttached(DWORD caps, DWORD caps2) const;
     void RotateChain(std::size_t steps);
     void NotifyIfVisible();
+    // Whether writes to the surface show in windows: it is the primary and
+    // its owner does not hold the exclusive level.
+    bool ShownInWindows() const;
     // After a write of `area` (surface coordinates, within the surface) to
     // the primary without the exclusive level: draws it into the windows it
-    // covers. Nothing for any other surface.
-    void ShowInWindows(const RECT& area);
+    // covers, from `rgb` (the area's pixels as 0x00RRGGBB, rows one after
+    // another) when given, else from memory. Nothing for any other surface.
+    void ShowInWindows(const RECT& area, const std::uint32_t* rgb = nullptr);
 
     DirectDrawObject* owner_;
     DWORD width_;

@@ -685,7 +685,6 @@ HRESULT Surface::DoBlt(RECT* destRect, Surface* source, RECT* sourceRect, DWORD 
     if (lost_ || (source && source->lost_)) return DDERR_SURFACELOST;
     if (locked_ || (source && source->locked_)) return DDERR_SURFACEBUSY;
     FetchPixels();
-    if (source) source->FetchPixels();
 
     const RECT whole{0, 0, static_cast<LONG>(width_), static_cast<LONG>(height_)};
     const RECT dest = destRect ? *destRect : whole;
@@ -727,11 +726,43 @@ HRESULT Surface::DoBlt(RECT* destRect, Surface* source, RECT* sourceRect, DWORD 
         key = source->sourceKey_;
     }
 
+    const LONG srcWidth = src.right - src.left;
+    const LONG srcHeight = src.bottom - src.top;
+    const LONG destWidth = dest.right - dest.left;
+    const LONG destHeight = dest.bottom - dest.top;
+    if (!key && source != this && source->keeper_ && destWidth == srcWidth && destHeight == srcHeight && bytes == 2 &&
+        ShownInWindows()) {
+        // A plain copy of a picture a device keeps, onto the primary shown
+        // in windows: the keeper reads it as the windows show it, memory
+        // takes it from there, and the source's memory is left as it was.
+        const LONG w = clipped.right - clipped.left, h = clipped.bottom - clipped.top;
+        const RECT from{src.left + clipped.left - dest.left, src.top + clipped.top - dest.top,
+                        src.left + clipped.right - dest.left, src.top + clipped.bottom - dest.top};
+        thread_local std::vector<std::uint32_t> rgb;
+        rgb.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+        if (source->keeper_->ReadRgb(source, from, rgb.data())) {
+            const bool rgb565 = format_.pixelFormat.dwGBitMask == 0x7E0;
+            for (LONG y = 0; y < h; ++y) {
+                const std::uint32_t* in = rgb.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
+                u8* out = at(clipped.left, clipped.top + y);
+                for (LONG x = 0; x < w; ++x, out += 2) {
+                    const std::uint32_t p = in[x];
+                    const auto value = static_cast<std::uint16_t>(
+                        rgb565 ? ((p >> 8) & 0xF800) | ((p >> 5) & 0x7E0) | ((p >> 3) & 0x1F)
+                               : ((p >> 9) & 0x7C00) | ((p >> 6) & 0x3E0) | ((p >> 3) & 0x1F));
+                    std::memcpy(out, &value, 2);
+                }
+            }
+            NotifyIfVisible();
+            ShowInWindows(clipped, rgb.data());
+            return DD_OK;
+        }
+    }
+    source->FetchPixels();
+
     // A blit within one surface copies the source rectangle first, so that it
     // reads what was there before; from another surface the rows are read
     // where they are.
-    const LONG srcWidth = src.right - src.left;
-    const LONG srcHeight = src.bottom - src.top;
     const std::size_t row = static_cast<std::size_t>(srcWidth) * bytes;
     const auto sourceRowOf = [&](LONG y) {
         return source->memory_.data() +
@@ -744,8 +775,6 @@ HRESULT Surface::DoBlt(RECT* destRect, Surface* source, RECT* sourceRect, DWORD 
         for (LONG y = 0; y < srcHeight; ++y)
             std::memcpy(copy.data() + static_cast<std::size_t>(y) * row, sourceRowOf(y), row);
     }
-    const LONG destWidth = dest.right - dest.left;
-    const LONG destHeight = dest.bottom - dest.top;
     const DWORD mask = PixelMask(format_.bits);
     for (LONG y = clipped.top; y < clipped.bottom; ++y) {
         const LONG sy = static_cast<LONG>(static_cast<long long>(y - dest.top) * srcHeight / destHeight);
@@ -772,9 +801,13 @@ HRESULT Surface::DoBlt(RECT* destRect, Surface* source, RECT* sourceRect, DWORD 
 // whatever windows lay under it; here each window keeps its own picture, so
 // the written pixels are blitted into each window's DC as a program's GDI
 // blit would be, and stay there until the window paints over them.
-void Surface::ShowInWindows(const RECT& area) {
+bool Surface::ShownInWindows() const {
     const State& state = TheState();
-    if (state.primary != this || !owner_ || owner_ == state.exclusiveOwner || lost_) return;
+    return state.primary == this && owner_ && owner_ != state.exclusiveOwner && !lost_;
+}
+
+void Surface::ShowInWindows(const RECT& area, const std::uint32_t* rgb) {
+    if (!ShownInWindows()) return;
     struct Target {
         HWND window;
         bool whole;   // the window rectangle (GetWindowDC), else the client area
@@ -799,20 +832,37 @@ void Surface::ShowInWindows(const RECT& area) {
 
     const LONG width = area.right - area.left;
     const LONG height = area.bottom - area.top;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;  // top-down
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    const HBITMAP picture = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!picture) return;
-    const RgbRows rows(*this);
-    for (LONG y = 0; y < height; ++y)
-        rows.Row(area.left, area.top + y, width,
-                 static_cast<std::uint32_t*>(bits) + static_cast<std::size_t>(y) * static_cast<std::size_t>(width));
+    // The picture of the area, kept for the thread's next write of the same size.
+    struct Picture {
+        HBITMAP bitmap = nullptr;
+        void* bits = nullptr;
+        LONG width = 0, height = 0;
+    };
+    thread_local Picture kept;
+    if (!kept.bitmap || kept.width != width || kept.height != height) {
+        if (kept.bitmap) DeleteObject(kept.bitmap);
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height;  // top-down
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* made = nullptr;
+        const HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &made, nullptr, 0);
+        kept = bitmap ? Picture{bitmap, made, width, height} : Picture{};
+        if (!bitmap) return;
+    }
+    const HBITMAP picture = kept.bitmap;
+    auto* bits = static_cast<std::uint32_t*>(kept.bits);
+    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    if (rgb) {
+        std::copy(rgb, rgb + pixels, bits);
+    } else {
+        const RgbRows rows(*this);
+        for (LONG y = 0; y < height; ++y)
+            rows.Row(area.left, area.top + y, width, bits + static_cast<std::size_t>(y) * static_cast<std::size_t>(width));
+    }
     const HDC memory = CreateCompatibleDC(nullptr);
     const HGDIOBJ previous = SelectObject(memory, picture);
     for (const Target& target : targets) {
@@ -827,7 +877,6 @@ void Surface::ShowInWindows(const RECT& area) {
     }
     SelectObject(memory, previous);
     DeleteDC(memory);
-    DeleteObject(picture);
 }
 
 HRESULT Surface::Blt(RECT* destRect, IDirectDrawSurface* source, RECT* sourceRect, DWORD flags, DDBLTFX* fx) {

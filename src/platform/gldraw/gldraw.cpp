@@ -1,4 +1,4 @@
-// The drawer on OpenGL: a framebuffer object in the host's context, GLSL 1.20
+// The drawer on OpenGL: framebuffer objects in the host's context, GLSL 1.20
 // programs made from the client's combine text, primitives unrolled into
 // triangles, lines and points on the CPU (flat colours and culling decided
 // there), pixels converted between memory layouts and RGBA8.
@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <cstring>
 #include <tuple>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "platform/host/host.h"
 
@@ -55,6 +57,7 @@ constexpr GLenum kMirroredRepeat = 0x8370;
 constexpr GLenum kBaseLevel = 0x813C;
 constexpr GLenum kMaxLevel = 0x813D;
 constexpr GLenum kRgba = 0x1908;
+constexpr GLenum kBgra = 0x80E1;
 constexpr GLenum kRgba8 = 0x8058;
 constexpr GLenum kUnsignedByte = 0x1401;
 constexpr GLenum kFloat = 0x1406;
@@ -129,6 +132,7 @@ struct Gl {
     void (*bindBuffer)(GLenum, GLuint) = nullptr;
     void (*bufferData)(GLenum, std::ptrdiff_t, const void*, GLenum) = nullptr;
     void (*bufferSubData)(GLenum, std::ptrdiff_t, std::ptrdiff_t, const void*) = nullptr;
+    void (*flush)() = nullptr;
 };
 
 template <typename F>
@@ -170,7 +174,7 @@ bool ResolveAll(host::Host& h, Gl& g) {
            Resolve(h, "glEnableVertexAttribArray", &g.enableVertexAttribArray) &&
            Resolve(h, "glVertexAttribPointer", &g.vertexAttribPointer) && Resolve(h, "glDrawArrays", &g.drawArrays) &&
            Resolve(h, "glGenBuffers", &g.genBuffers) && Resolve(h, "glBindBuffer", &g.bindBuffer) &&
-           Resolve(h, "glBufferData", &g.bufferData) && Resolve(h, "glBufferSubData", &g.bufferSubData);
+           Resolve(h, "glBufferData", &g.bufferData) && Resolve(h, "glBufferSubData", &g.bufferSubData) && Resolve(h, "glFlush", &g.flush);
 }
 
 // The vertex as the shaders take it: clip position, colours 0..1, coordinates.
@@ -288,6 +292,32 @@ const NarrowTables& NarrowTablesFor(Layout layout) {
     return layout == Layout::Rgb565 ? rgb565 : rgb555;
 }
 
+// Each 8-bit channel as a 5-6-5 or 5-5-5 display shows it (narrowed, then
+// widened), in its place in a 0x00RRGGBB pixel.
+struct WideTables {
+    std::uint32_t red[256];
+    std::uint32_t green[256];
+    std::uint32_t blue[256];
+};
+
+const WideTables& WideTablesFor(Layout layout) {
+    const auto make = [](int greenBits) {
+        WideTables t{};
+        for (unsigned v = 0; v < 256; ++v) {
+            const auto value = static_cast<std::uint8_t>(v);
+            t.red[v] = std::uint32_t{Widen(Narrow(value, 5), 5)} << 16;
+            t.green[v] = std::uint32_t{Widen(Narrow(value, greenBits), greenBits)} << 8;
+            t.blue[v] = Widen(Narrow(value, 5), 5);
+        }
+        return t;
+    };
+    static const WideTables rgb565 = make(6);
+    static const WideTables rgb555 = make(5);
+    return layout == Layout::Rgb565Wide ? rgb565 : rgb555;
+}
+
+bool Wide(Layout layout) { return layout == Layout::Rgb565Wide || layout == Layout::Rgb555Wide; }
+
 GLenum BlendFactor(Blend blend) {
     switch (blend) {
         case Blend::Zero:
@@ -347,6 +377,8 @@ bool SameState(const DrawState& a, const DrawState& b) {
 
 // The vertices the stream buffer first holds (64 bytes each).
 constexpr std::size_t kFirstVertexCapacity = 16384;
+// The draws handed to GL before it is told to draw what it has.
+constexpr int kDrawsPerScene = 64;
 
 struct Drawer::Impl {
     host::Host* host = nullptr;
@@ -355,8 +387,11 @@ struct Drawer::Impl {
     bool ready = false;
     int width = 0;
     int height = 0;
-    GLuint framebuffer = 0;
-    GLuint colour = 0;
+    // Each colour buffer is a texture with a framebuffer object of its own,
+    // which also holds the one depth buffer.
+    std::vector<GLuint> framebuffers;
+    std::vector<GLuint> colours;
+    int selected = 0;
     GLuint depth = 0;
     GLuint vertexShader = 0;
     // A linked program and where its uniforms are.
@@ -374,6 +409,9 @@ struct Drawer::Impl {
     Program* lastProgram = nullptr;
     std::unordered_set<GLuint> textures;     // live texture names handed out
     std::vector<std::uint8_t> rgba;          // the colour buffer's pixels on their way in or out
+    // Each texture's level sizes as last given: an image of the same sizes
+    // goes into the storage it has.
+    std::unordered_map<GLuint, std::vector<std::pair<int, int>>> textureSizes;
     // Draws not yet handed to GL: primitives of one mode under one state,
     // sent in one call when the state or mode changes or before anything
     // else touches the buffers or textures.
@@ -386,6 +424,7 @@ struct Drawer::Impl {
     GLuint vertexBuffer = 0;
     std::size_t vertexCapacity = 0;  // in vertices
     std::size_t vertexUsed = 0;
+    int drawsSinceFlush = 0;
     // The GL state the last batch left, so that a batch sets only what
     // differs. A call that changes the state by other ways forgets it.
     struct Applied {
@@ -430,23 +469,44 @@ struct Drawer::Impl {
         if (w == width && h == height) return;
         width = w;
         height = h;
-        gl.bindTexture(kTexture2D, colour);
-        gl.texImage2D(kTexture2D, 0, kRgba8, w, h, 0, kRgba, kUnsignedByte, nullptr);
-        gl.texParameteri(kTexture2D, kMinFilter, kNearest);
-        gl.texParameteri(kTexture2D, kMagFilter, kNearest);
         gl.bindRenderbuffer(kRenderbuffer, depth);
         gl.renderbufferStorage(kRenderbuffer, kDepthComponent24, w, h);
-        gl.bindFramebuffer(kFramebuffer, framebuffer);
-        gl.framebufferTexture2D(kFramebuffer, kColourAttachment0, kTexture2D, colour, 0);
+        for (std::size_t i = 0; i < colours.size(); ++i) MakeColourBuffer(i, true);
+        Forget();
+    }
+
+    // Gives colour buffer i storage of the drawer's size, attached with the
+    // depth buffer to its framebuffer, and clears it black (and the depth
+    // buffer to 1 when asked).
+    void MakeColourBuffer(std::size_t i, bool clearDepth) {
+        gl.bindTexture(kTexture2D, colours[i]);
+        gl.texImage2D(kTexture2D, 0, kRgba8, width, height, 0, kRgba, kUnsignedByte, nullptr);
+        gl.texParameteri(kTexture2D, kMinFilter, kNearest);
+        gl.texParameteri(kTexture2D, kMagFilter, kNearest);
+        gl.bindFramebuffer(kFramebuffer, framebuffers[i]);
+        gl.framebufferTexture2D(kFramebuffer, kColourAttachment0, kTexture2D, colours[i], 0);
         gl.framebufferRenderbuffer(kFramebuffer, kDepthAttachment, kRenderbuffer, depth);
         gl.disable(kScissorTest);
         gl.depthMask(1);
         gl.colorMask(1, 1, 1, 1);
         gl.clearColor(0, 0, 0, 1);
         gl.clearDepth(1.0);
-        gl.clear(kColourBufferBit | kDepthBufferBit);
+        gl.clear(kColourBufferBit | (clearDepth ? kDepthBufferBit : 0));
         Forget();
     }
+
+    // Adds a colour buffer (a texture and its framebuffer).
+    void AddColourBuffer() {
+        GLuint texture = 0, framebuffer = 0;
+        gl.genTextures(1, &texture);
+        gl.genFramebuffers(1, &framebuffer);
+        colours.push_back(texture);
+        framebuffers.push_back(framebuffer);
+        if (width > 0 && height > 0) MakeColourBuffer(colours.size() - 1, false);
+    }
+
+    GLuint Framebuffer() const { return framebuffers[static_cast<std::size_t>(selected)]; }
+    GLuint Colour() const { return colours[static_cast<std::size_t>(selected)]; }
 
     // The unit holds a texture the drawer made (else it samples white).
     bool Textured(const Sampler& s) const { return s.texture != 0 && Known(s.texture); }
@@ -568,7 +628,7 @@ struct Drawer::Impl {
     void ApplyFixedState(const DrawState& state) {
         const bool known = applied.known;
         if (!known) {
-            gl.bindFramebuffer(kFramebuffer, framebuffer);
+            gl.bindFramebuffer(kFramebuffer, Framebuffer());
             gl.viewport(0, 0, width, height);
         }
         ApplyClip(state.clip);
@@ -698,6 +758,15 @@ struct Drawer::Impl {
         program.uniformsSet = true;
         const GLint first = Stream(pending);
         gl.drawArrays(pendingMode, first, static_cast<GLsizei>(pending.size()));
+        // The rasteriser keeps each draw's state in the scene it gathers
+        // until the scene is drawn (Mesa's: some tens of kilobytes a state):
+        // a frame of a thousand states gathered whole takes tens of
+        // megabytes, which the heap gives back and takes again every frame.
+        // Handed over every so many draws, a scene's memory serves the next.
+        if (++drawsSinceFlush >= kDrawsPerScene) {
+            gl.flush();
+            drawsSinceFlush = 0;
+        }
     }
 
     GpuVertex ToGpu(const Vertex& v, const DrawState& state) const {
@@ -735,9 +804,8 @@ Drawer::Drawer() : impl_(std::make_unique<Impl>()) {
     Impl::Current current(d);
     if (!current.Made() || !ResolveAll(*d.host, d.gl)) return;
     Gl& gl = d.gl;
-    gl.genFramebuffers(1, &d.framebuffer);
-    gl.genTextures(1, &d.colour);
     gl.genRenderbuffers(1, &d.depth);
+    d.AddColourBuffer();
     d.Resize(1, 1);
     if (gl.checkFramebufferStatus(kFramebuffer) != kFramebufferComplete) return;
     d.vertexShader = d.Compile(kVertexShader, kVertexShaderText);
@@ -756,6 +824,34 @@ Drawer::~Drawer() {
 }
 
 bool Drawer::Ready() const { return impl_->ready; }
+
+void Drawer::SetColourBuffers(int count) {
+    Impl& d = *impl_;
+    count = std::clamp(count, 1, kMaxColourBuffers);
+    if (!d.ready || count == static_cast<int>(d.colours.size())) return;
+    d.Flush();
+    Impl::Current current(d);
+    if (!current.Made()) return;
+    while (static_cast<int>(d.colours.size()) < count) d.AddColourBuffer();
+    while (static_cast<int>(d.colours.size()) > count) {
+        d.gl.deleteFramebuffers(1, &d.framebuffers.back());
+        d.gl.deleteTextures(1, &d.colours.back());
+        d.framebuffers.pop_back();
+        d.colours.pop_back();
+    }
+    d.selected = std::min(d.selected, count - 1);
+    d.Forget();
+}
+
+void Drawer::SelectColourBuffer(int index) {
+    Impl& d = *impl_;
+    if (index < 0 || index >= static_cast<int>(d.colours.size()) || index == d.selected) return;
+    d.Flush();
+    d.selected = index;
+    d.Forget();
+}
+
+int Drawer::SelectedColourBuffer() const { return impl_->selected; }
 int Drawer::Width() const { return impl_->width; }
 int Drawer::Height() const { return impl_->height; }
 
@@ -772,13 +868,13 @@ void Drawer::Upload(const MemoryImage& image) {
         const auto* row = static_cast<const std::uint8_t*>(image.pixels) + static_cast<std::size_t>(image.pitch) * y;
         std::uint8_t* out = rgba.data() + static_cast<std::size_t>(y) * image.width * 4;
         for (int x = 0; x < image.width; ++x, out += 4) {
-            if (image.layout == Layout::Argb8888) {
+            if (image.layout == Layout::Argb8888 || Wide(image.layout)) {
                 std::uint32_t p;
                 std::memcpy(&p, row + x * 4, 4);
                 out[0] = static_cast<std::uint8_t>(p >> 16);
                 out[1] = static_cast<std::uint8_t>(p >> 8);
                 out[2] = static_cast<std::uint8_t>(p);
-                out[3] = static_cast<std::uint8_t>(p >> 24);
+                out[3] = image.layout == Layout::Argb8888 ? static_cast<std::uint8_t>(p >> 24) : 0xFF;
                 continue;
             }
             std::uint16_t p;
@@ -796,24 +892,35 @@ void Drawer::Upload(const MemoryImage& image) {
         }
     }
     d.Forget();
-    d.gl.bindTexture(kTexture2D, d.colour);
+    d.gl.bindTexture(kTexture2D, d.Colour());
     d.gl.texSubImage2D(kTexture2D, 0, 0, 0, image.width, image.height, kRgba, kUnsignedByte, rgba.data());
 }
 
-void Drawer::ReadBack(const MemoryImage& image) {
+void Drawer::ReadBack(const MemoryImage& image, int left, int top) {
     Impl& d = *impl_;
     d.Flush();
-    if (!d.ready || !image.pixels || image.width != d.width || image.height != d.height) return;
+    if (!d.ready || !image.pixels || image.width <= 0 || image.height <= 0 || left < 0 || top < 0 ||
+        left + image.width > d.width || top + image.height > d.height)
+        return;
     Impl::Current current(d);
     if (!current.Made()) return;
     std::vector<std::uint8_t>& rgba = d.rgba;
-    rgba.resize(static_cast<std::size_t>(d.width) * d.height * 4);
-    d.gl.bindFramebuffer(kFramebuffer, d.framebuffer);
-    d.gl.readPixels(0, 0, d.width, d.height, kRgba, kUnsignedByte, rgba.data());
+    rgba.resize(static_cast<std::size_t>(image.width) * image.height * 4);
+    d.gl.bindFramebuffer(kFramebuffer, d.Framebuffer());
+    // Rows are kept top down: the image's top row is GL's row `top`.
+    d.gl.readPixels(left, top, image.width, image.height, kRgba, kUnsignedByte, rgba.data());
     const NarrowTables& narrow = NarrowTablesFor(image.layout);
+    const WideTables& wide = WideTablesFor(image.layout);
     for (int y = 0; y < image.height; ++y) {
         auto* row = static_cast<std::uint8_t*>(image.pixels) + static_cast<std::size_t>(image.pitch) * y;
         const std::uint8_t* in = rgba.data() + static_cast<std::size_t>(y) * image.width * 4;
+        if (Wide(image.layout)) {
+            for (int x = 0; x < image.width; ++x, in += 4) {
+                const std::uint32_t p = wide.red[in[0]] | wide.green[in[1]] | wide.blue[in[2]];
+                std::memcpy(row + x * 4, &p, 4);
+            }
+            continue;
+        }
         if (image.layout == Layout::Argb8888) {
             for (int x = 0; x < image.width; ++x, in += 4) {
                 const std::uint32_t p = std::uint32_t{in[3]} << 24 | std::uint32_t{in[0]} << 16 |
@@ -837,7 +944,7 @@ void Drawer::Clear(const std::vector<Rect>& rects, bool colour, std::uint32_t ar
     if (!current.Made()) return;
     Gl& gl = d.gl;
     d.Forget();
-    gl.bindFramebuffer(kFramebuffer, d.framebuffer);
+    gl.bindFramebuffer(kFramebuffer, d.Framebuffer());
     float c[4];
     Unpack(argb, c);
     gl.clearColor(c[0], c[1], c[2], c[3]);
@@ -878,25 +985,31 @@ void Drawer::SetTextureImage(unsigned texture, const std::vector<TextureLevel>& 
     d.Forget();
     gl.activeTexture(kTexture0);
     gl.bindTexture(kTexture2D, texture);
-    int count = 0;
-    std::vector<std::uint8_t> rgba;
+    std::vector<std::pair<int, int>> sizes;
     for (const TextureLevel& level : levels) {
         if (level.width <= 0 || level.height <= 0 ||
             level.pixels.size() != static_cast<std::size_t>(level.width) * level.height)
             break;
-        rgba.resize(level.pixels.size() * 4);
-        for (std::size_t i = 0; i < level.pixels.size(); ++i) {
-            const std::uint32_t p = level.pixels[i];
-            rgba[i * 4] = static_cast<std::uint8_t>(p >> 16);
-            rgba[i * 4 + 1] = static_cast<std::uint8_t>(p >> 8);
-            rgba[i * 4 + 2] = static_cast<std::uint8_t>(p);
-            rgba[i * 4 + 3] = static_cast<std::uint8_t>(p >> 24);
-        }
-        gl.texImage2D(kTexture2D, count, kRgba8, level.width, level.height, 0, kRgba, kUnsignedByte, rgba.data());
-        ++count;
+        sizes.emplace_back(level.width, level.height);
     }
-    gl.texParameteri(kTexture2D, kBaseLevel, 0);
-    gl.texParameteri(kTexture2D, kMaxLevel, std::max(count - 1, 0));
+    std::vector<std::pair<int, int>>& had = d.textureSizes[texture];
+    // 0xAARRGGBB read as bytes is B, G, R, A: GL takes the pixels as they are.
+    const bool same = had == sizes;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        const TextureLevel& level = levels[i];
+        const auto lod = static_cast<GLint>(i);
+        if (same)
+            gl.texSubImage2D(kTexture2D, lod, 0, 0, level.width, level.height, kBgra, kUnsignedByte,
+                             level.pixels.data());
+        else
+            gl.texImage2D(kTexture2D, lod, kRgba8, level.width, level.height, 0, kBgra, kUnsignedByte,
+                          level.pixels.data());
+    }
+    if (!same) {
+        gl.texParameteri(kTexture2D, kBaseLevel, 0);
+        gl.texParameteri(kTexture2D, kMaxLevel, std::max(static_cast<int>(sizes.size()) - 1, 0));
+        had = std::move(sizes);
+    }
 }
 
 void Drawer::DeleteTexture(unsigned texture) {
@@ -909,6 +1022,7 @@ void Drawer::DeleteTexture(unsigned texture) {
     d.gl.deleteTextures(1, &texture);
     d.textures.erase(texture);
     d.textureParameters.erase(texture);
+    d.textureSizes.erase(texture);
 }
 
 void Drawer::Draw(Primitive primitive, const Vertex* vertices, std::size_t count, const DrawState& state) {

@@ -108,8 +108,11 @@ struct DrawState {
 };
 
 // The pixel layouts of memory images: 5-6-5, x-5-5-5 (the top bit is written
-// 0) and 8-8-8-8 (alpha in the top byte).
-enum class Layout { Rgb565, Rgb555, Argb8888 };
+// 0), 8-8-8-8 (alpha in the top byte), and 0x00RRGGBB holding 5-6-5 or 5-5-5
+// colours (each channel narrowed to its 5 or 6 bits and widened again by
+// repeating its top bits: the picture of a 16-bit image as a display shows
+// it).
+enum class Layout { Rgb565, Rgb555, Argb8888, Rgb565Wide, Rgb555Wide };
 
 // A memory image the caller owns; pitch in bytes (may exceed the row).
 struct MemoryImage {
@@ -134,7 +137,9 @@ struct TextureLevel {
 // call. Draws are gathered while their state (culling, flat shading and
 // pixel centres aside, which are applied to the vertices) and primitive kind
 // stay the same, and go to OpenGL in one call before a draw of another
-// state and before any other call. Calls come from one thread. When the
+// state and before any other call; every few dozen such calls OpenGL is
+// told to draw what it holds (glFlush), so that its rasteriser's memory for
+// gathered work stays small. Calls come from one thread. When the
 // host makes no contexts, Ready() is false and every call does nothing.
 class Drawer {
 public:
@@ -145,14 +150,26 @@ public:
 
     bool Ready() const;
 
-    // Makes the colour buffer the image's size (keeping nothing of the old
-    // when the size changes; depth then reads 1) and copies the image into it
-    // (16-bit channels widened by repeating their top bits: 0x1F -> 0xFF).
+    // The drawer holds `count` colour buffers (1 at first, 1..kMaxColourBuffers)
+    // of the image size, with one depth buffer between them; draws, clears,
+    // uploads and read-backs go to the one selected (0 at first). Selecting
+    // another moves no pixels: each buffer keeps its picture. Buffers beyond
+    // a smaller count go; new ones start black.
+    static constexpr int kMaxColourBuffers = 4;
+    void SetColourBuffers(int count);
+    void SelectColourBuffer(int index);
+    int SelectedColourBuffer() const;
+
+    // Makes the colour buffers the image's size (keeping nothing of the old
+    // when the size changes; depth then reads 1) and copies the image into the
+    // selected one (16-bit channels widened by repeating their top bits: 0x1F
+    // -> 0xFF).
     void Upload(const MemoryImage& image);
-    // Copies the colour buffer into the image, which must be its size; each
+    // Copies the selected colour buffer's rectangle of the image's size at
+    // (left, top), which must lie inside the buffer, into the image; each
     // 8-bit channel narrows to n bits rounding to nearest (v * (2^n - 1) +
     // 127) / 255, so that widening and narrowing again gives the same value.
-    void ReadBack(const MemoryImage& image);
+    void ReadBack(const MemoryImage& image, int left = 0, int top = 0);
     // Clears the rectangles (clipped to the buffer) to colour 0xAARRGGBB
     // and/or depth z (0..1).
     void Clear(const std::vector<Rect>& rects, bool colour, std::uint32_t argb, bool depth, float z);
@@ -160,7 +177,8 @@ public:
     // Texture names for DrawState::units; 0 is never handed out.
     unsigned CreateTexture();
     // Replaces the texture's image: level 0 first, each further level half
-    // the size of the one before (at least 1).
+    // the size of the one before (at least 1). An image of the sizes the
+    // texture has goes into the storage it has.
     void SetTextureImage(unsigned texture, const std::vector<TextureLevel>& levels);
     void DeleteTexture(unsigned texture);
 

@@ -118,11 +118,12 @@ void Triangle(const GrVertex& a, const GrVertex& b, const GrVertex& c, bool anti
     glide::DrawTriangle(a, b, c, antialiased, state);
 }
 
-void RecordDraw(layer::GlidePrimitive kind, bool antialiased, std::vector<GrVertex> vertices) {
+void RecordDraw(layer::GlidePrimitive kind, bool antialiased, const GrVertex* vertices, std::size_t count) {
     State& state = TheState();
     if (!state.recording) return;
     if (state.draws.size() >= state.drawLimit) state.draws.clear();
-    state.draws.push_back(layer::GlideDrawRecord{kind, antialiased, std::move(vertices)});
+    state.draws.push_back(
+        layer::GlideDrawRecord{kind, antialiased, std::vector<GrVertex>(vertices, vertices + count)});
 }
 
 void Polygon(layer::GlidePrimitive kind, bool antialiased, int count, const int* indices, const GrVertex* list) {
@@ -131,7 +132,7 @@ void Polygon(layer::GlidePrimitive kind, bool antialiased, int count, const int*
     static std::vector<GrVertex> vertices;
     vertices.clear();
     for (int i = 0; i < count; ++i) vertices.push_back(indices ? list[indices[i]] : list[i]);
-    RecordDraw(kind, antialiased, vertices);
+    RecordDraw(kind, antialiased, vertices.data(), vertices.size());
     // The fan of triangles (0, i - 1, i), in one draw.
     state.trianglesProcessed += static_cast<FxU32>(count - 2);
     state.trianglesDrawn += static_cast<FxU32>(count - 2);
@@ -141,20 +142,22 @@ void Polygon(layer::GlidePrimitive kind, bool antialiased, int count, const int*
 void Line(const GrVertex* a, const GrVertex* b, bool antialiased) {
     State& state = TheState();
     if (!state.window.open || a == nullptr || b == nullptr) return;
-    RecordDraw(layer::GlidePrimitive::kLine, antialiased, {*a, *b});
+    const GrVertex ends[2] = {*a, *b};
+    RecordDraw(layer::GlidePrimitive::kLine, antialiased, ends, 2);
     glide::DrawLine(*a, *b, antialiased, state);
 }
 
 void Point(const GrVertex* p, bool antialiased) {
     State& state = TheState();
     if (!state.window.open || p == nullptr) return;
-    RecordDraw(layer::GlidePrimitive::kPoint, antialiased, {*p});
+    RecordDraw(layer::GlidePrimitive::kPoint, antialiased, p, 1);
     glide::DrawPoint(*p, antialiased, state);
 }
 
 void TriangleCall(const GrVertex* a, const GrVertex* b, const GrVertex* c, bool antialiased) {
     if (!TheState().window.open || a == nullptr || b == nullptr || c == nullptr) return;
-    RecordDraw(layer::GlidePrimitive::kTriangle, antialiased, {*a, *b, *c});
+    const GrVertex corners[3] = {*a, *b, *c};
+    RecordDraw(layer::GlidePrimitive::kTriangle, antialiased, corners, 3);
     Triangle(*a, *b, *c, antialiased);
 }
 
@@ -227,13 +230,16 @@ void grBufferClear(GrColor_t color, GrAlpha_t alpha, FxU16 depth) {
     std::vector<FxU16>* colour = BufferOf(render.renderBuffer);
     const FxU16 pixel = To565(color, window.colorFormat);
     const bool clearDepth = render.depthMask && !window.depth.empty();
+    // The drawer may take the colour clear alone: memory then stays as it was.
+    const bool colourAsked = colour != nullptr && render.colorMaskRgb;
+    const bool drawerOnly = glide::ClearBuffers(colourAsked, pixel, clearDepth, depth, state);
+    const bool clearColour = colourAsked && !drawerOnly;
     for (FxU32 y = render.clip[1]; y < maxY && render.clip[0] < maxX; ++y) {
         const std::size_t from = static_cast<std::size_t>(y) * static_cast<std::size_t>(window.width) + render.clip[0];
         const std::size_t to = from + (maxX - render.clip[0]);
-        if (colour != nullptr && render.colorMaskRgb) std::fill(colour->begin() + from, colour->begin() + to, pixel);
+        if (clearColour) std::fill(colour->begin() + from, colour->begin() + to, pixel);
         if (clearDepth) std::fill(window.depth.begin() + from, window.depth.begin() + to, depth);
     }
-    glide::ClearBuffers(colour != nullptr && render.colorMaskRgb, pixel, clearDepth, depth, state);
 }
 
 int grBufferNumPending() {
@@ -249,8 +255,6 @@ void grBufferSwap(int swap_interval) {
     if (Begin("grBufferSwap", {D(swap_interval)}).injected) return;
     State& state = TheState();
     if (!state.window.open) return;
-    glide::BringToMemory(GR_BUFFER_FRONTBUFFER, state);
-    glide::BringToMemory(GR_BUFFER_BACKBUFFER, state);
     std::swap(state.window.front, state.window.back);
     glide::BuffersSwapped(state);
     state.pendingSwaps = std::min(state.pendingSwaps + 1, 7);

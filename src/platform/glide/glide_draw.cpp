@@ -26,11 +26,15 @@ using TextureKey = std::tuple<std::uint64_t, FxU32, GrLOD_t, GrLOD_t, GrAspectRa
 
 struct CachedTexture {
     unsigned name = 0;
-    std::uint64_t madeAt = 0;  // NextChange() when it was converted
+    std::uint64_t checkedAt = 0;  // the unit's lastChange when it was last found as its source is
+    std::uint64_t palette = 0;    // the unit's paletteName it was converted with
     std::size_t levels = 0;
+    std::uint64_t used = 0;       // Drawing::uses when last drawn with
+    std::vector<FxU8> source;     // the bytes it was converted from
 };
 
-// At most this many images are kept; past it they all go and are made anew.
+// At most this many images are kept; past it the one drawn with longest ago
+// makes way, its texture taking the new image.
 constexpr std::size_t kMaxCachedTextures = 512;
 
 // The drawer and the texture images made from units' memory. Kept for the
@@ -39,6 +43,8 @@ constexpr std::size_t kMaxCachedTextures = 512;
 struct Drawing {
     std::unique_ptr<gldraw::Drawer> drawer;
     std::map<TextureKey, CachedTexture> textures;
+    std::uint64_t uses = 0;
+    std::vector<gldraw::TextureLevel> levels;  // a conversion's levels, their memory kept for the next
 };
 
 Drawing& TheDrawing() {
@@ -253,6 +259,20 @@ const std::string& CombineText(const State& state, int units) {
     return found->second;
 }
 
+// The discard text of the chroma key's colour (0x00RRGGBB), made once.
+const std::string& ChromaKeyText(FxU32 key) {
+    static std::map<FxU32, std::string> made;
+    auto found = made.find(key);
+    if (found == made.end()) {
+        const std::string text = "all(lessThan(abs(tex0.rgb * 255.0 - vec3(" +
+                                 Float(static_cast<float>((key >> 16) & 0xFF)) + ", " +
+                                 Float(static_cast<float>((key >> 8) & 0xFF)) + ", " +
+                                 Float(static_cast<float>(key & 0xFF)) + ")), vec3(0.5)))";
+        found = made.emplace(key, text).first;
+    }
+    return found->second;
+}
+
 gldraw::Blend SourceBlend(GrAlphaBlendFnc_t f) {
     switch (f) {
         case GR_BLEND_ZERO: return gldraw::Blend::Zero;
@@ -317,39 +337,43 @@ std::uint32_t Texel(const TextureUnit& unit, GrTextureFormat_t format, const FxU
     }
 }
 
+// Calls visit(width, height, address) for each level of the unit's source,
+// largest first, that lies whole in the unit's memory, up to the first that
+// does not; answers the address after the last level visited (the source
+// address when there is no usable source).
+template <typename Visit>
+std::uint64_t ForEachLevel(const TextureUnit& unit, const TextureUnitState& state, Visit visit) {
+    const GrTexInfo& info = state.source.info;
+    std::uint64_t at = state.source.address;
+    if (state.source.address == ~0u || !ValidInfo(info.smallLod, info.largeLod, info.aspectRatio, info.format))
+        return at;
+    const FxU32 bytes = TexelBytes(info.format);
+    for (GrLOD_t lod = info.largeLod; lod <= info.smallLod; ++lod) {
+        FxU32 w = 0, h = 0;
+        LevelSize(lod, info.aspectRatio, &w, &h);
+        if (at + std::uint64_t{w} * h * bytes > unit.memory.size()) break;
+        visit(w, h, at);
+        at += std::uint64_t{w} * h * bytes;
+    }
+    return at;
+}
+
 // Bytes of the unit's memory, from the source address, that the levels
 // read (whole levels that fit in the memory); 0 for no usable source.
 std::uint64_t SourceBytes(const TextureUnit& unit, const TextureUnitState& state) {
-    const GrTexInfo& info = state.source.info;
-    if (state.source.address == ~0u || !ValidInfo(info.smallLod, info.largeLod, info.aspectRatio, info.format)) {
-        return 0;
-    }
-    const FxU32 bytes = TexelBytes(info.format);
-    std::uint64_t at = state.source.address;
-    for (GrLOD_t lod = info.largeLod; lod <= info.smallLod; ++lod) {
-        FxU32 w = 0, h = 0;
-        LevelSize(lod, info.aspectRatio, &w, &h);
-        if (at + std::uint64_t{w} * h * bytes > unit.memory.size()) break;
-        at += std::uint64_t{w} * h * bytes;
-    }
-    return at - state.source.address;
+    return ForEachLevel(unit, state, [](FxU32, FxU32, std::uint64_t) {}) - state.source.address;
 }
 
-// The unit's source as ARGB levels read from its memory; empty when the
-// source lies outside the memory or its codes are out of range.
-std::vector<gldraw::TextureLevel> SourceLevels(const TextureUnit& unit, const TextureUnitState& state) {
-    std::vector<gldraw::TextureLevel> levels;
+// The unit's source as ARGB levels read from its memory, into `levels`
+// (whose pixels' memory serves again); none when the source lies outside
+// the memory or its codes are out of range.
+void SourceLevels(const TextureUnit& unit, const TextureUnitState& state, std::vector<gldraw::TextureLevel>* levels) {
+    std::size_t count = 0;
     const GrTexInfo& info = state.source.info;
-    if (state.source.address == ~0u || !ValidInfo(info.smallLod, info.largeLod, info.aspectRatio, info.format)) {
-        return levels;
-    }
     const FxU32 bytes = TexelBytes(info.format);
-    std::uint64_t at = state.source.address;
-    for (GrLOD_t lod = info.largeLod; lod <= info.smallLod; ++lod) {
-        FxU32 w = 0, h = 0;
-        LevelSize(lod, info.aspectRatio, &w, &h);
-        if (at + std::uint64_t{w} * h * bytes > unit.memory.size()) break;
-        gldraw::TextureLevel level;
+    ForEachLevel(unit, state, [&](FxU32 w, FxU32 h, std::uint64_t at) {
+        if (levels->size() <= count) levels->emplace_back();
+        gldraw::TextureLevel& level = (*levels)[count++];
         level.width = static_cast<int>(w);
         level.height = static_cast<int>(h);
         level.pixels.resize(static_cast<std::size_t>(w) * h);
@@ -372,31 +396,38 @@ std::vector<gldraw::TextureLevel> SourceLevels(const TextureUnit& unit, const Te
             for (std::size_t i = 0; i < level.pixels.size(); ++i)
                 level.pixels[i] = table[static_cast<FxU32>(from[i * 2] | from[i * 2 + 1] << 8)];
         } else {
-            for (std::size_t i = 0; i < level.pixels.size(); ++i) level.pixels[i] = Texel(unit, info.format, from + i * bytes);
+            for (std::size_t i = 0; i < level.pixels.size(); ++i)
+                level.pixels[i] = Texel(unit, info.format, from + i * bytes);
         }
-        at += std::uint64_t{w} * h * bytes;
-        levels.push_back(std::move(level));
-    }
-    return levels;
+    });
+    levels->resize(count);
 }
 
 // Whether the format's texels go through the palette.
 bool Paletted(GrTextureFormat_t format) { return format == GR_TEXFMT_P_8 || format == GR_TEXFMT_AP_88; }
 
-// Whether memory [address, address + bytes) or (for paletted formats) the
-// tables changed after `madeAt`.
-bool ChangedSince(const TextureUnit& unit, std::uint64_t address, std::uint64_t bytes, GrTextureFormat_t format,
-                  std::uint64_t madeAt) {
-    if (unit.lastChange <= madeAt) return false;
-    if (Paletted(format) && unit.tableChange > madeAt) return true;
-    if (bytes == 0) return false;
+// Whether the texture is still what memory [address, address + bytes) and
+// (for paletted formats) the palette make: nothing changed since it was
+// last checked, or the palette is the one it was made with again and the
+// pages written since hold the bytes it was made from.
+bool StillAsMade(const TextureUnit& unit, std::uint64_t address, std::uint64_t bytes, GrTextureFormat_t format,
+                 CachedTexture& cached) {
+    if (unit.lastChange <= cached.checkedAt) return true;
+    if (Paletted(format) && unit.paletteName != cached.palette) return false;
     const std::size_t first = static_cast<std::size_t>(address / kTexturePageBytes);
     const std::size_t last = std::min(static_cast<std::size_t>((address + bytes - 1) / kTexturePageBytes) + 1,
                                       unit.pageChanges.size());
     for (std::size_t page = first; page < last; ++page) {
-        if (unit.pageChanges[page] > madeAt) return true;
+        if (unit.pageChanges[page] <= cached.checkedAt) continue;
+        // A page is shared with the textures beside it: a write there may
+        // have left this one's bytes as they were.
+        if (cached.source.size() != bytes ||
+            std::memcmp(cached.source.data(), unit.memory.data() + address, static_cast<std::size_t>(bytes)) != 0)
+            return false;
+        break;
     }
-    return false;
+    cached.checkedAt = unit.lastChange;
+    return true;
 }
 
 // The texture image of the unit's source, converted and uploaded only when
@@ -405,28 +436,40 @@ const CachedTexture* TextureOf(gldraw::Drawer& drawer, const TextureUnit& unit, 
                                State& state) {
     const std::uint64_t bytes = SourceBytes(unit, source);
     if (bytes == 0) return nullptr;
+    const std::uint64_t address = source.source.address;
     const GrTexInfo& info = source.source.info;
     const TextureKey key{unit.identity, source.source.address, info.smallLod, info.largeLod, info.aspectRatio,
                          info.format};
-    std::map<TextureKey, CachedTexture>& cache = TheDrawing().textures;
+    Drawing& drawing = TheDrawing();
+    std::map<TextureKey, CachedTexture>& cache = drawing.textures;
     auto found = cache.find(key);
-    if (found != cache.end() &&
-        !ChangedSince(unit, source.source.address, bytes, info.format, found->second.madeAt)) {
-        return &found->second;
+    if (found != cache.end()) {
+        found->second.used = ++drawing.uses;
+        if (StillAsMade(unit, address, bytes, info.format, found->second)) return &found->second;
+    } else if (cache.size() < kMaxCachedTextures) {
+        found = cache.emplace(key, CachedTexture{}).first;
+        found->second.name = drawer.CreateTexture();
+    } else {
+        // The image drawn with longest ago makes way: its texture (and the
+        // memory of its entry) take the new one.
+        auto oldest = cache.begin();
+        for (auto it = cache.begin(); it != cache.end(); ++it)
+            if (it->second.used < oldest->second.used) oldest = it;
+        auto node = cache.extract(oldest);
+        node.key() = key;
+        found = cache.insert(std::move(node)).position;
     }
-    if (found == cache.end()) {
-        if (cache.size() >= kMaxCachedTextures) {
-            for (const auto& [k, cached] : cache) drawer.DeleteTexture(cached.name);
-            cache.clear();
-        }
-        found = cache.emplace(key, CachedTexture{drawer.CreateTexture(), 0, 0}).first;
-    }
-    const std::vector<gldraw::TextureLevel> levels = SourceLevels(unit, source);
-    drawer.SetTextureImage(found->second.name, levels);
-    found->second.madeAt = NextChange();
-    found->second.levels = levels.size();
+    CachedTexture& cached = found->second;
+    cached.used = ++drawing.uses;
+    SourceLevels(unit, source, &drawing.levels);
+    drawer.SetTextureImage(cached.name, drawing.levels);
+    const FxU8* from = unit.memory.data() + address;
+    cached.source.assign(from, from + bytes);
+    cached.checkedAt = unit.lastChange;
+    cached.palette = unit.paletteName;
+    cached.levels = drawing.levels.size();
     ++state.counters.textureUploads;
-    return &found->second;
+    return &cached;
 }
 
 gldraw::Sampler SamplerFor(gldraw::Drawer& drawer, int index, State& state) {
@@ -476,20 +519,30 @@ gldraw::MemoryImage ImageOf(std::vector<FxU16>& memory, const Window& window) {
     return gldraw::MemoryImage{memory.data(), window.width * 2, window.width, window.height, gldraw::Layout::Rgb565};
 }
 
-// Makes the drawer hold the newest pixels of the colour buffer: whatever
-// newer pixels it held of the other buffer go back to memory first.
+std::size_t Slot(GrBuffer_t buffer) { return static_cast<std::size_t>(buffer); }
+
+// Whether the drawer's buffers have the window's size (and so may hold its
+// pictures).
+bool Sized(const gldraw::Drawer& drawer, const Window& window) {
+    return drawer.Width() == window.width && drawer.Height() == window.height;
+}
+
+// Makes the drawer draw into its buffer for the colour buffer (front or
+// back), holding the buffer's newest pixels: memory goes in when it is
+// newer. Buffers that take the window's size start black, so what they held
+// newer than memory goes back first.
 void MakeResident(gldraw::Drawer& drawer, GrBuffer_t buffer, State& state) {
     Window& window = state.window;
-    if (window.inGl == buffer && !window.memoryNewer && drawer.Width() == window.width &&
-        drawer.Height() == window.height) {
-        return;
+    if (!Sized(drawer, window)) {
+        for (GrBuffer_t held : {GR_BUFFER_FRONTBUFFER, GR_BUFFER_BACKBUFFER}) BringToMemory(held, state);
+        window.newest = {Newest::kMemory, Newest::kMemory};
     }
-    if (window.inGl != buffer) BringToMemory(window.inGl, state);
+    drawer.SetColourBuffers(2);
+    drawer.SelectColourBuffer(window.drawerBuffer[Slot(buffer)]);
+    if (window.newest[Slot(buffer)] != Newest::kMemory) return;
     drawer.Upload(ImageOf(*ColourMemory(buffer, window), window));
     ++state.counters.frameUploads;
-    window.inGl = buffer;
-    window.glNewer = false;
-    window.memoryNewer = false;
+    window.newest[Slot(buffer)] = Newest::kBoth;
 }
 
 void Draw(gldraw::Primitive primitive, const gldraw::Vertex* vertices, std::size_t count, State& state) {
@@ -501,7 +554,8 @@ void Draw(gldraw::Primitive primitive, const gldraw::Vertex* vertices, std::size
     gldraw::Drawer* drawer = DrawerFor();
     if (drawer == nullptr) return;
 
-    gldraw::DrawState s;
+    // One state serves every draw: its texts keep their memory.
+    static gldraw::DrawState s;
     s.source = SourceBlend(r.alphaBlend[0]);
     s.dest = DestBlend(r.alphaBlend[1]);
     s.blend = !(s.source == gldraw::Blend::One && s.dest == gldraw::Blend::Zero);
@@ -519,6 +573,7 @@ void Draw(gldraw::Primitive primitive, const gldraw::Vertex* vertices, std::size
     s.fogColour = 0xFF000000u | (r.fogColor & 0x00FFFFFFu);
     s.factor = r.constantColor;
     s.halfPixelCentres = true;
+    s.units[0] = s.units[1] = gldraw::Sampler{};
     int units = 0;
     if (ReadsTexture(r)) {
         s.units[0] = SamplerFor(*drawer, 0, state);
@@ -529,12 +584,8 @@ void Draw(gldraw::Primitive primitive, const gldraw::Vertex* vertices, std::size
         }
     }
     s.combine = CombineText(state, units);
-    if (r.chromakeyMode == GR_CHROMAKEY_ENABLE) {
-        const FxU32 key = r.chromakeyValue;
-        s.discardWhen = "all(lessThan(abs(tex0.rgb * 255.0 - vec3(" + Float(static_cast<float>((key >> 16) & 0xFF)) +
-                        ", " + Float(static_cast<float>((key >> 8) & 0xFF)) + ", " +
-                        Float(static_cast<float>(key & 0xFF)) + ")), vec3(0.5)))";
-    }
+    s.discardWhen.clear();
+    if (r.chromakeyMode == GR_CHROMAKEY_ENABLE) s.discardWhen = ChromaKeyText(r.chromakeyValue & 0x00FFFFFFu);
     const FxU32 maxX = std::min<FxU32>(r.clip[2], static_cast<FxU32>(window.width));
     const FxU32 maxY = std::min<FxU32>(r.clip[3], static_cast<FxU32>(window.height));
     if (r.clip[0] >= maxX || r.clip[1] >= maxY) return;
@@ -549,7 +600,7 @@ void Draw(gldraw::Primitive primitive, const gldraw::Vertex* vertices, std::size
     if (window.writeLocked[locked]) MemoryWritten(buffer, state);
     MakeResident(*drawer, buffer, state);
     drawer->Draw(primitive, vertices, count, s);
-    if (s.colourWrite) window.glNewer = true;
+    if (s.colourWrite) window.newest[Slot(buffer)] = Newest::kDrawer;
     if (window.locks[locked] > 0) BringToMemory(buffer, state);
 }
 
@@ -577,65 +628,90 @@ void DrawFan(const GrVertex* vertices, std::size_t count, bool, State& state) {
     Draw(gldraw::Primitive::TriangleFan, converted.data(), converted.size(), state);
 }
 
-void ClearBuffers(bool colour, FxU16 pixel, bool depth, FxU16 depthValue, State& state) {
+bool ClearBuffers(bool colour, FxU16 pixel, bool depth, FxU16 depthValue, State& state) {
     Window& window = state.window;
     const RenderState& r = state.render;
     const GrBuffer_t buffer = r.renderBuffer;
     depth = depth && !window.depth.empty();
-    if (!colour && !depth) return;
+    colour = colour && ColourMemory(buffer, window) != nullptr;
+    if (!colour && !depth) return false;
     gldraw::Drawer* drawer = DrawerFor();
-    if (drawer == nullptr) return;
+    if (drawer == nullptr) return false;
     const FxU32 maxX = std::min<FxU32>(r.clip[2], static_cast<FxU32>(window.width));
     const FxU32 maxY = std::min<FxU32>(r.clip[3], static_cast<FxU32>(window.height));
-    if (r.clip[0] >= maxX || r.clip[1] >= maxY) return;
+    if (r.clip[0] >= maxX || r.clip[1] >= maxY) return false;
     // A colour clear of the whole buffer leaves nothing of memory worth an
     // upload: the drawer takes the buffer over as the clear leaves it.
+    // Otherwise its colour is cleared only while it holds the buffer as
+    // memory has it or newer; memory goes in at the next draw.
     const bool whole = colour && r.clip[0] == 0 && r.clip[1] == 0 && maxX == static_cast<FxU32>(window.width) &&
                        maxY == static_cast<FxU32>(window.height);
-    if (whole && ColourMemory(buffer, window) != nullptr && drawer->Width() == window.width &&
-        drawer->Height() == window.height) {
-        if (window.inGl != buffer) BringToMemory(window.inGl, state);
-        window.inGl = buffer;
-        window.glNewer = false;
-        window.memoryNewer = false;
-    }
-    // The drawer's colour is cleared only while it holds this buffer as memory
-    // has it or newer; otherwise memory (cleared already) goes in at the next draw.
-    colour = colour && window.inGl == buffer && !window.memoryNewer;
-    if (!colour && !depth) return;
     // The drawer's buffers take the window's size first, so that the depth
     // clear lands in the buffer the next draws test against.
-    if (depth && ColourMemory(buffer, window) != nullptr) MakeResident(*drawer, buffer, state);
-    if (drawer->Width() != window.width || drawer->Height() != window.height) return;
+    if (depth && !Sized(*drawer, window) && ColourMemory(buffer, window) != nullptr)
+        MakeResident(*drawer, buffer, state);
+    if (!Sized(*drawer, window)) return false;
+    colour = colour && (whole || window.newest[Slot(buffer)] != Newest::kMemory);
+    if (!colour && !depth) return false;
+    if (colour) {
+        drawer->SetColourBuffers(2);
+        drawer->SelectColourBuffer(window.drawerBuffer[Slot(buffer)]);
+    }
     // 565 widened as Upload widens it, so reading back gives the pixel again.
     const std::uint32_t argb = 0xFF000000u | Expand(pixel >> 11, 5) << 16 | Expand((pixel >> 5) & 0x3F, 6) << 8 |
                                Expand(pixel & 0x1F, 5);
     drawer->Clear({gldraw::Rect{static_cast<int>(r.clip[0]), static_cast<int>(r.clip[1]), static_cast<int>(maxX),
                                 static_cast<int>(maxY)}},
                   colour, argb, depth, static_cast<float>(depthValue) / 65535.0f);
+    if (!colour) return false;
+    // While the program holds a pointer to the buffer, memory takes the
+    // clear too.
+    if (window.locks[Slot(buffer)] > 0) {
+        if (whole) window.newest[Slot(buffer)] = Newest::kBoth;
+        return false;
+    }
+    window.newest[Slot(buffer)] = Newest::kDrawer;
+    return true;
 }
 
 void BringToMemory(GrBuffer_t buffer, State& state) {
     Window& window = state.window;
-    if (buffer != window.inGl || !window.glNewer) return;
     std::vector<FxU16>* memory = ColourMemory(buffer, window);
+    if (memory == nullptr || window.newest[Slot(buffer)] != Newest::kDrawer) return;
     gldraw::Drawer* drawer = DrawerFor();
-    if (memory == nullptr || drawer == nullptr) return;
+    if (drawer == nullptr) return;
+    drawer->SelectColourBuffer(window.drawerBuffer[Slot(buffer)]);
     drawer->ReadBack(ImageOf(*memory, window));
     ++state.counters.frameReadBacks;
-    window.glNewer = false;
+    window.newest[Slot(buffer)] = Newest::kBoth;
 }
 
 void MemoryWritten(GrBuffer_t buffer, State& state) {
-    if (buffer == state.window.inGl) state.window.memoryNewer = true;
+    if (ColourMemory(buffer, state.window) != nullptr) state.window.newest[Slot(buffer)] = Newest::kMemory;
 }
 
 void BuffersSwapped(State& state) {
     Window& window = state.window;
-    if (window.inGl == GR_BUFFER_FRONTBUFFER) {
-        window.inGl = GR_BUFFER_BACKBUFFER;
-    } else if (window.inGl == GR_BUFFER_BACKBUFFER) {
-        window.inGl = GR_BUFFER_FRONTBUFFER;
+    std::swap(window.drawerBuffer[0], window.drawerBuffer[1]);
+    std::swap(window.newest[0], window.newest[1]);
+}
+
+void FrontPicture(std::vector<std::uint32_t>* pixels, State& state) {
+    Window& window = state.window;
+    const std::size_t count = window.front.size();
+    pixels->resize(count);
+    gldraw::Drawer* drawer = window.newest[0] == Newest::kDrawer ? DrawerFor() : nullptr;
+    if (drawer != nullptr && Sized(*drawer, window)) {
+        drawer->SelectColourBuffer(window.drawerBuffer[0]);
+        drawer->ReadBack(gldraw::MemoryImage{pixels->data(), window.width * 4, window.width, window.height,
+                                             gldraw::Layout::Rgb565Wide});
+        ++state.counters.framesShownFromDrawer;
+        return;
+    }
+    BringToMemory(GR_BUFFER_FRONTBUFFER, state);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t p = window.front[i];
+        (*pixels)[i] = Expand(p >> 11, 5) << 16 | Expand((p >> 5) & 0x3F, 6) << 8 | Expand(p & 0x1F, 5);
     }
 }
 
@@ -653,6 +729,22 @@ void TexelsChanged(TextureUnit& unit, std::uint64_t address, std::uint64_t bytes
         unit.pageChanges[page] = change;
     }
     unit.lastChange = change;
+}
+
+void PaletteChanged(TextureUnit& unit) {
+    unit.lastChange = NextChange();
+    auto& recent = unit.recentPalettes;
+    const auto known = std::find_if(recent.begin(), recent.end(),
+                                    [&](const auto& entry) { return entry.first == unit.palette; });
+    if (known != recent.end()) {
+        unit.paletteName = known->second;
+        // The newest last: a palette in use stays among the recent ones.
+        std::rotate(known, known + 1, recent.end());
+        return;
+    }
+    unit.paletteName = unit.lastChange;
+    if (recent.size() >= kRecentPalettes) recent.erase(recent.begin());
+    recent.emplace_back(unit.palette, unit.paletteName);
 }
 
 void TableChanged(TextureUnit& unit) { unit.lastChange = unit.tableChange = NextChange(); }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,8 @@ std::uint64_t NextChange();
 
 // The bytes per page of texture memory whose changes are counted apart.
 inline constexpr std::size_t kTexturePageBytes = 4096;
+// The palettes a unit knows again by their contents.
+inline constexpr std::size_t kRecentPalettes = 16;
 
 struct TextureUnit {
     layer::GlideTexelUnitScenario scenario;
@@ -106,19 +109,31 @@ struct TextureUnit {
     // The change (NextChange) that last wrote each page; pages past the end
     // were never written.
     std::vector<std::uint64_t> pageChanges;
-    std::uint64_t tableChange = 0;  // the last download of a palette or NCC table
+    std::uint64_t tableChange = 0;  // the last download of an NCC table
     std::uint64_t lastChange = 0;   // the last change of any page or table
+    // The palette's contents by name: palettes seen lately (the newest last)
+    // keep theirs, so that a palette that comes back is known again.
+    std::uint64_t paletteName = 0;
+    std::vector<std::pair<std::array<FxU32, 256>, std::uint64_t>> recentPalettes;
 };
 
 // Records that bytes [address, address + bytes) of the unit's memory changed.
 void TexelsChanged(TextureUnit& unit, std::uint64_t address, std::uint64_t bytes);
-// Records that the unit's palette or an NCC table changed.
+// Records that the unit's palette was downloaded (its name found again when
+// the contents are those of a recent one).
+void PaletteChanged(TextureUnit& unit);
+// Records that an NCC table of the unit changed.
 void TableChanged(TextureUnit& unit);
 
 struct Board {
     layer::GlideBoardScenario scenario;
     std::vector<TextureUnit> units;
 };
+
+// Where a colour buffer's newest pixels are: in memory only (the drawer
+// takes them before it draws), in both alike, or in the drawer only (memory
+// takes them before anything reads or writes it).
+enum class Newest { kMemory, kBoth, kDrawer };
 
 struct Window {
     bool open = false;
@@ -133,11 +148,11 @@ struct Window {
     std::vector<FxU16> front;  // 565, rows top first
     std::vector<FxU16> back;
     std::vector<FxU16> depth;  // empty without an aux buffer
-    // The colour buffer whose pixels the drawer's OpenGL holds (front or
-    // back; -1: none), and which side has the newer pixels, if either.
-    GrBuffer_t inGl = -1;
-    bool glNewer = false;
-    bool memoryNewer = false;
+    // Per colour buffer (front, back): the drawer's colour buffer that holds
+    // its picture (a swap exchanges them, as it exchanges the memory), and
+    // where its newest pixels are.
+    std::array<int, 2> drawerBuffer{0, 1};
+    std::array<Newest, 2> newest{Newest::kMemory, Newest::kMemory};
     // Per colour buffer (front, back): LFB locks held, and whether one of
     // them is for writing.
     std::array<int, 2> locks{};
@@ -203,10 +218,12 @@ void DrawTriangle(const GrVertex& a, const GrVertex& b, const GrVertex& c, bool 
 // A polygon as the fan of triangles (0, i - 1, i), drawn in one go.
 void DrawFan(const GrVertex* vertices, std::size_t count, bool antialiased, State& state);
 // Puts grBufferClear's clear of the clip window into the drawer: the colour
-// (565, when `colour`) of the render buffer when the drawer holds it, and
-// the 16-bit depth (0xFFFF the farthest, when `depth`). The caller has
-// cleared the window's memory already.
-void ClearBuffers(bool colour, FxU16 pixel, bool depth, FxU16 depthValue, State& state);
+// (565, when `colour`) of the render buffer when the drawer holds it or the
+// clear takes the whole buffer, and the 16-bit depth (0xFFFF the farthest,
+// when `depth`). True when the drawer took the colour clear and holds the
+// buffer's newest pixels: its memory is then left as it was (while no lock
+// on it is held). The caller clears the rest of what was asked in memory.
+bool ClearBuffers(bool colour, FxU16 pixel, bool depth, FxU16 depthValue, State& state);
 
 // The colour buffer's memory as the drawer last left it: the drawer's newer
 // pixels are read back first. Called before anything reads or writes the
@@ -216,8 +233,13 @@ void BringToMemory(GrBuffer_t buffer, State& state);
 // The program wrote the colour buffer's memory: the drawer takes it again
 // before its next draw into it.
 void MemoryWritten(GrBuffer_t buffer, State& state);
-// The front and back buffers' memory has been exchanged.
+// The front and back buffers' memory has been exchanged: so are the
+// drawer's buffers that hold them, and nothing moves.
 void BuffersSwapped(State& state);
+// The front buffer's picture as the display shows it (0x00RRGGBB, rows top
+// first, each channel widened from 5-6-5): read straight from the drawer's
+// buffer when that holds pixels newer than memory, else from memory.
+void FrontPicture(std::vector<std::uint32_t>* pixels, State& state);
 
 // ---- recording (glide.cpp) ----------------------------------------------------------------------
 // Every entry point records its call with its arguments as text, while the

@@ -127,11 +127,13 @@ std::vector<FxU16> GlideBackBuffer();
 std::vector<FxU16> GlideDepthBuffer();
 
 // What the drawer has moved between the window's memory and OpenGL since the
-// scenario was applied: whole colour buffers uploaded and read back, and
-// texture images converted and uploaded.
+// scenario was applied: whole colour buffers uploaded and read back, front
+// buffers shown straight from OpenGL, and texture images converted and
+// uploaded.
 struct GlideDrawCounters {
     int frameUploads = 0;
     int frameReadBacks = 0;
+    int framesShownFromDrawer = 0;
     int textureUploads = 0;
 };
 GlideDrawCounters GlideDrawCountsNow();

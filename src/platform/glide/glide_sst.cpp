@@ -22,17 +22,11 @@ namespace {
 bool BoardImage(layer::PrimaryImage* image) {
     State& state = TheState();
     if (!state.window.open) return false;
-    glide::BringToMemory(GR_BUFFER_FRONTBUFFER, state);
     const glide::Window& window = state.window;
     image->width = static_cast<DWORD>(window.width);
     image->height = static_cast<DWORD>(window.height);
     image->exclusive = true;
-    image->pixels.resize(window.front.size());
-    for (std::size_t i = 0; i < window.front.size(); ++i) {
-        const std::uint32_t p = window.front[i];
-        const std::uint32_t r = (p >> 11) & 0x1F, g = (p >> 5) & 0x3F, b = p & 0x1F;
-        image->pixels[i] = (r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2);
-    }
+    glide::FrontPicture(&image->pixels, state);
     return true;
 }
 bool ResolutionSize(GrScreenResolution_t resolution, int* width, int* height) {

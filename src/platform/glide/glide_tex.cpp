@@ -31,12 +31,24 @@ FxU32 LevelBytes(GrLOD_t lod, GrAspectRatio_t aspect, GrTextureFormat_t format) 
 
 FxU32 RoundUp8(FxU32 bytes) { return (bytes + 7u) & ~7u; }
 
-// Copies the part of the bytes that falls inside the unit's memory.
+// Copies the part of the bytes that falls inside the unit's memory. Only
+// pages whose bytes differ count as changed: the same image downloaded again
+// to the same place changes nothing.
 void Store(TextureUnit& unit, u64 address, const FxU8* source, u64 bytes) {
     const u64 size = unit.memory.size();
     if (source == nullptr || address >= size) return;
-    std::memcpy(unit.memory.data() + address, source, static_cast<std::size_t>(std::min(bytes, size - address)));
-    glide::TexelsChanged(unit, address, std::min(bytes, size - address));
+    const u64 end = address + std::min(bytes, size - address);
+    for (u64 at = address; at < end;) {
+        const u64 next = std::min(end, (at / glide::kTexturePageBytes + 1) * glide::kTexturePageBytes);
+        FxU8* into = unit.memory.data() + at;
+        const FxU8* from = source + (at - address);
+        const auto length = static_cast<std::size_t>(next - at);
+        if (std::memcmp(into, from, length) != 0) {
+            std::memcpy(into, from, length);
+            glide::TexelsChanged(unit, at, length);
+        }
+        at = next;
+    }
 }
 
 // Bytes of the levels from the largest up to (not including) `lod` that the
@@ -216,10 +228,11 @@ void grTexDownloadTable(GrChipID_t tmu, GrTexTable_t type, void* data) {
     if (unit == nullptr || data == nullptr) return;
     if (type == GR_TEXTABLE_PALETTE) {
         std::memcpy(unit->palette.data(), data, sizeof unit->palette);
+        glide::PaletteChanged(*unit);
     } else if (type == GR_TEXTABLE_NCC0 || type == GR_TEXTABLE_NCC1) {
         std::memcpy(&unit->ncc[type], data, sizeof(GuNccTable));
+        glide::TableChanged(*unit);
     }
-    glide::TableChanged(*unit);
 }
 
 void grTexDownloadTablePartial(GrChipID_t tmu, GrTexTable_t type, void* data, int start, int end) {
@@ -230,7 +243,7 @@ void grTexDownloadTablePartial(GrChipID_t tmu, GrTexTable_t type, void* data, in
         return;
     const FxU32* entries = static_cast<const FxU32*>(data);
     std::copy(entries + start, entries + end + 1, unit->palette.begin() + start);
-    glide::TableChanged(*unit);
+    glide::PaletteChanged(*unit);
 }
 
 void grTexFilterMode(GrChipID_t tmu, GrTextureFilterMode_t minfilter_mode, GrTextureFilterMode_t magfilter_mode) {

@@ -42,6 +42,8 @@ bool ComposeFrame(host::Frame* frame) {
     host::Frame out;
     PrimaryImage primary;
     primary.exclusiveOnly = true;
+    // The frame's pixels' memory takes the picture again.
+    primary.pixels = std::move(frame->pixels);
     const auto shown = [&primary](PrimaryImageSource source) {
         return source && source(&primary) && primary.exclusive && primary.width > 0 && primary.height > 0;
     };
@@ -53,6 +55,7 @@ bool ComposeFrame(host::Frame* frame) {
         // The window's picture is composed into memory kept for the thread's
         // next frame, and the client area is cut into the frame's own.
         thread_local ComposedImage image;
+        frame->pixels = std::move(primary.pixels);
         if (!main || !ComposeWindow(main, &image)) return false;
         const RECT c = image.client;
         const LONG left = std::max<LONG>(c.left, 0), top = std::max<LONG>(c.top, 0);

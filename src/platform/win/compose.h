@@ -48,7 +48,9 @@ void SetBoardImageSource(PrimaryImageSource source);  // null: none
 // its pop-ups composed (platform/win/gdi_layer.h). With it the window's text
 // and the cursor (an IDC_ number, a program cursor's number as
 // win::layer::ProgramCursorId gives it, the arrow for any other handle; 0
-// when hidden or none). False when there is nothing to show.
+// when hidden or none). False when there is nothing to show (the frame's
+// pixels are then left unspecified). The memory of the frame's pixels holds
+// the new picture, so a frame kept from one call to the next allocates none.
 bool ComposeFrame(host::Frame* frame);
 // Hands the picture of the moment to the host in use (host::Host::Present);
 // false when there was nothing to show. The pump calls it after each frame.

@@ -13,6 +13,8 @@
 #include "platform/ddraw/ddraw.h"
 #include "platform/ddraw/ddraw_layer.h"
 #include "platform/host/host_headless.h"
+#include "platform/win/compose.h"
+#include "platform/win/user.h"
 
 namespace {
 
@@ -96,6 +98,11 @@ public:
             ASSERT_EQ(dd4_->CreateSurface(&z, &zbuffer_, nullptr), DD_OK);
             ASSERT_EQ(target_->AddAttachedSurface(zbuffer_), DD_OK);
         }
+        MakeDevice();
+        Clear(0, 1.0f);
+    }
+    // A device drawing into the target, with a viewport over all of it.
+    void MakeDevice() {
         ASSERT_EQ(dd4_->QueryInterface(IID_IDirect3D3, reinterpret_cast<void**>(&d3d_)), S_OK);
         ASSERT_EQ(d3d_->CreateDevice(IID_IDirect3DHALDevice, target_, &device_, nullptr), D3D_OK);
         ASSERT_EQ(d3d_->CreateViewport(&viewport_, nullptr), D3D_OK);
@@ -103,7 +110,6 @@ public:
         D3DVIEWPORT2 data{sizeof(D3DVIEWPORT2), 0, 0, kSize, kSize, -1.0f, 1.0f, 2.0f, 2.0f, 0.0f, 1.0f};
         ASSERT_EQ(viewport_->SetViewport2(&data), D3D_OK);
         ASSERT_EQ(device_->SetCurrentViewport(viewport_), D3D_OK);
-        Clear(0, 1.0f);
     }
 
     void Clear(D3DCOLOR colour, float z) {
@@ -729,6 +735,85 @@ TEST_F(Direct3DDrawTest, FlipsShowTheDrawingAndTheBackTakesTheOldFront) {
     EXPECT_EQ(Pixel(10, 10, front), 0);
     EXPECT_EQ(Pixel(10, 10), kRed);
     DropTextures();  // the front
+}
+
+// A device's picture blitted onto a windowed primary reaches the window as
+// the target's 16-bit format shows it, read straight from OpenGL: the
+// target's memory is not read back for it (only once something reads the
+// target itself), and the primary's memory holds the copy.
+TEST_F(Direct3DDrawTest, APictureBlittedToAWindowIsReadStraightFromTheDevice) {
+    struct Case {
+        const char* name;
+        bool rgb565;
+        DDPIXELFORMAT format;
+        WORD stored;         // grey 0x80 in the format
+        std::uint32_t shown;  // and widened again
+    };
+    const Case cases[] = {{"5-6-5", true, k565, 0x8410, 0x848284}, {"5-5-5", false, k555, 0x4210, 0x848484}};
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "Direct3DWindowed";
+    RegisterClassA(&wc);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        layer::Direct3DScenario scenario = layer::DefaultDirect3DScenario();
+        scenario.drivers[0].rgb565 = c.rgb565;
+        layer::ApplyDirect3DScenario(scenario);
+        host::Headless().SetDisplayMode(host::Host::DisplayMode{640, 480, 16});
+        const HWND window = CreateWindowExA(0, "Direct3DWindowed", "", WS_POPUP | WS_VISIBLE, 100, 60, kSize, kSize,
+                                            nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(window, nullptr);
+        IDirectDraw* dd = nullptr;
+        ASSERT_EQ(DirectDrawCreate(nullptr, &dd, nullptr), DD_OK);
+        ASSERT_EQ(dd->QueryInterface(IID_IDirectDraw4, reinterpret_cast<void**>(&dd4_)), S_OK);
+        dd->Release();
+        ASSERT_EQ(dd4_->SetCooperativeLevel(window, DDSCL_NORMAL), DD_OK);
+        DDSURFACEDESC2 desc = Describe(DDSD_CAPS, DDSCAPS_PRIMARYSURFACE, 0, 0);
+        IDirectDrawSurface4* primary = nullptr;
+        ASSERT_EQ(dd4_->CreateSurface(&desc, &primary, nullptr), DD_OK);
+        IDirectDrawClipper* clipper = nullptr;
+        ASSERT_EQ(dd4_->CreateClipper(0, &clipper, nullptr), DD_OK);
+        ASSERT_EQ(clipper->SetHWnd(0, window), DD_OK);
+        ASSERT_EQ(primary->SetClipper(clipper), DD_OK);
+        desc = Describe(DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT,
+                        DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE, kSize, kSize);
+        desc.ddpfPixelFormat = c.format;
+        ASSERT_EQ(dd4_->CreateSurface(&desc, &target_, nullptr), DD_OK);
+        MakeDevice();
+        DrawFrame(Quad(0, 0, kSize, kSize, 0xFF808080));
+
+        const layer::Direct3DDrawCounters before = layer::Direct3DDrawCountsNow();
+        RECT to{100, 60, 100 + kSize, 60 + kSize};
+        ASSERT_EQ(primary->Blt(&to, target_, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+        layer::Direct3DDrawCounters now = layer::Direct3DDrawCountsNow();
+        EXPECT_EQ(now.picturesReadStraight - before.picturesReadStraight, 1);
+        EXPECT_EQ(now.targetReadBacks - before.targetReadBacks, 0);
+        host::Frame frame;
+        ASSERT_TRUE(layer::ComposeFrame(&frame));
+        ASSERT_EQ(frame.width, kSize);
+        EXPECT_EQ(frame.pixels[3 * kSize + 5] & 0xFFFFFFu, c.shown);
+        EXPECT_EQ(frame.pixels[kSize * kSize - 1] & 0xFFFFFFu, c.shown);
+        DDSURFACEDESC2 locked{};
+        locked.dwSize = sizeof locked;
+        RECT spot{105, 63, 106, 64};
+        ASSERT_EQ(primary->Lock(&spot, &locked, DDLOCK_WAIT | DDLOCK_READONLY, nullptr), DD_OK);
+        WORD stored = 0;
+        std::memcpy(&stored, locked.lpSurface, 2);
+        primary->Unlock(&spot);
+        EXPECT_EQ(stored, c.stored);
+        // The target read itself takes the picture back into its memory.
+        EXPECT_EQ(Pixel(5, 3), c.stored);
+        EXPECT_EQ(layer::Direct3DDrawCountsNow().targetReadBacks - now.targetReadBacks, 1);
+
+        Release(viewport_);
+        Release(device_);
+        Release(d3d_);
+        Release(target_);
+        clipper->Release();
+        primary->Release();
+        Release(dd4_);
+        DestroyWindow(window);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The shared OpenGL drawer on the headless host's Mesa: pixel conversions both
-// ways, clears, the pixel-centre rule, shading, culling, blending, alpha
+// ways, the colour buffers each keeping its picture, clears, the pixel-centre rule, shading, culling, blending, alpha
 // test, fog, depth, textures, the combine and discard texts, the state each
 // draw is given and the vertices streamed to GL, the program's own current
 // context left in place, and Mesa rasterising on the drawing thread.
@@ -116,6 +116,93 @@ TEST_F(DrawerTest, EveryPixelValueSurvivesUploadAndReadBack) {
     EXPECT_EQ(out[0], 0x80123456u);
     EXPECT_EQ(out[5], 0xFF00FF00u);
     EXPECT_EQ(out[3], 0x11111111u);
+}
+
+// The wide layouts read back every 5-6-5 and 5-5-5 value as a display shows
+// it (each channel widened by repeating its top bits), and go in as they
+// read back; a rectangle of the picture reads back alone.
+TEST_F(DrawerTest, TheWideLayoutsAreThe16BitPictureAsADisplayShowsIt) {
+    struct Case {
+        gldraw::Layout layout, wide;
+        int greenBits;
+    } const cases[] = {{gldraw::Layout::Rgb565, gldraw::Layout::Rgb565Wide, 6},
+                       {gldraw::Layout::Rgb555, gldraw::Layout::Rgb555Wide, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.greenBits);
+        Image16 image(256, 256);
+        for (std::size_t i = 0; i < image.pixels.size(); ++i)
+            image.pixels[i] = static_cast<std::uint16_t>(c.greenBits == 6 ? i : i & 0x7FFF);
+        drawer->Upload(image.View(c.layout));
+        const auto widen = [&](std::uint32_t p) {
+            const std::uint32_t r = (p >> (5 + c.greenBits)) & 0x1F, g = (p >> 5) & ((1u << c.greenBits) - 1),
+                                b = p & 0x1F;
+            return (r << 3 | r >> 2) << 16 | (g << (8 - c.greenBits) | g >> (2 * c.greenBits - 8)) << 8 |
+                   (b << 3 | b >> 2);
+        };
+        std::vector<std::uint32_t> wide(256 * 256, 0xDEADBEEF);
+        const gldraw::MemoryImage view{wide.data(), 256 * 4, 256, 256, c.wide};
+        drawer->ReadBack(view);
+        int wrong = 0;
+        for (std::size_t i = 0; i < wide.size(); ++i)
+            if (wide[i] != widen(image.pixels[i])) ++wrong;
+        EXPECT_EQ(wrong, 0);
+        // A rectangle: 4 x 2 pixels from (5, 3), rows 6 pixels apart.
+        std::vector<std::uint32_t> part(6 * 2, 0x11111111);
+        drawer->ReadBack({part.data(), 6 * 4, 4, 2, c.wide}, 5, 3);
+        EXPECT_EQ(part[0], widen(image.pixels[3 * 256 + 5]));
+        EXPECT_EQ(part[6 + 3], widen(image.pixels[4 * 256 + 8]));
+        EXPECT_EQ(part[4], 0x11111111u);
+        // A colour between 16-bit steps reads back on the nearest step.
+        drawer->Clear({{0, 0, 1, 1}}, true, 0xFF807B80, false, 1.0f);
+        drawer->ReadBack(view);
+        EXPECT_EQ(wide[0], c.greenBits == 6 ? 0x00847984u : 0x00847B84u);
+        drawer->Upload(view);
+        Image16 back(256, 256);
+        drawer->ReadBack(back.View(c.layout));
+        EXPECT_EQ(back.At(0, 0), c.greenBits == 6 ? Rgb565(16, 30, 16) : 16 << 10 | 15 << 5 | 16);
+        EXPECT_EQ(back.At(5, 3), image.pixels[3 * 256 + 5]);
+    }
+}
+
+// Each colour buffer keeps its own picture while another is drawn into,
+// uploaded or read; the depth buffer is the one they share.
+TEST_F(DrawerTest, EachColourBufferKeepsItsOwnPicture) {
+    Image16 image = Start(4, 4, kRed);
+    drawer->SetColourBuffers(2);
+    EXPECT_EQ(drawer->SelectedColourBuffer(), 0);
+    drawer->SelectColourBuffer(1);
+    Image16 other(4, 4, kWhite);
+    Finish(other);
+    EXPECT_EQ(other.At(2, 2), 0) << "a new buffer starts black";
+    gldraw::DrawState state;
+    state.depthTest = state.depthWrite = true;
+    state.depthFunction = gldraw::Compare::Less;
+    std::vector<Vertex> near = Quad(0, 0, 2, 4, 0xFF00FF00);
+    for (Vertex& v : near) v.z = 0.2f;
+    Fan(near, state);
+    Finish(other);
+    EXPECT_EQ(other.At(1, 1), kGreen);
+    EXPECT_EQ(other.At(3, 1), 0);
+    drawer->SelectColourBuffer(0);
+    Finish(image);
+    EXPECT_EQ(image.At(1, 1), kRed);
+    // The depth the draw into buffer 1 left holds back a farther draw here.
+    std::vector<Vertex> far = Quad(0, 0, 4, 4, 0xFF0000FF);
+    for (Vertex& v : far) v.z = 0.6f;
+    Fan(far, state);
+    Finish(image);
+    EXPECT_EQ(image.At(1, 1), kRed);
+    EXPECT_EQ(image.At(3, 1), kBlue);
+    // An upload goes into the selected buffer only.
+    drawer->Upload(Image16(4, 4, kWhite).View());
+    drawer->SelectColourBuffer(1);
+    Finish(other);
+    EXPECT_EQ(other.At(1, 1), kGreen);
+    // Fewer buffers: the selected one goes back to one that is left.
+    drawer->SetColourBuffers(1);
+    EXPECT_EQ(drawer->SelectedColourBuffer(), 0);
+    Finish(image);
+    EXPECT_EQ(image.At(1, 1), kWhite);
 }
 
 TEST_F(DrawerTest, ClearsFillTheirRectanglesClippedAndNarrowRoundingToNearest) {

@@ -442,7 +442,9 @@ TEST_F(GlideDrawTest, AWholeClearAfterASwapNeedsNoUploadAndAPartialOneKeepsTheRe
     EXPECT_EQ(At(210, 110), kBlue);
 }
 
-// A texture is converted again exactly when what it is made of changes.
+// A texture is converted again exactly when what it is made of changes:
+// not for a write elsewhere (beside it in the same page either), the same
+// bytes downloaded again, or a palette that goes and comes back.
 TEST_F(GlideDrawTest, TexturesAreConvertedAgainOnlyWhenTheirSourceChanges) {
     std::vector<FxU8> blue(8 * 8 * 2), green(8 * 8 * 2);
     for (std::size_t i = 0; i < blue.size(); i += 2) {
@@ -450,57 +452,167 @@ TEST_F(GlideDrawTest, TexturesAreConvertedAgainOnlyWhenTheirSourceChanges) {
         green[i] = static_cast<FxU8>(kGreen);
         green[i + 1] = static_cast<FxU8>(kGreen >> 8);
     }
-    std::array<FxU32, 256> palette{};
-    palette.fill(0xFFFFFF);
+    // Paletted texels 0..63; palette entry i blue, or (the other palette)
+    // green from entry 32 on: the quad's bottom half turns green.
+    std::vector<FxU8> indexes(8 * 8);
+    for (std::size_t i = 0; i < indexes.size(); ++i) indexes[i] = static_cast<FxU8>(i);
+    std::array<FxU32, 256> bluePalette{}, halfGreen{};
+    bluePalette.fill(0x0000FF);
+    halfGreen.fill(0x0000FF);
+    std::fill(halfGreen.begin() + 32, halfGreen.end(), 0x00FF00);
+    const auto download = [](FxU32 address, GrTextureFormat_t format, void* data) {
+        GrTexInfo info{GR_LOD_8, GR_LOD_8, GR_ASPECT_1x1, format, data};
+        grTexDownloadMipMap(GR_TMU0, address, GR_MIPMAPLEVELMASK_BOTH, &info);
+    };
     struct Case {
         const char* name;
-        void (*change)(std::vector<FxU8>&, std::vector<FxU8>&, std::array<FxU32, 256>&);
+        GrTextureFormat_t format;
+        void (*change)(std::vector<FxU8>&, std::vector<FxU8>&, std::array<FxU32, 256>&, std::array<FxU32, 256>&);
         int conversions;
         FxU16 top, bottom;  // rows 2 and 7 of the quad afterwards
     };
     const Case cases[] = {
-        {"nothing", [](auto&, auto&, auto&) {}, 0, kBlue, kBlue},
-        {"other range of memory",
-         [](auto&, auto& g, auto&) {
+        {"nothing", GR_TEXFMT_RGB_565, [](auto&, auto&, auto&, auto&) {}, 0, kBlue, kBlue},
+        {"other range of memory", GR_TEXFMT_RGB_565,
+         [](auto&, auto& g, auto&, auto&) {
              GrTexInfo info{GR_LOD_8, GR_LOD_8, GR_ASPECT_1x1, GR_TEXFMT_RGB_565, g.data()};
              grTexDownloadMipMap(GR_TMU0, 65536, GR_MIPMAPLEVELMASK_BOTH, &info);
          },
          0, kBlue, kBlue},
-        {"palette of a 565 texture",
-         [](auto&, auto&, auto& p) { grTexDownloadTable(GR_TMU0, GR_TEXTABLE_PALETTE, p.data()); }, 0, kBlue, kBlue},
-        {"its own bytes",
-         [](auto&, auto& g, auto&) {
+        {"the texture beside it in its page", GR_TEXFMT_RGB_565,
+         [](auto&, auto& g, auto&, auto&) {
+             GrTexInfo info{GR_LOD_8, GR_LOD_8, GR_ASPECT_1x1, GR_TEXFMT_RGB_565, g.data()};
+             grTexDownloadMipMap(GR_TMU0, 128, GR_MIPMAPLEVELMASK_BOTH, &info);
+         },
+         0, kBlue, kBlue},
+        {"its own bytes again", GR_TEXFMT_RGB_565,
+         [](auto& b, auto&, auto&, auto&) {
+             GrTexInfo info{GR_LOD_8, GR_LOD_8, GR_ASPECT_1x1, GR_TEXFMT_RGB_565, b.data()};
+             grTexDownloadMipMap(GR_TMU0, 0, GR_MIPMAPLEVELMASK_BOTH, &info);
+         },
+         0, kBlue, kBlue},
+        {"palette of a 565 texture", GR_TEXFMT_RGB_565,
+         [](auto&, auto&, auto&, auto& p) { grTexDownloadTable(GR_TMU0, GR_TEXTABLE_PALETTE, p.data()); }, 0, kBlue,
+         kBlue},
+        {"its own bytes", GR_TEXFMT_RGB_565,
+         [](auto&, auto& g, auto&, auto&) {
              GrTexInfo info{GR_LOD_8, GR_LOD_8, GR_ASPECT_1x1, GR_TEXFMT_RGB_565, g.data()};
              grTexDownloadMipMap(GR_TMU0, 0, GR_MIPMAPLEVELMASK_BOTH, &info);
          },
          1, kGreen, kGreen},
-        {"one row of it",
-         [](auto&, auto& g, auto&) {
+        {"one row of it", GR_TEXFMT_RGB_565,
+         [](auto&, auto& g, auto&, auto&) {
              grTexDownloadMipMapLevelPartial(GR_TMU0, 0, GR_LOD_8, GR_LOD_8, GR_ASPECT_1x1, GR_TEXFMT_RGB_565,
                                              GR_MIPMAPLEVELMASK_BOTH, g.data(), 7, 7);
          },
          1, kBlue, kGreen},
-        {"the source address",
-         [](auto&, auto&, auto&) {
+        {"the source address", GR_TEXFMT_RGB_565,
+         [](auto&, auto&, auto&, auto&) {
              GrTexInfo info{GR_LOD_8, GR_LOD_8, GR_ASPECT_1x1, GR_TEXFMT_RGB_565, nullptr};
              grTexSource(GR_TMU0, 65536, GR_MIPMAPLEVELMASK_BOTH, &info);
          },
          1, kBlue, kBlue},
+        {"the palette of a paletted one", GR_TEXFMT_P_8,
+         [](auto&, auto&, auto&, auto& half) { grTexDownloadTable(GR_TMU0, GR_TEXTABLE_PALETTE, half.data()); }, 1,
+         kBlue, kGreen},
+        {"a palette that goes and comes back", GR_TEXFMT_P_8,
+         [](auto&, auto&, auto& whole, auto& half) {
+             grTexDownloadTable(GR_TMU0, GR_TEXTABLE_PALETTE, half.data());
+             grTexDownloadTable(GR_TMU0, GR_TEXTABLE_PALETTE, whole.data());
+         },
+         0, kBlue, kBlue},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        GrTexInfo info{GR_LOD_8, GR_LOD_8, GR_ASPECT_1x1, GR_TEXFMT_RGB_565, blue.data()};
-        grTexDownloadMipMap(GR_TMU0, 0, GR_MIPMAPLEVELMASK_BOTH, &info);
-        grTexDownloadMipMap(GR_TMU0, 65536, GR_MIPMAPLEVELMASK_BOTH, &info);
-        Texture(GR_TEXFMT_RGB_565, kBlue);
+        const bool paletted = c.format == GR_TEXFMT_P_8;
+        grTexDownloadTable(GR_TMU0, GR_TEXTABLE_PALETTE, bluePalette.data());
+        download(0, c.format, paletted ? indexes.data() : blue.data());
+        download(128, GR_TEXFMT_RGB_565, blue.data());
+        download(65536, c.format, paletted ? indexes.data() : blue.data());
+        UseTexture(GrTexInfo{GR_LOD_8, GR_LOD_8, GR_ASPECT_1x1, c.format, nullptr});
         Fill(Quad(0, 0, 8, 8));
         const int before = layer::GlideDrawCountsNow().textureUploads;
-        c.change(blue, green, palette);
+        c.change(blue, green, bluePalette, halfGreen);
         Fill(Quad(0, 0, 8, 8));
         EXPECT_EQ(layer::GlideDrawCountsNow().textureUploads - before, c.conversions);
         EXPECT_EQ(At(2, 2), c.top);
         EXPECT_EQ(At(2, 7), c.bottom);
     }
+}
+
+// A frame that draws with more textures than the stand-in keeps converts
+// only the new ones each time: the old make way one at a time.
+TEST_F(GlideDrawTest, BeyondTheKeptTexturesOnlyTheNewOnesAreConverted) {
+    std::vector<FxU8> texels(8 * 8 * 2);
+    const auto drawWith = [&](FxU32 texture) {
+        // Each texture its own colour, at its own address.
+        const FxU16 colour = static_cast<FxU16>(texture * 97 + 1);
+        for (std::size_t i = 0; i < texels.size(); i += 2) {
+            texels[i] = static_cast<FxU8>(colour);
+            texels[i + 1] = static_cast<FxU8>(colour >> 8);
+        }
+        GrTexInfo info{GR_LOD_8, GR_LOD_8, GR_ASPECT_1x1, GR_TEXFMT_RGB_565, texels.data()};
+        grTexDownloadMipMap(GR_TMU0, texture * 128, GR_MIPMAPLEVELMASK_BOTH, &info);
+        UseTexture(GrTexInfo{GR_LOD_8, GR_LOD_8, GR_ASPECT_1x1, GR_TEXFMT_RGB_565, nullptr});
+        grTexSource(GR_TMU0, texture * 128, GR_MIPMAPLEVELMASK_BOTH, &info);
+        Fill(Quad(0, 0, 8, 8));
+        return colour;
+    };
+    // Enough textures to fill the kept ones, drawn again: none converted anew.
+    constexpr FxU32 kKept = 512;
+    for (FxU32 t = 0; t < kKept; ++t) drawWith(t);
+    int before = layer::GlideDrawCountsNow().textureUploads;
+    for (FxU32 t = kKept - 64; t < kKept; ++t) drawWith(t);
+    EXPECT_EQ(layer::GlideDrawCountsNow().textureUploads - before, 0);
+    // Each one more takes one conversion, and the recent ones stay.
+    before = layer::GlideDrawCountsNow().textureUploads;
+    for (FxU32 t = kKept; t < kKept + 32; ++t) {
+        const FxU16 colour = drawWith(t);
+        EXPECT_EQ(At(4, 4), colour);
+    }
+    for (FxU32 t = kKept - 64; t < kKept; ++t) drawWith(t);
+    EXPECT_EQ(layer::GlideDrawCountsNow().textureUploads - before, 32);
+}
+
+// Frames as the game draws them (the depth cleared with the colour masked,
+// polygons over the whole picture, the swap, the picture shown): each
+// buffer keeps its own picture in OpenGL, so a frame moves nothing through
+// memory and the display takes the front buffer straight from OpenGL. The
+// back buffer after a swap holds the frame before last.
+TEST_F(GlideDrawTest, FramesSwapAndShowWithoutMovingPixelsThroughMemory) {
+    const auto frame = [](int n) {
+        grColorMask(FXFALSE, FXFALSE);
+        grDepthMask(FXTRUE);
+        grBufferClear(0, 0, 0xFFFF);
+        grColorMask(FXTRUE, FXFALSE);
+        // Frame n draws a red square of its own, 20 pixels apart.
+        const float x = 20.0f * static_cast<float>(n);
+        std::array<GrVertex, 4> q = Quad(x, 10, x + 10, 20);
+        for (GrVertex& v : q) v.g = v.b = 0;
+        Fill(q);
+        grBufferSwap(0);
+    };
+    frame(0);
+    frame(1);
+    const layer::GlideDrawCounters start = layer::GlideDrawCountsNow();
+    constexpr int kFrames = 4;
+    host::Frame shown;
+    for (int n = 2; n < 2 + kFrames; ++n) {
+        frame(n);
+        ASSERT_TRUE(layer::ComposeFrame(&shown));
+        ASSERT_EQ(shown.pixels.size(), static_cast<std::size_t>(kWidth) * 240);
+        const auto at = [&](int x) { return shown.pixels[15 * kWidth + static_cast<std::size_t>(x)]; };
+        EXPECT_EQ(at(20 * n + 5), 0xFF0000u);
+        EXPECT_EQ(at(20 * (n - 2) + 5), 0xFF0000u) << "the frame before last";
+        EXPECT_EQ(at(20 * (n - 1) + 5), 0u) << "the last frame, in the other buffer";
+    }
+    const layer::GlideDrawCounters now = layer::GlideDrawCountsNow();
+    EXPECT_EQ(now.frameUploads - start.frameUploads, 0);
+    EXPECT_EQ(now.frameReadBacks - start.frameReadBacks, 0);
+    EXPECT_EQ(now.framesShownFromDrawer - start.framesShownFromDrawer, kFrames);
+    // What memory is asked for comes back: the front buffer as shown.
+    EXPECT_EQ(layer::GlideFrontBuffer()[15 * kWidth + 20 * (kFrames + 1) + 5], kRed);
+    EXPECT_EQ(layer::GlideDrawCountsNow().frameReadBacks - now.frameReadBacks, 1);
 }
 
 // While its window is open the board drives the display: the picture the
