@@ -91,7 +91,9 @@ public:
     bool IsHardwareRendering() const;
     bool IsHardwareFullScreen() const;
 
-    // ---- window upkeep and layout (winproc.cpp) -------------------------------------------
+    // ---- window upkeep and layout (displaymode.cpp) ---------------------------------------
+    // The monitor is wider and taller than the client area.
+    bool MonitorLarger() const;
     // Per-frame upkeep: 0 from the loops, 1 counts the mouse outside the menu
     // band, -100 Alt pressed, -101 steps 1 to 3 only.
     void Update(i32 reason);
@@ -103,7 +105,7 @@ public:
     // coordinates) for the current state; a null out moves the child there.
     void CalcWindowRect(win::HWND window, WinRect* out);
     // Tiles the wallpaper over the window's client area (black without one);
-    // a null dc begins and ends painting here.
+    // a null dc begins and ends painting here (winproc.cpp).
     void PaintWallpaper(win::HWND window, win::HDC dc);
 
     // ---- fields, in order ------------------------------------------------------------------

@@ -1,6 +1,5 @@
-// The parent and child window procedures of the main window, the layout of
-// both windows, minimising and show states, the per-frame window upkeep and
-// the painting of the wallpaper and the child's frame.
+// The parent and child window procedures of the main window and the painting
+// of the wallpaper, the title bar, the menu bar and the child's frame.
 #include <algorithm>
 
 #include "app/dialogstate.h"
@@ -26,261 +25,9 @@
 namespace {
 
 constexpr win::WPARAM kSysCommandLayout = 0xF125;
-constexpr u32 kMenuBarDelayMs = 500;
 constexpr u32 kScreenSaverIdleMs = 60000;
 
-bool Larger() {
-    const MainWindow& m = gMainWindow;
-    return gMainGlobals.monitor.w > m.clientW && gMainGlobals.monitor.h > m.clientH;
-}
-
-i32 MenuHeight() { return GetMenuBarHeight(); }
-
-void Grow(WinRect& r, u32 style) {
-    win::RECT rect{r.x, r.y, r.x + r.w, r.y + r.h};
-    win::AdjustWindowRect(&rect, style, win::FALSE);
-    r = WinRect{rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
-}
-
-u32 StyleOf(win::HWND window, u32 fallback) {
-    return window != nullptr ? static_cast<u32>(win::GetWindowLongA(window, win::GWL_STYLE)) : fallback;
-}
-
 }  // namespace
-
-void MainWindow::CalcWindowRect(win::HWND window, WinRect* out) {
-    const WinRect& mon = gMainGlobals.monitor;
-    const bool larger = Larger();
-    const bool menu = ProgramMenuExists();
-    const i32 caption = win::GetSystemMetrics(win::SM_CYCAPTION);
-    const i32 captionP = menu ? caption - 1 : caption;
-    const i32 menuHeight = MenuHeight();
-    const bool hardwareFull = IsHardwareFullScreen();
-
-    childW = 640;
-    childH = 480;
-    if (displayMode == kModeView && gMainGlobals.placementSaved) {
-        gMainGlobals.placementSaved = false;
-        childX += parentW / 2 + parentX;
-        childY += parentH / 2 + parentY;
-        parentX = -parentW / 2;
-        parentY = -parentH / 2;
-    }
-    childX = childX / 4 * 4;
-
-    WinRect r;
-    if (window != nullptr && window == parentWindow) {
-        r = WinRect{childX, childY, childW, childH};
-        if (maximised == 0 && displayMode != 2) {
-            if (displayMode == kModeScreens) {
-                r.w = clientW;
-                r.h = clientH;
-            }
-            if (!larger) {
-                r.x = mon.x;
-                r.y = mon.y;
-            }
-        } else {
-            r = mon;
-        }
-        if (maximised == 0 && fullScreen == 0 && larger) {
-            r.x += parentX;
-            r.y += parentY;
-            r.w += parentW;
-            r.h += parentH;
-        }
-        r.w = std::max(r.w, minW);
-        r.h = std::max(r.h, minH);
-        r.x = r.x / 4 * 4;
-        Grow(r, StyleOf(parentWindow, 0xCF0000));
-        if (fullScreen == 0 && menu && (maximised != 0 || larger)) r.h += menuHeight;
-
-        if (menuBarShown == 1 && !hardwareFull && larger) {
-            r.y += captionP;
-        } else if (menuBarShown == 1 && !hardwareFull && !menu) {
-            r.y += caption;
-        } else if (pendingShow < 1 && maximised != 0 && (windowFlags & kFlagPinMenuBar) == 0) {
-            r.y += captionP + 1;
-            r.h -= captionP + 1 + menuHeight;
-        } else if (fullScreen == 0 && menu && maximised != 0 && (windowFlags & kFlagPinMenuBar) != 0) {
-            r.y -= menuHeight;
-        }
-        if (out != nullptr) *out = r;
-        return;
-    }
-
-    r = WinRect{childX - mon.x, childY - mon.y, 640, 480};
-    if (((windowFlags & kFlagKeepMenuBar) != 0 || maximised != 0 || displayMode == 2) && larger && fullScreen == 0) {
-        if (displayMode == kModeScreens) {
-            r.w = clientW;
-            r.h = clientH;
-            if (maximised != 0) {
-                r.x = (mon.w - clientW) / 2;
-                r.y = (mon.h - clientH) / 2;
-            } else {
-                r.x = parentW / 2;
-                r.y = parentH / 2 + (menu ? menuHeight : 0);
-            }
-        } else if (displayMode == 2 || childMaximised != 0) {
-            r = WinRect{0, 0, mon.w, mon.h};
-        } else if (maximised == 0) {
-            r.x = -parentX;
-            r.y = -parentY + (menu ? menuHeight : 0);
-        }
-    } else {
-        r.x = 0;
-        r.y = 0;
-        if (maximised == 0 && fullScreen == 0 && larger) {
-            r.x -= parentX;
-            r.y -= parentY;
-        }
-        if (displayMode == kModeScreens) {
-            r.w = clientW;
-            r.h = clientH;
-        }
-        if (menu && !hardwareFull && larger) r.y += menuHeight;
-    }
-    r.w = std::max(r.w, minW);
-    r.h = std::max(r.h, minH);
-    r.x = r.x / 4 * 4;
-    Grow(r, StyleOf(childWindow, displayMode == kModeScreens ? screenStyle : viewStyle));
-    if (!hardwareFull && menu && maximised != 0 && larger) r.y += (windowFlags & kFlagPinMenuBar) != 0 ? menuHeight : 1;
-    if (menuBarShown == 1) {
-        r.y -= caption;
-        if (menu) r.y -= menuHeight;
-    }
-    if (out != nullptr) {
-        *out = r;
-    } else if (childWindow != nullptr) {
-        ++nesting;
-        win::SetWindowPos(childWindow, nullptr, r.x, r.y, r.w, r.h,
-                          win::SWP_NOZORDER | win::SWP_NOACTIVATE | win::SWP_NOSENDCHANGING);
-        --nesting;
-    }
-}
-
-void MainWindow::ApplyShowState(i32 state) {
-    if (state == 777) state = pendingShow != 0 ? pendingShow : (maximised != 0 ? 1 : -1);
-    if (state == 0) return;
-    pendingShow = state;
-    maximised = state > 0 ? 1 : 0;
-    gMainGlobals.minimizeReason = -1;
-    GetMonitorRect(nullptr, nullptr);
-    if (parentWindow != nullptr) {
-        ++nesting;
-        const auto style = static_cast<u32>(win::GetWindowLongA(parentWindow, win::GWL_STYLE));
-        win::SetWindowLongA(parentWindow, win::GWL_STYLE, static_cast<win::LONG_PTR>(style & ~win::WS_MAXIMIZE));
-        const WinRect& mon = gMainGlobals.monitor;
-        if (IsSoftwareFullScreen())
-            win::SetWindowPos(parentWindow, nullptr, mon.x - 1, mon.y - 1, mon.w + 2, mon.h + 2,
-                              win::SWP_NOZORDER | win::SWP_NOREDRAW | win::SWP_NOACTIVATE);
-        WinRect child, parent;
-        CalcWindowRect(childWindow, &child);
-        CalcWindowRect(parentWindow, &parent);
-        const win::UINT flags = win::SWP_NOZORDER | win::SWP_NOREDRAW | win::SWP_FRAMECHANGED | win::SWP_NOACTIVATE;
-        if (childWindow != nullptr) win::SetWindowPos(childWindow, nullptr, child.x, child.y, child.w, child.h, flags);
-        win::SetWindowPos(parentWindow, nullptr, parent.x, parent.y, parent.w, parent.h, flags);
-        if (maximised != 0 && !win::IsIconic(parentWindow)) {
-            const auto now = static_cast<u32>(win::GetWindowLongA(parentWindow, win::GWL_STYLE));
-            win::SetWindowLongA(parentWindow, win::GWL_STYLE, static_cast<win::LONG_PTR>(now | win::WS_MAXIMIZE));
-        }
-        win::RedrawWindow(parentWindow, nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_ALLCHILDREN);
-        --nesting;
-    }
-    pendingShow = 0;
-    if (maximised == 0) win::InvalidateRect(nullptr, nullptr, win::TRUE);
-}
-
-void MainWindow::Minimize(i32 reason) {
-    i32& r = gMainGlobals.minimizeReason;
-    switch (reason) {
-        case 0: r = 0; return;
-        case 1: r = 1; if (hardware == 0) return; break;
-        case 2: if (r != -1) return; r = 0; break;
-        case 3: r = 1; break;
-        default: return;
-    }
-    if (maximised == 0 && hardware == 0 && Larger() && reason != 3) return;
-    GSSound::Stop(1000);
-    busy = 1;
-    if (parentWindow != nullptr) win::ShowWindow(parentWindow, win::SW_SHOWMINNOACTIVE);
-    if (hardware != 0) {
-        pendingFullScreen = fullScreen != 0 ? -1 : 1;
-        fullScreen = 0;
-        const i32 saved = r;
-        SetDisplayMode(static_cast<u32>(displayMode) | kHardwareOff, true);
-        r = saved;
-    }
-    busy = 0;
-}
-
-void MainWindow::Update(i32 reason) {
-    if (parentWindow != nullptr && win::IsIconic(parentWindow)) {
-        win::ClipCursor(nullptr);
-        return;
-    }
-    if (pendingFullScreen != 0 && busy == 0) {
-        fullScreen = pendingFullScreen < 0 ? 1 : 0;
-        pendingFullScreen = 0;
-        SetDisplayMode(static_cast<u32>(displayMode) | kHardwareOn, true);
-    }
-    ApplyShowState(pendingShow);
-    if (fullScreen != 0 && parentWindow != nullptr) {
-        win::RECT client;
-        win::GetClientRect(parentWindow, &client);
-        win::POINT corner{0, 0};
-        win::ClientToScreen(parentWindow, &corner);
-        const win::RECT clip{corner.x, corner.y, corner.x + client.right, corner.y + client.bottom};
-        win::ClipCursor(&clip);
-    } else if (deviceBuffer == nullptr || deviceBuffer->openDevice.type != kDeviceOpenGL) {
-        win::ClipCursor(nullptr);
-    }
-    if (reason == -101 || parentWindow == nullptr) return;
-
-    const i32 oldShown = menuBarShown;
-    const bool menuOpen = gProgramMenu != nullptr && gProgramMenu->IsActive();
-    if (reason != -100) {
-        const bool menu = ProgramMenuExists();
-        const i32 band = win::GetSystemMetrics(win::SM_CYFRAME) + win::GetSystemMetrics(win::SM_CYCAPTION) +
-                         (menu ? MenuHeight() : 0);
-        win::POINT mouse{0, 0};
-        win::GetCursorPos(&mouse);
-        win::RECT parentRect;
-        win::GetWindowRect(parentWindow, &parentRect);
-        i32 below = mouse.y - parentRect.top;
-        if (reason != 0 || FindHotspot(10500, 0) != nullptr || FindHotspot(10060, 0) != nullptr ||
-            gFishingHooks.CasterActionState() != 0 || win::GetCapture() != nullptr)
-            below = 99999;
-        const WinRect& mon = gMainGlobals.monitor;
-        const bool overMonitor = mouse.x >= mon.x && mouse.x < mon.x + mon.w;
-        if (reason == 0 && ((windowFlags & (kFlagPinMenuBar | kFlagKeepMenuBar)) != 0 || maximised != 0 ||
-                            displayMode == 2) &&
-            Larger() && fullScreen == 0) {
-            menuBarShown = -1;
-        } else if (menuBarShown != 1 && below <= band && overMonitor) {
-            const u32 now = win::timeGetTime();
-            if (gMainGlobals.menuBarTimer == 0) {
-                gMainGlobals.menuBarTimer = now + kMenuBarDelayMs;
-            } else if (static_cast<i32>(now - gMainGlobals.menuBarTimer) >= 0) {
-                gMainGlobals.menuBarTimer = 0;
-                menuBarShown = 1;
-            }
-        } else if (menuBarShown == 1 && below > band + 2 && !menuOpen) {
-            menuBarShown = 0;
-            gMainGlobals.menuBarTimer = 0;
-        } else {
-            gMainGlobals.menuBarTimer = 0;
-        }
-    }
-    if (menuBarShown != oldShown && Larger() && fullScreen == 0) {
-        ApplyShowState(777);
-        if (menuBarShown == 1 && !menuOpen && gProgramMenu != nullptr) gProgramMenu->ShowMenuBar(1);
-    }
-    if (reason == -100 && !menuOpen) {
-        if (gProgramMenu != nullptr) gProgramMenu->ShowMenuBar(1);
-        if (menuBarShown == 0) menuBarShown = 1;
-    }
-}
 
 void MainWindow::PaintWallpaper(win::HWND window, win::HDC dc) {
     win::PAINTSTRUCT paint{};
@@ -449,7 +196,7 @@ win::LRESULT MainWindowProc(win::HWND window, win::UINT message, win::WPARAM wPa
             }
             // A menu pop-up open over a hidden bar keeps its strip.
             if (gProgramMenu != nullptr && gProgramMenu->IsActive() && m.menuBarShown != 1 &&
-                !m.IsHardwareFullScreen() && Larger())
+                !m.IsHardwareFullScreen() && gMainWindow.MonitorLarger())
                 gProgramMenu->ShowMenuBar(1);
             break;
         }
@@ -471,7 +218,7 @@ win::LRESULT MainWindowProc(win::HWND window, win::UINT message, win::WPARAM wPa
                 gWorldHooks.SetGameCursor(0, 0);
                 RunningMedia().JoystickReset();
             } else {
-                const bool stays = m.maximised == 0 && m.hardware == 0 && Larger();
+                const bool stays = m.maximised == 0 && m.hardware == 0 && gMainWindow.MonitorLarger();
                 if (!stays && GetIniInt(nullptr, "MinimizeWhenInactive", 1, nullptr) != 0) m.Minimize(2);
                 win::ClipCursor(nullptr);
                 if (GameHooks().stopAllMovies != nullptr) GameHooks().stopAllMovies();
@@ -572,7 +319,7 @@ win::LRESULT MainWindowProc(win::HWND window, win::UINT message, win::WPARAM wPa
                 if (gMainGlobals.desktopDepth < 16 && m.fullScreen == 0)
                     m.SetDisplayMode(static_cast<u32>(m.displayMode) | kHardwareOn, true);
             }
-            if ((!Larger() || m.fullScreen != 0) && (m.maximised != 0 || (m.windowFlags & kFlagKeepMenuBar) != 0))
+            if ((!gMainWindow.MonitorLarger() || m.fullScreen != 0) && (m.maximised != 0 || (m.windowFlags & kFlagKeepMenuBar) != 0))
                 win::SendMessageA(window, win::WM_SYSCOMMAND, kSysCommandLayout, 0);
             else
                 m.ApplyShowState(777);
@@ -636,7 +383,7 @@ win::LRESULT MainWindowProc(win::HWND window, win::UINT message, win::WPARAM wPa
                 break;
             }
             if (showCommand || wParam == kSysCommandLayout) {
-                if ((m.fullScreen != 0 || !Larger()) && win::IsWindowVisible(window) && wParam != kSysCommandLayout) {
+                if ((m.fullScreen != 0 || !gMainWindow.MonitorLarger()) && win::IsWindowVisible(window) && wParam != kSysCommandLayout) {
                     // On a monitor other than the primary one the child is
                     // centred on that monitor, its own, for the layout to come.
                     const WinRect& mon = gMainGlobals.monitor;
