@@ -46,7 +46,7 @@ inline constexpr u32 kPanelStopButton = 22008;
 // tournament's bounds, the control panel's stop and throttle lever, and the
 // timed text. The program's wiring fills every entry.
 struct BoatHooks {
-    // The tournament (a tournament game is played: the shell's
+    // The tournament (a tournament game is played: gSession's
     // TournamentActive): its boundary flag is on; the current hole (0..4).
     bool (*TournamentBoundary)() = KV_HOOK_REQUIRED(BoatHooks, TournamentBoundary);
     i32 (*CurrentHole)() = KV_HOOK_REQUIRED(BoatHooks, CurrentHole);

@@ -136,25 +136,4 @@ void NetLayer::OpenPlayerInfoScreen(i32 flag) const { net::OpenPlayerInfoScreen(
 void NetLayer::OpenChat() const { ::OpenChat(); }
 void NetLayer::SendPlayerProfile() const { net::SendPlayerProfile(net::gNet, 0); }
 
-const WorldLayer& OwnWorld() {
-    static const WorldLayer own;
-    return own;
-}
-const FishingLayer& OwnFishing() {
-    static const FishingLayer own;
-    return own;
-}
-const ScreensLayer& OwnScreens() {
-    static const ScreensLayer own;
-    return own;
-}
-const CareerLayer& OwnCareer() {
-    static const CareerLayer own;
-    return own;
-}
-const NetLayer& OwnNet() {
-    static const NetLayer own;
-    return own;
-}
-
 }  // namespace game

@@ -131,22 +131,22 @@ public:
     virtual void SendPlayerProfile() const;
 };
 
-// The game's own answers.
-const WorldLayer& OwnWorld();
-const FishingLayer& OwnFishing();
-const ScreensLayer& OwnScreens();
-const CareerLayer& OwnCareer();
-const NetLayer& OwnNet();
+// The game's own answer of a layer (the class itself).
+template <class Layer>
+const Layer& Own() {
+    static const Layer own;
+    return own;
+}
 
 // The layers the game's top drives, each the game's own unless a test hands
 // in its stand-in (game::Layers{.screens = fake} stands in for the screens
 // alone).
 struct Layers {
-    const WorldLayer& world = OwnWorld();
-    const FishingLayer& fishing = OwnFishing();
-    const ScreensLayer& screens = OwnScreens();
-    const CareerLayer& career = OwnCareer();
-    const NetLayer& net = OwnNet();
+    const WorldLayer& world = Own<WorldLayer>();
+    const FishingLayer& fishing = Own<FishingLayer>();
+    const ScreensLayer& screens = Own<ScreensLayer>();
+    const CareerLayer& career = Own<CareerLayer>();
+    const NetLayer& net = Own<NetLayer>();
 };
 
 }  // namespace game

@@ -26,8 +26,8 @@ struct LakeScreenHooks {
     void (*SetupTournament)(i32 value, const LakeConditions& record) = KV_HOOK_REQUIRED(LakeScreenHooks,
                                                                                         SetupTournament);
     void (*ShowTournamentRules)() = KV_HOOK_REQUIRED(LakeScreenHooks, ShowTournamentRules);
-    // Sets the game's tournament species index (0..6; the fight's
-    // TournamentSpecies reads it).
+    // Sets the game's tournament species index (0..6; every layer reads it
+    // in gSession.tournamentSettings).
     void (*SetTournamentSpecies)(i32 group) = KV_HOOK_REQUIRED(LakeScreenHooks, SetTournamentSpecies);
     // Sends the conditions to every player of a network game (message 1014).
     void (*BroadcastLakeConditions)(const LakeConditions& record) = KV_HOOK_REQUIRED(LakeScreenHooks,

@@ -41,7 +41,7 @@ protected:
         gSession.tournamentSettings = TournamentSettings{};
         gPlayer = Player{};
         wiring::WireFishingFromCareer();
-        wiring::WireAppFromCareer();  // the boat asks the shell whether a tournament is played
+        wiring::WireAppFromCareer();
     }
     void TearDown() override {
         world::gLake = nullptr;
