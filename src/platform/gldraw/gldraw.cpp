@@ -174,7 +174,8 @@ bool ResolveAll(host::Host& h, Gl& g) {
            Resolve(h, "glEnableVertexAttribArray", &g.enableVertexAttribArray) &&
            Resolve(h, "glVertexAttribPointer", &g.vertexAttribPointer) && Resolve(h, "glDrawArrays", &g.drawArrays) &&
            Resolve(h, "glGenBuffers", &g.genBuffers) && Resolve(h, "glBindBuffer", &g.bindBuffer) &&
-           Resolve(h, "glBufferData", &g.bufferData) && Resolve(h, "glBufferSubData", &g.bufferSubData) && Resolve(h, "glFlush", &g.flush);
+           Resolve(h, "glBufferData", &g.bufferData) && Resolve(h, "glBufferSubData", &g.bufferSubData) &&
+           Resolve(h, "glFlush", &g.flush);
 }
 
 // The vertex as the shaders take it: clip position, colours 0..1, coordinates.
@@ -412,6 +413,7 @@ struct Drawer::Impl {
     // Each texture's level sizes as last given: an image of the same sizes
     // goes into the storage it has.
     std::unordered_map<GLuint, std::vector<std::pair<int, int>>> textureSizes;
+    std::vector<std::pair<int, int>> levelSizes;  // an image's level sizes on their way in
     // Draws not yet handed to GL: primitives of one mode under one state,
     // sent in one call when the state or mode changes or before anything
     // else touches the buffers or textures.
@@ -985,7 +987,8 @@ void Drawer::SetTextureImage(unsigned texture, const std::vector<TextureLevel>& 
     d.Forget();
     gl.activeTexture(kTexture0);
     gl.bindTexture(kTexture2D, texture);
-    std::vector<std::pair<int, int>> sizes;
+    std::vector<std::pair<int, int>>& sizes = d.levelSizes;
+    sizes.clear();
     for (const TextureLevel& level : levels) {
         if (level.width <= 0 || level.height <= 0 ||
             level.pixels.size() != static_cast<std::size_t>(level.width) * level.height)
@@ -1008,7 +1011,7 @@ void Drawer::SetTextureImage(unsigned texture, const std::vector<TextureLevel>& 
     if (!same) {
         gl.texParameteri(kTexture2D, kBaseLevel, 0);
         gl.texParameteri(kTexture2D, kMaxLevel, std::max(static_cast<int>(sizes.size()) - 1, 0));
-        had = std::move(sizes);
+        had = sizes;
     }
 }
 
