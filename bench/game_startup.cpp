@@ -32,9 +32,9 @@
 
 namespace {
 
-// The game's own layers but for the splash screen, whose place the wallpaper
+// The game's own screens but for the splash screen, whose place the wallpaper
 // takes.
-class WallpaperFirst final : public game::GameLayers {
+class WallpaperFirst final : public game::ScreensLayer {
 public:
     void OpenPalmekScreen() const override { ShowWallpaperScreen(); }
 };
@@ -56,7 +56,8 @@ void StartUpToFirstFrame(benchmark::State& state) {
     win::SetCurrentDirectoryA(win::layer::ProgramPath(root + "/game").c_str());
     // The program's menu and accelerator resources, as the executable has them.
     RegisterProgramResources();
-    const WallpaperFirst layers;
+    const WallpaperFirst screens;
+    const game::Layers layers{.screens = screens};
     // The first frame presented ends the run.
     gWorldHooks.End3DFrame = [] { gMainWindow.quit = 1; };
 
