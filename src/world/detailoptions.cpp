@@ -1,6 +1,5 @@
-#include "world/detailoptions.h"
-#include "world/mainbuffer.h"
 // The detail options and their records in the settings file.
+#include "world/detailoptions.h"
 
 #include "app/mainwindow.h"
 #include "app/startup.h"
@@ -8,6 +7,7 @@
 #include "base/numbertext.h"
 #include "engine3d/buffer3d.h"
 #include "gfx/surface.h"
+#include "world/mainbuffer.h"
 
 namespace world {
 

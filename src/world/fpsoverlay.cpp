@@ -1,7 +1,5 @@
-#include "world/fpsoverlay.h"
-#include "world/mainbuffer.h"
-#include "world/viewlayer.h"
 // The frame-rate overlay.
+#include "world/fpsoverlay.h"
 
 #include <cstdio>
 
@@ -15,7 +13,9 @@
 #include "engine3d/buffer3d.h"
 #include "platform/win/gdi.h"
 #include "platform/win/kernel.h"
+#include "world/mainbuffer.h"
 #include "world/view3d.h"
+#include "world/viewlayer.h"
 
 namespace world {
 

@@ -1,7 +1,5 @@
-#include "world/gamecursor.h"
-#include "world/mainbuffer.h"
-#include "world/viewlayer.h"
 // The game's own cursor.
+#include "world/gamecursor.h"
 
 #include "app/mainwindow.h"
 #include "applib/bitmaptable.h"
@@ -9,6 +7,8 @@
 #include "applib/palette.h"
 #include "engine3d/buffer3d.h"
 #include "platform/win/user.h"
+#include "world/mainbuffer.h"
+#include "world/viewlayer.h"
 
 namespace world {
 

@@ -1,5 +1,5 @@
-#include "world/mainbuffer.h"
 // The main 3D buffer.
+#include "world/mainbuffer.h"
 
 #include "app/mainwindow.h"
 

@@ -1,5 +1,5 @@
-#include "world/viewlayer.h"
 // A 2D buffer drawn as a layer into the 3D frame.
+#include "world/viewlayer.h"
 
 #include "applib/buffer.h"
 #include "applib/palette.h"

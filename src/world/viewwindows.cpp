@@ -1,9 +1,5 @@
-#include "world/fpsoverlay.h"
-#include "world/gamecursor.h"
-#include "world/mainbuffer.h"
-#include "world/viewlayer.h"
-#include "world/viewwindows.h"
 // The 2D windows over the 3D view.
+#include "world/viewwindows.h"
 
 #include <vector>
 
@@ -15,6 +11,10 @@
 #include "engine3d/buffer3d.h"
 #include "gfx/gfxpalette.h"
 #include "platform/win/user.h"
+#include "world/fpsoverlay.h"
+#include "world/gamecursor.h"
+#include "world/mainbuffer.h"
+#include "world/viewlayer.h"
 
 namespace world {
 
