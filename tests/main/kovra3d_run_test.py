@@ -2220,10 +2220,9 @@ def end_while_busy(ctx, busy_env):
     for i, (how, after) in enumerate(ends):
         what = "end %d (%s %.1f s after the start)" % (i + 1, how, after)
         up = ctx.path("up%d.bmp" % i)
-        # A signal's run has a quit just before the hang guard: a signal that
-        # went astray fails the check below, and a start slowed by a busy
-        # machine never meets the quit before the signal comes.
-        quit_at = 200 + int(after * 1000) if how == "quit" else (HANG_GUARD - 60) * 1000
+        # A signal's run has a quit a minute on: a signal that went astray
+        # fails the check below without holding the run up.
+        quit_at = 200 + int(after * 1000) if how == "quit" else 60000
         script = ctx.script("busy%d.txt" % i, "0 clock real\n200 shot %s\n%d quit\n" % (up, quit_at))
         p = subprocess.Popen([exe, "--script", script, game], env=busy_env, stdout=subprocess.PIPE,
                              stderr=subprocess.PIPE, text=True)
