@@ -59,7 +59,7 @@ void StartUpToFirstFrame(benchmark::State& state) {
     const WallpaperFirst screens;
     const game::Layers layers{.screens = screens};
     // The first frame presented ends the run.
-    gWorldHooks.End3DFrame = [] { gMainWindow.quit = 1; };
+    gAppWorldHooks.End3DFrame = [] { gMainWindow.quit = 1; };
 
     for (auto _ : state) {
         win::host::Install(nullptr);

@@ -55,7 +55,7 @@ void SetStyleBits(win::HWND window, u32 bits, bool on) {
 void DrawMenuOn3DView() {
     if (gProgramMenu == nullptr) return;
     for (GSMenuPopup* popup = gProgramMenu->bar; popup != nullptr; popup = popup->child)
-        gWorldHooks.DrawInterfaceOn3DView(popup->buffer, 64, 64);
+        gAppWorldHooks.DrawInterfaceOn3DView(popup->buffer, 64, 64);
 }
 
 }  // namespace
@@ -136,7 +136,7 @@ void MainWindow::SetDisplayMode(u32 request, bool force) {
         }
 
         deviceSwitching = 0;
-        const bool onTheLake = gWorldHooks.LakeName() != nullptr && gWorldHooks.SceneLoopCurrent();
+        const bool onTheLake = gAppWorldHooks.LakeName() != nullptr && gAppWorldHooks.SceneLoopCurrent();
         if (onTheLake && mainBuffer != nullptr) mainBuffer->Clear(0);
         if (mainBuffer != nullptr) {
             if (IsHardwareFullScreen()) {
@@ -152,16 +152,16 @@ void MainWindow::SetDisplayMode(u32 request, bool force) {
             win::ShowWindow(childWindow, win::SW_SHOW);
             --nesting;
         }
-        gWorldHooks.SetGameCursor(-1, -1);
+        gAppWorldHooks.SetGameCursor(-1, -1);
         DrawMenuOn3DView();
-        gWorldHooks.Setup3DView();
-        gScreenHooks.LayoutControlPanel();
+        gAppWorldHooks.Setup3DView();
+        gAppScreenHooks.LayoutControlPanel();
         ShowInterfaceWindows(win::SW_SHOW);
         SetGamma(0);
         // The lake's palette, lit for the hour and the brightness, comes last:
         // the windows and the gamma above hand the loop the screens' palette,
         // which it would put on the new device unlit at its next frame.
-        if (onTheLake) gWorldHooks.ApplyLakePalette();
+        if (onTheLake) gAppWorldHooks.ApplyLakePalette();
         if (wasHardwareFullScreen != IsHardwareFullScreen() && GetIniInt(nullptr, "HideMouse", 1, nullptr) != 0)
             win::ShowCursor(IsHardwareFullScreen() ? win::FALSE : win::TRUE);
     }
@@ -204,7 +204,7 @@ void MainWindow::SetClientSize(i32 w, i32 h) {
 
 void MainWindow::SelectDisplayDevice(bool full, i32 type, u32 index, bool interactive) {
     if (!full && gMainGlobals.desktopDepth < 16) {
-        gScreenHooks.ShowGenericMessage(kTextNeeds16Bits, 0, 0, 3, 0);
+        gAppScreenHooks.ShowGenericMessage(kTextNeeds16Bits, 0, 0, 3, 0);
         full = true;
     }
     if (type == -1) {
@@ -214,7 +214,7 @@ void MainWindow::SelectDisplayDevice(bool full, i32 type, u32 index, bool intera
     }
     if (!full && !GS3DBufferManager::CanDeviceRunInWindow(type, index)) {
         if (interactive && GetIniInt("Warnings", "HardwareMode", 1, nullptr) != 0) {
-            const i32 answer = gScreenHooks.ShowGenericMessage(fullScreen != 0 ? kTextNowFullScreen : kTextNowWindowed,
+            const i32 answer = gAppScreenHooks.ShowGenericMessage(fullScreen != 0 ? kTextNowFullScreen : kTextNowWindowed,
                                                                1, 2, 0, kCheckDontAskAgain);
             if ((answer & ~kTicked) != 1) return;
             if ((answer & kTicked) != 0) PutIniInt("Warnings", "HardwareMode", 0, nullptr);
@@ -228,7 +228,7 @@ void MainWindow::SelectDisplayDevice(bool full, i32 type, u32 index, bool intera
     }
     const u32 memory = GS3DBufferManager::GetDeviceTextureMemory(type, index);
     if (memory != 0 && memory < kLowTextureMemory && GetIniInt("Warnings", "LowTextureMemory", 1, nullptr) != 0) {
-        const i32 answer = gScreenHooks.ShowGenericMessage(kTextLowTextureMemory, 1, 2, 0, kCheckDontAskAgain);
+        const i32 answer = gAppScreenHooks.ShowGenericMessage(kTextLowTextureMemory, 1, 2, 0, kCheckDontAskAgain);
         // Only the first button goes on: Esc (918273645) and a box that
         // could not open (-1) stop here like the second.
         if ((answer & ~kTicked) != 1) return;
@@ -516,7 +516,7 @@ void MainWindow::Update(i32 reason) {
         win::GetWindowRect(parentWindow, &parentRect);
         i32 below = mouse.y - parentRect.top;
         if (reason != 0 || FindHotspot(10500, 0) != nullptr || FindHotspot(10060, 0) != nullptr ||
-            gFishingHooks.CasterActionState() != 0 || win::GetCapture() != nullptr)
+            gAppFishingHooks.CasterActionState() != 0 || win::GetCapture() != nullptr)
             below = 99999;
         const WinRect& mon = gMainGlobals.monitor;
         const bool overMonitor = mouse.x >= mon.x && mouse.x < mon.x + mon.w;

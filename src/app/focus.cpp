@@ -63,7 +63,7 @@ bool Reachable(GSHotspot* control, GSInterface* panel, GSInterface** out) {
 // Esc moves to the next interface window; the control that gets the focus,
 // or 0 when nothing moves.
 u32 EscToNextWindow(GSHotspot* focused, u32 focusGroup, bool escAllowed) {
-    GSInterface* const panel = gScreenHooks.ControlPanelInterface();
+    GSInterface* const panel = gAppScreenHooks.ControlPanelInterface();
     GSHotspot* const start = focused != nullptr ? focused->next : gHotspots.head;
     GSInterface* found = nullptr;
     bool haveRejected = false;
@@ -85,8 +85,8 @@ u32 EscToNextWindow(GSHotspot* focused, u32 focusGroup, bool escAllowed) {
         if (GSInterface* first = GetButtonInterface(0, kPanelPartFirst)) found = first;
 
     if (found == nullptr || (found == panel && focusGroup == panel->id)) {
-        if (gFishingHooks.CastMarkerExists() && panel != nullptr && (!escAllowed || panel->height != 0))
-            gFishingHooks.PlaceCursorOnMarker();
+        if (gAppFishingHooks.CastMarkerExists() && panel != nullptr && (!escAllowed || panel->height != 0))
+            gAppFishingHooks.PlaceCursorOnMarker();
         return 0;
     }
 
@@ -104,7 +104,7 @@ u32 EscToNextWindow(GSHotspot* focused, u32 focusGroup, bool escAllowed) {
 }
 
 bool OnLakeScreen() {
-    if (gScreenHooks.ControlPanelInterface() != nullptr) return true;
+    if (gAppScreenHooks.ControlPanelInterface() != nullptr) return true;
     for (const u32 id : kLakeScreenControls)
         if (FindHotspot(id, 0) != nullptr) return true;
     return false;
@@ -115,7 +115,7 @@ bool OnLakeScreen() {
 // is Cast, which Esc must never throw. So the panel's Esc button does not keep
 // Esc in the panel either: from there Esc goes on to an open pop-up.
 bool InControlPanel(u32 group) {
-    const GSInterface* panel = gScreenHooks.ControlPanelInterface();
+    const GSInterface* panel = gAppScreenHooks.ControlPanelInterface();
     return panel != nullptr && group != 0 && group == panel->id;
 }
 
@@ -227,7 +227,7 @@ void UpdateInterfaceFrame() {
         gInput.left = GSBUTTON_PRESSED;
         gInput.buttonEvent = 1;
         gLiveInput.click = InputClick{gInput.buffer, gInput.mouseX, gInput.mouseY, gInput.mouseTime};
-        gScreenHooks.SimPanelUpdate();
+        gAppScreenHooks.SimPanelUpdate();
     }
 
     if (oldFocus != 0 && GetFocusId() != oldFocus) SendHotspotEvent(oldFocus, GSEV_DEACTIVATE);

@@ -4,21 +4,21 @@
 
 #include "base/hooktable.h"
 
-AppWorldHooks gWorldHooks;
-KV_HOOK_TABLE(AppWorldHooks, gWorldHooks, Begin3DFrame, End3DFrame, ApplyPaletteToView, ApplyLakePalette,
+AppWorldHooks gAppWorldHooks;
+KV_HOOK_TABLE(AppWorldHooks, gAppWorldHooks, Begin3DFrame, End3DFrame, ApplyPaletteToView, ApplyLakePalette,
               Setup3DView, DrawInterfaceOn3DView, SetGameCursor, LakeDataIntegrity, ClearLakeData, LakeName,
               SceneLoopCurrent);
-AppFishingHooks gFishingHooks;
-KV_HOOK_TABLE(AppFishingHooks, gFishingHooks, CasterActionState, CastMarkerExists, PlaceCursorOnMarker, CasterExists,
+AppFishingHooks gAppFishingHooks;
+KV_HOOK_TABLE(AppFishingHooks, gAppFishingHooks, CasterActionState, CastMarkerExists, PlaceCursorOnMarker, CasterExists,
               CasterGender, GetCameraView, CreateCaster);
-AppMediaHooks gMediaHooks;
-KV_HOOK_TABLE(AppMediaHooks, gMediaHooks, ReloadLakeSounds);
-AppScreenHooks gScreenHooks;
-KV_HOOK_TABLE(AppScreenHooks, gScreenHooks, SimPanelUpdate, ShowGenericMessage, ShowGenericMessageText,
+AppMediaHooks gAppMediaHooks;
+KV_HOOK_TABLE(AppMediaHooks, gAppMediaHooks, ReloadLakeSounds);
+AppScreenHooks gAppScreenHooks;
+KV_HOOK_TABLE(AppScreenHooks, gAppScreenHooks, SimPanelUpdate, ShowGenericMessage, ShowGenericMessageText,
               LayoutControlPanel, ControlPanelHeight, ControlPanelLoaded, ControlPanelInterface,
               BuildGenericMessageInterface, GenericPalette, ShowHelpTopic, SelectLure);
-AppCareerHooks gCareerHooks;
-KV_HOOK_TABLE(AppCareerHooks, gCareerHooks, ShowSaveGame, CareerEventIndex, CloseHallOfFame, PlayerGender,
+AppCareerHooks gAppCareerHooks;
+KV_HOOK_TABLE(AppCareerHooks, gAppCareerHooks, ShowSaveGame, CareerEventIndex, CloseHallOfFame, PlayerGender,
               StandingsFinal, MarkGameChanged, SetCurrentScreen, ShowOpenGameForMode, ShowHallOfFame,
               OpenPlayerInfoScreen, SetPlayerSkillLevel);
 AppNetHooks gAppNetHooks;

@@ -162,10 +162,10 @@ struct AppGameHooks {
     void (*SavePreferences)() = KV_HOOK_REQUIRED(AppGameHooks, SavePreferences);
 };
 
-extern AppWorldHooks gWorldHooks;
-extern AppFishingHooks gFishingHooks;
-extern AppMediaHooks gMediaHooks;
-extern AppScreenHooks gScreenHooks;
-extern AppCareerHooks gCareerHooks;
+extern AppWorldHooks gAppWorldHooks;
+extern AppFishingHooks gAppFishingHooks;
+extern AppMediaHooks gAppMediaHooks;
+extern AppScreenHooks gAppScreenHooks;
+extern AppCareerHooks gAppCareerHooks;
 extern AppNetHooks gAppNetHooks;
 extern AppGameHooks gAppGameHooks;

@@ -114,8 +114,8 @@ bool MusicWanted() {
         else
             wanted = Option(SoundOption::kFishingMusic);
     }
-    if (gFishingHooks.CasterExists()) {
-        const i32 action = gFishingHooks.CasterActionState();
+    if (gAppFishingHooks.CasterExists()) {
+        const i32 action = gAppFishingHooks.CasterActionState();
         if (action == kActionHoldingFish) {
             wanted = false;
             g.catchCueHeard = false;
@@ -152,7 +152,7 @@ i32 CountMusicTracks() {
 }
 
 void InitSoundSystem() {
-    gWorldHooks.SetGameCursor(GSCURSOR_WAIT, 0);
+    gAppWorldHooks.SetGameCursor(GSCURSOR_WAIT, 0);
     if (!g.initialised) {
         if (GetIniInt(nullptr, "InitSounds", 1, nullptr) != 0) {
             if (GetIniInt(nullptr, "DirectSound", 1, nullptr) != 0) {
@@ -172,8 +172,8 @@ void InitSoundSystem() {
     g.trackCount = CountMusicTracks();
     if (g_rolloverAtFirstInit < 0) g_rolloverAtFirstInit = RolloverSoundId;
     for (u32 id : {3001u, static_cast<u32>(g_rolloverAtFirstInit), 3005u, 3006u, 3001u}) GSSound::Load(id);
-    gMediaHooks.ReloadLakeSounds();
-    gWorldHooks.SetGameCursor(0, -1);
+    gAppMediaHooks.ReloadLakeSounds();
+    gAppWorldHooks.SetGameCursor(0, -1);
 }
 
 i32 PlayCatchSound(i32 n) {

@@ -58,17 +58,17 @@ constexpr u32 kConditionsPopup = 24000;
 
 bool MenuActive() { return gProgramMenu != nullptr && gProgramMenu->IsActive(); }
 
-i32 CasterAction() { return gFishingHooks.CasterActionState(); }
+i32 CasterAction() { return gAppFishingHooks.CasterActionState(); }
 
 // The angler exists, is idle and the marker is not picking a spot.
 bool AnglerIdle() {
-    return !gJoystickGameHooks.MarkerPicking() && gFishingHooks.CasterExists() && CasterAction() == 0;
+    return !gJoystickGameHooks.MarkerPicking() && gAppFishingHooks.CasterExists() && CasterAction() == 0;
 }
 
 // The angler has a fish on the line.
 bool AnglerWithFish() {
     const i32 action = CasterAction();
-    return gFishingHooks.CasterExists() && action >= 7 && action <= 9;
+    return gAppFishingHooks.CasterExists() && action >= 7 && action <= 9;
 }
 
 // Screens that may take a panel action: no modal dialog, the main window
@@ -127,9 +127,9 @@ void JoystickController::Reset() {
     if (gProgramMenu != nullptr) {  // the menu bar and its bitmaps are up: the player can be told
         Poll();
         if (wanted && !enabled) {
-            gScreenHooks.ShowGenericMessage(kTextNotFound, kButtonOk, 0, 0, 0);
+            gAppScreenHooks.ShowGenericMessage(kTextNotFound, kButtonOk, 0, 0, 0);
         } else if (enabled && StickOffCentre()) {
-            gScreenHooks.ShowGenericMessage(kTextCentre, kButtonOk, 0, 0, 0);
+            gAppScreenHooks.ShowGenericMessage(kTextCentre, kButtonOk, 0, 0, 0);
             Poll();
             if (StickOffCentre()) enabled = 0;
         }
@@ -203,7 +203,7 @@ void JoystickController::RunAction(u32 row, bool wasDown) {
             break;
         case kJoyView:
             // The angler keeps its gender (2); only the view changes.
-            if (AnglerIdle()) gFishingHooks.CreateCaster(2, gFishingHooks.GetCameraView() != 1 ? 1 : 0);
+            if (AnglerIdle()) gAppFishingHooks.CreateCaster(2, gAppFishingHooks.GetCameraView() != 1 ? 1 : 0);
             break;
         case kJoyLureCamera:
             if (AnglerWithFish()) ExecuteCommand(CommandId::kLureCamCycle);
@@ -233,7 +233,7 @@ void JoystickController::TranslateStick() {
     const bool menuActive = MenuActive();
 
     // 1. The stick as arrow keys.
-    const bool anglerFree = !gFishingHooks.CasterExists() || CasterAction() == 0 || CasterAction() == 13;
+    const bool anglerFree = !gAppFishingHooks.CasterExists() || CasterAction() == 0 || CasterAction() == 13;
     if (gInput.keyCode == 0 && anglerFree) {
         i32 lastX = previousXAxis;
         i32 lastY = previousYAxis;

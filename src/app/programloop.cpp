@@ -69,7 +69,7 @@ void KeepViewChangesAbovePanel() {
     GS3DBuffer* view = m.IsHardwareRendering() ? m.deviceBuffer : m.mainBuffer;
     if (view == nullptr || view->dirty == nullptr) return;
     if (m.IsHardwareRendering() && view->window != nullptr) return;  // the device shows the view itself
-    const i32 panel = gScreenHooks.ControlPanelHeight();
+    const i32 panel = gAppScreenHooks.ControlPanelHeight();
     if (panel <= 0) return;
     const i32 limit = view->height - panel;
     for (GSDirtyNode* n = view->dirty->first; n != nullptr; n = n->next) {
@@ -103,7 +103,7 @@ void ProgramLoop::BeginFrame(i32 rate) {
     // An end asked for from outside (a signal, the headless script) is an
     // orderly exit without the quit question.
     if (win::layer::EndRequested()) {
-        const bool corrupted = DamagedDataSeen() || gWorldHooks.LakeDataIntegrity() == LAKEDATA_CORRUPTED;
+        const bool corrupted = DamagedDataSeen() || gAppWorldHooks.LakeDataIntegrity() == LAKEDATA_CORRUPTED;
         gApp.exitCode = corrupted ? kExitDataCorrupted : 0;
         ShutdownGame();
     }
@@ -117,9 +117,9 @@ void ProgramLoop::BeginFrame(i32 rate) {
     const bool damaged = DamagedDataSeen();
     if (damaged && !gMainGlobals.quitPosted && gMainWindow.parentWindow != nullptr)
         win::SendMessageA(gMainWindow.parentWindow, kDataCorruptedMessage, 0, 0);
-    if ((damaged || gWorldHooks.LakeDataIntegrity() == LAKEDATA_CORRUPTED) && DialogDepth == 0) {
+    if ((damaged || gAppWorldHooks.LakeDataIntegrity() == LAKEDATA_CORRUPTED) && DialogDepth == 0) {
         if (g_state.corruptFrames++ > 5) {
-            gWorldHooks.ClearLakeData();
+            gAppWorldHooks.ClearLakeData();
             gApp.exitCode = kExitDataCorrupted;
             ShutdownGame();
         }
@@ -149,8 +149,8 @@ void ProgramLoop::BeginFrame(i32 rate) {
     // Alt may be up by the key's turn; the key is latched as it was pressed.
     if (chord) gInput.modifiers |= GSMOD_ALT;
     Media().JoystickPoll();
-    gScreenHooks.SimPanelUpdate();
-    gWorldHooks.SetGameCursor(0, 0);
+    gAppScreenHooks.SimPanelUpdate();
+    gAppWorldHooks.SetGameCursor(0, 0);
 }
 
 void ProgramLoop::Update() {
@@ -165,7 +165,7 @@ void ProgramLoop::DrawHotspots() { ::DrawHotspots(0, 0); }
 
 void ProgramLoop::Present() {
     if (palettePending) {
-        gWorldHooks.ApplyPaletteToView(nullptr, &palette, -1);
+        gAppWorldHooks.ApplyPaletteToView(nullptr, &palette, -1);
         palettePending = false;
     }
     KeepViewChangesAbovePanel();
@@ -178,7 +178,7 @@ void ProgramLoop::Present() {
         }
         buffer = buffer->next;
     } while (buffer != nullptr && buffer != first);
-    gWorldHooks.SetGameCursor(-1, -1);
+    gAppWorldHooks.SetGameCursor(-1, -1);
 }
 
 i32 ProgramLoop::RunFrame(i32 rate) {
@@ -210,9 +210,9 @@ void MainProgramLoop::Update() {
 }
 
 void MainProgramLoop::Present() {
-    gWorldHooks.Begin3DFrame(0);
+    gAppWorldHooks.Begin3DFrame(0);
     ProgramLoop::Present();
-    gWorldHooks.End3DFrame();
+    gAppWorldHooks.End3DFrame();
     // The frame leaves its 3D buffer current. On a hardware device that is
     // the device's buffer, as large as the window and on it: the mouse would
     // be found on it first, never on the screen's buffer whose buttons the

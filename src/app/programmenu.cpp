@@ -203,7 +203,7 @@ void UpdateGameMenuItems(u8 flags) {
                                     options);
     }
     Enable(kLobby, gSession.network.online);
-    const i32 gender = gFishingHooks.CasterExists() ? gFishingHooks.CasterGender() : gCareerHooks.PlayerGender();
+    const i32 gender = gAppFishingHooks.CasterExists() ? gAppFishingHooks.CasterGender() : gAppCareerHooks.PlayerGender();
     Check(kGenderMan, gender == 0);
     Check(kGenderWoman, gender == 1);
 }

@@ -121,13 +121,13 @@ win::HWND OpenInterfaceWindow(ProgInterface* iface, const char* name, InterfaceI
     const i32 y = iface->y + top + (clientH - iface->height) / 2;
 
     if (dialog) ++DialogDepth;
-    gWorldHooks.SetGameCursor(GSCURSOR_ARROW, 0);
+    gAppWorldHooks.SetGameCursor(GSCURSOR_ARROW, 0);
     const win::DWORD style = win::WS_CHILD | win::WS_VISIBLE;
     win::HWND window = GSWindow::CreateChild(name, dialog ? DialogInterfaceWindowProc : PopupInterfaceWindowProc,
                                              style, x, y, iface->width, iface->height);
     if (window != nullptr && !dialog) win::SetPropA(window, kInterfaceProp, iface);
     if (window != nullptr) SubclassPopup(placement != nullptr ? placement : name, window, iface->id);
-    gWorldHooks.SetGameCursor(GSCURSOR_WAIT, 0);
+    gAppWorldHooks.SetGameCursor(GSCURSOR_WAIT, 0);
 
     GSBuffer::SetCurrent(iface->buffer);
     // Only a buffer of the interface's own is bound: the shared one is the
@@ -141,7 +141,7 @@ win::HWND OpenInterfaceWindow(ProgInterface* iface, const char* name, InterfaceI
     if (init != nullptr) init(iface, name);
     DrawControls(iface);
     if (window != nullptr) SetWindowShapeFromBuffer(window, iface->buffer);
-    gWorldHooks.DrawInterfaceOn3DView(iface->buffer, 64, 64);
+    gAppWorldHooks.DrawInterfaceOn3DView(iface->buffer, 64, 64);
     MoveCursorToDefaultButton(iface);
     PumpMessages(0, false);
     LatchInput();
@@ -151,7 +151,7 @@ win::HWND OpenInterfaceWindow(ProgInterface* iface, const char* name, InterfaceI
 
 }  // namespace
 
-void ForwardGameCursor(i32 kind, u32 priority) { gWorldHooks.SetGameCursor(kind, static_cast<i32>(priority)); }
+void ForwardGameCursor(i32 kind, u32 priority) { gAppWorldHooks.SetGameCursor(kind, static_cast<i32>(priority)); }
 
 // ---- ProgInterface --------------------------------------------------------------------------
 
@@ -282,7 +282,7 @@ ProgInterface* LoadInterface(const char* name, u32 flags, InterfaceHandler handl
 }
 
 void ShowInterface(const char* name, InterfaceHandler handler, InterfaceInit init, ProgramLoop* loop) {
-    gCareerHooks.CloseHallOfFame();
+    gAppCareerHooks.CloseHallOfFame();
     if (CurrentScreenId != 0) SendClosing(FindHotspot(CurrentScreenId, 0));
     CurrentScreenId = 0;
     delete CurrentInterface;
@@ -331,10 +331,10 @@ void RunDialogInterface(const char* name, InterfaceHandler handler, InterfaceIni
     ProgInterface* iface = nullptr;
     GSPalette palette;
     if (strcasecmp(name, kGenericDialogName) == 0) {
-        iface = gScreenHooks.BuildGenericMessageInterface();
+        iface = gAppScreenHooks.BuildGenericMessageInterface();
         if (iface == nullptr) return;
         iface->AttachBuffer(kInterfaceOwnBuffer | kInterfaceAtOrigin, handler);
-        if (const GSPalette* generic = gScreenHooks.GenericPalette()) palette.Copy(*generic);
+        if (const GSPalette* generic = gAppScreenHooks.GenericPalette()) palette.Copy(*generic);
     } else {
         iface = LoadInterface(name, kInterfaceOwnBuffer | kInterfaceAtOrigin, handler);
         if (iface == nullptr) return;
@@ -496,7 +496,7 @@ void ShowInterfaceWindows(i32 show) {
         }
         if (win::GetPropA(buffer->window, "Caster") == nullptr && win::GetPropA(buffer->window, "HallOfFame") == nullptr)
             win::ShowWindow(buffer->window, show);
-        gWorldHooks.DrawInterfaceOn3DView(buffer, 64, 64);
+        gAppWorldHooks.DrawInterfaceOn3DView(buffer, 64, 64);
     }
     g.showingWindows = false;
 }

@@ -50,10 +50,10 @@ bool g_quitRequested = false;  // a RequestQuit is running (its dialogs pump mes
 namespace menu_game_hooks {
 
 i32 ModalDialogDepth() { return DialogDepth; }
-i32 CasterAction() { return gFishingHooks.CasterActionState(); }
+i32 CasterAction() { return gAppFishingHooks.CasterActionState(); }
 void PlaySound(i32 id) { PlaySoundEffect(id); }
 bool IsHardwareFullScreen() { return gMainWindow.IsHardwareFullScreen(); }
-void DrawInterfaceOn3DView(GSBuffer* buffer, i32 x, i32 y) { gWorldHooks.DrawInterfaceOn3DView(buffer, x, y); }
+void DrawInterfaceOn3DView(GSBuffer* buffer, i32 x, i32 y) { gAppWorldHooks.DrawInterfaceOn3DView(buffer, x, y); }
 GSBuffer* CreateMenuBuffer(win::HWND window) { return new GS3DBuffer(window, 8, true); }
 
 }  // namespace menu_game_hooks
@@ -145,18 +145,18 @@ void RequestQuit(i32 code) {
     }
     g_quitRequested = true;
     if (win::SendMessageA(m.parentWindow, kDataCorruptedMessage, 1, 0) != 0) {
-        gScreenHooks.ShowGenericMessageText(kCorruptedText, "Quit", nullptr, nullptr);
+        gAppScreenHooks.ShowGenericMessageText(kCorruptedText, "Quit", nullptr, nullptr);
         // A corrupted run never reports success, whatever code was asked for.
         gApp.exitCode = code != 0 ? code : kExitDataCorrupted;
         ShutdownGame();
     }
-    if (gCareerHooks.ShowSaveGame(true) == 2) {
+    if (gAppCareerHooks.ShowSaveGame(true) == 2) {
         g_quitRequested = false;
         return;
     }
     // Only the first button quits: Esc (918273645) and a box that could not
     // open (-1) keep the game running.
-    if ((gScreenHooks.ShowGenericMessage(6, 1, 2, 0, 0) & ~0x100000) == 1) {
+    if ((gAppScreenHooks.ShowGenericMessage(6, 1, 2, 0, 0) & ~0x100000) == 1) {
         gApp.exitCode = code;
         ShutdownGame();
     }

@@ -225,7 +225,7 @@ void ShowToolTip() {
     g.boxWidth = boxW;
     g.boxHeight = boxH;
     if (g.frame != nullptr && g.frame->palette != nullptr) buffer->SetPalette(g.frame->palette);
-    gWorldHooks.DrawInterfaceOn3DView(buffer, 64, 64);
+    gAppWorldHooks.DrawInterfaceOn3DView(buffer, 64, 64);
     buffer->SetFlags(GSBUF_DIRTY);
 
     GSBuffer::SetCurrent(buffer);
@@ -312,7 +312,7 @@ u32 ToolTipTextId(u32 id) {
         }
         return text;
     }
-    if (id >= 25500 && id <= 25549 && gCareerHooks.StandingsFinal()) return id + 25;
+    if (id >= 25500 && id <= 25549 && gAppCareerHooks.StandingsFinal()) return id + 25;
     return id;
 }
 
@@ -339,7 +339,7 @@ i32 ContextHelpTopic() {
 void UpdateToolTips() {
     if (gInput.keyCode == TOOLTIP_HELP_KEY) {
         const i32 topic = ContextHelpTopic();
-        if (topic != 0) gScreenHooks.ShowHelpTopic(topic);
+        if (topic != 0) gAppScreenHooks.ShowHelpTopic(topic);
     }
     if (!gToolTipsEnabled) return;
 

@@ -100,7 +100,7 @@ GSWinBuffer* DrawTitleBar(i32 w, i32 h) {
     b->Clear(0);
     if (t.bitmaps != nullptr)
         if (const GSBitmap* fill = t.bitmaps->GetBitmap(kTitleBitmap)) b->DrawScaled(fill, 0, 0, w, h, 0);
-    const char* lake = gWorldHooks.LakeName();
+    const char* lake = gAppWorldHooks.LakeName();
     const char* title = lake != nullptr ? lake : "Kovra 3D";
     if (t.font != nullptr) {
         const u32 oldColour = b->SetColor(kTitleColour);
@@ -204,7 +204,7 @@ win::LRESULT MainWindowProc(win::HWND window, win::UINT message, win::WPARAM wPa
             if (gProgramMenu != nullptr) gProgramMenu->CloseSubmenus();
             break;
         case win::WM_CANCELMODE:
-            if (!quitting) gWorldHooks.SetGameCursor(-1, -1);
+            if (!quitting) gAppWorldHooks.SetGameCursor(-1, -1);
             break;
         case win::WM_ACTIVATEAPP:
             if (quitting) return 0;
@@ -215,7 +215,7 @@ win::LRESULT MainWindowProc(win::HWND window, win::UINT message, win::WPARAM wPa
                     win::SendMessageA(window, win::WM_SYSCOMMAND, m.maximised != 0 ? win::SC_MAXIMIZE : win::SC_RESTORE,
                                       0);
                 }
-                gWorldHooks.SetGameCursor(0, 0);
+                gAppWorldHooks.SetGameCursor(0, 0);
                 RunningMedia().JoystickReset();
             } else {
                 const bool stays = m.maximised == 0 && m.hardware == 0 && gMainWindow.MonitorLarger();
@@ -437,7 +437,7 @@ namespace {
 // after the strip and cover it. For the pass the view is made shorter by the
 // panel's height, so that the strip's rows are the strip's alone.
 win::LRESULT PaintChildAbovePanel(MainWindow& m, win::HWND window, win::WPARAM wParam, win::LPARAM lParam) {
-    const i32 panel = m.IsHardwareFullScreen() ? 0 : gScreenHooks.ControlPanelHeight();
+    const i32 panel = m.IsHardwareFullScreen() ? 0 : gAppScreenHooks.ControlPanelHeight();
     GS3DBuffer* views[2] = {m.mainBuffer, m.deviceBuffer};
     i32 heights[2] = {0, 0};
     for (i32 i = 0; i < 2; ++i) {

@@ -18,8 +18,8 @@ GSAppGlobals gApp;
 
 namespace {
 
-GSGameHooks g_hooks;
-KV_HOOK_TABLE(GSGameHooks, g_hooks, gameMain, shutdownGame, fatalErrorBox, executeCommand, stopAllMovies,
+GSGameHooks gGSGameHooks;
+KV_HOOK_TABLE(GSGameHooks, gGSGameHooks, gameMain, shutdownGame, fatalErrorBox, executeCommand, stopAllMovies,
               setGameCursor);
 
 }  // namespace
@@ -27,16 +27,16 @@ KV_HOOK_TABLE(GSGameHooks, g_hooks, gameMain, shutdownGame, fatalErrorBox, execu
 namespace gsapp {
 
 void StopAllMovies() {
-    if (g_hooks.stopAllMovies) g_hooks.stopAllMovies();
+    if (gGSGameHooks.stopAllMovies) gGSGameHooks.stopAllMovies();
 }
 
 }  // namespace gsapp
 
 GSGameHooks SetGameHooks(const GSGameHooks& hooks) {
-    return std::exchange(g_hooks, hooks);
+    return std::exchange(gGSGameHooks, hooks);
 }
 
-const GSGameHooks& GameHooks() { return g_hooks; }
+const GSGameHooks& GameHooks() { return gGSGameHooks; }
 
 void ResetAppGlobals() { gApp = GSAppGlobals{}; }
 
@@ -44,7 +44,7 @@ void ResetAppGlobals() { gApp = GSAppGlobals{}; }
 
 int WinMain(HINSTANCE instance, HINSTANCE, const char* commandLine, int) {
     if (instance == nullptr) {
-        if (g_hooks.fatalErrorBox) g_hooks.fatalErrorBox();
+        if (gGSGameHooks.fatalErrorBox) gGSGameHooks.fatalErrorBox();
         return gApp.exitCode;
     }
     gApp.instance = instance;
@@ -57,9 +57,9 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* commandLine, int) {
     SplitCommandLine(commandLine);
     // The configuration store: the program's own key under the maker's.
     gConfig.Init(nullptr);
-    if (g_hooks.gameMain) g_hooks.gameMain();
+    if (gGSGameHooks.gameMain) gGSGameHooks.gameMain();
     if (gApp.mainWindow) DestroyWindow(gApp.mainWindow);
-    if (g_hooks.shutdownGame) g_hooks.shutdownGame();
+    if (gGSGameHooks.shutdownGame) gGSGameHooks.shutdownGame();
     return gApp.exitCode;
 }
 

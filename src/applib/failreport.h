@@ -9,7 +9,7 @@ struct GSFailureReportHooks {
     // Takes a report's text; null (the game's): the report goes nowhere.
     void (*report)(const char* text) = nullptr;
 };
-extern GSFailureReportHooks gFailureReportHooks;
+extern GSFailureReportHooks gGSFailureReportHooks;
 
 // Formats the text (printf style) and hands it to the table's entry, when one is set.
 void FailureReport(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -21,8 +21,8 @@ u8 gMenuPopupClosed = 0;
 
 namespace {
 
-GSMenuGameHooks gMenuGameHooks;
-KV_HOOK_TABLE(GSMenuGameHooks, gMenuGameHooks, modalDialogDepth, casterAction, playSoundEffect, isHardwareFullScreen,
+GSMenuGameHooks gGSMenuGameHooks;
+KV_HOOK_TABLE(GSMenuGameHooks, gGSMenuGameHooks, modalDialogDepth, casterAction, playSoundEffect, isHardwareFullScreen,
               drawInterfaceOn3DView, joystickMoveCursor, createMenuBuffer);
 
 // Key codes, in bar terms.
@@ -54,7 +54,7 @@ u32 Stamp(u32 delay) {
 bool Reached(u32 time) { return static_cast<i32>(timeGetTime() - time) >= 0; }
 
 void Sound(i32 id) {
-    if (gMenuGameHooks.playSoundEffect) gMenuGameHooks.playSoundEffect(id);
+    if (gGSMenuGameHooks.playSoundEffect) gGSMenuGameHooks.playSoundEffect(id);
 }
 
 void PostCommand(u32 wParam) { PostMessageA(gApp.mainWindow, WM_COMMAND, wParam, 0); }
@@ -116,17 +116,17 @@ std::vector<GSMenuItem*> ListOf(GSMenuItem* first) {
 }  // namespace
 
 GSMenuGameHooks SetMenuGameHooks(const GSMenuGameHooks& hooks) {
-    const GSMenuGameHooks previous = gMenuGameHooks;
-    gMenuGameHooks = hooks;
+    const GSMenuGameHooks previous = gGSMenuGameHooks;
+    gGSMenuGameHooks = hooks;
     return previous;
 }
 
-const GSMenuGameHooks& MenuGameHooks() { return gMenuGameHooks; }
+const GSMenuGameHooks& MenuGameHooks() { return gGSMenuGameHooks; }
 
 // ---- the pop-up window ------------------------------------------------------------------------
 
 LRESULT MenuPopupWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_PAINT && gMenuGameHooks.isHardwareFullScreen && gMenuGameHooks.isHardwareFullScreen()) {
+    if (message == WM_PAINT && gGSMenuGameHooks.isHardwareFullScreen && gGSMenuGameHooks.isHardwareFullScreen()) {
         ValidateRect(window, nullptr);
         return 0;
     }
@@ -269,7 +269,7 @@ GSMenuPopup* GSMenu::OpenPopup(const GSRect* rect, i32 orientation, GSMenuItem* 
             SetPropA(popupWindow, GSMENU_WINDOW_PROPERTY, this);
             popup->x = 0;
             popup->y = 0;
-            GSBuffer* own = gMenuGameHooks.createMenuBuffer ? gMenuGameHooks.createMenuBuffer(popupWindow) : nullptr;
+            GSBuffer* own = gGSMenuGameHooks.createMenuBuffer ? gGSMenuGameHooks.createMenuBuffer(popupWindow) : nullptr;
             popup->buffer = own;
             if (own) {
                 if (palette) own->SetPalette(palette);
@@ -277,7 +277,7 @@ GSMenuPopup* GSMenu::OpenPopup(const GSRect* rect, i32 orientation, GSMenuItem* 
                 GSBuffer* const previous = GSBuffer::SetCurrent(own);
                 popup->Draw();
                 GSBuffer::SetCurrent(previous);
-                if (gMenuGameHooks.drawInterfaceOn3DView) gMenuGameHooks.drawInterfaceOn3DView(own, 64, 64);
+                if (gGSMenuGameHooks.drawInterfaceOn3DView) gGSMenuGameHooks.drawInterfaceOn3DView(own, 64, 64);
             }
         }
     }
@@ -420,8 +420,8 @@ u32 GSMenuPopup::HandleEvent(u32 eventFlags) {
     }
 
     // 2. Nothing while a modal dialog or the angler's action runs.
-    if (gMenuGameHooks.modalDialogDepth && gMenuGameHooks.modalDialogDepth() != 0) return 0;
-    if (gMenuGameHooks.casterAction && gMenuGameHooks.casterAction() != 0) return 0;
+    if (gGSMenuGameHooks.modalDialogDepth && gGSMenuGameHooks.modalDialogDepth() != 0) return 0;
+    if (gGSMenuGameHooks.casterAction && gGSMenuGameHooks.casterAction() != 0) return 0;
 
     // 3. A pending open.
     if (openTime != 0) {
@@ -541,7 +541,7 @@ i32 GSMenuPopup::Track(u32 eventFlags) {
     GSRect cell{0, 0, 0, 0};
     GSMenuItem* const item = ItemAt(gInput.mouseX, gInput.mouseY, &cell);
     if (!item) {
-        if (gMenuGameHooks.joystickMoveCursor) gMenuGameHooks.joystickMoveCursor();
+        if (gGSMenuGameHooks.joystickMoveCursor) gGSMenuGameHooks.joystickMoveCursor();
         return -1;
     }
 

@@ -19,7 +19,7 @@ struct GSSoundHooks {
     // for -1 (then 0 is returned).
     i32 (*pause)(i32 id, i32 pause) = nullptr;
 };
-extern GSSoundHooks gSoundHooks;
+extern GSSoundHooks gGSSoundHooks;
 
 // Calls through the table; an entry not installed does nothing (Play gives
 // null, Pause 0).

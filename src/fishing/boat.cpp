@@ -346,7 +346,7 @@ f32 Boat::UpdateMotorSound() {
     }
     i32 id = 0;
     if (t != 0.0f) {
-        gCareerHooks.MarkGameChanged();
+        gAppCareerHooks.MarkGameChanged();
         const f32 a = outboard ? 2.0f : 0.01f, b = outboard ? 6.0f : 0.4f;
         i32 level = (std::fabs(t) > a ? 1 : 0) + (std::fabs(t) > b ? 1 : 0);
         if (t < 0.0f && level > 1) level = 1;

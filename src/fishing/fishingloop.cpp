@@ -154,7 +154,7 @@ void MakeLakeObjects(LakeObjectsWhen when, const FishingObjects& o) {
     if (!o.MarkerExists()) o.CreateMarker();
     if (!o.LureExists()) {
         if (starting)
-            gScreenHooks.SelectLure(kDefaultLureCommand);
+            gAppScreenHooks.SelectLure(kDefaultLureCommand);
         else
             o.ReloadLureSettings();
     }
@@ -201,8 +201,8 @@ void StartFishingWith(const char* lakeName, bool rebuild, const FishingObjects& 
     ::UpdateGameMenuItems(1);
     gFishingLoopHooks.ArmLakeViewHotspot();
     RefreshFishingDisplay();
-    gCareerHooks.MarkGameChanged();
-    gCareerHooks.SetCurrentScreen(kFishingViewScreen);
+    gAppCareerHooks.MarkGameChanged();
+    gAppCareerHooks.SetCurrentScreen(kFishingViewScreen);
 }
 
 }  // namespace
@@ -223,7 +223,7 @@ void StartFishingDefaultLake() {
         gBoat->position.y = static_cast<f32>(start.y);
         gBoat->rotation.z = static_cast<f32>(start.heading);
     }
-    gCareerHooks.SetPlayerSkillLevel(0);
+    gAppCareerHooks.SetPlayerSkillLevel(0);
     if (gBoat != nullptr) gBoat->SetPosition(&gBoat->position);
     gFishingLoopHooks.SetGameMode(0);
     if (lake == nullptr) return;

@@ -153,7 +153,7 @@ void Marker::Update() {
     const bool leftPressed = (gInput.left & GSBUTTON_PRESSED) != 0;
 
     // A right click on the water (not on the control panel strip) drops the marker.
-    const i32 panel = gScreenHooks.ControlPanelHeight();
+    const i32 panel = gAppScreenHooks.ControlPanelHeight();
     if (inView && (gInput.right & GSBUTTON_PRESSED) != 0 && gInput.mouseY < viewH - panel && AnglerIdle()) {
         objectFlags &= ~world::ObjectFlag::kNoDraw;
         Point3F at{};

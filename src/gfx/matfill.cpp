@@ -11,8 +11,8 @@ u8 KeyedFadeActive = 0;
 
 namespace {
 
-MeshDrawHooks hooks{};
-KV_HOOK_TABLE(MeshDrawHooks, hooks, batchFlags, vertexFlags, vertexLitColour, lightSet, applyLightSetOnce,
+MeshDrawHooks gMeshDrawHooks{};
+KV_HOOK_TABLE(MeshDrawHooks, gMeshDrawHooks, batchFlags, vertexFlags, vertexLitColour, lightSet, applyLightSetOnce,
               emitTriangle, normalTable);
 
 // Flags of a texture record that choose the blending of an alpha texture:
@@ -28,25 +28,25 @@ bool IsSoftwareSurface(const GFXSurface* s) {
 }
 
 void SetBatchFlag(u32 bit, bool on) {
-    if (hooks.batchFlags == nullptr) return;
-    u32* flags = hooks.batchFlags(gMeshDrawContext.batch);
+    if (gMeshDrawHooks.batchFlags == nullptr) return;
+    u32* flags = gMeshDrawHooks.batchFlags(gMeshDrawContext.batch);
     if (flags == nullptr) return;
     *flags = on ? (*flags | bit) : (*flags & ~bit);
 }
 
 void EmitFace(const MeshFace* face) {
-    if (hooks.emitTriangle != nullptr) hooks.emitTriangle(gMeshDrawContext.batch, face, gMeshDrawContext.firstVertex);
+    if (gMeshDrawHooks.emitTriangle != nullptr) gMeshDrawHooks.emitTriangle(gMeshDrawContext.batch, face, gMeshDrawContext.firstVertex);
 }
 
 // Lights the batch vertex of one corner unless it is lit already this frame.
 void LightCorner(const MeshCorner& corner) {
     const MeshDrawContext& ctx = gMeshDrawContext;
     const u32 index = ctx.firstVertex + corner.vertex;
-    if (hooks.vertexFlags != nullptr && (hooks.vertexFlags(ctx.batch, index) & kBatchVertexLit) != 0) return;
+    if (gMeshDrawHooks.vertexFlags != nullptr && (gMeshDrawHooks.vertexFlags(ctx.batch, index) & kBatchVertexLit) != 0) return;
     const LightingInput input = MakeLightingInput(ctx.colours + 4 * corner.vertex, ctx.colourScale, ctx.colourBias);
-    if (hooks.applyLightSetOnce == nullptr) return;
-    LightSet* lights = hooks.lightSet != nullptr ? hooks.lightSet(ctx.batch) : nullptr;
-    hooks.applyLightSetOnce(ctx.batch, index, lights, &input);
+    if (gMeshDrawHooks.applyLightSetOnce == nullptr) return;
+    LightSet* lights = gMeshDrawHooks.lightSet != nullptr ? gMeshDrawHooks.lightSet(ctx.batch) : nullptr;
+    gMeshDrawHooks.applyLightSetOnce(ctx.batch, index, lights, &input);
 }
 
 // The grey level of a face lit once, from its first corner's lit colour. The
@@ -54,8 +54,8 @@ void LightCorner(const MeshCorner& corner) {
 // the top is clamped.
 f32 FaceIntensity(const MeshCorner& corner) {
     f32 c[3] = {0.0f, 0.0f, 0.0f};
-    if (hooks.vertexLitColour != nullptr)
-        hooks.vertexLitColour(gMeshDrawContext.batch, gMeshDrawContext.firstVertex + corner.vertex, c);
+    if (gMeshDrawHooks.vertexLitColour != nullptr)
+        gMeshDrawHooks.vertexLitColour(gMeshDrawContext.batch, gMeshDrawContext.firstVertex + corner.vertex, c);
     const f32 intensity = 0.299f * c[0] + 0.114f * c[1] + 0.587f * c[2];
     return intensity > 1.0f ? 1.0f : intensity;
 }
@@ -151,17 +151,17 @@ void SetMeshDrawContext(const u8* colours, u32 firstVertex, const f32 colourScal
 }
 
 void SetMeshDrawHooks(const MeshDrawHooks* newHooks) {
-    hooks = newHooks != nullptr ? *newHooks : MeshDrawHooks{};
+    gMeshDrawHooks = newHooks != nullptr ? *newHooks : MeshDrawHooks{};
 }
 
-const MeshDrawHooks& InstalledMeshDrawHooks() { return hooks; }
+const MeshDrawHooks& InstalledMeshDrawHooks() { return gMeshDrawHooks; }
 
 LightingInput MakeLightingInput(const u8 colour[4], const f32 scale[3], const f32 bias[3]) {
     LightingInput input;
     input.red = static_cast<f32>(colour[0]) * scale[0] + bias[0];
     input.green = static_cast<f32>(colour[1]) * scale[1] + bias[1];
     input.blue = static_cast<f32>(colour[2]) * scale[2] + bias[2];
-    input.normal = hooks.normalTable != nullptr ? hooks.normalTable[colour[3]] : Point3F{0.0f, 0.0f, 0.0f};
+    input.normal = gMeshDrawHooks.normalTable != nullptr ? gMeshDrawHooks.normalTable[colour[3]] : Point3F{0.0f, 0.0f, 0.0f};
     return input;
 }
 

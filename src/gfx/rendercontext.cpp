@@ -5,18 +5,18 @@
 
 namespace {
 
-RenderContextHooks hooks{};
-KV_HOOK_TABLE(RenderContextHooks, hooks, beginScene, endScene, cameraViewport, beginLighting, endLighting, bindBatch,
+RenderContextHooks gRenderContextHooks{};
+KV_HOOK_TABLE(RenderContextHooks, gRenderContextHooks, beginScene, endScene, cameraViewport, beginLighting, endLighting, bindBatch,
               deleteBatch);
 
 void DeleteBatch(VertexBatch* batch) {
-    if (batch != nullptr && hooks.deleteBatch != nullptr) hooks.deleteBatch(batch);
+    if (batch != nullptr && gRenderContextHooks.deleteBatch != nullptr) gRenderContextHooks.deleteBatch(batch);
 }
 
 }  // namespace
 
 void SetRenderContextHooks(const RenderContextHooks* newHooks) {
-    hooks = newHooks != nullptr ? *newHooks : RenderContextHooks{};
+    gRenderContextHooks = newHooks != nullptr ? *newHooks : RenderContextHooks{};
 }
 
 RenderContext::~RenderContext() {
@@ -41,26 +41,26 @@ void RenderContext::SetBatch(VertexBatch* newBatch) {
 void RenderContext::Begin(u8 mode) {
     // A context may begin before the 3D buffer has a camera, a light set or a
     // batch: whatever is missing is left out.
-    if (batch != nullptr && hooks.bindBatch != nullptr) {
+    if (batch != nullptr && gRenderContextHooks.bindBatch != nullptr) {
         f32 viewport[4];
         const f32* view = nullptr;
-        if (camera != nullptr && hooks.cameraViewport != nullptr) {
+        if (camera != nullptr && gRenderContextHooks.cameraViewport != nullptr) {
             i32 rect[4] = {0, 0, 0, 0};
-            hooks.cameraViewport(camera, rect);
+            gRenderContextHooks.cameraViewport(camera, rect);
             for (int i = 0; i < 4; ++i) viewport[i] = static_cast<f32>(rect[i]);
             view = viewport;
         }
-        hooks.bindBatch(batch, this, view, surface);
+        gRenderContextHooks.bindBatch(batch, this, view, surface);
     }
     if (surface != nullptr) surface->LockCounted(mode == 1 ? 1u : 0u);
-    if (camera != nullptr && hooks.beginScene != nullptr) hooks.beginScene(camera);
-    if (lights != nullptr && hooks.beginLighting != nullptr) hooks.beginLighting(lights);
+    if (camera != nullptr && gRenderContextHooks.beginScene != nullptr) gRenderContextHooks.beginScene(camera);
+    if (lights != nullptr && gRenderContextHooks.beginLighting != nullptr) gRenderContextHooks.beginLighting(lights);
     active = 1;
 }
 
 void RenderContext::End() {
-    if (lights != nullptr && hooks.endLighting != nullptr) hooks.endLighting(lights);
-    if (camera != nullptr && hooks.endScene != nullptr) hooks.endScene(camera);
+    if (lights != nullptr && gRenderContextHooks.endLighting != nullptr) gRenderContextHooks.endLighting(lights);
+    if (camera != nullptr && gRenderContextHooks.endScene != nullptr) gRenderContextHooks.endScene(camera);
     if (surface != nullptr) surface->UnlockCounted();
     active = 0;
 }

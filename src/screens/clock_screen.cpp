@@ -111,7 +111,7 @@ void ClockTick() {
         gClock.gauge = GaugeOffset(now, start, end);
         if (GSIButton* gauge = FindButton(kClockGauge)) gauge->currentFrame = gauge->firstFrame + static_cast<u32>(gClock.gauge);
         SetHotspotRedraw(1, kClockGauge, 0);
-        gCareerHooks.MarkGameChanged();
+        gAppCareerHooks.MarkGameChanged();
     }
 }
 

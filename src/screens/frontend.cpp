@@ -49,11 +49,11 @@ namespace {
 
 // The player-information screen (new career or tournament), taken as accepted.
 i32 OpenPlayerInfo() {
-    gCareerHooks.OpenPlayerInfoScreen(0);
+    gAppCareerHooks.OpenPlayerInfoScreen(0);
     return 1;
 }
 i32 ShowOpenGameDefault(i32 mode) {
-    gCareerHooks.ShowOpenGameForMode(mode);
+    gAppCareerHooks.ShowOpenGameForMode(mode);
     return 0;
 }
 
@@ -198,7 +198,7 @@ void MainMenuInit(ProgInterface*, const char*) {
         if (sub != 0) gProgramMenu->EnableMenuItem(2, win::MF_BYPOSITION | win::MF_GRAYED, sub);
     }
     UpdateMenuForScreen(10000, true);
-    gCareerHooks.SetPlayerSkillLevel(0);
+    gAppCareerHooks.SetPlayerSkillLevel(0);
 }
 
 u32 MainMenuHandler(u32 id, u32) {
@@ -316,7 +316,7 @@ u32 StartTournamentHandler(u32 id, u32) {
 
 void SinglePlayerInit(ProgInterface*, const char*) {
     UpdateMenuForScreen(11000, true);
-    gCareerHooks.SetPlayerSkillLevel(0);
+    gAppCareerHooks.SetPlayerSkillLevel(0);
 }
 
 u32 SinglePlayerHandler(u32 id, u32) {
@@ -331,7 +331,7 @@ u32 SinglePlayerHandler(u32 id, u32) {
                 MoveCursorToButton(kSingleCareerId, 1);
             }
             break;
-        case kSingleHallOfFameId: gCareerHooks.ShowHallOfFame(); break;
+        case kSingleHallOfFameId: gAppCareerHooks.ShowHallOfFame(); break;
         case kSingleBackId:
             gSession.chosenMode = 0;
             OpenMainMenu();

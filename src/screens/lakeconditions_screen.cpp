@@ -53,7 +53,7 @@ Game CurrentGame() {
     game.networked = gSession.network.inProgress;
     game.host = gSession.network.host;
     game.tournamentDay = static_cast<i32>(gSession.tournament.day);
-    game.careerUnderWay = gSession.tournament.day > 1 || gCareerHooks.CareerEventIndex() > 0;
+    game.careerUnderWay = gSession.tournament.day > 1 || gAppCareerHooks.CareerEventIndex() > 0;
     return game;
 }
 

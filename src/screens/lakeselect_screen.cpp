@@ -159,7 +159,7 @@ i32 ShowGroupMessage(i32 group, i32 entry, i32 button1Group, i32 button2Group) {
 // The level set first (it resets the nine values to its preset), then the
 // sliders' own values over them.
 void SetSkillLevelKeepingValues(i32 level) {
-    gCareerHooks.SetPlayerSkillLevel(level);
+    gAppCareerHooks.SetPlayerSkillLevel(level);
     gLakeScreenHooks.SetPlayerSkillValues(gState.skills.values);
 }
 

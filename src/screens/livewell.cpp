@@ -153,7 +153,7 @@ const char* PendingLiveWellMessage() { return gPending; }
 
 void LiveWellAddFish(Fish* fish, const LiveWellParts& parts) {
     if (fish == nullptr) return;
-    gCareerHooks.MarkGameChanged();
+    gAppCareerHooks.MarkGameChanged();
     fish->Unlink();
     if (fish->shadow != nullptr) fish->shadow->objectFlags |= 0x1000000u;
     KeptInfo& info = gKept[fish];
@@ -209,7 +209,7 @@ void ReleaseLightestFish(Fish* newFish, const LiveWellParts& parts) {
 void ReleaseFish(Fish* fish) {
     if (fish == nullptr) return;
     gKeptTotal -= fish->weight;
-    gCareerHooks.MarkGameChanged();
+    gAppCareerHooks.MarkGameChanged();
     const bool dead = IsDead(fish);
     fish->Unlink();
     ForgetFish(fish);

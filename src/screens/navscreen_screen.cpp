@@ -269,7 +269,7 @@ void OpenNavMap() {
     gNavMapSmall->SetupControls();
     if (fishing::gBoat != nullptr) gNavScreen.motorKind = fishing::gBoat->GetMotorKind();
 
-    gCareerHooks.SetCurrentScreen(kNavScreenCode);
+    gAppCareerHooks.SetCurrentScreen(kNavScreenCode);
     UpdateMenuForScreen(kNavigationContext);
     EnableCommandItem(CommandId::kFishing, true);
     EnableCommandItem(CommandId::kLakeMap, true);

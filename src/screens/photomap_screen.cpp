@@ -204,7 +204,7 @@ void TopoPhotoInit(ProgInterface*, const char*) {
     EnableCommandItem(CommandId::kLakeMap, false);
     EnableCommandItem(CommandId::kNavScreen, true);
     EnableCommandItem(CommandId::kFishing, true);
-    gCareerHooks.SetCurrentScreen(kTopoScreenCode);
+    gAppCareerHooks.SetCurrentScreen(kTopoScreenCode);
     if (gWaypointDialog.reloadRequest) {
         world::gLakeHooks.LoadWaypoints();
         gWaypointDialog.reloadRequest = false;

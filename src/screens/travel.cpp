@@ -437,7 +437,7 @@ bool CheckFishingArea(f32 x, f32 y, const GenericMessages& boxes) {
 void ResetFishingAreaWarning() { gAreaWarningOff = false; }
 
 void TravelBoatTo(f32 x, f32 y, bool withHeading, f32 heading, f32 seconds) {
-    gCareerHooks.MarkGameChanged();
+    gAppCareerHooks.MarkGameChanged();
     PlaceBoat(x, y, withHeading, heading);
     if (!gSession.network.inProgress && world::gLake) world::gLake->weather.clock.AddHours(seconds / 3600.0f);
 }

@@ -260,7 +260,7 @@ void CheckWaypointsOnPlayerChange(const GenericMessages& messages) {
 void EnsurePlayerNamed(const GenericMessages& messages) {
     const char* name = gSession.player.name;  // as the player information screen leaves it
     if (*name == '\0' && gWaypointDialog.askPlayerName) {
-        gCareerHooks.OpenPlayerInfoScreen(0);
+        gAppCareerHooks.OpenPlayerInfoScreen(0);
         if (*name == '\0') messages.Show(TextId(14, 7), TextId(1, 0), 0, 0, 0);
     }
     gWaypointDialog.askPlayerName = false;

@@ -62,20 +62,20 @@
 namespace wiring {
 
 void WireAppFromCareer() {
-    gCareerHooks.ShowSaveGame = career::ShowSaveGame;
-    gCareerHooks.CareerEventIndex = career::app_career_hooks::CareerEventIndex;
-    gCareerHooks.CloseHallOfFame = career::CloseHallOfFame;
-    gCareerHooks.PlayerGender = career::app_career_hooks::PlayerGender;
-    gCareerHooks.StandingsFinal = career::StandingsShowFinal;
-    gCareerHooks.MarkGameChanged = career::MarkGameChanged;
-    gCareerHooks.SetCurrentScreen = career::SetCurrentScreen;
-    gCareerHooks.ShowOpenGameForMode = career::app_career_hooks::ShowOpenGameForMode;
-    gCareerHooks.ShowHallOfFame = career::ShowHallOfFame;
-    gCareerHooks.SetPlayerSkillLevel = career::app_career_hooks::SetPlayerSkillLevel;
+    gAppCareerHooks.ShowSaveGame = career::ShowSaveGame;
+    gAppCareerHooks.CareerEventIndex = career::app_career_hooks::CareerEventIndex;
+    gAppCareerHooks.CloseHallOfFame = career::CloseHallOfFame;
+    gAppCareerHooks.PlayerGender = career::app_career_hooks::PlayerGender;
+    gAppCareerHooks.StandingsFinal = career::StandingsShowFinal;
+    gAppCareerHooks.MarkGameChanged = career::MarkGameChanged;
+    gAppCareerHooks.SetCurrentScreen = career::SetCurrentScreen;
+    gAppCareerHooks.ShowOpenGameForMode = career::app_career_hooks::ShowOpenGameForMode;
+    gAppCareerHooks.ShowHallOfFame = career::ShowHallOfFame;
+    gAppCareerHooks.SetPlayerSkillLevel = career::app_career_hooks::SetPlayerSkillLevel;
 }
 
 void WireWorldFromCareer() {
-    world::gViewHost.NavigationLoopCurrent = career::view_host_hooks::NavigationLoopCurrent;
+    world::gViewHostHooks.NavigationLoopCurrent = career::view_host_hooks::NavigationLoopCurrent;
     world::gLakeHooks.LoadWaypoints = career::lake_hooks::LoadWaypoints;
 }
 

@@ -26,19 +26,19 @@
 namespace wiring {
 
 void WireAppFromFishing() {
-    gFishingHooks.CasterActionState = fishing::app_fishing_hooks::CasterActionState;
-    gFishingHooks.CastMarkerExists = fishing::app_fishing_hooks::CastMarkerExists;
-    gFishingHooks.PlaceCursorOnMarker = fishing::PlaceCursorOnMarker;
-    gFishingHooks.CasterExists = fishing::app_fishing_hooks::CasterExists;
-    gFishingHooks.CasterGender = fishing::app_fishing_hooks::CasterGender;
-    gFishingHooks.GetCameraView = fishing::GetCameraView;
-    gFishingHooks.CreateCaster = fishing::app_fishing_hooks::CreateCaster;
+    gAppFishingHooks.CasterActionState = fishing::app_fishing_hooks::CasterActionState;
+    gAppFishingHooks.CastMarkerExists = fishing::app_fishing_hooks::CastMarkerExists;
+    gAppFishingHooks.PlaceCursorOnMarker = fishing::PlaceCursorOnMarker;
+    gAppFishingHooks.CasterExists = fishing::app_fishing_hooks::CasterExists;
+    gAppFishingHooks.CasterGender = fishing::app_fishing_hooks::CasterGender;
+    gAppFishingHooks.GetCameraView = fishing::GetCameraView;
+    gAppFishingHooks.CreateCaster = fishing::app_fishing_hooks::CreateCaster;
 }
 
 void WireWorldFromFishing() {
     // Old lake records take their species weights from the species table.
     gLakeSpeciesHooks.LookUp = fishing::LookUpLakeSpecies;
-    world::gViewHost.FishingLoopCurrent = fishing::view_host_hooks::FishingLoopCurrent;
+    world::gViewHostHooks.FishingLoopCurrent = fishing::view_host_hooks::FishingLoopCurrent;
     world::gSceneryHooks.ForgetFishCover = fishing::ForgetFishCover;
     world::gCameraHooks.Angler = fishing::camera_hooks::Angler;
     world::gCameraHooks.Boat = fishing::camera_hooks::Boat;

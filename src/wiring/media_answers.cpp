@@ -15,10 +15,10 @@ namespace wiring {
 
 void WireApplibFromMedia() {
     // The library's sound calls reach the sound manager.
-    gSoundHooks.play = sound_hooks::Play;
-    gSoundHooks.stop = sound_hooks::Stop;
-    gSoundHooks.load = sound_hooks::Load;
-    gSoundHooks.pause = sound_hooks::Pause;
+    gGSSoundHooks.play = sound_hooks::Play;
+    gGSSoundHooks.stop = sound_hooks::Stop;
+    gGSSoundHooks.load = sound_hooks::Load;
+    gGSSoundHooks.pause = sound_hooks::Pause;
     GSMenuGameHooks menu = MenuGameHooks();
     menu.joystickMoveCursor = menu_game_hooks::JoystickMoveCursor;
     SetMenuGameHooks(menu);
@@ -26,7 +26,7 @@ void WireApplibFromMedia() {
 
 void WireAppFromMedia() {
     gJoystickGameHooks.SetCasterAction = fishing::SetCasterAction;
-    gMediaHooks.ReloadLakeSounds = app_media_hooks::ReloadLakeSounds;
+    gAppMediaHooks.ReloadLakeSounds = app_media_hooks::ReloadLakeSounds;
 }
 
 }  // namespace wiring

@@ -72,7 +72,7 @@
 namespace wiring {
 
 void WireAppFromNet() {
-    gCareerHooks.OpenPlayerInfoScreen = net::app_career_hooks::OpenPlayerInfoScreen;
+    gAppCareerHooks.OpenPlayerInfoScreen = net::app_career_hooks::OpenPlayerInfoScreen;
     gAppNetHooks.LeaveNetworkGame = net::app_net_hooks::LeaveNetworkGame;
     gAppNetHooks.PumpNetworkGame = net::app_net_hooks::PumpNetworkGame;
     gAppNetHooks.UpdateMessagesWindow = net::app_net_hooks::UpdateMessagesWindow;

@@ -58,21 +58,21 @@ namespace wiring {
 
 void WireAppFromScreens() {
     gJoystickGameHooks.MarkerPicking = screens::joystick_game_hooks::MarkerPicking;
-    gScreenHooks.SimPanelUpdate = screens::SimPanel::Update;
-    gScreenHooks.ShowGenericMessage = ShowGenericMessage;
-    gScreenHooks.ShowGenericMessageText = app_screen_hooks::ShowGenericMessageText;
-    gScreenHooks.LayoutControlPanel = screens::LayoutSimPanelStrip;
-    gScreenHooks.ControlPanelHeight = screens::SimPanelVisibleHeight;
-    gScreenHooks.ControlPanelLoaded = screens::app_screen_hooks::ControlPanelLoaded;
-    gScreenHooks.ControlPanelInterface = screens::app_screen_hooks::ControlPanelInterface;
-    gScreenHooks.BuildGenericMessageInterface = BuildGenericMessageInterface;
-    gScreenHooks.GenericPalette = GenericPalette;
-    gScreenHooks.ShowHelpTopic = ShowHelpTopic;
-    gScreenHooks.SelectLure = SelectLure;
+    gAppScreenHooks.SimPanelUpdate = screens::SimPanel::Update;
+    gAppScreenHooks.ShowGenericMessage = ShowGenericMessage;
+    gAppScreenHooks.ShowGenericMessageText = app_screen_hooks::ShowGenericMessageText;
+    gAppScreenHooks.LayoutControlPanel = screens::LayoutSimPanelStrip;
+    gAppScreenHooks.ControlPanelHeight = screens::SimPanelVisibleHeight;
+    gAppScreenHooks.ControlPanelLoaded = screens::app_screen_hooks::ControlPanelLoaded;
+    gAppScreenHooks.ControlPanelInterface = screens::app_screen_hooks::ControlPanelInterface;
+    gAppScreenHooks.BuildGenericMessageInterface = BuildGenericMessageInterface;
+    gAppScreenHooks.GenericPalette = GenericPalette;
+    gAppScreenHooks.ShowHelpTopic = ShowHelpTopic;
+    gAppScreenHooks.SelectLure = SelectLure;
 }
 
 void WireWorldFromScreens() {
-    world::gSceneFrame.DrawWakes = screens::DrawWakes;
+    world::gSceneFrameHooks.DrawWakes = screens::DrawWakes;
     world::gSceneryHooks.CreateWeighStation = CreateWeighInAtMarker;
     world::gSceneryHooks.DestroyWeighStation = DestroyWeighIn;
 }

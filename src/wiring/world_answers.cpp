@@ -15,17 +15,17 @@
 namespace wiring {
 
 void WireAppFromWorld() {
-    gWorldHooks.Begin3DFrame = world::app_world_hooks::Begin3DFrame;
-    gWorldHooks.End3DFrame = world::End3DFrame;
-    gWorldHooks.ApplyPaletteToView = world::app_world_hooks::ApplyPaletteToView;
-    gWorldHooks.Setup3DView = world::app_world_hooks::Setup3DView;
-    gWorldHooks.DrawInterfaceOn3DView = world::DrawInterfaceOn3DView;
-    gWorldHooks.SetGameCursor = world::app_world_hooks::SetGameCursor;
-    gWorldHooks.LakeDataIntegrity = app_world_hooks::LakeDataIntegrity;
-    gWorldHooks.ClearLakeData = world::app_world_hooks::ClearLakeData;
-    gWorldHooks.SceneLoopCurrent = world::app_world_hooks::SceneLoopCurrent;
-    gWorldHooks.LakeName = world::LakeName;
-    gWorldHooks.ApplyLakePalette = world::app_world_hooks::ApplyLakePalette;
+    gAppWorldHooks.Begin3DFrame = world::app_world_hooks::Begin3DFrame;
+    gAppWorldHooks.End3DFrame = world::End3DFrame;
+    gAppWorldHooks.ApplyPaletteToView = world::app_world_hooks::ApplyPaletteToView;
+    gAppWorldHooks.Setup3DView = world::app_world_hooks::Setup3DView;
+    gAppWorldHooks.DrawInterfaceOn3DView = world::DrawInterfaceOn3DView;
+    gAppWorldHooks.SetGameCursor = world::app_world_hooks::SetGameCursor;
+    gAppWorldHooks.LakeDataIntegrity = app_world_hooks::LakeDataIntegrity;
+    gAppWorldHooks.ClearLakeData = world::app_world_hooks::ClearLakeData;
+    gAppWorldHooks.SceneLoopCurrent = world::app_world_hooks::SceneLoopCurrent;
+    gAppWorldHooks.LakeName = world::LakeName;
+    gAppWorldHooks.ApplyLakePalette = world::app_world_hooks::ApplyLakePalette;
 }
 
 // The terrain renderer hands the water its edge along the terrain.

@@ -41,7 +41,7 @@ i32 FpsSetting() {
 }
 
 // The fishing or the navigation loop runs: the view shows the scene.
-bool SceneLoop() { return gViewHost.FishingLoopCurrent() || gViewHost.NavigationLoopCurrent(); }
+bool SceneLoop() { return gViewHostHooks.FishingLoopCurrent() || gViewHostHooks.NavigationLoopCurrent(); }
 
 }  // namespace
 

@@ -121,7 +121,7 @@ f32 CameraLake::WaterHeightAt(f32 x, f32 y) const { return Water::GetHeightAt(x,
 void CameraLake::WaterHeightRange(f32* lowest, f32* highest) const { Water::GetHeightRange(lowest, highest); }
 bool CameraLake::WaterTransparent() const { return IsWaterTransparencyOn(); }
 bool CameraLake::ControlPanelHasInterface() const {
-    return gScreenHooks.ControlPanelLoaded() && gScreenHooks.ControlPanelInterface() != nullptr;
+    return gAppScreenHooks.ControlPanelLoaded() && gAppScreenHooks.ControlPanelInterface() != nullptr;
 }
 bool CameraLake::NavigationMapOpen() const { return GameLakeView().NavigationMapUp(); }
 
@@ -163,7 +163,7 @@ bool KovraCamera::FollowView() {
         objectPosition = boatPosition;
         objectRotation = boatRotation;
     }
-    i32 view = gFishingHooks.GetCameraView();
+    i32 view = gAppFishingHooks.GetCameraView();
     if (view < 0 || view > 2) view = 0;
     if (view == 2 && !lake->ControlPanelHasInterface()) view = 3;
     position = objectPosition;

@@ -21,6 +21,6 @@ bool LakeView::SetGridQuerySwitch(bool on) const {
 
 f32 LakeView::TerrainViewTestLimit() const { return 1.0e6f; }
 
-bool LakeView::NavigationMapUp() const { return gViewHost.NavigationLoopCurrent(); }
+bool LakeView::NavigationMapUp() const { return gViewHostHooks.NavigationLoopCurrent(); }
 
 }  // namespace world

@@ -9,8 +9,8 @@
 
 namespace world {
 
-SceneFrameHooks gSceneFrame;
-KV_HOOK_TABLE(SceneFrameHooks, gSceneFrame, DrawWakes);
+SceneFrameHooks gSceneFrameHooks;
+KV_HOOK_TABLE(SceneFrameHooks, gSceneFrameHooks, DrawWakes);
 const ScenePasses& GameScenePasses() {
     static const ScenePasses passes;
     return passes;
@@ -41,7 +41,7 @@ void DrawScene(GS3DBuffer* buffer, const ScenePasses& passes, const LakeView& vi
     DrawObjectList(&DrySceneryList, buffer, view);
     DrawDeferredObjects(buffer, view);
     DrawObjectList(&GameObjectList, buffer, view);
-    gSceneFrame.DrawWakes(buffer);
+    gSceneFrameHooks.DrawWakes(buffer);
     DrawDeferredObjects(buffer, view);
     passes.DrawPrecipitation(buffer);
 }

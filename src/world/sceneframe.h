@@ -17,7 +17,7 @@ namespace world {
 struct SceneFrameHooks {
     void (*DrawWakes)(GS3DBuffer* buffer) = KV_HOOK_REQUIRED(SceneFrameHooks, DrawWakes);
 };
-extern SceneFrameHooks gSceneFrame;
+extern SceneFrameHooks gSceneFrameHooks;
 
 // The lake's own passes of a frame. Each takes the frame's 3D buffer (may be
 // null) and does nothing without its part (lake, terrain, manager). The base

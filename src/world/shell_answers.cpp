@@ -35,7 +35,7 @@ namespace app_world_hooks {
 
 void ClearLakeData() { SetCurrentLakeData(nullptr); }
 
-bool SceneLoopCurrent() { return gViewHost.FishingLoopCurrent() || gViewHost.NavigationLoopCurrent(); }
+bool SceneLoopCurrent() { return gViewHostHooks.FishingLoopCurrent() || gViewHostHooks.NavigationLoopCurrent(); }
 
 }  // namespace app_world_hooks
 

@@ -32,8 +32,8 @@
 
 namespace world {
 
-ViewHostHooks gViewHost;
-KV_HOOK_TABLE(ViewHostHooks, gViewHost, FishingLoopCurrent, NavigationLoopCurrent);
+ViewHostHooks gViewHostHooks;
+KV_HOOK_TABLE(ViewHostHooks, gViewHostHooks, FishingLoopCurrent, NavigationLoopCurrent);
 
 namespace {
 
@@ -57,7 +57,7 @@ struct ViewState {
 };
 ViewState g;
 
-bool FishingLoop() { return gViewHost.FishingLoopCurrent(); }
+bool FishingLoop() { return gViewHostHooks.FishingLoopCurrent(); }
 
 u32 SurfaceKind(GS3DBuffer* buffer) {
     return buffer != nullptr && buffer->Surface() != nullptr ? buffer->Surface()->kind : 0xFFFFFFFFu;
@@ -104,8 +104,8 @@ void DrawBackground(GS3DBuffer* buffer) {
 }
 
 GS3DBuffer* ControlPanelBuffer() {
-    if (!gScreenHooks.ControlPanelLoaded()) return nullptr;
-    GSInterface* panel = gScreenHooks.ControlPanelInterface();
+    if (!gAppScreenHooks.ControlPanelLoaded()) return nullptr;
+    GSInterface* panel = gAppScreenHooks.ControlPanelInterface();
     if (panel == nullptr) return nullptr;
     return dynamic_cast<GS3DBuffer*>(panel->buffer);
 }
@@ -246,7 +246,7 @@ void End3DFrame() {
             m.mainBuffer->Update(&whole);
         } else {
             GSRect area{0, 0, buffer->width, buffer->height};
-            if (ControlPanelBuffer() != nullptr) area.height -= gScreenHooks.ControlPanelHeight();
+            if (ControlPanelBuffer() != nullptr) area.height -= gAppScreenHooks.ControlPanelHeight();
             buffer->Update(&area);
         }
     } else if (SurfaceKind(buffer) == kKindGlide) {

@@ -40,7 +40,7 @@ struct ViewHostHooks {
     bool (*FishingLoopCurrent)() = KV_HOOK_REQUIRED(ViewHostHooks, FishingLoopCurrent);
     bool (*NavigationLoopCurrent)() = KV_HOOK_REQUIRED(ViewHostHooks, NavigationLoopCurrent);
 };
-extern ViewHostHooks gViewHost;
+extern ViewHostHooks gViewHostHooks;
 
 // ---- view camera ------------------------------------------------------------------------
 

@@ -60,7 +60,7 @@ protected:
         };
     }
     void TearDown() override {
-        gMediaHooks = AppMediaHooks{};
+        gAppMediaHooks = AppMediaHooks{};
         RunFreshTestMediaLoop();
         gRun = nullptr;
         DiscTest::TearDown();

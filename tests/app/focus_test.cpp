@@ -70,8 +70,8 @@ protected:
         gAsked.clear();
         for (i32& a : gAnswers) a = 0;
         gCounts = &counts;
-        gScreenHooks.SimPanelUpdate = [] { ++gCounts->panel; };
-        gFishingHooks.PlaceCursorOnMarker = [] { ++gCounts->marker; };
+        gAppScreenHooks.SimPanelUpdate = [] { ++gCounts->panel; };
+        gAppFishingHooks.PlaceCursorOnMarker = [] { ++gCounts->marker; };
         main_ = GSWindow::CreateParent("Main", nullptr, 0, 10, 40, 320, 240);
         ASSERT_NE(main_, nullptr);
         buffer_ = std::make_unique<GSBuffer>(320, 240, 8, true);
@@ -83,8 +83,8 @@ protected:
         buffers_.clear();
         buffer_.reset();
         DialogDepth = 0;
-        gScreenHooks = AppScreenHooks{};
-        gFishingHooks = AppFishingHooks{};
+        gAppScreenHooks = AppScreenHooks{};
+        gAppFishingHooks = AppFishingHooks{};
         gCounts = nullptr;
         ResetInputState();
         win::layer::ResetWindowManager();
@@ -292,8 +292,8 @@ TEST_F(Focus, EscOnTheWaterWithNothingOpenPointsAtCastAndReturnPressesIt) {
     Add(panel, 562, 550, 45, GSHS_FOCUSABLE);
     static GSInterface* shown;
     shown = panel;
-    gScreenHooks.ControlPanelInterface = [] { return shown; };
-    gFishingHooks.CastMarkerExists = [] { return true; };
+    gAppScreenHooks.ControlPanelInterface = [] { return shown; };
+    gAppFishingHooks.CastMarkerExists = [] { return true; };
     auto pointerOnCast = [&] {
         i32 x = 0, y = 0;
         GetMousePosition(cast->buffer, &x, &y);
@@ -373,8 +373,8 @@ TEST_F(Focus, EscMovesToTheNextInterfaceWindowUnlessTheFocusedOneHasItsOwnCancel
             panel = Window(550, 200, true);
             Add(panel, 560, 550, 0, F | E);
         }
-        gScreenHooks.ControlPanelInterface = [] { return panel; };
-        gFishingHooks.CastMarkerExists = [] { return true; };
+        gAppScreenHooks.ControlPanelInterface = [] { return panel; };
+        gAppFishingHooks.CastMarkerExists = [] { return true; };
         counts = Counts{};
         DialogDepth = c.dialogDepth;
         gHotspots.focusId = c.focus;
@@ -388,7 +388,7 @@ TEST_F(Focus, EscMovesToTheNextInterfaceWindowUnlessTheFocusedOneHasItsOwnCancel
         controls_.clear();
         interfaces_.clear();
         buffers_.clear();
-        gScreenHooks.ControlPanelInterface = AppScreenHooks{}.ControlPanelInterface;
+        gAppScreenHooks.ControlPanelInterface = AppScreenHooks{}.ControlPanelInterface;
         DialogDepth = 0;
     }
 }

@@ -66,7 +66,7 @@ protected:
         ResetMainWindowForTesting();
         SetOpenGLOffered(0);
         gAsked = &asked;
-        gScreenHooks.ShowGenericMessage = [](i32 text, i32, i32, i32, i32) {
+        gAppScreenHooks.ShowGenericMessage = [](i32 text, i32, i32, i32, i32) {
             gAsked->texts.push_back(text);
             return gAsked->answer;
         };
@@ -76,8 +76,8 @@ protected:
         gMainWindow.quit = 1;  // the windows go without saving anything more
         gMainWindow.ReleaseDevices();
         ResetMainWindowForTesting();
-        gScreenHooks = AppScreenHooks{};
-        gMediaHooks = AppMediaHooks{};
+        gAppScreenHooks = AppScreenHooks{};
+        gAppMediaHooks = AppMediaHooks{};
         RunFreshTestMediaLoop();
         gAsked = nullptr;
         SetOpenGLOffered(0);
@@ -133,7 +133,7 @@ inline i32 gPanelRows = 0;
 struct PanelView {
     explicit PanelView(i32 panelRows) {
         gPanelRows = panelRows;
-        gScreenHooks.ControlPanelHeight = [] { return gPanelRows; };
+        gAppScreenHooks.ControlPanelHeight = [] { return gPanelRows; };
         surface = new gfxtest::FakeSurface(64, 48, GFXSurface::kKindMemory, 8, &table);  // the view owns it
         view.surface = surface;
         view.context.surface = surface;

@@ -330,8 +330,8 @@ TEST_F(MainWindowTest, ADeviceThatFailsToOpenFallsBackToSoftwareWithHardwareOff)
 TEST_F(MainWindowTest, ASwitchOfTheDeviceDrawsTheMenusOpenListsOnTheViewAgain) {
     StartUp({kSoftware, kD3DFull});
     static std::vector<GSBuffer*> drawn;
-    const AppWorldHooks savedHooks = gWorldHooks;
-    gWorldHooks.DrawInterfaceOn3DView = [](GSBuffer* buffer, i32, i32) { drawn.push_back(buffer); };
+    const AppWorldHooks savedHooks = gAppWorldHooks;
+    gAppWorldHooks.DrawInterfaceOn3DView = [](GSBuffer* buffer, i32, i32) { drawn.push_back(buffer); };
     GSMenu menu;
     GSMenuPopup bar, drop;
     GSBuffer barPicture(64, 20, 8, false), dropPicture(32, 40, 8, false);
@@ -353,7 +353,7 @@ TEST_F(MainWindowTest, ASwitchOfTheDeviceDrawsTheMenusOpenListsOnTheViewAgain) {
     }
     menu.bar = nullptr;
     gProgramMenu = savedMenu;
-    gWorldHooks = savedHooks;
+    gAppWorldHooks = savedHooks;
 }
 
 TEST_F(MainWindowTest, SoftwareFullScreenWithoutA16BitModeEndsTheRunWithAFailureCode) {

@@ -71,14 +71,14 @@ void InstallTracingHooks() {
     };
     world.LakeDataIntegrity = [] { return g_lakeIntegrity; };
     world.ClearLakeData = [] { std::fprintf(stderr, "lake data cleared\n"); };
-    gWorldHooks = world;
-    gMediaHooks = AppMediaHooks{};
+    gAppWorldHooks = world;
+    gAppMediaHooks = AppMediaHooks{};
     TestShellMedia& media = RunFreshTestMediaLoop();
     media.onUpdateMusic = [] { Note("music"); };
     media.onJoystickPoll = [] { Note("joystick"); };
     AppScreenHooks screens;
     screens.SimPanelUpdate = [] { Note("panel"); };
-    gScreenHooks = screens;
+    gAppScreenHooks = screens;
 }
 
 class Loops : public ::testing::Test {
@@ -106,10 +106,10 @@ protected:
         ASSERT_NE(GSWindow::CreateParent("Main", nullptr, 0, 10, 40, 320, 240), nullptr);
     }
     void TearDown() override {
-        gWorldHooks = AppWorldHooks{};
-        gMediaHooks = AppMediaHooks{};
+        gAppWorldHooks = AppWorldHooks{};
+        gAppMediaHooks = AppMediaHooks{};
         RunFreshTestMediaLoop();
-        gScreenHooks = AppScreenHooks{};
+        gAppScreenHooks = AppScreenHooks{};
         gAppNetHooks = AppNetHooks{};
         ResetProgramLoops();
         DialogDepth = 0;
@@ -286,7 +286,7 @@ TEST_F(Loops, FramesBeginAFixedPeriodApartWhileTheCapIsOn) {
             ASSERT_FALSE(FrameRateCapOn()) << c.what;
         }
         // Each frame takes 20 ms of work; the wait makes up the rest.
-        gWorldHooks.Begin3DFrame = [](i32) { win::host::Headless().SetTime(win::timeGetTime() + 20); };
+        gAppWorldHooks.Begin3DFrame = [](i32) { win::host::Headless().SetTime(win::timeGetTime() + 20); };
         gMainProgramLoop.RunFrame(c.rate);
         std::vector<u32> begins;
         for (int i = 0; i < 4; ++i) {

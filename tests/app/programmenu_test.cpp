@@ -95,9 +95,9 @@ protected:
     void SetUp() override {
         MainWindowTest::SetUp();
         gHooked = &hooked;
-        gFishingHooks.CasterExists = [] { return gHooked->casterGender >= 0; };
-        gFishingHooks.CasterGender = [] { return gHooked->casterGender; };
-        gCareerHooks.PlayerGender = [] { return gHooked->playerGender; };
+        gAppFishingHooks.CasterExists = [] { return gHooked->casterGender >= 0; };
+        gAppFishingHooks.CasterGender = [] { return gHooked->casterGender; };
+        gAppCareerHooks.PlayerGender = [] { return gHooked->playerGender; };
         ASSERT_TRUE(RegisterProgramResources());
         menusBefore = win::layer::LiveMenuCount();
     }
@@ -106,8 +106,8 @@ protected:
         gProgramMenu = nullptr;
         EXPECT_EQ(win::layer::LiveMenuCount(), menusBefore) << "every Windows menu made was destroyed";
         CloseVolume(0);
-        gFishingHooks = AppFishingHooks{};
-        gCareerHooks = AppCareerHooks{};
+        gAppFishingHooks = AppFishingHooks{};
+        gAppCareerHooks = AppCareerHooks{};
         gOpenGLFullScreenReady = 0;
         gHooked = nullptr;
         MainWindowTest::TearDown();

@@ -114,12 +114,12 @@ protected:
         StartUp({kSoftware});
         ASSERT_NE(gMainWindow.mainBuffer, nullptr);
         gSeen = &seen;
-        gWorldHooks.SetGameCursor = [](i32 kind, i32 value) {
+        gAppWorldHooks.SetGameCursor = [](i32 kind, i32 value) {
             gSeen->cursors.emplace_back(kind, value);
             return 0;
         };
-        gWorldHooks.DrawInterfaceOn3DView = [](GSBuffer* buffer, i32, i32) { gSeen->drawnOnView.push_back(buffer); };
-        gCareerHooks.CloseHallOfFame = [] { ++gSeen->hallOfFameClosed; };
+        gAppWorldHooks.DrawInterfaceOn3DView = [](GSBuffer* buffer, i32, i32) { gSeen->drawnOnView.push_back(buffer); };
+        gAppCareerHooks.CloseHallOfFame = [] { ++gSeen->hallOfFameClosed; };
         RunTestMediaLoop().onJoystickPoll = [] {  // once at each frame's start
             ++gSeen->frames;
             // A dialog that does not end fails its test instead of hanging it.
@@ -130,8 +130,8 @@ protected:
     void TearDown() override {
         ResetScreensForTesting();
         ResetProgramLoops();
-        gWorldHooks = AppWorldHooks{};
-        gCareerHooks = AppCareerHooks{};
+        gAppWorldHooks = AppWorldHooks{};
+        gAppCareerHooks = AppCareerHooks{};
         gProgramMenu = nullptr;
         gSeen = nullptr;
         MainWindowTest::TearDown();
@@ -470,12 +470,12 @@ TEST_F(Screens, ADialogCentresWithSignedDivisionAndAMissingFileRunsNoFrame) {
 TEST_F(Screens, TheGenericNameRunsTheBuiltMessageBoxWithTheGenericPalette) {
     SetClient(640, 480);
     WriteScreen("box.gsi", {{GSIBTN_PUSH, 40, 0, 0, 200, 80}});
-    gScreenHooks.BuildGenericMessageInterface = []() -> ProgInterface* {
+    gAppScreenHooks.BuildGenericMessageInterface = []() -> ProgInterface* {
         return LoadInterface("box.gsi", kInterfaceAtOrigin, nullptr);
     };
     static GSPalette generic;
     generic.entries[100] = GSPaletteEntry{1, 2, 3, 0};
-    gScreenHooks.GenericPalette = []() -> const GSPalette* { return &generic; };
+    gAppScreenHooks.GenericPalette = []() -> const GSPalette* { return &generic; };
     bool ownBuffer = false;
     u8 green = 0;
     GSRect placed{};
@@ -495,7 +495,7 @@ TEST_F(Screens, TheGenericNameRunsTheBuiltMessageBoxWithTheGenericPalette) {
     EXPECT_EQ(seen.events, (std::vector<std::pair<u32, u32>>{{kInterfaceClosingId, 0}}));
 
     // Nothing built: no dialog.
-    gScreenHooks.BuildGenericMessageInterface = []() -> ProgInterface* { return nullptr; };
+    gAppScreenHooks.BuildGenericMessageInterface = []() -> ProgInterface* { return nullptr; };
     seen = Seen{};
     RunDialogInterface("Generic.", Handler, Init, nullptr);
     EXPECT_EQ(seen.frames, 0);

@@ -106,7 +106,7 @@ void InstallGame(Game* game) {
     gSession.tournament.day = static_cast<u32>(game->day);
     gSession.tournamentSettings.format = game->format;
     gSession.tournamentSettings.days = game->days;
-    gCareerHooks.StandingsFinal = [] { return gGame->final; };
+    gAppCareerHooks.StandingsFinal = [] { return gGame->final; };
 }
 
 struct TextIdCase {
@@ -163,7 +163,7 @@ TEST(ToolTipText, IdFollowsGameModeNetworkRoleAndTournamentDay) {
         InstallGame(&game);
         EXPECT_EQ(ToolTipTextId(c.control), c.expected);
     }
-    gCareerHooks = AppCareerHooks{};
+    gAppCareerHooks = AppCareerHooks{};
     gGame = nullptr;
 }
 
@@ -229,8 +229,8 @@ protected:
         gToolTipsEnabled = false;
         for (auto& h : controls) RemoveHotspots(h->id, 0);
         controls.clear();
-        gScreenHooks = AppScreenHooks{};
-        gCareerHooks = AppCareerHooks{};
+        gAppScreenHooks = AppScreenHooks{};
+        gAppCareerHooks = AppCareerHooks{};
         gAppNetHooks = AppNetHooks{};
         gApp.dialogWindow = nullptr;
         MainWindowTest::TearDown();
@@ -546,7 +546,7 @@ TEST_F(ToolTips, F1OpensTheTopicOfTheFirstPresentControlEvenWithTipsOff) {
     };
     std::vector<i32> topics;
     gTopics = &topics;
-    gScreenHooks.ShowHelpTopic = [](i32 topic) { gTopics->push_back(topic); };
+    gAppScreenHooks.ShowHelpTopic = [](i32 topic) { gTopics->push_back(topic); };
     gToolTipsEnabled = false;
     for (const TopicCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -626,7 +626,7 @@ TEST_F(MainWindowTest, TheTitleBarShowsTheLakeOrTheProgramCentredOnItsBitmapAndI
         const std::string title = name != nullptr ? name : "Kovra 3D";
         SCOPED_TRACE(title);
         lake = name;
-        gWorldHooks.LakeName = [] { return lake; };
+        gAppWorldHooks.LakeName = [] { return lake; };
         PaintMenuBar(nullptr);
 
         const i32 textW = static_cast<i32>(title.size()) * kAdvance - (kAdvance - kGlyphW);
@@ -656,7 +656,7 @@ TEST_F(MainWindowTest, TheTitleBarShowsTheLakeOrTheProgramCentredOnItsBitmapAndI
         EXPECT_EQ(WindowPixel(child, frame - 1, frame + 1), 0u);
         EXPECT_EQ(WindowPixel(child, frame + bandW, frame + 1), 0u);
     }
-    gWorldHooks = AppWorldHooks{};
+    gAppWorldHooks = AppWorldHooks{};
 
     ASSERT_NE(FindResource("MenuBar.gsf"), nullptr);
     ASSERT_NE(FindResource("MenuBar.gsb"), nullptr);

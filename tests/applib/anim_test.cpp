@@ -361,7 +361,7 @@ TEST_F(Anims, BaseOperationsDrawIntoTheCurrentBufferAndPlayThroughTheHooks) {
     EXPECT_EQ(buffer.drawFlags & GSBUF_FILLED, 0u);
 
     // Without the sound library's answers the sounds go nowhere.
-    gSoundHooks = GSSoundHooks{};
+    gGSSoundHooks = GSSoundHooks{};
     sound.log.clear();
     EXPECT_TRUE(anim->DrawFrame(0, 0, 0, 0));
     EXPECT_TRUE(sound.log.empty());

@@ -14,10 +14,10 @@ class ReportLog {
 public:
     ReportLog() {
         Texts().clear();
-        previous_ = gFailureReportHooks.report;
-        gFailureReportHooks.report = &ReportLog::Take;
+        previous_ = gGSFailureReportHooks.report;
+        gGSFailureReportHooks.report = &ReportLog::Take;
     }
-    ~ReportLog() { gFailureReportHooks.report = previous_; }
+    ~ReportLog() { gGSFailureReportHooks.report = previous_; }
     ReportLog(const ReportLog&) = delete;
     ReportLog& operator=(const ReportLog&) = delete;
     static std::vector<std::string>& Texts() {

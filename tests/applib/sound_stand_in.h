@@ -26,16 +26,16 @@ public:
     // with the tables as it found them).
     void Install() {
         Current() = this;
-        gSoundHooks.play = [](i32 id, i32 p1, i32 p2, i32 p3, i32 p4, i32 p5) -> void* {
+        gGSSoundHooks.play = [](i32 id, i32 p1, i32 p2, i32 p3, i32 p4, i32 p5) -> void* {
             return Current() != nullptr ? Current()->Play(id, p1, p2, p3, p4, p5) : nullptr;
         };
-        gSoundHooks.stop = [](i32 id) {
+        gGSSoundHooks.stop = [](i32 id) {
             if (Current() != nullptr) Current()->Stop(id);
         };
-        gSoundHooks.load = [](i32 id) {
+        gGSSoundHooks.load = [](i32 id) {
             if (Current() != nullptr) Current()->Load(id);
         };
-        gSoundHooks.pause = [](i32 id, i32 pause) { return Current() != nullptr ? Current()->Pause(id, pause) : 0; };
+        gGSSoundHooks.pause = [](i32 id, i32 pause) { return Current() != nullptr ? Current()->Pause(id, pause) : 0; };
     }
 
 private:

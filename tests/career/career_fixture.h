@@ -28,13 +28,13 @@ protected:
         win::layer::SetModuleFileName(dir.Host("Game.exe"));
         ResetIniPath();
         // Other layers mark the game changed through the shell.
-        gCareerHooks.MarkGameChanged = [] {};
+        gAppCareerHooks.MarkGameChanged = [] {};
         career::gPlayer = career::Player{};
         SetLake(100);
     }
     void TearDown() override {
         SetCurrentLakeData(nullptr);
-        gCareerHooks = AppCareerHooks{};
+        gAppCareerHooks = AppCareerHooks{};
         career::gPlayer = career::Player{};
         ResetIniPath();
         win::layer::SetModuleFileName("");

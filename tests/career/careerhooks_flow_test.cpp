@@ -111,7 +111,7 @@ protected:
         FreeLakeObjects();
         gLakeScreenHooks = lakeHooks;
         fishing::gFishingLoopHooks = loopHooks;
-        gScreenHooks = AppScreenHooks{};
+        gAppScreenHooks = AppScreenHooks{};
         gCircuit = Circuit{};
         SetFrontEndGameType(0);
         gSession.tournamentSettings = TournamentSettings{};

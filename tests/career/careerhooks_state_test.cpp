@@ -56,7 +56,7 @@ protected:
         ClearGameChanged();
         fishing::gFishingLoopHooks = loopHooks;
         gLakeScreenHooks = lakeHooks;
-        gScreenHooks = AppScreenHooks{};
+        gAppScreenHooks = AppScreenHooks{};
         gTournament = Tournament{};
         gSession.tournamentSettings = TournamentSettings{};
         gSavedDeadline = DayTime{};
@@ -75,7 +75,7 @@ TEST_F(CareerStateHooksTest, EveryChangeASaveKeepsRaisesTheFlagTheSaveQuestionRe
         void (*mark)();
     };
     // The boat under way marks through the shell's hook.
-    for (const Case c : {Case{"the shell's mark (clock, waypoints, fishing, boat)", [] { gCareerHooks.MarkGameChanged(); }},
+    for (const Case c : {Case{"the shell's mark (clock, waypoints, fishing, boat)", [] { gAppCareerHooks.MarkGameChanged(); }},
                          Case{"the live well's release", [] {
                              fishing::Fish fish;  // back into the lake, out of it again when it goes
                              screens::ReleaseFish(&fish);
@@ -92,7 +92,7 @@ TEST_F(CareerStateHooksTest, EveryChangeASaveKeepsRaisesTheFlagTheSaveQuestionRe
     // screen goes on to name the player (cancelled here: no name, and the
     // player information screen is the net layer's).
     EXPECT_EQ(ShowSaveGame(false), 1);
-    gCareerHooks.MarkGameChanged();
+    gAppCareerHooks.MarkGameChanged();
     EXPECT_EQ(ShowSaveGame(false), 2);
 }
 
@@ -110,7 +110,7 @@ TEST_F(CareerStateHooksTest, TheScreenOpenedLastIsWhereASavedGameResumes) {
                           {"the lake map", kMarkLakeMap, kMarkLakeMap, kMarkLakeMap}};
     for (const Step& s : steps) {
         SCOPED_TRACE(s.screen);
-        gCareerHooks.SetCurrentScreen(s.code);
+        gAppCareerHooks.SetCurrentScreen(s.code);
         EXPECT_EQ(gCareerScreens.returnMarker, s.marker);
         EXPECT_EQ(gSavedGame.resumeScreen, s.resume);
     }

@@ -23,7 +23,7 @@ protected:
     void SetUp() override {
         loopHooks = fishing::gFishingLoopHooks;
         lakeHooks = gLakeScreenHooks;
-        shellHooks = gCareerHooks;
+        shellHooks = gAppCareerHooks;
         settings = gSession.tournamentSettings;
         wiring::WireScreensFromCareer();
         wiring::WireFishingFromCareer();
@@ -33,7 +33,7 @@ protected:
     void TearDown() override {
         fishing::gFishingLoopHooks = loopHooks;
         gLakeScreenHooks = lakeHooks;
-        gCareerHooks = shellHooks;
+        gAppCareerHooks = shellHooks;
         gSession.tournamentSettings = settings;
         career::gTournamentSettingsChanged = false;
         career::gTournament = career::Tournament{};

@@ -87,7 +87,7 @@ protected:
         fishing::gFishingLoopHooks = loopHooks;
         gLakeScreenHooks = lakeHooks;
         gCircuit = Circuit{};
-        gScreenHooks = AppScreenHooks{};
+        gAppScreenHooks = AppScreenHooks{};
         TournamentTest::TearDown();
     }
     // The screens' openers of other owners, recorded.

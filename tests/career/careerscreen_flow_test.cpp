@@ -66,8 +66,8 @@ protected:
     }
     void TearDown() override {
         gHallOfFame.Free();
-        gScreenHooks = AppScreenHooks{};
-        gMediaHooks = AppMediaHooks{};
+        gAppScreenHooks = AppScreenHooks{};
+        gAppMediaHooks = AppMediaHooks{};
         RunFreshTestMediaLoop();
         gCircuit = Circuit{};
         TournamentTest::TearDown();
@@ -406,7 +406,7 @@ TEST_F(CareerFlowTest, TheShellAsksTheGamesKindDayAndEventOfTheScreens) {
         gTournament.facts->day = c.day;
         gCircuit.currentEvent = c.event;
         EXPECT_EQ(gSession.tournament.day, static_cast<u32>(c.dayAsked)) << c.day;
-        EXPECT_EQ(gCareerHooks.CareerEventIndex(), c.eventAsked) << c.event;
+        EXPECT_EQ(gAppCareerHooks.CareerEventIndex(), c.eventAsked) << c.event;
     }
 }
 

@@ -55,7 +55,7 @@ protected:
     void TearDown() override {
         gHallOfFame.Free();
         for (u32 id : {kRulesTextFirstId, kStatusTextFirstId, kStandingsTextFirstId}) UnloadText(id);
-        gScreenHooks = AppScreenHooks{};
+        gAppScreenHooks = AppScreenHooks{};
         TournamentTest::TearDown();
     }
     void WriteTable(const std::string& name, const std::vector<std::string>& texts) {

@@ -341,7 +341,7 @@ protected:
         ResetResourceManagerForTesting();
         ResetInputState();
         gSaveScreenHooks = SaveScreenHooks{};
-        gWorldHooks = AppWorldHooks{};
+        gAppWorldHooks = AppWorldHooks{};
         SampleScreen::TearDown();
     }
     const careertest::NoFileParts marlowParts{};

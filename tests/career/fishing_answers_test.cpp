@@ -34,7 +34,7 @@ protected:
     void SetUp() override {
         boat = fishing::gBoatHooks;
         fight = fishing::gFightHooks;
-        career = gCareerHooks;
+        career = gAppCareerHooks;
         fish = fishing::gFishHooks;
         gSeen = Seen{};
         gTournament = Tournament{};
@@ -48,7 +48,7 @@ protected:
         fishing::gActiveFish = nullptr;
         fishing::gBoatHooks = boat;
         fishing::gFightHooks = fight;
-        gCareerHooks = career;
+        gAppCareerHooks = career;
         fishing::gFishHooks = fish;
         gTournament = Tournament{};
         gSession.tournamentSettings = TournamentSettings{};

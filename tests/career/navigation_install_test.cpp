@@ -32,20 +32,20 @@ protected:
     }
     void TearDown() override {
         DestroyWeighIn();
-        gScreenHooks = screens;
+        gAppScreenHooks = screens;
         fishing::gFishingLoopHooks = loop;
         gSounderHooks = sounder;
-        world::gViewHost = viewHost;
+        world::gViewHostHooks = viewHost;
         fishing::gBoatHooks = boat;
         gNavScreenHooks = nav;
         world::gSceneryHooks = scenery;
         gLakeScreenHooks = lakeScreens;
         gTopoHooks = topo;
     }
-    AppScreenHooks screens = gScreenHooks;
+    AppScreenHooks screens = gAppScreenHooks;
     fishing::FishingLoopHooks loop = fishing::gFishingLoopHooks;
     SounderHooks sounder = gSounderHooks;
-    world::ViewHostHooks viewHost = world::gViewHost;
+    world::ViewHostHooks viewHost = world::gViewHostHooks;
     fishing::BoatHooks boat = fishing::gBoatHooks;
     NavScreenHooks nav = gNavScreenHooks;
     world::SceneryHooks scenery = world::gSceneryHooks;

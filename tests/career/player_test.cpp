@@ -548,7 +548,7 @@ TEST_F(CareerTest, SkillLevelResetsExperienceAndPicksTheLureCamera) {
 TEST_F(CareerTest, InstalledHooksAnswerFromThePlayerRecord) {
     wiring::WireAppFromCareer();
     wiring::WireWorldFromCareer();
-    gCareerHooks.SetPlayerSkillLevel(1);
+    gAppCareerHooks.SetPlayerSkillLevel(1);
     EXPECT_EQ(gPlayer.facts->skillLevel, 1u);
     EXPECT_EQ(gSession.player.skillLevel, 1u);  // what the other layers read
     EXPECT_EQ(gPlayer.experience[3], 50);
@@ -557,7 +557,7 @@ TEST_F(CareerTest, InstalledHooksAnswerFromThePlayerRecord) {
     for (const i32 gender : {1, 0}) {
         SCOPED_TRACE(gender);
         career::ChooseGender(gender);
-        EXPECT_EQ(gCareerHooks.PlayerGender(), gender);
+        EXPECT_EQ(gAppCareerHooks.PlayerGender(), gender);
         EXPECT_STREQ(gPlayer.gender, gender == 1 ? "F" : "M");
         EXPECT_EQ(fishing::gCasterPrefs.gender, gender);
         EXPECT_EQ(gShellSettings.gender, gender);

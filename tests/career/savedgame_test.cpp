@@ -172,8 +172,8 @@ protected:
         delete fishing::gLure;
         fishing::gLure = nullptr;
         world::FreeCurrentLake();
-        gScreenHooks = AppScreenHooks{};
-        gFishingHooks = AppFishingHooks{};
+        gAppScreenHooks = AppScreenHooks{};
+        gAppFishingHooks = AppFishingHooks{};
         fishing::gLureHooks = fishing::LureHooks{};
         gSavedGame = career::SavedGameState{};
         career::gCircuit = career::Circuit{};

@@ -225,7 +225,7 @@ protected:
         UnloadText(kNpcNamesFirstId);
         UnloadText(kStandingsTextFirstId);
         UnloadText(kStatusTextFirstId);
-        gCareerHooks = AppCareerHooks{};
+        gAppCareerHooks = AppCareerHooks{};
         gTournament = Tournament{};
         gTournamentHooks = DefaultTournamentHooks();
         gCircuit = Circuit{};

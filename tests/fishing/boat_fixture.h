@@ -91,7 +91,7 @@ inline void InstallFakeBoatHooks() {
     gSeen = Seen{};
     SeenSurroundings::gNavigationMap = false;
     gBoatHooks = fishing::BoatHooks{};
-    gCareerHooks.MarkGameChanged = [] {};
+    gAppCareerHooks.MarkGameChanged = [] {};
     gBoatHooks.TournamentBoundary = [] { return gSeen.boundary; };
     gBoatHooks.CurrentHole = [] { return gSeen.hole; };
     gBoatHooks.PanelStop = [] { ++gSeen.panelStops; };
@@ -101,7 +101,7 @@ inline void InstallFakeBoatHooks() {
 // Puts the shell's hooks the fakes used back as they started.
 inline void RemoveFakeBoatHooks() {
     fishing::gBoatHooks = fishing::BoatHooks{};
-    gCareerHooks.MarkGameChanged = AppCareerHooks{}.MarkGameChanged;
+    gAppCareerHooks.MarkGameChanged = AppCareerHooks{}.MarkGameChanged;
 }
 
 class BoatTest : public scenetest::SceneTest {

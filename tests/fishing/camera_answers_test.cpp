@@ -52,8 +52,8 @@ protected:
         savedBoat = gBoatHooks;
         savedCaster = gCasterHooks;
         savedFight = gFightHooks;
-        savedCareer = gCareerHooks;
-        savedScreen = gScreenHooks;
+        savedCareer = gAppCareerHooks;
+        savedScreen = gAppScreenHooks;
         // The depth sounder's control is up.
         sounderControl_.id = static_cast<u32>(kDepthSounderInterface);
         sounderControl_.width = sounderControl_.height = 10;
@@ -79,8 +79,8 @@ protected:
         gCasterHooks = savedCaster;
         gFightHooks = savedFight;
         sound_.reset();
-        gCareerHooks = savedCareer;
-        gScreenHooks = savedScreen;
+        gAppCareerHooks = savedCareer;
+        gAppScreenHooks = savedScreen;
         GameDirTest::TearDown();
     }
 

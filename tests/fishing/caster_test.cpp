@@ -521,22 +521,22 @@ TEST_F(CasterTest, TheRodShapeFollowsTheAction) {
 TEST_F(CasterTest, TheShellAndCameraReadTheAnglerThroughItsHooks) {
     wiring::WireAppFromFishing();
     wiring::WireWorldFromFishing();
-    EXPECT_FALSE(gFishingHooks.CasterExists());
+    EXPECT_FALSE(gAppFishingHooks.CasterExists());
     Caster* c = MakeCaster(1, 0);
-    EXPECT_TRUE(gFishingHooks.CasterExists());
-    EXPECT_EQ(gFishingHooks.CasterGender(), 1);
+    EXPECT_TRUE(gAppFishingHooks.CasterExists());
+    EXPECT_EQ(gAppFishingHooks.CasterGender(), 1);
     fishing::SetCastType(4);
     EXPECT_EQ(fishing::AnglerCastType(), 4);
     fishing::SetCasterAction(Act::kCast);
-    EXPECT_EQ(gFishingHooks.CasterActionState(), Act::kCast);
+    EXPECT_EQ(gAppFishingHooks.CasterActionState(), Act::kCast);
     c->GoIdle();
-    gFishingHooks.CreateCaster(0, 1);
-    EXPECT_EQ(gFishingHooks.GetCameraView(), 1);
+    gAppFishingHooks.CreateCaster(0, 1);
+    EXPECT_EQ(gAppFishingHooks.GetCameraView(), 1);
     Point3F p{}, r{};
     c->position = Point3F{5, 6, 7};
     EXPECT_TRUE(world::gCameraHooks.Angler(&p, &r));
     EXPECT_EQ(p.y, 6);
-    gFishingHooks = AppFishingHooks{};
+    gAppFishingHooks = AppFishingHooks{};
     world::gCameraHooks = world::CameraHooks{};
 }
 

@@ -77,7 +77,7 @@ protected:
         gPole = nullptr;
         gBoat = nullptr;
         gActiveFish = nullptr;
-        gCareerHooks = careerHooks_;
+        gAppCareerHooks = careerHooks_;
         gFishHooks = FishHooks{};
         gFight = FightValues{};
         world::ResetSceneObjectsForTesting();
@@ -111,7 +111,7 @@ protected:
         return o;
     }
 
-    const AppCareerHooks careerHooks_ = gCareerHooks;
+    const AppCareerHooks careerHooks_ = gAppCareerHooks;
     FreshState<SessionFacts> freshSession_{gSession};
     std::vector<std::unique_ptr<Fish>> fish_;
     std::vector<std::unique_ptr<world::Object>> scenery_;

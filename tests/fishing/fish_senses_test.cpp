@@ -85,7 +85,7 @@ protected:
         gLureState = LureSharedState{};
         world::gLake = nullptr;
         gActiveFish = nullptr;
-        gCareerHooks = careerHooks_;
+        gAppCareerHooks = careerHooks_;
         gFishHooks = FishHooks{};
         gPoleSettings = PoleSettings{};
     }
@@ -110,7 +110,7 @@ protected:
         lure_->trailer = trailer;
     }
 
-    const AppCareerHooks careerHooks_ = gCareerHooks;
+    const AppCareerHooks careerHooks_ = gAppCareerHooks;
     FreshState<SessionFacts> freshSession_{gSession};
     std::unique_ptr<world::Lake> lake_;
     std::unique_ptr<Lure> lure_;

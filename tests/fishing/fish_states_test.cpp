@@ -122,7 +122,7 @@ protected:
         gLureState = LureSharedState{};
         world::gLake = nullptr;
         gActiveFish = nullptr;
-        gCareerHooks = careerHooks_;
+        gAppCareerHooks = careerHooks_;
         gFishHooks = FishHooks{};
         gPoleSettings = PoleSettings{};
         world::ResetSceneObjectsForTesting();
@@ -155,7 +155,7 @@ protected:
         for (auto& f : fish_) f->Update();
     }
 
-    const AppCareerHooks careerHooks_ = gCareerHooks;
+    const AppCareerHooks careerHooks_ = gAppCareerHooks;
     FreshState<SessionFacts> freshSession_{gSession};
     std::unique_ptr<world::Lake> lake_;
     std::unique_ptr<Lure> lure_;

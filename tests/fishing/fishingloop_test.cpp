@@ -97,11 +97,11 @@ protected:
         gFishingLoopHooks.CloseFishingScreens = [](i32 mode) {
             Log("close screens " + std::to_string(mode) + (CurrentLoop == &gFishingLoop ? " over the water" : ""));
         };
-        gScreenHooks = AppScreenHooks{};
-        gScreenHooks.SelectLure = [](u32 command) { Log("lure " + std::to_string(command)); };
-        gCareerHooks = AppCareerHooks{};
-        gCareerHooks.SetCurrentScreen = [](i32 code) { Log("screen " + std::to_string(code)); };
-        gFishingHooks = AppFishingHooks{};
+        gAppScreenHooks = AppScreenHooks{};
+        gAppScreenHooks.SelectLure = [](u32 command) { Log("lure " + std::to_string(command)); };
+        gAppCareerHooks = AppCareerHooks{};
+        gAppCareerHooks.SetCurrentScreen = [](i32 code) { Log("screen " + std::to_string(code)); };
+        gAppFishingHooks = AppFishingHooks{};
         ViewKeyDown = false;
         ReopenDepthSounder = false;
         SkipNextPresent = false;
@@ -114,9 +114,9 @@ protected:
         CurrentLoop = &gMainProgramLoop;
         sound_.reset();
         gFishingLoopHooks = FishingLoopHooks{};
-        gScreenHooks = AppScreenHooks{};
-        gCareerHooks = AppCareerHooks{};
-        gFishingHooks = AppFishingHooks{};
+        gAppScreenHooks = AppScreenHooks{};
+        gAppCareerHooks = AppCareerHooks{};
+        gAppFishingHooks = AppFishingHooks{};
         win::layer::InjectKey('V', false);
         SetViewAngle(0.0f);
         gInput.modifiers = 0;

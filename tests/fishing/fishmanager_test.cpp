@@ -95,7 +95,7 @@ protected:
         gPole = nullptr;
         gBoat = nullptr;
         world::gLake = nullptr;
-        gCareerHooks = careerHooks_;
+        gAppCareerHooks = careerHooks_;
         gFishHooks = FishHooks{};
         gFishPopulation = FishPopulation{};
         GameDirTest::TearDown();
@@ -126,7 +126,7 @@ protected:
         return out;
     }
 
-    const AppCareerHooks careerHooks_ = gCareerHooks;
+    const AppCareerHooks careerHooks_ = gAppCareerHooks;
     FreshState<SessionFacts> freshSession_{gSession};
     std::unique_ptr<world::Lake> lake_;
     FishManager* manager_ = nullptr;

@@ -65,11 +65,11 @@ protected:
         gCamera = camera.get();
         gPanelEvents = gHidden = gShown = 0;
         gReach = 27.432f;
-        gScreenHooks = {};
+        gAppScreenHooks = {};
     }
     void TearDown() override {
         gCamera = nullptr;
-        gScreenHooks = {};
+        gAppScreenHooks = {};
         reeltest::ReelTest::TearDown();
     }
     // The mouse over the view at (x, y) with the button words.
@@ -208,7 +208,7 @@ TEST_F(MarkerTest, RightClickDropsTheMarkerUnlessOnThePanelOrWhileCasting) {
     camera->rotation = {-0.5f, 0, 0};
     fishing::gPole = new fishing::Pole(nullptr, media, lakeView);
     fishing::gPole->position = {0, 0, 1};
-    gScreenHooks.ControlPanelHeight = [] { return 80; };
+    gAppScreenHooks.ControlPanelHeight = [] { return 80; };
     Marker marker(Marker::kShapeName, media, lakeView);
     marker.view = &kView;
     const Point3F start = marker.position;
@@ -306,17 +306,17 @@ TEST_F(MarkerTest, ALeftClickOnTheWaterWithoutAMarkerCasts) {
 
 TEST_F(MarkerTest, CreateMakesOneMarkerAndTheShellSeesIt) {
     wiring::WireAppFromFishing();
-    EXPECT_FALSE(gFishingHooks.CastMarkerExists());
+    EXPECT_FALSE(gAppFishingHooks.CastMarkerExists());
     fishing::CreateMarker();
     Marker* first = fishing::gMarker;
     ASSERT_NE(first, nullptr);
     fishing::CreateMarker();
     EXPECT_EQ(fishing::gMarker, first);
-    EXPECT_TRUE(gFishingHooks.CastMarkerExists());
+    EXPECT_TRUE(gAppFishingHooks.CastMarkerExists());
     fishing::DestroyMarker();
     EXPECT_EQ(fishing::gMarker, nullptr);
-    EXPECT_FALSE(gFishingHooks.CastMarkerExists());
-    gFishingHooks = {};
+    EXPECT_FALSE(gAppFishingHooks.CastMarkerExists());
+    gAppFishingHooks = {};
 }
 
 // The cursor goes onto the marker, or to the view's centre for a coordinate

@@ -42,7 +42,7 @@ protected:
         fishtest::RegisterShape(kRodShape, kRodMin, kRodMax, 1.0f);
         fishtest::RegisterShape(kFlatRodShape, {0, 0, -0.025f}, {0, 2.0f, 0.025f}, 1.0f);
         gPoleSettings = fishing::PoleSettings{};
-        gFishingHooks = AppFishingHooks{};
+        gAppFishingHooks = AppFishingHooks{};
         fishing::gPoleHooks = fishing::PoleHooks{};
         wiring::WireAppFromFishing();
         ResetCommandState();
@@ -53,7 +53,7 @@ protected:
     }
     void TearDown() override {
         fishing::DestroyPole();
-        gFishingHooks = AppFishingHooks{};
+        gAppFishingHooks = AppFishingHooks{};
         fishing::gPoleHooks = fishing::PoleHooks{};
         gPoleSettings = fishing::PoleSettings{};
         ResetCommandState();

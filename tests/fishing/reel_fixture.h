@@ -96,7 +96,7 @@ protected:
             gRecord.textPlaces.insert(gRecord.textPlaces.end(), {x, y, static_cast<i32>(ms)});
         };
         fishing::gRodHooks.GenericText = [](i32 n) -> const char* { return n == 8 ? gRecord.genericText : nullptr; };
-        gCareerHooks = {};
+        gAppCareerHooks = {};
         gInput = InputState{};
         fishing::gPoleSettings = fishing::PoleSettings{};
     }
@@ -111,7 +111,7 @@ protected:
         fishing::gCasterHooks = {};
         fishing::gFight = fishing::FightValues{};
         sound.reset();
-        gCareerHooks = {};
+        gAppCareerHooks = {};
         gInput = InputState{};
         // The tests set the rod's line test, drag and reel speed: a later
         // test starts from the new player's rod.

@@ -59,14 +59,14 @@ inline constexpr u32 kFrameMs = 50;  // 20 frames a second
 // The hook tables the start-up fills, kept as they were and put back.
 struct SavedHooks {
     world::LakeHooks lake = world::gLakeHooks;
-    world::SceneFrameHooks sceneFrame = world::gSceneFrame;
+    world::SceneFrameHooks sceneFrame = world::gSceneFrameHooks;
     world::SceneryHooks scenery = world::gSceneryHooks;
-    world::ViewHostHooks viewHost = world::gViewHost;
+    world::ViewHostHooks viewHost = world::gViewHostHooks;
     world::CameraHooks camera = world::gCameraHooks;
     world::CollisionHooks collision = world::gCollisionHooks;
-    AppWorldHooks appWorld = gWorldHooks;
-    AppFishingHooks appFishing = gFishingHooks;
-    AppScreenHooks appScreens = gScreenHooks;
+    AppWorldHooks appWorld = gAppWorldHooks;
+    AppFishingHooks appFishing = gAppFishingHooks;
+    AppScreenHooks appScreens = gAppScreenHooks;
     fishing::FishHooks fish = fishing::gFishHooks;
     fishing::FishingLoopHooks loop = fishing::gFishingLoopHooks;
     fishing::RodHooks rod = fishing::gRodHooks;
@@ -79,14 +79,14 @@ struct SavedHooks {
 
     void Restore() const {
         world::gLakeHooks = lake;
-        world::gSceneFrame = sceneFrame;
+        world::gSceneFrameHooks = sceneFrame;
         world::gSceneryHooks = scenery;
-        world::gViewHost = viewHost;
+        world::gViewHostHooks = viewHost;
         world::gCameraHooks = camera;
         world::gCollisionHooks = collision;
-        gWorldHooks = appWorld;
-        gFishingHooks = appFishing;
-        gScreenHooks = appScreens;
+        gAppWorldHooks = appWorld;
+        gAppFishingHooks = appFishing;
+        gAppScreenHooks = appScreens;
         fishing::gFishHooks = fish;
         fishing::gFishingLoopHooks = loop;
         fishing::gRodHooks = rod;

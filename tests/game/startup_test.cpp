@@ -118,8 +118,8 @@ public:
 // Hooks that note what the frames ask of the lake world; the end of the N-th
 // 3D frame sets the quit flag.
 void InstallTracingHooks() {
-    gWorldHooks.Begin3DFrame = [](i32) { Note("begin3d"); };
-    gWorldHooks.End3DFrame = [] {
+    gAppWorldHooks.Begin3DFrame = [](i32) { Note("begin3d"); };
+    gAppWorldHooks.End3DFrame = [] {
         Note("end3d");
         if (--g_framesLeft <= 0) gMainWindow.quit = 1;
     };
@@ -152,8 +152,8 @@ protected:
         delete gProgramMenu;
         gProgramMenu = nullptr;
         SetMenuGameHooks(GSMenuGameHooks{});
-        gWorldHooks = AppWorldHooks{};
-        gCareerHooks = AppCareerHooks{};
+        gAppWorldHooks = AppWorldHooks{};
+        gAppCareerHooks = AppCareerHooks{};
         ResetProgramLoops();
         while (win::layer::ComInitCount() > 0) win::CoUninitialize();
         for (const char* name : {"Kovra 3D Wait", "Kovra 3D"}) win::layer::ReleaseInstanceLock(name);
@@ -500,16 +500,16 @@ TEST_F(GameStartUp, RequestQuitAsksAndEndsTheRunWithItsCode) {
             static i32 save, confirm;
             save = c.saveResult;
             confirm = c.confirm;
-            gCareerHooks.ShowSaveGame = [](bool) {
+            gAppCareerHooks.ShowSaveGame = [](bool) {
                 std::fprintf(stderr, "<save>");
                 RequestQuit(9);  // a quit message inside the query is ignored
                 return save;
             };
-            gScreenHooks.ShowGenericMessage = [](i32 text, i32, i32, i32, i32) {
+            gAppScreenHooks.ShowGenericMessage = [](i32 text, i32, i32, i32, i32) {
                 std::fprintf(stderr, "<confirm %d>", text);
                 return confirm;
             };
-            gScreenHooks.ShowGenericMessageText = [](const char* text, const char* button, const char*, const char*) {
+            gAppScreenHooks.ShowGenericMessageText = [](const char* text, const char* button, const char*, const char*) {
                 std::fprintf(stderr, "<corrupted %s %s>", std::strstr(text, "reinstall") ? "reinstall" : "?", button);
                 return 1;
             };
@@ -548,7 +548,7 @@ TEST_F(GameStartUp, ACorruptedRunQuitWithCodeZeroStillFails) {
 TEST_F(GameStartUp, WithoutAMainWindowRequestQuitShutsDownAtOnce) {
     EXPECT_EXIT(
         {
-            gCareerHooks.ShowSaveGame = [](bool) {
+            gAppCareerHooks.ShowSaveGame = [](bool) {
                 std::fprintf(stderr, "asked to save\n");
                 return 0;
             };

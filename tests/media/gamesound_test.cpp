@@ -153,8 +153,8 @@ protected:
         gPlaying.clear();
         gAction = 0;
         gCaster = false;
-        gFishingHooks.CasterExists = [] { return gCaster; };
-        gFishingHooks.CasterActionState = [] { return gAction; };
+        gAppFishingHooks.CasterExists = [] { return gCaster; };
+        gAppFishingHooks.CasterActionState = [] { return gAction; };
         ASSERT_TRUE(RegisterProgramResources());
         gProgramMenu = new GSMenu;
         ASSERT_EQ(gProgramMenu->LoadMenu(kProgramMenuName), 1);
@@ -170,8 +170,8 @@ protected:
         hotspots.clear();
         ResetHotspots();
         CloseVolume(0);
-        gFishingHooks = AppFishingHooks{};
-        gMediaHooks = AppMediaHooks{};
+        gAppFishingHooks = AppFishingHooks{};
+        gAppMediaHooks = AppMediaHooks{};
         RunFreshTestMediaLoop();
         if (gApp.mainWindow != nullptr) win::DestroyWindow(gApp.mainWindow);
         gApp.mainWindow = nullptr;

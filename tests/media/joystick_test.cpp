@@ -66,13 +66,13 @@ protected:
         host::Headless().ResetDisplay();
         layer::PlugFakeJoystick(0, kStick, 1, 2, 4);
         gLog = &log;
-        gFishingHooks.CasterExists = [] { return gLog->casterExists; };
-        gFishingHooks.CasterActionState = [] { return gLog->casterAction; };
-        gFishingHooks.GetCameraView = [] { return gLog->cameraView; };
-        gFishingHooks.CreateCaster = [](i32 gender, i32 view) {
+        gAppFishingHooks.CasterExists = [] { return gLog->casterExists; };
+        gAppFishingHooks.CasterActionState = [] { return gLog->casterAction; };
+        gAppFishingHooks.GetCameraView = [] { return gLog->cameraView; };
+        gAppFishingHooks.CreateCaster = [](i32 gender, i32 view) {
             gLog->calls.push_back("caster " + std::to_string(gender) + "," + std::to_string(view));
         };
-        gScreenHooks.ShowGenericMessage = [](i32 text, i32, i32, i32, i32) {
+        gAppScreenHooks.ShowGenericMessage = [](i32 text, i32, i32, i32, i32) {
             gLog->messages.push_back(text);
             return 1;
         };
@@ -93,9 +93,9 @@ protected:
         gMainWindow.parentWindow = nullptr;
         gProgramMenu = nullptr;
         DialogDepth = 0;
-        gFishingHooks = AppFishingHooks{};
-        gScreenHooks = AppScreenHooks{};
-        gMediaHooks = AppMediaHooks{};
+        gAppFishingHooks = AppFishingHooks{};
+        gAppScreenHooks = AppScreenHooks{};
+        gAppMediaHooks = AppMediaHooks{};
         RunFreshTestMediaLoop();
         gJoystickGameHooks = JoystickGameHooks{};
         gLog = nullptr;
@@ -483,7 +483,7 @@ TEST_F(JoystickTest, ResetTellsThePlayerAndKeepsTheMenuItem) {
         log.messages.clear();
         static i32 later;
         later = c.xLater;
-        gScreenHooks.ShowGenericMessage = [](i32 text, i32 button, i32, i32, i32) {
+        gAppScreenHooks.ShowGenericMessage = [](i32 text, i32 button, i32, i32, i32) {
             gLog->messages.push_back(text);
             EXPECT_EQ(button, 3);
             layer::MoveFakeJoystick(0, Raw(later), Raw(0), 0x7FFF, 0);  // the player acts

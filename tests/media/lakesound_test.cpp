@@ -240,7 +240,7 @@ TEST_F(LakeSoundTest, LoadingAndUnloadingTheLakesSounds) {
 
 TEST_F(LakeSoundTest, SettingUpSoundWithALakeLoadsItsSounds) {
     // The shell's set-up reaches the lake's sounds as the program wires it.
-    const AppMediaHooks savedMedia = gMediaHooks;
+    const AppMediaHooks savedMedia = gAppMediaHooks;
     wiring::WireApplibFromMedia();
     wiring::WireAppFromMedia();
     wiring::WireAppFromFishing();
@@ -249,7 +249,7 @@ TEST_F(LakeSoundTest, SettingUpSoundWithALakeLoadsItsSounds) {
     EXPECT_TRUE(LakeSound().loaded);
     EXPECT_EQ(Count("load", kRainSound), 1);
     EXPECT_EQ(Count("load", 3001), 2) << "the interface sounds as well";
-    gMediaHooks = savedMedia;
+    gAppMediaHooks = savedMedia;
 }
 
 TEST_F(LakeSoundTest, WithoutTheLakesTableNoOptionalGroupIsLoaded) {

@@ -175,7 +175,7 @@ TEST_F(ChatScreenTest, LettersOpenTheChatOnlyDuringANetworkGameAndTheSmallFormCl
 // and does not reach the chat, neither while the box is open nor once it has
 // closed; with no box up the same key starts a chat line.
 TEST_F(ChatScreenTest, ALetterAnswersTheOpenQuestionAndOnlyThenStartsAChatLine) {
-    const AppScreenHooks saved = gScreenHooks;
+    const AppScreenHooks saved = gAppScreenHooks;
     wiring::WireAppFromScreens();
     ArmChatKeyHook();
     struct Case {
@@ -210,7 +210,7 @@ TEST_F(ChatScreenTest, ALetterAnswersTheOpenQuestionAndOnlyThenStartsAChatLine) 
     win::host::Headless().SetInputScript(nullptr);
     EXPECT_TRUE(ChatLargeOpen());
     EXPECT_STREQ(Chat().line, "h");
-    gScreenHooks = saved;
+    gAppScreenHooks = saved;
 }
 
 TEST_F(ChatScreenTest, WhisperAndIgnoreActOnTheSelectedRows) {
@@ -239,7 +239,7 @@ class ReceivedChatTest : public NetScreensTest {
 protected:
     void SetUp() override {
         NetScreensTest::SetUp();
-        savedMedia = gMediaHooks;
+        savedMedia = gAppMediaHooks;
         gNotices = &notices;
         gSounds = &sounds;
         net::test::Game().answers.ShowNotice = [](const char* text, u32 ms) { gNotices->push_back({text, ms}); };
@@ -263,7 +263,7 @@ protected:
         delete session.comm;
         gNotices = nullptr;
         gSounds = nullptr;
-        gMediaHooks = savedMedia;
+        gAppMediaHooks = savedMedia;
         sound.reset();
         NetScreensTest::TearDown();
     }

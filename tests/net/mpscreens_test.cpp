@@ -291,9 +291,9 @@ TEST_F(NetScreensTest, PlayerInfoCancelKeepsTheRecordAndANamelessOpenReadsTheSet
 }
 
 TEST_F(NetScreensTest, TheSaveScreenTakesThePlayerTheSettingsKeepAndAsksOnlyWithoutOne) {
-    const AppCareerHooks shellCareer = ::gCareerHooks;
+    const AppCareerHooks shellCareer = ::gAppCareerHooks;
     const AppNetHooks shellNet = ::gAppNetHooks;
-    const AppScreenHooks shellScreens = ::gScreenHooks;
+    const AppScreenHooks shellScreens = ::gAppScreenHooks;
     const career::SaveScreenHooks saveHooks = career::gSaveScreenHooks;
     wiring::WireCareerFromNet();
     wiring::WireAppFromNet();
@@ -338,9 +338,9 @@ TEST_F(NetScreensTest, TheSaveScreenTakesThePlayerTheSettingsKeepAndAsksOnlyWith
         EXPECT_STREQ(career::gPlayer.facts->name, c.name);
         EXPECT_STREQ(career::gPlayer.city, c.city);
     }
-    ::gCareerHooks = shellCareer;
+    ::gAppCareerHooks = shellCareer;
     ::gAppNetHooks = shellNet;
-    ::gScreenHooks = shellScreens;
+    ::gAppScreenHooks = shellScreens;
     career::gSaveScreenHooks = saveHooks;
 }
 

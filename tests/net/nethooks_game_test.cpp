@@ -39,7 +39,7 @@ struct GameHooks : testing::Test {
     void SetUp() override {
         self = this;
         savedApp_ = ::gAppNetHooks;
-        savedMedia_ = ::gMediaHooks;
+        savedMedia_ = ::gAppMediaHooks;
         savedPlayer_ = career::gPlayer;
         savedSettings_ = gSession.tournamentSettings;
         savedNetworkFlag_ = career::gTournament.networkFlag;
@@ -58,7 +58,7 @@ struct GameHooks : testing::Test {
         test::Renew(session);
         world::gLake = nullptr;
         ::gAppNetHooks = savedApp_;
-        ::gMediaHooks = savedMedia_;
+        ::gAppMediaHooks = savedMedia_;
         sound_.reset();
         career::gPlayer = savedPlayer_;
         gSession.tournamentSettings = savedSettings_;

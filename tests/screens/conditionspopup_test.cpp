@@ -54,9 +54,9 @@ protected:
     void TearDown() override {
         world::gLake = nullptr;
         lake.reset();
-        gCareerHooks = AppCareerHooks{};
+        gAppCareerHooks = AppCareerHooks{};
         gLakeScreenHooks = LakeScreenHooks{};
-        gScreenHooks = AppScreenHooks{};
+        gAppScreenHooks = AppScreenHooks{};
         gNet = nullptr;
     }
     void Click(u32 id, bool right = false) {

@@ -45,7 +45,7 @@ class FishingDialogsClose : public messageboxtest::GenericBox {
 protected:
     void SetUp() override {
         savedLoop = fishing::gFishingLoopHooks;
-        savedMedia = gMediaHooks;
+        savedMedia = gAppMediaHooks;
         GenericBox::SetUp();
         wiring::WireFishingFromScreens();
         testdoubles::CloseWaterScreensOnly();
@@ -56,7 +56,7 @@ protected:
         fishing::gPole = nullptr;
         GenericBox::TearDown();
         fishing::gFishingLoopHooks = savedLoop;
-        gMediaHooks = savedMedia;
+        gAppMediaHooks = savedMedia;
     }
 
 private:

@@ -84,8 +84,8 @@ protected:
         WriteSampleFiles();
         wiring::WireAppFromScreens();
         gFrontEndHooks.ShowCareerOptions = [] { gSeen->calls.push_back("career options"); };
-        gCareerHooks.OpenPlayerInfoScreen = [](i32) { gSeen->calls.push_back("player info"); };
-        gCareerHooks.ShowOpenGameForMode = [](i32 m) { gSeen->calls.push_back("open game " + std::to_string(m)); };
+        gAppCareerHooks.OpenPlayerInfoScreen = [](i32) { gSeen->calls.push_back("player info"); };
+        gAppCareerHooks.ShowOpenGameForMode = [](i32 m) { gSeen->calls.push_back("open game " + std::to_string(m)); };
         // The tour's narrations play on the recorder for narrationMs each.
         sound_.emplace();
         sound_->onPlay = [](const SoundRecorder::Played& p) {
@@ -108,8 +108,8 @@ protected:
         ResetGenericMessageForTesting();
         ResetScreensForTesting();
         ResetProgramLoops();
-        gCareerHooks = AppCareerHooks{};
-        gFishingHooks = AppFishingHooks{};
+        gAppCareerHooks = AppCareerHooks{};
+        gAppFishingHooks = AppFishingHooks{};
         gSeen = nullptr;
         sound_.reset();
         MainWindowTest::TearDown();

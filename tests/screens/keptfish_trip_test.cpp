@@ -90,7 +90,7 @@ protected:
         LiveWellClear();
         gFishCaughtEnv = savedCaught;
         fishing::gFightHooks = savedFight;
-        gCareerHooks = AppCareerHooks{};
+        gAppCareerHooks = AppCareerHooks{};
         ResetScreensForTesting();
         ResetProgramLoops();
         gTrip = nullptr;

@@ -78,7 +78,7 @@ protected:
         ASSERT_NE(gMainWindow.mainBuffer, nullptr);
         ASSERT_TRUE(win::SetCurrentDirectoryA(game->Program("game").c_str()));
         gPath = &seen;
-        gCareerHooks.SetPlayerSkillLevel = [](i32 level) {
+        gAppCareerHooks.SetPlayerSkillLevel = [](i32 level) {
             gPath->skillLevels.push_back(level);
             gPath->skillSteps.push_back("level " + std::to_string(level));
         };
@@ -95,7 +95,7 @@ protected:
         SetCurrentLakeData(nullptr);
         CloseVolume(1);
         ResetResourceManagerForTesting();
-        gCareerHooks = AppCareerHooks{};
+        gAppCareerHooks = AppCareerHooks{};
         gLakeScreenHooks = LakeScreenHooks{};
         gPath = nullptr;
         gProgramMenu = nullptr;

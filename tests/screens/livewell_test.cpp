@@ -73,7 +73,7 @@ protected:
         weather.clock.hour = 10;
         weather.clock.minute = weather.clock.second = 0;
         PlayGameKind(1);  // a tournament
-        gCareerHooks.MarkGameChanged = [] { ++gSeen->marks; };
+        gAppCareerHooks.MarkGameChanged = [] { ++gSeen->marks; };
         fishing::gLure = nullptr;  // no lure unless the case makes one
         for (world::Object* o = world::FishList.next; o != nullptr; o = o->next) inLake.push_back(o);
     }
@@ -81,7 +81,7 @@ protected:
         LiveWellClear();
         for (Fish* f : owned) delete f;  // those back in the lake
         fishing::gLure = lureBefore;  // an earlier case's, freed by its owner
-        gCareerHooks.MarkGameChanged = markChanged;
+        gAppCareerHooks.MarkGameChanged = markChanged;
         gSeen = nullptr;
     }
     void Keep(Fish* fish) { KeepFish(fish, nullptr, parts); }
@@ -109,7 +109,7 @@ protected:
     SeenParts parts{seen};
     Weather weather;  // the lake's: its water temperature and clock
     FreshState<SessionFacts> freshSession{gSession};
-    void (*markChanged)() = gCareerHooks.MarkGameChanged;
+    void (*markChanged)() = gAppCareerHooks.MarkGameChanged;
     fishing::Lure* lureBefore = fishing::gLure;
     std::vector<Fish*> owned;
     std::vector<world::Object*> inLake;

@@ -81,7 +81,7 @@ protected:
         ResetRouteNetwork();
         gNavScreenHooks = nav;
         gTopoHooks = topo;
-        gCareerHooks = career;
+        gAppCareerHooks = career;
         gTopo = TopoState{};
         CurrentLoop = &gMainProgramLoop;
     }
@@ -130,7 +130,7 @@ protected:
     std::string error;
     NavScreenHooks nav = gNavScreenHooks;
     TopoHooks topo = gTopoHooks;
-    AppCareerHooks career = gCareerHooks;
+    AppCareerHooks career = gAppCareerHooks;
     FreshState<SessionFacts> freshSession{gSession};
 };
 

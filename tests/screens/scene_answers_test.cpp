@@ -34,14 +34,14 @@ protected:
         fishing::gBoatHooks = boat;
         fishing::gCasterHooks = caster;
         fishing::gRodHooks = rod;
-        world::gSceneFrame = scene;
+        world::gSceneFrameHooks = scene;
     }
     NavScreenHooks nav = gNavScreenHooks;
     JoystickGameHooks joystickGame = gJoystickGameHooks;
     fishing::BoatHooks boat = fishing::gBoatHooks;
     fishing::CasterHooks caster = fishing::gCasterHooks;
     fishing::RodHooks rod = fishing::gRodHooks;
-    world::SceneFrameHooks scene = world::gSceneFrame;
+    world::SceneFrameHooks scene = world::gSceneFrameHooks;
 };
 
 TEST_F(SceneHooksTest, TheBoatsStopIsThePanelsStopKeyWithBothThrottleKeysFree) {
@@ -166,7 +166,7 @@ TEST_F(WakeFrameTest, TheWakesOfThePlayersAndTheOtherPlayersBoatsAreDrawn) {
     const size_t without = Foam(Frame());
     wiring::WireWorldFromScreens();
     const size_t with = Foam(Frame());
-    world::gSceneFrame.DrawWakes = plain.DrawWakes;
+    world::gSceneFrameHooks.DrawWakes = plain.DrawWakes;
     const size_t again = Foam(Frame());
     EXPECT_GT(with, without + 5000) << "the player's wake shows behind the boat";
     EXPECT_GT(with, again + 5000);

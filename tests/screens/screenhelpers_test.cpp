@@ -46,9 +46,9 @@ protected:
     }
     void TearDown() override {
         ResetHotspots();
-        gMediaHooks = AppMediaHooks{};
+        gAppMediaHooks = AppMediaHooks{};
         RunFreshTestMediaLoop();
-        gFishingHooks = AppFishingHooks{};
+        gAppFishingHooks = AppFishingHooks{};
         gInput = InputState{};
         gDrawn = nullptr;
         gSounds = nullptr;

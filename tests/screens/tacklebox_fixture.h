@@ -60,8 +60,8 @@ protected:
     void TearDown() override {
         ResetHotspots();
         fishing::gLureHooks = fishing::LureHooks{};
-        gFishingHooks = AppFishingHooks{};
-        gMediaHooks = AppMediaHooks{};
+        gAppFishingHooks = AppFishingHooks{};
+        gAppMediaHooks = AppMediaHooks{};
         RunFreshTestMediaLoop();
         delete fishing::gLure;
         fishing::gLure = nullptr;

@@ -80,7 +80,7 @@ protected:
         fishing::gLureHooks = fishing::LureHooks{};
         delete fishing::gLure;
         fishing::gLure = nullptr;
-        gScreenHooks = AppScreenHooks{};
+        gAppScreenHooks = AppScreenHooks{};
         MainWindowTest::TearDown();
     }
     bool Checked() { return (menu.GetMenuState(CommandNumber(CommandId::kTackleBox), 0, 0) & win::MF_CHECKED) != 0; }

@@ -289,7 +289,7 @@ protected:
         ResetRouteNetwork();
         ResetFishingAreaWarning();
         fishing::gBoatHooks = fishing::BoatHooks{};
-        gCareerHooks = AppCareerHooks{};
+        gAppCareerHooks = AppCareerHooks{};
     }
     // The wall of map pixels x = 50 from y = 0 to 100 (the frame's origin
     // cancels the reader's offset of 12).

@@ -81,7 +81,7 @@ protected:
         gWaypointHooks = WaypointHooks{};
         fishing::gFishHooks = savedFish;
         world::gLakeHooks = savedLake;
-        gScreenHooks = AppScreenHooks{};
+        gAppScreenHooks = AppScreenHooks{};
         gAppNetHooks = AppNetHooks{};
         gFake = nullptr;
     }

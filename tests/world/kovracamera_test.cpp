@@ -88,7 +88,7 @@ void InstallFakes() {
         return true;
     };
     h.SetCameraAway = [](bool away) { fake.away = away; };
-    gFishingHooks.GetCameraView = [] { return fake.view; };
+    gAppFishingHooks.GetCameraView = [] { return fake.view; };
     h.LureLanded = [] { return fake.landed; };
     h.LureCastFlag = [] { return fake.castFlag; };
     h.ClearLureCastFlag = [] {
@@ -120,12 +120,12 @@ protected:
         fake = FakeWorld{};
         gShellSettings = ShellSettings{};
         gShellSettings.lureCamOff = false;
-        fishingHooks = gFishingHooks;
+        fishingHooks = gAppFishingHooks;
         InstallFakes();
     }
     void TearDown() override {
         gCameraHooks = world::CameraHooks{};
-        gFishingHooks = fishingHooks;
+        gAppFishingHooks = fishingHooks;
         gShellSettings = ShellSettings{};
     }
     AppFishingHooks fishingHooks;

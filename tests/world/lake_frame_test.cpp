@@ -276,12 +276,12 @@ constexpr FrameBox kOverheadInnerRing{40, 240, 160, 320}, kOverheadOuterRing{420
 // size, the outer ring's waves left the inner ring's cells a square of
 // finer water.
 TEST_F(LakeFrameTest, OverheadWaterKeepsItsWaveSizeAcrossTheRings) {
-    const auto navigationLoop = world::gViewHost.NavigationLoopCurrent;
-    world::gViewHost.NavigationLoopCurrent = [] { return true; };
+    const auto navigationLoop = world::gViewHostHooks.NavigationLoopCurrent;
+    world::gViewHostHooks.NavigationLoopCurrent = [] { return true; };
     world::gOverheadView = true;
     const SoftFrame frame = DrawSoftware({kOverheadView});
     world::gOverheadView = false;
-    world::gViewHost.NavigationLoopCurrent = navigationLoop;
+    world::gViewHostHooks.NavigationLoopCurrent = navigationLoop;
     ASSERT_EQ(frame.pixels.size(), static_cast<size_t>(kWidth * kHeight));
     if (std::getenv("KV_GOLDEN_PRINT") != nullptr) {
         if (FILE* out = std::fopen((gStartDirectory + "/lake_overhead.ppm").c_str(), "wb")) {
@@ -334,12 +334,12 @@ constexpr Lens kNavigationLens{kNavigationNear * 23.011782f * 0.036f, kNavigatio
 // reaches each corner of the frame, with no piece of the water plane (or of
 // the cleared buffer) where the terrain was cut off.
 TEST_F(LakeFrameTest, OverheadLandReachesTheCornersOfTheView) {
-    const auto navigationLoop = world::gViewHost.NavigationLoopCurrent;
-    world::gViewHost.NavigationLoopCurrent = [] { return true; };
+    const auto navigationLoop = world::gViewHostHooks.NavigationLoopCurrent;
+    world::gViewHostHooks.NavigationLoopCurrent = [] { return true; };
     world::gOverheadView = true;
     const std::vector<SoftFrame> frames = DrawSoftwareFrames({kNavigationView}, false, kClear, &kNavigationLens);
     world::gOverheadView = false;
-    world::gViewHost.NavigationLoopCurrent = navigationLoop;
+    world::gViewHostHooks.NavigationLoopCurrent = navigationLoop;
     ASSERT_EQ(frames.size(), 1u);
     const SoftFrame& frame = frames[0];
     ASSERT_EQ(frame.pixels.size(), static_cast<size_t>(kWidth * kHeight));

@@ -176,7 +176,7 @@ TEST_F(LakeTest, EntryAndExitOrderLogs) {
     EXPECT_NE(gWater->belowWaterRipples, 0) << "the under-water ripple overlay is allowed on entry";
     // The rest of the world now asks the lake.
     EXPECT_EQ(GameLakeView().WaterLevel(), gLake->waterLevel);
-    EXPECT_STREQ(gWorldHooks.LakeName(), "Sample");
+    EXPECT_STREQ(gAppWorldHooks.LakeName(), "Sample");
     gLake->waterLevel = 12.5f;
     EXPECT_EQ(CurrentTerrainLake().WaterLevel(), 12.5f);
     EXPECT_EQ(CurrentTerrainLake().CameraHeight(), 100.0f);
@@ -192,7 +192,7 @@ TEST_F(LakeTest, EntryAndExitOrderLogs) {
     EXPECT_EQ(gLog, (std::vector<std::string>{"~terrain", "free scenery", "free walls"}));
     EXPECT_EQ(gLake, nullptr);
     EXPECT_EQ(CurrentLakeData(), nullptr);
-    EXPECT_EQ(gWorldHooks.LakeName(), nullptr);
+    EXPECT_EQ(gAppWorldHooks.LakeName(), nullptr);
     EXPECT_EQ(GameLakeView().WaterLevel(), 0.0f);
     EXPECT_FALSE(FileExists("Sample.LAK", false)) << "the lake's library volume stays open";
 }

@@ -92,7 +92,7 @@ protected:
     void TearDown() override {
         assertLog.flags = savedFlags;
         std::memcpy(assertLog.path, savedPath, sizeof savedPath);
-        gWorldHooks = AppWorldHooks{};
+        gAppWorldHooks = AppWorldHooks{};
         world::gLake = nullptr;
         SetCurrentLakeData(nullptr);
         VolumeTest::TearDown();
@@ -281,16 +281,16 @@ TEST_F(LakeDataTest, CheckWordMismatchMarksTheRecordAndLogsTheFile) {
     EXPECT_EQ(d.holeCount, 2u);
     EXPECT_NE(dir.Read("assert.log").find("Spoilt.LAK"), std::string::npos);
 
-    EXPECT_EQ(gWorldHooks.LakeDataIntegrity(), 0);
+    EXPECT_EQ(gAppWorldHooks.LakeDataIntegrity(), 0);
     wiring::WireAppFromWorld();
-    EXPECT_EQ(gWorldHooks.LakeDataIntegrity(), 0);  // no current record
+    EXPECT_EQ(gAppWorldHooks.LakeDataIntegrity(), 0);  // no current record
     SetCurrentLakeData(&d);
-    EXPECT_EQ(gWorldHooks.LakeDataIntegrity(), i32(kLakeCorruptedId));
+    EXPECT_EQ(gAppWorldHooks.LakeDataIntegrity(), i32(kLakeCorruptedId));
     LakeData good;
     WriteImage("Good.LAK", Build(Layout{}));
     ASSERT_TRUE(good.Read("Good"));
     SetCurrentLakeData(&good);
-    EXPECT_EQ(gWorldHooks.LakeDataIntegrity(), 4242);
+    EXPECT_EQ(gAppWorldHooks.LakeDataIntegrity(), 4242);
 }
 
 TEST_F(LakeDataTest, WriterStoresTheBoundsOfTheTable) {

@@ -37,10 +37,10 @@ protected:
     void SetUp() override {
         SceneTest::SetUp();
         gSteps.clear();
-        gSceneFrame.DrawWakes = [](GS3DBuffer*) { gSteps.push_back("wakes"); };
+        gSceneFrameHooks.DrawWakes = [](GS3DBuffer*) { gSteps.push_back("wakes"); };
     }
     void TearDown() override {
-        gSceneFrame = {};
+        gSceneFrameHooks = {};
         gCameraAboveWater = false;
         UpdatedObjectCount = 0;
         SceneTest::TearDown();

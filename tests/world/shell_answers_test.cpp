@@ -44,17 +44,17 @@ protected:
     void SetUp() override {
         ResetHeadlessHost(100000);
         gFlags = Flags{};
-        savedWorld = gWorldHooks;
-        savedView = gViewHost;
-        gViewHost.FishingLoopCurrent = [] { return gFlags.fishing; };
-        gViewHost.NavigationLoopCurrent = [] { return gFlags.navigation; };
+        savedWorld = gAppWorldHooks;
+        savedView = gViewHostHooks;
+        gViewHostHooks.FishingLoopCurrent = [] { return gFlags.fishing; };
+        gViewHostHooks.NavigationLoopCurrent = [] { return gFlags.navigation; };
         wiring::WireAppFromWorld();
     }
     void TearDown() override {
         gFishingTimer.Reset();
         SetCurrentLakeData(nullptr);
-        gWorldHooks = savedWorld;
-        gViewHost = savedView;
+        gAppWorldHooks = savedWorld;
+        gViewHostHooks = savedView;
     }
 
 private:
@@ -65,7 +65,7 @@ private:
 TEST_F(WorldHooksInstallTest, ClearingTheLakeDataForgetsTheRecord) {
     LakeData record;
     SetCurrentLakeData(&record);
-    gWorldHooks.ClearLakeData();
+    gAppWorldHooks.ClearLakeData();
     EXPECT_EQ(CurrentLakeData(), nullptr);
 }
 
@@ -76,7 +76,7 @@ TEST_F(WorldHooksInstallTest, TheSceneLoopIsTheFishingOrTheNavigationLoop) {
     for (const Case& c : {Case{false, false, false}, Case{true, false, true}, Case{false, true, true}}) {
         gFlags.fishing = c.fishing;
         gFlags.navigation = c.navigation;
-        EXPECT_EQ(gWorldHooks.SceneLoopCurrent(), c.scene) << c.fishing << c.navigation;
+        EXPECT_EQ(gAppWorldHooks.SceneLoopCurrent(), c.scene) << c.fishing << c.navigation;
         // The lake's navigation map is up exactly while the navigation loop runs.
         EXPECT_EQ(GameLakeView().NavigationMapUp(), c.navigation) << c.fishing << c.navigation;
     }

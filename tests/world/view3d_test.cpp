@@ -105,7 +105,7 @@ protected:
         ResetInputState();
         ResetMainWindowForTesting();
         world::ResetView3DForTesting();
-        world::gViewHost = {};
+        world::gViewHostHooks = {};
 
         ResetSoftRasterForTesting();
         UseSoftwareRasterTable();
@@ -126,7 +126,7 @@ protected:
     }
     void TearDown() override {
         world::ResetView3DForTesting();
-        world::gViewHost = {};
+        world::gViewHostHooks = {};
         ResetMainWindowForTesting();
         viewOwner.reset();
         device.reset();
@@ -492,7 +492,7 @@ TEST_F(ViewHostTest, OutsideTheFishingLoopTheFrameStartsOnTheBackgroundFace) {
     };
     for (const Case& c : {Case{false, 1, false}, Case{true, 0, true}}) {
         SCOPED_TRACE(c.fishing);
-        world::gViewHost.FishingLoopCurrent = c.fishing ? +[] { return true; } : +[] { return false; };
+        world::gViewHostHooks.FishingLoopCurrent = c.fishing ? +[] { return true; } : +[] { return false; };
         // The opposite of what the frame is to leave.
         if (c.flatShade)
             view.renderFlags &= ~RenderFlag::kShadeFlat;
@@ -609,7 +609,7 @@ TEST_F(ViewHostTest, EveryBegunFrameStartsOnAClearedDepthBuffer) {
             m.deviceBuffer = device.get();
             m.mainBuffer = &view;
         }
-        world::gViewHost.FishingLoopCurrent = c.fishing ? +[] { return true; } : +[] { return false; };
+        world::gViewHostHooks.FishingLoopCurrent = c.fishing ? +[] { return true; } : +[] { return false; };
         ASSERT_EQ(world::Main3DBuffer(), &view);
         for (i32 frame = 0; frame < 2; ++frame) {
             seen.depthClears = 0;
