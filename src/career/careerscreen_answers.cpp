@@ -20,7 +20,11 @@ i32 CareerEventIndex() { return std::max(gCircuit.currentEvent, 0); }
 
 void ShowOpenGameForMode(i32 mode) { ::career::ShowOpenGameForMode(mode); }
 
-TournamentDefaults TournamentSettings() {
+}  // namespace app_career_hooks
+
+// The program-wide tournament settings live with the tournament; the
+// hide-rules flag with the rules screen.
+TournamentDefaults CurrentTournamentDefaults() {
     TournamentDefaults d;
     d.format = gSession.tournamentSettings.format;
     d.numberOfDays = gSession.tournamentSettings.days;
@@ -30,10 +34,6 @@ TournamentDefaults TournamentSettings() {
     return d;
 }
 
-}  // namespace app_career_hooks
-
-// The program-wide tournament settings live with the tournament; the
-// hide-rules flag with the rules screen.
 void StoreTournamentDefaults(const TournamentDefaults& d) {
     gSession.tournamentSettings.format = d.format;
     gSession.tournamentSettings.days = d.numberOfDays;

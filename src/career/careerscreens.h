@@ -134,17 +134,15 @@ u32 TextAreaEvent(GSHotspot* control, u32 flags);
 // Gives the control the text areas' event callback.
 void GiveTextAreaEvents(u32 id);
 
-// The tournament settings the start-up read and each option chosen.
+// The tournament settings the start-up read and each option chosen, and
+// those in force with the rules screen's hide-rules flag.
 void StoreTournamentDefaults(const TournamentDefaults& d);
+TournamentDefaults CurrentTournamentDefaults();
 
 // The screens' answers to the shell's career hooks.
 
 namespace app_career_hooks {
 void ShowOpenGameForMode(i32 mode);
-TournamentDefaults TournamentSettings();
-}  // namespace app_career_hooks
-
-namespace app_career_hooks {
 i32 CareerEventIndex();
 }  // namespace app_career_hooks
 

@@ -241,7 +241,7 @@ void InitTournamentOptions(ProgInterface* iface, const char*) {
 // Each choice goes back to the tournament's settings and into [TournamentInfo].
 void ChooseTournamentOption(CommandId id) {
     using enum CommandId;
-    TournamentDefaults t = app_career_hooks::TournamentSettings();
+    TournamentDefaults t = CurrentTournamentDefaults();
     const auto store = [&t](const char* key, i32 value) {
         StoreTournamentDefaults(t);
         PutIniInt(kTournamentSection, key, value, nullptr);

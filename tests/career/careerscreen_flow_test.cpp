@@ -278,7 +278,7 @@ TEST_F(CareerFlowTest, TheShellsTournamentSettingsReachTheScreens) {
     EXPECT_EQ(gSession.tournamentSettings.species, 2);
     EXPECT_EQ(gSession.tournamentSettings.dayLength, 40);
     EXPECT_TRUE(gCareerScreens.hideRules);
-    const TournamentDefaults back = career::app_career_hooks::TournamentSettings();
+    const TournamentDefaults back = career::CurrentTournamentDefaults();
     EXPECT_EQ(back.numberOfDays, 3);
     EXPECT_TRUE(back.hideRules);
     EXPECT_EQ(TimeLimitIndex(back.dayLength), 1);
