@@ -261,7 +261,6 @@ void SetMultiplayerGameType(i32 type) {
 }
 i32 TransportChoice() { return gShellSettings.networkProtocol == 1 ? 1 : 0; }
 const std::vector<std::string>& MpListRows() { return m.rows; }
-bool NetworkScreenHosting() { return m.hosting; }
 PlayerInfoCopies& PlayerInfoEdits() { return m.edits; }
 
 // ---- toggles ---------------------------------------------------------------------------------

@@ -121,7 +121,6 @@ void NetworkScreenApplyChoice();
 // The rows of the network screen's game list and the modem screen's number
 // list (empty when the table is freed).
 const std::vector<std::string>& MpListRows();
-bool NetworkScreenHosting();
 
 void OpenModemScreen();
 void InitModemScreen(ProgInterface* iface, const char* name);
