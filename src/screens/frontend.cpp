@@ -553,5 +553,4 @@ void SetWorldClockRunning(bool running) {
 void ResetFrontEndForTesting() {
     fe = FrontEnd{};
     gSession.chosenMode = 0;
-    gFrontEndHooks = MakeFrontEndHooks();
 }

@@ -117,5 +117,6 @@ void SetFrontEndGameType(i32 type);
 void ReloadTackle();
 // Stops (false) or restarts (true) the current lake's world clock.
 void SetWorldClockRunning(bool running);
-// Back to the state at program start (tests).
+// The front end's state and the kind of game chosen back to those at program
+// start (tests; its hook table is left to the test that changed it).
 void ResetFrontEndForTesting();

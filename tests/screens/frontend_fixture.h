@@ -83,6 +83,7 @@ protected:
         gSeen = &seen;
         WriteSampleFiles();
         wiring::WireAppFromScreens();
+        showCareerOptions_ = gFrontEndHooks.ShowCareerOptions;
         gFrontEndHooks.ShowCareerOptions = [] { gSeen->calls.push_back("career options"); };
         gAppCareerHooks.OpenPlayerInfoScreen = [](i32) { gSeen->calls.push_back("player info"); };
         gAppCareerHooks.ShowOpenGameForMode = [](i32 m) { gSeen->calls.push_back("open game " + std::to_string(m)); };
@@ -105,6 +106,7 @@ protected:
         ShowInterface(nullptr, nullptr, nullptr, nullptr);
         ResetPreviewForTesting();
         ResetFrontEndForTesting();
+        gFrontEndHooks.ShowCareerOptions = showCareerOptions_;
         ResetGenericMessageForTesting();
         ResetScreensForTesting();
         ResetProgramLoops();
@@ -182,6 +184,7 @@ protected:
 
     Seen seen;
     std::optional<SoundRecorder> sound_;
+    void (*showCareerOptions_)() = nullptr;  // the table's entry as the test found it
 };
 
 }  // namespace frontendtest

@@ -591,18 +591,6 @@ TEST(EntryWriteScan, FindsEveryFormOfWrite) {
     }
 }
 
-// Whole-table writes outside src/wiring on their way out, each with the
-// reason it is still there: (file, the line, the reason).
-struct PendingWrite {
-    const char* file;
-    const char* code;
-    const char* reason;
-};
-const PendingWrite kWholeWritesPending[] = {
-    {"screens/frontend.cpp", "gFrontEndHooks = MakeFrontEndHooks();",
-     "ResetFrontEndForTesting puts the front end's table back to its start values for the screens' tests"},
-};
-
 // The source shows who answers what: every entry the wiring installs is
 // written by exactly one line, in src/wiring, and by no line anywhere else
 // under src/ (through a pointer, or with its whole table, as well); an entry
@@ -610,29 +598,16 @@ const PendingWrite kWholeWritesPending[] = {
 // line that fills it.
 TEST_F(WireGameTest, EachInstalledEntryIsFilledByOneLineOfTheWiring) {
     std::map<std::string, std::vector<std::string>> inWiring;
-    std::set<std::string> pendingSeen;
     std::size_t outside = 0;
     for (const EntryWrite& w : EntryWritesUnderSrc()) {
         if (w.place.rfind("wiring/", 0) == 0) {
             inWiring[w.entry].push_back(w.place);
             continue;
         }
-        const auto pending = std::find_if(std::begin(kWholeWritesPending), std::end(kWholeWritesPending),
-                                          [&w](const PendingWrite& p) {
-                                              return w.form == "whole table" && w.code == p.code &&
-                                                     w.place.rfind(std::string(p.file) + ":", 0) == 0;
-                                          });
-        if (pending != std::end(kWholeWritesPending)) {
-            pendingSeen.insert(pending->code);
-            continue;
-        }
         ++outside;
         ADD_FAILURE() << w.entry << " is written at " << w.place << " (" << w.form << ": " << w.code
                       << "): only src/wiring fills hook tables";
     }
-    for (const PendingWrite& p : kWholeWritesPending)
-        EXPECT_TRUE(pendingSeen.count(p.code)) << p.file << ": " << p.code << " is gone: take it off the list ("
-                                               << p.reason << ")";
     std::size_t listed = 0;
     for (const hooktable::Table& table : hooktable::Tables()) {
         for (const hooktable::Entry& entry : table.entries) {
