@@ -6,8 +6,8 @@
 
 #include "engine3d/camera.h"
 #include "engine3d/celanimmesh.h"
-#include "engine3d/enginehooks.h"
 #include "engine3d/light.h"
+#include "engine3d/render_answers.h"
 #include "engine3d/vertexbatch.h"
 #include "fuzz_util.h"
 #include "gfx/rendercontext.h"

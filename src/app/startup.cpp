@@ -8,10 +8,8 @@
 
 #include "app/autorun.h"
 #include "app/datadisc.h"
-#include "app/dialogstate.h"
 #include "app/gamehooks.h"
 #include "app/mainwindow.h"
-#include "app/menu_answers.h"
 #include "app/programloop.h"
 #include "app/programmenu.h"
 #include "app/shellmedia.h"
@@ -46,17 +44,6 @@ constexpr char kFatalText[] = "A fatal internal error has occurred.  The program
 bool g_quitRequested = false;  // a RequestQuit is running (its dialogs pump messages)
 
 }  // namespace
-
-namespace menu_game_hooks {
-
-i32 ModalDialogDepth() { return DialogDepth; }
-i32 CasterAction() { return gAppFishingHooks.CasterActionState(); }
-void PlaySound(i32 id) { PlaySoundEffect(id); }
-bool IsHardwareFullScreen() { return gMainWindow.IsHardwareFullScreen(); }
-void DrawInterfaceOn3DView(GSBuffer* buffer, i32 x, i32 y) { gAppWorldHooks.DrawInterfaceOn3DView(buffer, x, y); }
-GSBuffer* CreateMenuBuffer(win::HWND window) { return new GS3DBuffer(window, 8, true); }
-
-}  // namespace menu_game_hooks
 
 // ---- settings ------------------------------------------------------------------------------
 

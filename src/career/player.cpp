@@ -389,18 +389,4 @@ void ChooseGender(i32 gender) {
     for (i32 kind = 0; kind < 3; ++kind) ::PickAmbientSound(kind);
 }
 
-namespace app_career_hooks {
-
-void SetPlayerSkillLevel(i32 level) { gPlayer.SetSkillLevel(level, true); }
-
-i32 PlayerGender() { return gPlayer.IsFemale() ? 1 : 0; }
-
-}  // namespace app_career_hooks
-
-namespace lake_hooks {
-
-void LoadWaypoints() { gPlayer.LoadWaypoints(); }
-
-}  // namespace lake_hooks
-
 }  // namespace career

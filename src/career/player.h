@@ -156,15 +156,4 @@ extern Player gPlayer;
 // lake's ambient sounds picked afresh for the new angler.
 void ChooseGender(i32 gender);
 
-// The player's parts of the shell's and the lake's hooks: skill level and
-// gender for the commands, the waypoints loaded on entering a lake.
-
-namespace app_career_hooks {
-void SetPlayerSkillLevel(i32 level);
-i32 PlayerGender();
-}  // namespace app_career_hooks
-namespace lake_hooks {
-void LoadWaypoints();
-}  // namespace lake_hooks
-
 }  // namespace career

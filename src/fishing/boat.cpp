@@ -645,21 +645,4 @@ void DestroyBoatForTesting() {
     gBoat = nullptr;
 }
 
-namespace collision_hooks {
-
-world::Object* PlayerBoat() { return gBoat; }
-
-}  // namespace collision_hooks
-
-namespace camera_hooks {
-
-bool Boat(Point3F* position, Point3F* rotation) {
-    if (gBoat == nullptr) return false;
-    if (position != nullptr) *position = gBoat->position;
-    if (rotation != nullptr) *rotation = gBoat->rotation;
-    return true;
-}
-
-}  // namespace camera_hooks
-
 }  // namespace fishing

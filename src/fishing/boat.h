@@ -246,13 +246,4 @@ struct BoatModuleState {
 };
 BoatModuleState& BoatState();
 
-// The boat's answers to the camera's and the collision's hooks.
-
-namespace collision_hooks {
-world::Object* PlayerBoat();
-}  // namespace collision_hooks
-namespace camera_hooks {
-bool Boat(Point3F* position, Point3F* rotation);
-}  // namespace camera_hooks
-
 }  // namespace fishing

@@ -412,29 +412,4 @@ void FollowReelPose(i32 height, i32 sweep) {
     c->currentFrame = c->firstFrame + std::clamp(into, 0, std::max(c->frameCount - 1, 0));
 }
 
-namespace app_fishing_hooks {
-
-i32 CasterActionState() { return gCaster != nullptr ? gCaster->action : 0; }
-
-bool CasterExists() { return gCaster != nullptr; }
-
-i32 CasterGender() { return gCaster != nullptr ? gCaster->gender : 0; }
-
-void CreateCaster(i32 gender, i32 view) { ::fishing::CreateCaster(gender, view); }
-
-}  // namespace app_fishing_hooks
-
-namespace camera_hooks {
-
-bool Angler(Point3F* position, Point3F* rotation) {
-    if (gCaster == nullptr) return false;
-    if (position != nullptr) *position = gCaster->position;
-    if (rotation != nullptr) *rotation = gCaster->rotation;
-    return true;
-}
-
-void SetCameraAway(bool away) { gCasterPrefs.cameraAway = away; }
-
-}  // namespace camera_hooks
-
 }  // namespace fishing

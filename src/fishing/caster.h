@@ -229,20 +229,6 @@ i32 ChooseCastSide(f32 heading, const Point3F& from, const Point3F& marker);
 void HideChildWindows();
 void ShowChildWindows();
 
-// The angler's answers to the shell's fishing hooks and the camera's angler
-// queries.
-
-namespace app_fishing_hooks {
-i32 CasterActionState();
-bool CasterExists();
-i32 CasterGender();
-void CreateCaster(i32 gender, i32 view);
-}  // namespace app_fishing_hooks
-namespace camera_hooks {
-bool Angler(Point3F* position, Point3F* rotation);
-void SetCameraAway(bool away);
-}  // namespace camera_hooks
-
 // The motion volumes counted as not mounted (they are mounted once for the
 // process, into a resource manager a test may replace) and the angler's
 // animation state forgotten. For tests.

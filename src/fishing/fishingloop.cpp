@@ -396,10 +396,4 @@ void FishingLoop::Present() {
     world::End3DFrame();
 }
 
-namespace view_host_hooks {
-
-bool FishingLoopCurrent() { return CurrentLoop == &gFishingLoop; }
-
-}  // namespace view_host_hooks
-
 }  // namespace fishing

@@ -185,10 +185,4 @@ bool LakeClockPastDayEnd();
 // divisor at or below 0, which no day can reach.
 i32 HolesPerDay(i32 divisor);
 
-// The loop's answer to the view host.
-
-namespace view_host_hooks {
-bool FishingLoopCurrent();
-}  // namespace view_host_hooks
-
 }  // namespace fishing

@@ -159,18 +159,4 @@ struct LureSharedState {
 };
 inline LureSharedState gLureState;
 
-// The lure's answers to the collision and camera hooks.
-
-namespace collision_hooks {
-void SetLureTouchedSolid(world::Object* object, i32 value);
-}  // namespace collision_hooks
-namespace camera_hooks {
-bool LureLanded();
-bool LureCastFlag();
-void ClearLureCastFlag();
-u32 LureEventBits();
-bool LureTouchedSolid();
-bool LurePosition(Point3F* out);
-}  // namespace camera_hooks
-
 }  // namespace fishing

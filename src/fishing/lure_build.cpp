@@ -339,34 +339,4 @@ f32 Lure::GetLeaderLength() {
 
 Lure* NewLure() { return new (std::nothrow) Lure(); }
 
-namespace collision_hooks {
-
-void SetLureTouchedSolid(world::Object* object, i32 value) {
-    if (object != nullptr && object == gLure) gLure->touchedSolid = value;
-}
-
-}  // namespace collision_hooks
-
-namespace camera_hooks {
-
-bool LureLanded() { return gLure != nullptr && gLure->state == kLureResting && gLure->list != nullptr; }
-
-bool LureCastFlag() { return gLure != nullptr && gLure->launched != 0; }
-
-void ClearLureCastFlag() {
-    if (gLure != nullptr) gLure->launched = 0;
-}
-
-u32 LureEventBits() { return gLure != nullptr ? gLure->eventBits : 0u; }
-
-bool LureTouchedSolid() { return gLure != nullptr && gLure->touchedSolid != 0; }
-
-bool LurePosition(Point3F* out) {
-    if (gLure == nullptr) return false;
-    *out = gLure->position;
-    return true;
-}
-
-}  // namespace camera_hooks
-
 }  // namespace fishing

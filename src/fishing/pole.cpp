@@ -105,12 +105,6 @@ void SelectRod(i32 rodId) {
     gPoleHooks.TackleBoxSelectRod(rodId);
 }
 
-namespace app_fishing_hooks {
-
-bool CastMarkerExists() { return gMarker != nullptr; }
-
-}  // namespace app_fishing_hooks
-
 // ---- the rod ------------------------------------------------------------------------------
 
 Pole::Pole(const char* shapeName, const FishingMedia& media, const world::LakeView& lakeView)

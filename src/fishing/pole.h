@@ -89,12 +89,6 @@ struct PoleHooks {
 };
 inline PoleHooks gPoleHooks;
 
-// The rod's answer to the shell's fishing hooks (the cast marker).
-
-namespace app_fishing_hooks {
-bool CastMarkerExists();
-}  // namespace app_fishing_hooks
-
 // What the rod's frame asks of the panels; reporting defaults until those
 // are installed (tests install fakes). Its timed text lines and the panel's
 // controls are the angler's (gCasterHooks).

@@ -453,14 +453,6 @@ ProgInterface* BuildGenericMessageInterface() {
     return iface;
 }
 
-namespace app_screen_hooks {
-
-i32 ShowGenericMessageText(const char* message, const char* b1, const char* b2, const char* b3) {
-    return ::ShowGenericMessageText(message, b1, b2, b3, nullptr);
-}
-
-}  // namespace app_screen_hooks
-
 void ResetGenericMessageForTesting() {
     if (r.bitmaps != nullptr) {
         r.bitmaps->Remove();  // the lock keeps it until it goes too

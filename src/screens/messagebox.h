@@ -99,10 +99,5 @@ GenericLayout LayOutGenericBox(const GenericMeasures& m);
 // width W and line height H.
 i32 GenericWrapWidth(i32 lineWidth, i32 lineHeight);
 
-// The box's answers to the shell's screen hooks.
-
-namespace app_screen_hooks {
-i32 ShowGenericMessageText(const char* message, const char* b1, const char* b2, const char* b3);
-}  // namespace app_screen_hooks
 // Back to the state at program start (tests): the resources dropped, no box open.
 void ResetGenericMessageForTesting();

@@ -3,8 +3,8 @@
 // in the engine's normal table.
 #include "wiring/answers.h"
 
-#include "engine3d/enginehooks.h"
 #include "engine3d/normaltable.h"
+#include "engine3d/render_answers.h"
 #include "gfx/matfill.h"
 #include "gfx/rendercontext.h"
 

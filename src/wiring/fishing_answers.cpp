@@ -9,19 +9,20 @@
 #include "fishing/fishingloop.h"
 #include "fishing/fishmanager.h"
 #include "fishing/lakesound.h"
-#include "fishing/camera_answers.h"
 #include "fishing/lure.h"
 #include "fishing/marker.h"
 #include "fishing/pole.h"
+#include "fishing/shell_answers.h"
 #include "fishing/species.h"
+#include "fishing/world_answers.h"
 #include "world/collision.h"
 #include "world/kovracamera.h"
 #include "world/lake.h"
 #include "world/lakedata.h"
 #include "world/sceneframe.h"
 #include "world/scenery.h"
-#include "world/view3d.h"
 #include "world/shell_answers.h"
+#include "world/view3d.h"
 
 namespace wiring {
 

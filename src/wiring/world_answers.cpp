@@ -7,10 +7,11 @@
 #include "world/kovracamera.h"
 #include "world/lake.h"
 #include "world/lakedata.h"
+#include "world/shell_answers.h"
+#include "world/terrain_answers.h"
 #include "world/view3d.h"
 #include "world/viewwindows.h"
 #include "world/waveywater.h"
-#include "world/shell_answers.h"
 
 namespace wiring {
 
@@ -21,7 +22,7 @@ void WireAppFromWorld() {
     gAppWorldHooks.Setup3DView = world::app_world_hooks::Setup3DView;
     gAppWorldHooks.DrawInterfaceOn3DView = world::DrawInterfaceOn3DView;
     gAppWorldHooks.SetGameCursor = world::app_world_hooks::SetGameCursor;
-    gAppWorldHooks.LakeDataIntegrity = app_world_hooks::LakeDataIntegrity;
+    gAppWorldHooks.LakeDataIntegrity = world::app_world_hooks::LakeDataIntegrity;
     gAppWorldHooks.ClearLakeData = world::app_world_hooks::ClearLakeData;
     gAppWorldHooks.SceneLoopCurrent = world::app_world_hooks::SceneLoopCurrent;
     gAppWorldHooks.LakeName = world::LakeName;

@@ -364,12 +364,4 @@ void ScenePasses::RenderTerrain(GS3DBuffer* buffer) const {
 
 const char* LakeName() { return gLake ? gLake->name.c_str() : nullptr; }
 
-namespace app_world_hooks {
-
-void ApplyLakePalette() {
-    if (gLake) ::world::ApplyLakePalette();
-}
-
-}  // namespace app_world_hooks
-
 }  // namespace world

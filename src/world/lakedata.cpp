@@ -310,11 +310,6 @@ void ResetGeneratedLakeIds() { g_nextGeneratedId = 0; }
 
 void SetCurrentLakeData(LakeData* record) { g_currentRecord = record; }
 LakeData* CurrentLakeData() { return g_currentRecord; }
-namespace app_world_hooks {
-
-i32 LakeDataIntegrity() { return g_currentRecord ? static_cast<i32>(g_currentRecord->lakeId) : 0; }
-
-}  // namespace app_world_hooks
 
 bool LakeData::Read(const char* name) {
     if (!name) name = world::LakeName();

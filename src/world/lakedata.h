@@ -122,13 +122,9 @@ extern LakeSpeciesHooks gLakeSpeciesHooks;
 void ResetGeneratedLakeIds();
 
 // The current lake's record (not owned; null when no lake is loaded), which
-// the game shell's corrupted-record watch reads through LakeDataIntegrity.
+// the game shell's corrupted-record watch reads (its lake id).
 void SetCurrentLakeData(LakeData* record);
 LakeData* CurrentLakeData();
-
-namespace app_world_hooks {
-i32 LakeDataIntegrity();
-}  // namespace app_world_hooks
 
 // A snapshot of the current lake's conditions (26 u32 words, 104 bytes) as
 // the conditions screen and the network exchange it.

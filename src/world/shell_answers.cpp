@@ -6,6 +6,7 @@
 #include "applib/menu.h"
 #include "applib/palette.h"
 #include "engine3d/buffer3d.h"
+#include "world/gamecursor.h"
 #include "world/lake.h"
 #include "world/lakedata.h"
 #include "world/object.h"
@@ -32,6 +33,29 @@ void LakeParts::RepaintMenuBar() const {
 }
 
 namespace app_world_hooks {
+
+void Setup3DView() { ::world::Setup3DView(); }
+
+void Begin3DFrame(i32 flags) { ::world::Begin3DFrame(flags != 0); }
+
+void ApplyPaletteToView(void* view, const GSPalette* palette, i32 mode) {
+    ::world::ApplyPaletteToView(static_cast<GSBuffer*>(view), palette, mode);
+}
+
+i32 SetGameCursor(i32 kind, i32 priority) {
+    const i32 previous = GameCursorKind();
+    ::world::SetGameCursor(kind, priority);
+    return previous;
+}
+
+void ApplyLakePalette() {
+    if (gLake) ::world::ApplyLakePalette();
+}
+
+i32 LakeDataIntegrity() {
+    const LakeData* record = CurrentLakeData();
+    return record ? static_cast<i32>(record->lakeId) : 0;
+}
 
 void ClearLakeData() { SetCurrentLakeData(nullptr); }
 

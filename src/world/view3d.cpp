@@ -292,24 +292,6 @@ void ApplyPaletteToView(GSBuffer* buffer, const GSPalette* palette, i32 flags) {
 
 bool LakeView::GetCameraFrame(CameraFrame* out) const { return CameraFrameFromView(out); }
 
-namespace app_world_hooks {
-
-void Setup3DView() { ::world::Setup3DView(); }
-
-void Begin3DFrame(i32 flags) { ::world::Begin3DFrame(flags != 0); }
-
-void ApplyPaletteToView(void* view, const GSPalette* palette, i32 mode) {
-    ::world::ApplyPaletteToView(static_cast<GSBuffer*>(view), palette, mode);
-}
-
-i32 SetGameCursor(i32 kind, i32 priority) {
-    const i32 previous = GameCursorKind();
-    ::world::SetGameCursor(kind, priority);
-    return previous;
-}
-
-}  // namespace app_world_hooks
-
 void ResetView3DForTesting() {
     // The game camera made for the view goes with it (the plain one is the
     // view's own and goes with g).

@@ -81,16 +81,6 @@ i32 FrameNesting();
 // with the flags (-1 means 0).
 void ApplyPaletteToView(GSBuffer* buffer, const GSPalette* palette, i32 flags);
 
-// The view host's answers to the game shell's world hooks (the view's
-// set-up, its frame, its palette and the game cursor).
-
-namespace app_world_hooks {
-// The view set up with the game camera, on a display mode's change.
-void Setup3DView();
-void Begin3DFrame(i32 flags);
-void ApplyPaletteToView(void* view, const GSPalette* palette, i32 mode);
-i32 SetGameCursor(i32 kind, i32 priority);
-}  // namespace app_world_hooks
 // Frees the camera (the game camera too when the view was seen through it),
 // light set, cursor and overlay buffers and forgets every setting read, the
 // detail options included (tests; call it before

@@ -10,7 +10,6 @@
 #include "gfx/gfxtypes.h"
 #include "platform/basetypes.h"
 
-struct BatchVertex;
 class GS3DBuffer;
 struct GFXBitmap;
 
@@ -159,12 +158,5 @@ private:
 
 // The one ripple layer, constructed at start-up.
 WaveyWater& Ripples();
-
-// The ripple layer's answers to the terrain renderer's water-edge
-// collectors (TerrainWaterHooks): the vertices and triangles it hands.
-namespace terrain_water_hooks {
-void AddVertex(const Point3F& point);
-void AddTriangle(const BatchVertex* const corners[3], const i32 indices[3]);
-}  // namespace terrain_water_hooks
 
 }  // namespace world

@@ -1,7 +1,7 @@
 // The engine scene's raster tables and its start and finish.
 #include "engine_scene.h"
 
-#include "engine3d/enginehooks.h"
+#include "engine3d/render_answers.h"
 #include "gfx/matfill.h"
 #include "wiring/answers.h"
 

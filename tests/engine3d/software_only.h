@@ -5,8 +5,8 @@
 #pragma once
 
 #include "engine3d/buffer3d.h"
-#include "engine3d/enginehooks.h"
 #include "engine3d/normaltable.h"
+#include "engine3d/render_answers.h"
 #include "gfx/devicemanager.h"
 #include "gfx/matfill.h"
 #include "gfx/rendercontext.h"

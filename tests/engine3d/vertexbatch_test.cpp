@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine3d/enginehooks.h"
+#include "engine3d/render_answers.h"
 #include "engine_fixture.h"
 #include "gfx/matfill.h"
 #include "wiring/answers.h"

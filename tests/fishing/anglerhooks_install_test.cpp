@@ -8,11 +8,11 @@
 #include "fishing/fish.h"
 #include "fishing/fishingloop.h"
 #include "fishing/fishmanager.h"
-#include "fishing/camera_answers.h"
 #include "fishing/marker.h"
 #include "fishing/strike.h"
-#include "world/kovracamera.h"
+#include "fishing/world_answers.h"
 #include "wiring/answers.h"
+#include "world/kovracamera.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The fishing objects' answers installed for the lake's entry, the camera
 // and the boat (each case fails while its hook keeps the do-nothing
 // default), and the fishing loop's own questions of the screens and menu.
-#include "fishing/camera_answers.h"
+#include "fishing/world_answers.h"
 
 #include <gtest/gtest.h>
 
@@ -30,9 +30,9 @@
 #include "fishing_fixture.h"
 #include "support/fresh_state.h"
 #include "support/sound_recorder.h"
+#include "wiring/answers.h"
 #include "world/kovracamera.h"
 #include "world/lake.h"
-#include "wiring/answers.h"
 
 namespace fishing {
 namespace {

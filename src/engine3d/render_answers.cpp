@@ -1,5 +1,5 @@
 // The engine's side of the graphics layer's render-context and mesh hooks.
-#include "engine3d/enginehooks.h"
+#include "engine3d/render_answers.h"
 
 #include "engine3d/camera.h"
 #include "engine3d/light.h"
