@@ -2,9 +2,9 @@
 """Counts the seams between the layers of src/: the hook tables, who calls and
 who answers their entries (written through the table, a pointer to it or as a
 whole), the command round trips through the shell, the ways a test hands in a
-stand-in, the adapters the wiring names, and the seams beside the registry
-(tables not registered, pointers set by a setter, members that start at the
-game's answer, commands posted to the main window). Each figure is printed
+stand-in, the adapters the wiring names and the files they live in, and the
+seams beside the registry (tables not registered, pointers set by a setter,
+members that start at the game's answer, commands posted to the main window). Each figure is printed
 with a line that says what it counts, so that the same command can be run
 before and after a change of the seams.
 
@@ -1092,6 +1092,28 @@ def adapter_figures(tree, one_line):
             ("*_install files", len(install), "files under src/ named ..._install.h or ..._install.cpp", install)]
 
 
+def answer_home_figures(tree, writes):
+    """Where the functions written for a table (in a namespace ..._hooks or
+    ..._env) live: the files outside src/wiring that define one but are not
+    a layer's ..._answers file, and the ones no line of src/wiring names."""
+    named = {w.answer.qual for w in writes if w.path.startswith("wiring/") and w.answer is not None}
+    homes, idle = defaultdict(list), []
+    for path, source in tree.files.items():
+        for f in source.funcs:
+            if f.body is None or not ADAPTER.search(f.qual):
+                continue
+            if not path.startswith("wiring/") and not re.search(r"_answers\.(h|cpp)$", path):
+                homes[path].append(f.name)
+            if f.qual not in named:
+                idle.append(f.where())
+    return [("answers outside _answers files", len(homes),
+             "files under src/ (not src/wiring) that define a function of a ..._hooks or ..._env namespace and "
+             "are not named ..._answers.h or ..._answers.cpp",
+             [f"src/{path}: {', '.join(names)}" for path, names in sorted(homes.items())]),
+            ("answer functions with no entry", len(idle),
+             "functions defined in a ..._hooks or ..._env namespace that no line of src/wiring names", sorted(idle))]
+
+
 def question_figure(tree, one_line):
     """Entries that ask one question: the wiring answers them with one
     function, with adapters that only pass on to one function, or with
@@ -1131,6 +1153,7 @@ def figures(tree):
     out.append(loose_hooks_figure(tree, aliases, virtual_classes(tree)))
     out.append(default_members_figure(tree, aliases))
     out += adapter_figures(tree, one_line)
+    out += answer_home_figures(tree, writes)
     out.append(question_figure(tree, one_line))
     return out
 

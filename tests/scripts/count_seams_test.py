@@ -201,6 +201,10 @@ EXPECTED = {
     "adapters that only pass on": 2,
     "*_install files": 1,
     "questions asked by more than one entry": 1,  # Close answers Close and Unused
+    # world::app_hooks is defined in world/lake.cpp, no ..._answers file;
+    # each of its functions fills an entry.
+    "answers outside _answers files": 1,
+    "answer functions with no entry": 0,
     # The forms beside the registry: none in the small tree (each is planted
     # below).
     "whole-table writes": 0,
@@ -218,6 +222,8 @@ UNREGISTERED = "unregistered tables called upward"
 POSTED = "commands posted to the window from layers above app"
 LOOSE = "hooks set outside the registry"
 MEMBERS = "function-pointer members that start at a function"
+HOMES = "answers outside _answers files"
+NO_ENTRY = "answer functions with no entry"
 PLANTED = [
     ("an entry written through a pointer",
      {"world/planted.cpp": "void Patch() { AppHooks* hooks = &gAppHooks; hooks->Open = world::OpenScreen; }"},
@@ -290,6 +296,12 @@ PLANTED = [
                            "    win::PostMessageA(gApp.mainWindow, win::WM_COMMAND, CommandNumber(command), 0);\n}\n"
                            "void Drop(Net& net) {\n    net.Post(CommandId::kLost);\n    net.Post(CommandId::kDayOver);\n}"},
      {POSTED: 2}, "src/world/planted.cpp:10  Post("),
+    ("a function in an answer namespace that no wiring line names, in an _answers file",
+     {"world/spare_answers.cpp": "namespace world {\nnamespace app_hooks {\nvoid Spare() {}\n}\n}"},
+     {NO_ENTRY: 1}, "world::app_hooks::Spare  [src/world/spare_answers.cpp:3]"),
+    ("an answer defined in its owner's file",
+     {"world/boat.cpp": "namespace world {\nnamespace boat_env {\nint Speed() { return 0; }\n}\n}"},
+     {HOMES: 2, NO_ENTRY: 1}, "src/world/boat.cpp: Speed"),
 ]
 
 
@@ -375,6 +387,15 @@ class CountSeamsTest(unittest.TestCase):
                 got = figures(run(root).stdout)
                 for figure, value in {**EXPECTED, **changed}.items():
                     self.assertEqual(got.get(figure), value, figure)
+
+    def test_answers_moved_to_an_answers_file_leave_no_owner_file_counted(self):
+        with tempfile.TemporaryDirectory() as root:
+            files = dict(TREE)
+            files["world/lake_answers.cpp"] = files.pop("world/lake.cpp")
+            write_tree(root, files)
+            got = figures(run(root).stdout)
+            for figure, value in {**EXPECTED, HOMES: 0}.items():
+                self.assertEqual(got.get(figure), value, figure)
 
     def test_each_planted_form_changes_its_figures(self):
         for what, planted, changed, listed in PLANTED:
