@@ -10,7 +10,6 @@
 #include "app/mainwindow.h"
 #include "engine3d/buffer3d.h"
 #include "engine3d/face3d.h"
-#include "engine3d/gridrenderer.h"
 #include "engine3d/projection.h"
 #include "gfx/gfxbitmap.h"
 #include "gfx/gfxpalette.h"
