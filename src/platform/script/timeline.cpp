@@ -62,7 +62,8 @@ const char kTimelineUsage[] =
     "                  one, plugged in), \"<ms> haptics\" writes that joystick's force-feedback\n"
     "                  effects (each one's kind, whether it runs and how often it was started)\n"
     "                  to stdout; \"clock real\" times the script on the real clock in a window (as\n"
-    "                  for measuring the frame rate; late events move the rest on by their lateness);\n"
+    "                  for measuring the frame rate; nothing is handed over before the window shows\n"
+    "                  a picture, and late events move the rest on by their lateness);\n"
     "                  '#' starts a comment. The run ends 5 s after the script's last event\n"
     "                  (headless without a script: after 5 s)\n";
 
@@ -102,11 +103,26 @@ public:
                 if (static_cast<std::int32_t>(held->time + shift_ - due) < 0) due = held->time + shift_;
             return due;
         }
-        return events_[next_].time + shift_;
+        const std::uint32_t due = events_[next_].time + shift_;
+        // Held until the program shows a picture: look again a little later.
+        if (!pictureShown_ && keepSpacing_ && static_cast<std::int32_t>(due - lastNow_) <= 0)
+            return lastNow_ + kWaitPollMs;
+        return due;
     }
     bool Deliver(std::uint32_t now) override {
         KeepPace(now);
         lastNow_ = now;
+        if (!pictureShown_ && keepSpacing_) {
+            // On the real clock the program's start-up counts too: a slow
+            // start can first look for input after the script's first times,
+            // before it has a window. Nothing is handed over until it shows
+            // a picture (a shot would find none to write, a click no window
+            // to land on); what fell due meanwhile is late, and moves the
+            // rest of the script on by its lateness.
+            host::Frame picture;
+            if (!layer::ComposeFrame(&picture)) return false;
+            pictureShown_ = true;
+        }
         bool any = false;
         std::optional<std::uint32_t> slot;  // keepSpacing: the time of the events handed over in this call
         while (next_ < events_.size() && static_cast<std::int32_t>(now - (events_[next_].time + shift_)) >= 0) {
@@ -347,6 +363,7 @@ private:
     std::size_t next_ = 0;
     std::uint32_t shift_ = 0;  // virtual time spent waiting, added to the later events
     bool waiting_ = false;
+    bool pictureShown_ = false;  // the program has shown a picture (checked on the real clock only)
     std::uint32_t lastNow_ = 0;
     double pace_ = 0;
     std::uint32_t paceVirtual_ = 0;
