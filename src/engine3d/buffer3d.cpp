@@ -46,7 +46,6 @@ bool gHardwareRendering = false;
 
 Buffer3DHooks gBuffer3DHooks;
 KV_HOOK_TABLE(Buffer3DHooks, gBuffer3DHooks, fogFactor);
-KV_HOOK_OPTIONAL(Buffer3DHooks, "the game draws its 3D lines without fog", fogFactor);
 
 namespace {
 

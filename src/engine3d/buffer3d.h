@@ -210,8 +210,8 @@ struct DeviceManagerSource {
 };
 
 // What the 3D lines ask of the scene they are drawn in: the fog amount
-// (0..1) at a distance from the camera (world units). The game installs
-// none: its 3D lines are drawn without fog.
+// (0..1) at a distance from the camera (world units). The lake world
+// answers; without an answer the lines are drawn without fog.
 struct Buffer3DHooks {
     f32 (*fogFactor)(f32 distance) = nullptr;
 };

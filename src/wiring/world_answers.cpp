@@ -1,8 +1,9 @@
 // The lake world's answers: the shell's 3D view, lake and camera calls, and
-// the water's edge on the terrain.
+// the water's edge on the terrain and the fog of the 3D lines.
 #include "wiring/answers.h"
 
 #include "app/gamehooks.h"
+#include "engine3d/buffer3d.h"
 #include "engine3d/gridrenderer.h"
 #include "world/kovracamera.h"
 #include "world/lake.h"
@@ -29,8 +30,10 @@ void WireAppFromWorld() {
     gAppWorldHooks.ApplyLakePalette = world::app_world_hooks::ApplyLakePalette;
 }
 
-// The terrain renderer hands the water its edge along the terrain.
+// The terrain renderer hands the water its edge along the terrain; the 3D
+// lines (the fishing line) take the lake's fog at each end's distance.
 void WireEngine3dFromWorld() {
+    gBuffer3DHooks.fogFactor = world::GetFogFactor;
     gTerrainWaterHooks.addVertex = world::terrain_water_hooks::AddVertex;
     gTerrainWaterHooks.addTriangle = world::terrain_water_hooks::AddTriangle;
 }

@@ -46,7 +46,6 @@ struct LeftAtStart {
 const std::vector<LeftAtStart> kLeftAtStart = {
     {"the game shows none of the library's failure reports (tests and debugging tools take them)",
      {"GSFailureReportHooks.report"}},
-    {"the game draws its 3D lines without fog", {"Buffer3DHooks.fogFactor"}},
 };
 
 // Tables written only from their own layer, on their way to plain calls:
@@ -65,6 +64,8 @@ const std::map<std::string, std::string> kNullUntilInstalled = {
                       "one: the shell installs it"},
     {"TerrainWaterHooks", "the terrain renderer hands the water near its edge to the lake's water above it, "
                           "when there is one: the lake world installs its ripple layer's collectors"},
+    {"Buffer3DHooks", "the 3D lines take their fog from the scene above them, when there is one: the lake world "
+                      "installs its fog curve"},
     {"GSSoundHooks", "the library's buttons, list boxes, animations and message pump play through the sound "
                      "library above it: the media layer installs the sound manager's answers"},
 };
