@@ -806,9 +806,8 @@ void SdlHost::RefreshIfDue() {
     const std::uint32_t now = RealMilliseconds();
     if (lastPresent_ && now - *lastPresent_ < kRefreshPeriod) return;
     refreshing_ = true;
-    Frame frame;
-    if (source(&frame))
-        Present(frame);
+    if (source(&refreshFrame_))
+        Present(refreshFrame_);
     else
         lastPresent_ = now;  // nothing to show: ask again a period later
     refreshing_ = false;
