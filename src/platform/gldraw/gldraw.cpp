@@ -5,6 +5,7 @@
 #include "platform/gldraw/gldraw.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -374,6 +375,11 @@ bool SameState(const DrawState& a, const DrawState& b) {
            a.clip.bottom == b.clip.bottom && a.combine == b.combine && a.discardWhen == b.discardWhen;
 }
 
+std::uint64_t NewVersion() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
+
 }  // namespace
 
 // The vertices the stream buffer first holds (64 bytes each).
@@ -392,6 +398,9 @@ struct Drawer::Impl {
     // which also holds the one depth buffer.
     std::vector<GLuint> framebuffers;
     std::vector<GLuint> colours;
+    // Each colour buffer's version: a new number each time its picture may
+    // have changed (NewVersion: no number is used twice in the process).
+    std::vector<std::uint64_t> versions;
     int selected = 0;
     GLuint depth = 0;
     GLuint vertexShader = 0;
@@ -481,6 +490,7 @@ struct Drawer::Impl {
     // depth buffer to its framebuffer, and clears it black (and the depth
     // buffer to 1 when asked).
     void MakeColourBuffer(std::size_t i, bool clearDepth) {
+        versions[i] = NewVersion();
         gl.bindTexture(kTexture2D, colours[i]);
         gl.texImage2D(kTexture2D, 0, kRgba8, width, height, 0, kRgba, kUnsignedByte, nullptr);
         gl.texParameteri(kTexture2D, kMinFilter, kNearest);
@@ -504,11 +514,13 @@ struct Drawer::Impl {
         gl.genFramebuffers(1, &framebuffer);
         colours.push_back(texture);
         framebuffers.push_back(framebuffer);
+        versions.push_back(NewVersion());
         if (width > 0 && height > 0) MakeColourBuffer(colours.size() - 1, false);
     }
 
     GLuint Framebuffer() const { return framebuffers[static_cast<std::size_t>(selected)]; }
     GLuint Colour() const { return colours[static_cast<std::size_t>(selected)]; }
+    void Changed() { versions[static_cast<std::size_t>(selected)] = NewVersion(); }
 
     // The unit holds a texture the drawer made (else it samples white).
     bool Textured(const Sampler& s) const { return s.texture != 0 && Known(s.texture); }
@@ -840,6 +852,7 @@ void Drawer::SetColourBuffers(int count) {
         d.gl.deleteTextures(1, &d.colours.back());
         d.framebuffers.pop_back();
         d.colours.pop_back();
+        d.versions.pop_back();
     }
     d.selected = std::min(d.selected, count - 1);
     d.Forget();
@@ -854,6 +867,10 @@ void Drawer::SelectColourBuffer(int index) {
 }
 
 int Drawer::SelectedColourBuffer() const { return impl_->selected; }
+std::uint64_t Drawer::Version(int index) const {
+    const Impl& d = *impl_;
+    return index >= 0 && index < static_cast<int>(d.versions.size()) ? d.versions[static_cast<std::size_t>(index)] : 0;
+}
 int Drawer::Width() const { return impl_->width; }
 int Drawer::Height() const { return impl_->height; }
 
@@ -864,6 +881,7 @@ void Drawer::Upload(const MemoryImage& image) {
     Impl::Current current(d);
     if (!current.Made()) return;
     d.Resize(image.width, image.height);
+    d.Changed();
     std::vector<std::uint8_t>& rgba = d.rgba;
     rgba.resize(static_cast<std::size_t>(image.width) * image.height * 4);
     for (int y = 0; y < image.height; ++y) {
@@ -946,6 +964,7 @@ void Drawer::Clear(const std::vector<Rect>& rects, bool colour, std::uint32_t ar
     if (!current.Made()) return;
     Gl& gl = d.gl;
     d.Forget();
+    if (colour) d.Changed();
     gl.bindFramebuffer(kFramebuffer, d.Framebuffer());
     float c[4];
     Unpack(argb, c);
@@ -1031,6 +1050,7 @@ void Drawer::DeleteTexture(unsigned texture) {
 void Drawer::Draw(Primitive primitive, const Vertex* vertices, std::size_t count, const DrawState& state) {
     Impl& d = *impl_;
     if (!d.ready || !vertices || count == 0) return;
+    if (state.colourWrite) d.Changed();
 
     GLenum mode = kTriangles;
     if (primitive == Primitive::Points) mode = kPoints;

@@ -159,6 +159,11 @@ public:
     void SetColourBuffers(int count);
     void SelectColourBuffer(int index);
     int SelectedColourBuffer() const;
+    // Colour buffer `index`'s version: it changes whenever the buffer's
+    // picture may have changed (a draw, clear, upload or new size), so a
+    // picture read back at one version holds until the version changes.
+    // 0 for no such buffer.
+    std::uint64_t Version(int index) const;
 
     // Makes the colour buffers the image's size (keeping nothing of the old
     // when the size changes; depth then reads 1) and copies the image into the

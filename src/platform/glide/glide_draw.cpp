@@ -699,15 +699,21 @@ void BuffersSwapped(State& state) {
 void FrontPicture(std::vector<std::uint32_t>* pixels, State& state) {
     Window& window = state.window;
     const std::size_t count = window.front.size();
-    pixels->resize(count);
     gldraw::Drawer* drawer = window.newest[0] == Newest::kDrawer ? DrawerFor() : nullptr;
     if (drawer != nullptr && Sized(*drawer, window)) {
-        drawer->SelectColourBuffer(window.drawerBuffer[0]);
-        drawer->ReadBack(gldraw::MemoryImage{pixels->data(), window.width * 4, window.width, window.height,
-                                             gldraw::Layout::Rgb565Wide});
-        ++state.counters.framesShownFromDrawer;
+        const std::uint64_t version = drawer->Version(window.drawerBuffer[0]);
+        if (version == 0 || version != window.shownVersion || window.shown.size() != count) {
+            drawer->SelectColourBuffer(window.drawerBuffer[0]);
+            window.shown.resize(count);
+            drawer->ReadBack(gldraw::MemoryImage{window.shown.data(), window.width * 4, window.width, window.height,
+                                                 gldraw::Layout::Rgb565Wide});
+            window.shownVersion = version;
+            ++state.counters.framesShownFromDrawer;
+        }
+        pixels->assign(window.shown.begin(), window.shown.end());
         return;
     }
+    pixels->resize(count);
     BringToMemory(GR_BUFFER_FRONTBUFFER, state);
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint32_t p = window.front[i];

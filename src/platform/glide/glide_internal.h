@@ -153,6 +153,11 @@ struct Window {
     // where its newest pixels are.
     std::array<int, 2> drawerBuffer{0, 1};
     std::array<Newest, 2> newest{Newest::kMemory, Newest::kMemory};
+    // The front picture as the display last took it from the drawer, and
+    // the drawer buffer's version it was read at (0: none): the display asks
+    // for the picture more often than it changes.
+    std::vector<std::uint32_t> shown;
+    std::uint64_t shownVersion = 0;
     // Per colour buffer (front, back): LFB locks held, and whether one of
     // them is for writing.
     std::array<int, 2> locks{};

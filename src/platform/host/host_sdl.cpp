@@ -681,8 +681,14 @@ void SdlHost::Draw(bool show) {
     int w = 0, h = 0;
     if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) return;
     const SDL_Rect shown = ShownRect(textureWidth_, textureHeight_, w, h);
+    // Black where the picture does not reach; the picture covers the rest.
+    const SDL_Rect bars[] = {{0, 0, w, shown.y},
+                             {0, shown.y + shown.h, w, h - shown.y - shown.h},
+                             {0, shown.y, shown.x, shown.h},
+                             {shown.x + shown.w, shown.y, w - shown.x - shown.w, shown.h}};
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
+    for (const SDL_Rect& bar : bars)
+        if (bar.w > 0 && bar.h > 0) SDL_RenderFillRect(renderer_, &bar);
     SDL_RenderCopy(renderer_, texture_, nullptr, &shown);
     if (show) SDL_RenderPresent(renderer_);
 }
@@ -800,9 +806,8 @@ void SdlHost::RefreshIfDue() {
     const std::uint32_t now = RealMilliseconds();
     if (lastPresent_ && now - *lastPresent_ < kRefreshPeriod) return;
     refreshing_ = true;
-    Frame frame;
-    if (source(&frame))
-        Present(frame);
+    if (source(&refreshFrame_))
+        Present(refreshFrame_);
     else
         lastPresent_ = now;  // nothing to show: ask again a period later
     refreshing_ = false;

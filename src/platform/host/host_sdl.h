@@ -233,6 +233,7 @@ private:
     bool hapticsStarted_ = false;
     bool glLoaded_ = false;
     bool refreshing_ = false;
+    Frame refreshFrame_;  // the refreshes' picture: its memory serves each one
     std::optional<std::uint32_t> lastPresent_;
     std::vector<std::uint32_t> shown_;  // the pixels in the texture (empty: unknown)
     std::vector<DisplayMode> modes_;

@@ -308,11 +308,25 @@ void CopyToFront(const Context& c) {
     if (scissor) gl.enable(kGlScissorTest);
 }
 
-// The kept front buffer as 0x00RRGGBB pixels, rows top down; the program's
-// pixel-store settings come back as they were.
-std::vector<std::uint32_t> ReadFront(const Context& c) {
+// The swapped picture as GL reads it: BGRA bytes read little-endian
+// (0xAARRGGBB), rows bottom up.
+struct Picture {
+    const std::uint32_t* rows = nullptr;
+    int width = 0;
+    int height = 0;
+    // The picture's row y counted from the top.
+    const std::uint32_t* Row(LONG y) const {
+        return rows + static_cast<std::size_t>(height - 1 - y) * static_cast<std::size_t>(width);
+    }
+};
+
+// Reads the kept front buffer into memory kept for the thread's next swap
+// (read as it is: the rows are turned and the alpha dropped as they go into
+// the window); the program's pixel-store settings come back as they were.
+Picture ReadFront(const Context& c) {
     const Gl& gl = TheGl();
-    std::vector<std::uint32_t> rows(static_cast<std::size_t>(c.width) * static_cast<std::size_t>(c.height));
+    thread_local std::vector<std::uint32_t> rows;
+    rows.resize(static_cast<std::size_t>(c.width) * static_cast<std::size_t>(c.height));
     GLint readBinding = 0;
     gl.getIntegerv(kGlReadFramebufferBinding, &readBinding);
     gl.pushClientAttrib(kGlClientPixelStoreBit);
@@ -323,14 +337,7 @@ std::vector<std::uint32_t> ReadFront(const Context& c) {
     gl.readPixels(0, 0, c.width, c.height, kGlBgra, kGlUnsignedByte, rows.data());
     gl.bindFramebuffer(kGlReadFramebuffer, static_cast<GLuint>(readBinding));
     gl.popClientAttrib();
-    // GL's rows run bottom up; BGRA bytes read little-endian are 0xAARRGGBB.
-    std::vector<std::uint32_t> top(rows.size());
-    const std::size_t w = static_cast<std::size_t>(c.width);
-    for (int y = 0; y < c.height; ++y)
-        for (std::size_t x = 0; x < w; ++x)
-            top[static_cast<std::size_t>(y) * w + x] =
-                rows[static_cast<std::size_t>(c.height - 1 - y) * w + x] & 0x00FFFFFFu;
-    return top;
+    return Picture{rows.data(), c.width, c.height};
 }
 
 // Puts the presented picture into the window's client area, as a window
@@ -338,8 +345,8 @@ std::vector<std::uint32_t> ReadFront(const Context& c) {
 // Copies the part of the picture (whose top left lies at the screen point
 // origin) that falls on the client area of target and within part (the
 // picture's coordinates, rows top down) into that area.
-void CopyPictureInto(HWND target, const std::vector<std::uint32_t>& pixels, int width, int height, POINT origin,
-                     const RECT& part) {
+void CopyPictureInto(HWND target, const Picture& picture, POINT origin, const RECT& part) {
+    const int width = picture.width, height = picture.height;
     HDC dc = GetDC(target);
     if (!dc) return;
     POINT at{0, 0};
@@ -354,10 +361,14 @@ void CopyPictureInto(HWND target, const std::vector<std::uint32_t>& pixels, int 
             const LONG top = std::max<LONG>({0, part.top, at.y - origin.y});
             const LONG right = std::min<LONG>({width, part.right, at.x - origin.x + s.width});
             const LONG bottom = std::min<LONG>({height, part.bottom, at.y - origin.y + s.height});
-            for (LONG y = top; y < bottom && left < right; ++y)
-                std::memcpy(s.top + s.stride * (y - (at.y - origin.y)) + (left - (at.x - origin.x)) * 4,
-                            pixels.data() + static_cast<std::size_t>(y) * width + left,
-                            static_cast<std::size_t>(right - left) * 4);
+            for (LONG y = top; y < bottom && left < right; ++y) {
+                u8* out = s.top + s.stride * (y - (at.y - origin.y)) + (left - (at.x - origin.x)) * 4;
+                const std::uint32_t* in = picture.Row(y) + left;
+                for (LONG x = 0; x < right - left; ++x) {
+                    const std::uint32_t pixel = in[x] & 0x00FFFFFFu;
+                    std::memcpy(out + x * 4, &pixel, 4);
+                }
+            }
         }
     }
     ReleaseDC(target, dc);
@@ -368,21 +379,21 @@ void CopyPictureInto(HWND target, const std::vector<std::uint32_t>& pixels, int 
 // clipped by its siblings: its picture also covers the parts of the visible
 // siblings it overlaps (a full-screen OpenGL view draws over the menu bar and
 // pop-ups, whose pictures are in the frame), until they paint themselves again.
-void ShowInWindow(HWND window, const std::vector<std::uint32_t>& pixels, int width, int height,
-                  const std::vector<RECT>& hints) {
+void ShowInWindow(HWND window, const Picture& picture, const std::vector<RECT>& hints) {
+    const int width = picture.width, height = picture.height;
     std::vector<RECT> parts;
     for (const RECT& hint : hints)
         parts.push_back(RECT{hint.left, height - hint.bottom, hint.right, height - hint.top});
     if (hints.empty()) parts.push_back(RECT{0, 0, width, height});
     POINT origin{0, 0};
     ClientToScreen(window, &origin);
-    for (const RECT& part : parts) CopyPictureInto(window, pixels, width, height, origin, part);
+    for (const RECT& part : parts) CopyPictureInto(window, picture, origin, part);
     const auto style = static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE));
     HWND parent = GetParent(window);
     if (!(style & WS_CHILD) || (style & WS_CLIPSIBLINGS) || !parent) return;
     for (HWND w = GetWindow(parent, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
         if (w != window && IsWindowVisible(w))
-            for (const RECT& part : parts) CopyPictureInto(w, pixels, width, height, origin, part);
+            for (const RECT& part : parts) CopyPictureInto(w, picture, origin, part);
 }
 
 // glAddSwapHintRectWIN: one more rectangle for the current context's next swap.
@@ -604,10 +615,9 @@ BOOL SwapBuffers(HDC dc) {
     c->swapHints.clear();
     if (c->keptFront) CopyToFront(*c);
     if (!c->keptFront) return host::Current().SwapGlBuffers(c->surface) ? TRUE : FALSE;
-    const std::vector<std::uint32_t> picture = ReadFront(*c);
-    const int width = c->width, height = c->height;
+    const Picture picture = ReadFront(*c);
     lock.unlock();
-    ShowInWindow(window, picture, width, height, hints);
+    ShowInWindow(window, picture, hints);
     if (IsWindowVisible(window)) layer::PresentToHost();
     return TRUE;
 }

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/glide/glide.h"
@@ -613,6 +614,60 @@ TEST_F(GlideDrawTest, FramesSwapAndShowWithoutMovingPixelsThroughMemory) {
     // What memory is asked for comes back: the front buffer as shown.
     EXPECT_EQ(layer::GlideFrontBuffer()[15 * kWidth + 20 * (kFrames + 1) + 5], kRed);
     EXPECT_EQ(layer::GlideDrawCountsNow().frameReadBacks - now.frameReadBacks, 1);
+}
+
+// The display asks for the front buffer more often than it changes (the
+// frame, the pump after it, refreshes while the game waits): OpenGL's
+// picture is read again only after something changed the front buffer, and
+// every such change shows.
+TEST_F(GlideDrawTest, TheFrontIsReadFromOpenGLAgainOnlyAfterItChanged) {
+    const auto redSquare = [](float x) {
+        std::array<GrVertex, 4> q = Quad(x, 10, x + 10, 20);
+        for (GrVertex& v : q) v.g = v.b = 0;
+        Fill(q);
+    };
+    const auto writeFront = [] {
+        GrLfbInfo_t info{};
+        info.size = sizeof info;
+        ASSERT_EQ(grLfbLock(GR_LFB_WRITE_ONLY, GR_BUFFER_FRONTBUFFER, GR_LFBWRITEMODE_565, GR_ORIGIN_UPPER_LEFT,
+                            FXFALSE, &info),
+                  FXTRUE);
+        static_cast<FxU16*>(info.lfbPtr)[15 * info.strideInBytes / 2 + 105] = kGreen;
+        grLfbUnlock(GR_LFB_WRITE_ONLY, GR_BUFFER_FRONTBUFFER);
+    };
+    struct Case {
+        const char* change;
+        std::function<void()> make;
+        int x;                  // a pixel of row 15 the change paints
+        std::uint32_t colour;   // as shown
+        int readsFromOpenGl;    // picture reads of the two composes after it
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, 5, 0xFF0000u, 0},
+        {"a swap", [&] { redSquare(40); grBufferSwap(0); }, 45, 0xFF0000u, 1},
+        {"a draw into the front", [&] { grRenderBuffer(GR_BUFFER_FRONTBUFFER); redSquare(60);
+                                        grRenderBuffer(GR_BUFFER_BACKBUFFER); }, 65, 0xFF0000u, 1},
+        {"a clear of the front", [] { grRenderBuffer(GR_BUFFER_FRONTBUFFER); grClipWindow(80, 0, 90, 240);
+                                      grBufferClear(0x0000FF, 0, 0xFFFF); grClipWindow(0, 0, kWidth, 240);
+                                      grRenderBuffer(GR_BUFFER_BACKBUFFER); }, 85, 0x0000FFu, 1},
+        {"a write through a lock", writeFront, 105, 0x00FF00u, 0},
+        {"a draw into the back", [&] { redSquare(120); }, 125, 0u, 0},
+    };
+    redSquare(0);
+    grBufferSwap(0);
+    host::Frame shown;
+    ASSERT_TRUE(layer::ComposeFrame(&shown));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        const int before = layer::GlideDrawCountsNow().framesShownFromDrawer;
+        c.make();
+        for (int compose = 0; compose < 2; ++compose) {
+            ASSERT_TRUE(layer::ComposeFrame(&shown));
+            ASSERT_EQ(shown.pixels.size(), static_cast<std::size_t>(kWidth) * 240);
+            EXPECT_EQ(shown.pixels[15 * kWidth + static_cast<std::size_t>(c.x)], c.colour);
+        }
+        EXPECT_EQ(layer::GlideDrawCountsNow().framesShownFromDrawer - before, c.readsFromOpenGl);
+    }
 }
 
 // While its window is open the board drives the display: the picture the
