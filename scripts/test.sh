@@ -76,12 +76,12 @@ for preset in dev release; do
   # that happens to start 16 bytes into a page for an old glibc's block and
   # reads its bounds from the bytes before it, then crashes scanning them
   # ("Tracer caught signal 11" after a clean run). With llvmpipe's two
-  # rasteriser threads (two cores, as CI has; LP_NUM_THREADS=2 keeps every
-  # machine there) platform_tests' heap put a block there every time. The
+  # rasteriser threads platform_tests' heap put a block there every time. The
   # blocks are still found through each thread's DTV, a heap block itself.
-  # The Release test preset runs llvmpipe on two threads as well: by itself
-  # it starts one per processor of the machine, whatever cores the run may
-  # use, and its threads then crowd the run's other jobs.
+  # Neither test preset sets LP_NUM_THREADS: the programs then run llvmpipe
+  # with no threads of its own, as the game does for a player (with them Mesa
+  # 22 now and then writes to a fence it has freed; the scripted runs of the
+  # devices check that the game ran none).
   shuffled=OFF
   [ "$preset" = release ] && shuffled=ON
   phase "${what}: configure" cmake --preset "$preset" "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1" "-DCMAKE_C_FLAGS_DEBUG=-g1 -O1" \

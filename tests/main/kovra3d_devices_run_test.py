@@ -31,6 +31,8 @@ sample game with OpenGL allowed, chooses each device from the program menu
   quick click opens a drop-down of the bar and a click on the water closes
   it; the device list opens below its item; Y answers the quit question;
   Alt+P pressed as a chord opens Performance every time.
+- Every headless copy of the game runs no rasteriser threads of Mesa's:
+  with them Mesa 22 now and then writes to a fence it has freed.
 
 Each run is a CTest test of its own (kovra3d_run.NAME), as those of
 kovra3d_run_test.py.
@@ -44,6 +46,7 @@ import re
 import shutil
 import subprocess
 import sys
+import threading
 import time
 
 from runlib import EVERY_BUILD, HANG_GUARD, OPTIMISED, Run, check, main, read_bmp_if, run, run_in_window
@@ -134,6 +137,42 @@ def game_with_opengl(ctx, name):
 NET_LINE = re.compile(r"kovra3d: net at \d+: .* fishing (\d+) screen (\d+)")
 
 
+def play_headless(ctx, args):
+    """Runs the game headless to its end; the ended process (None when it
+    did not end) and the names of the rasteriser threads Mesa ran in it,
+    seen in /proc while it ran. Mesa 22's threads now and then write to a
+    fence the drawing thread has freed, corrupting the heap: the game runs
+    none unless the player sets them, and the suite sets none."""
+    rasterisers, ended = set(), threading.Event()
+    with subprocess.Popen(args, env=ctx.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True) as p:
+        tasks = "/proc/%d/task" % p.pid
+
+        def watch():
+            while not ended.is_set():
+                try:
+                    for task in os.listdir(tasks):
+                        with open(os.path.join(tasks, task, "comm")) as f:
+                            name = f.read().strip()
+                        if name.startswith("llvmpipe"):
+                            rasterisers.add(name)
+                except OSError:
+                    pass  # a thread or the process ended while it was read
+                ended.wait(0.2)
+
+        watcher = threading.Thread(target=watch, daemon=True)
+        watcher.start()
+        try:
+            out, err = p.communicate(timeout=HANG_GUARD)
+        except subprocess.TimeoutExpired:
+            p.kill()
+            p.communicate()
+            return None, rasterisers
+        finally:
+            ended.set()
+            watcher.join()
+    return subprocess.CompletedProcess(args, p.returncode, out, err), rasterisers
+
+
 def play(ctx, game, script_text, shots, what, window=False):
     """Plays the script on the game (headless, or in a window on a virtual
     X server); the shots (name -> path) as pictures, or None when the run
@@ -146,12 +185,12 @@ def play(ctx, game, script_text, shots, what, window=False):
         if r is None:
             return None, []
     else:
-        try:
-            r = subprocess.run([ctx.exe, "--headless", "--script", script, game], env=ctx.env, capture_output=True,
-                               text=True, timeout=HANG_GUARD)
-        except subprocess.TimeoutExpired:
+        r, rasterisers = play_headless(ctx, [ctx.exe, "--headless", "--script", script, game])
+        if r is None:
             check(False, "%s: the run ends" % what)
             return None, []
+        check(not rasterisers, "%s: the devices draw on the game's own thread, Mesa's rasteriser running no threads "
+              "of its own (found %s)" % (what, sorted(rasterisers)))
     check(r.returncode == 0, "%s: the run exits 0 (got %d; stderr %s)" % (what, r.returncode, r.stderr[-400:]))
     places = [(int(m.group(1)), int(m.group(2))) for m in NET_LINE.finditer(r.stdout)]
     images = {name: read_bmp_if(path) for name, path in shots.items()}
