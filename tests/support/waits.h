@@ -1,7 +1,9 @@
 // Waiting in a test for what another thread, process or socket does: the
 // test waits for the event itself, and the clock only stops a wait that
 // would otherwise never end. The guard is far beyond what any run needs,
-// with every core busy and the sanitizers on; reaching it is the failure.
+// with every core busy and the sanitizers on (a wait of 5 s alone once took
+// over 60 s on a machine loaded three times over), and under the suite's
+// own time-out of 900 s; reaching it is the failure.
 #pragma once
 
 #include <sys/syscall.h>
@@ -15,7 +17,7 @@
 
 namespace kvtest {
 
-inline constexpr std::chrono::seconds kHangGuard{60};
+inline constexpr std::chrono::seconds kHangGuard{300};
 
 // Calls step() until done() holds; false when the guard ran out first.
 template <class Done, class Step>
