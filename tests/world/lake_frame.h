@@ -55,23 +55,42 @@ inline constexpr View kShoreView{{512.0f, 330.0f, 33.0f}, 0.0f, -0.08f};
 inline constexpr View kAnglerView{{434.8f, 242.3f, 32.83f}, -2.2124f, -0.1745f, 0.043456f, 0.036f, 0.027f, 29.722f};
 
 // The sample game directory in a fresh folder, made the current directory.
+// The folder keeps one name for the whole process and stays on disk until
+// the process ends, as a player's game folder does: the resource manager
+// remembers every folder it was shown and rescans them all whenever a new
+// one comes, so a folder removed between two tests would be rescanned empty
+// and, made again under the same name, never seen again (its volumes would
+// no longer mount). Each Build puts back a fresh copy of the sample game.
 class SampleGame {
 public:
     bool Build(std::string* error) {
-        dir = std::filesystem::temp_directory_path() / ("kv_lake_frame_" + std::to_string(::getpid()));
-        std::filesystem::remove_all(dir);
+        dir = Folder().path;
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
         if (!testsupport::CopySampleGame(dir.string(), error)) return false;
         previous = std::filesystem::current_path();
         std::filesystem::current_path(dir);
         return true;
     }
     ~SampleGame() {
-        if (dir.empty()) return;
         std::error_code ec;
         if (!previous.empty()) std::filesystem::current_path(previous, ec);
-        std::filesystem::remove_all(dir, ec);
     }
     std::filesystem::path dir, previous;
+
+private:
+    struct ProcessFolder {
+        std::filesystem::path path =
+            std::filesystem::temp_directory_path() / ("kv_lake_frame_" + std::to_string(::getpid()));
+        ~ProcessFolder() {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+        }
+    };
+    static ProcessFolder& Folder() {
+        static ProcessFolder folder;
+        return folder;
+    }
 };
 
 // The day the lake is entered on: the hour and the weather type (0 clear).
