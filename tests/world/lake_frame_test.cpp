@@ -594,3 +594,28 @@ TEST_F(LakeFrameTest, CrossingTheSurfaceRemakesTheTerrainTextures) {
 }
 
 }  // namespace
+
+// The resource manager rescans every folder it was shown whenever it is shown
+// a new one: the sample game built again after a rescan between two builds
+// still mounts its volumes, whatever ran in between.
+TEST(SampleGameFolder, BuiltAgainAfterARescanItStillMountsItsVolumes) {
+    {
+        lakeframe::SampleGame game;
+        std::string error;
+        ASSERT_TRUE(game.Build(&error)) << error;
+        ASSERT_TRUE(MountVolume("Shapes.vol"));
+        UnmountVolume("Shapes.vol");
+    }
+    // A folder the manager has not seen yet: adding it rescans them all.
+    const std::filesystem::path other =
+        std::filesystem::temp_directory_path() / ("kv_rescan_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(other);
+    EXPECT_TRUE(AddSearchPath(other.string().c_str()));
+    lakeframe::SampleGame game;
+    std::string error;
+    ASSERT_TRUE(game.Build(&error)) << error;
+    EXPECT_TRUE(MountVolume("Shapes.vol"));
+    UnmountVolume("Shapes.vol");
+    std::error_code ec;
+    std::filesystem::remove_all(other, ec);
+}
