@@ -9,9 +9,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 #include "mkdata/mkdata.h"
 
@@ -21,14 +23,22 @@ namespace detail {
 
 struct SampleGameTemplate {
     std::filesystem::path dir;
+    std::vector<std::string> written;  // the files the build wrote, in its order
     std::string error;  // why it could not be built; empty when it was
     bool own = false;   // built by this process, removed at its end
     SampleGameTemplate() {
         std::error_code ec;
         if (const char* shared = std::getenv("KV_SAMPLE_GAME"); shared != nullptr && *shared != '\0') {
             dir = shared;
-            if (!std::filesystem::is_regular_file(dir / "Kovra3D.ini", ec))
+            if (!std::filesystem::is_regular_file(dir / "Kovra3D.ini", ec)) {
                 error = "the shared sample game " + dir.string() + " is missing (ctest's sample_game fixture)";
+                return;
+            }
+            // The fixture lists what the tool wrote beside the folder.
+            std::ifstream list(dir.string() + ".written");
+            for (std::string line; std::getline(list, line);)
+                if (!line.empty()) written.push_back(line);
+            if (written.empty()) error = "the shared sample game's list " + dir.string() + ".written is missing";
             return;
         }
         own = true;
@@ -38,7 +48,7 @@ struct SampleGameTemplate {
             return;
         }
         std::filesystem::remove_all(dir, ec);
-        if (!mkdata::BuildSampleGame(dir.string(), nullptr, &error) && error.empty()) error = "the sample game failed";
+        if (!mkdata::BuildSampleGame(dir.string(), &written, &error) && error.empty()) error = "the sample game failed";
     }
     ~SampleGameTemplate() {
         if (!own) return;
@@ -53,6 +63,10 @@ inline const SampleGameTemplate& TheSampleGame() {
 }
 
 }  // namespace detail
+
+// The files the sample game's build wrote, in the order it wrote them (empty
+// when it could not be built: CopySampleGame says why).
+inline const std::vector<std::string>& SampleGameWritten() { return detail::TheSampleGame().written; }
 
 // Puts a copy of the sample game into hostDir (made as needed; files already
 // there are replaced). False, with the reason, when the sample game could not

@@ -45,6 +45,7 @@
 #include "platform/win/userdirs.h"
 #include "platform/win/win_layer.h"
 #include "sound/wave.h"
+#include "support/sample_game.h"
 #include "support/tempdir.h"
 #include "world/lakedata.h"
 #include "world/object.h"
@@ -82,32 +83,17 @@ void LinkEngineModules() {
 }
 
 // A game directory built by the tool and entered, with the program living
-// in it as "Kovra3D.exe". The tool builds it once for the suite; every test
-// gets a fresh copy of it.
+// in it as "Kovra3D.exe": every test gets a fresh copy of the sample game the
+// tool built once (under ctest, the mkdata program for every test binary).
 class SampleGame : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        built = std::make_unique<TempDir>();
-        if (!built->Valid()) return;
-        built->MakeDir("config");
-        win::layer::SetConfigDirectory(built->Host("config"));
-        buildOk = mkdata::BuildSampleGame(built->Host("game"), &builtWritten, &buildError);
-        win::layer::SetConfigDirectory("");
-    }
-    static void TearDownTestSuite() {
-        built.reset();
-        builtWritten.clear();
-    }
     void SetUp() override {
         ASSERT_TRUE(dir.Valid());
         dir.MakeDir("config");
         win::layer::SetConfigDirectory(dir.Host("config"));
-        ASSERT_TRUE(buildOk) << buildError;
-        std::error_code copyError;
-        std::filesystem::copy(built->Host("game"), dir.Host("game"), std::filesystem::copy_options::recursive,
-                              copyError);
-        ASSERT_FALSE(copyError) << copyError.message();
-        written = builtWritten;
+        std::string error;
+        ASSERT_TRUE(testsupport::CopySampleGame(dir.Host("game"), &error)) << error;
+        written = testsupport::SampleGameWritten();
         ASSERT_TRUE(win::SetCurrentDirectoryA(dir.Program("game").c_str()));
         win::layer::SetModuleFileName(dir.Host("game/Kovra3D.exe"));
         ResetIniPath();
@@ -125,11 +111,6 @@ protected:
 
     TempDir dir{true};
     std::vector<std::string> written;
-
-    static inline std::unique_ptr<TempDir> built;
-    static inline std::vector<std::string> builtWritten;
-    static inline bool buildOk = false;
-    static inline std::string buildError;
 };
 
 TEST_F(SampleGame, WritesTheVolumesAndTheSettingsBesideTheProgram) {
