@@ -55,6 +55,13 @@ public:
         // A grow step of 0 would divide by zero: grow one element at a time.
         const i64 step = growStep != 0 ? growStep : 1;
         const i64 rounded = (static_cast<i64>(n) + step - 1) / step * step;
+        // Within the capacity of data of our own the block already has the
+        // rounded size: there is nothing to reallocate (the terrain's records
+        // grow an element at a time, every frame).
+        if (owned && data != nullptr && rounded == capacity) {
+            count = n;
+            return true;
+        }
         T* grown = nullptr;
         if (rounded <= INT32_MAX) {
             const std::size_t bytes = static_cast<std::size_t>(rounded) * sizeof(T);

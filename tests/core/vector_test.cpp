@@ -59,6 +59,22 @@ TEST(Vector, GrowingAndShrinkingKeepsElements) {
     EXPECT_EQ(v[1], 101);
 }
 
+// A size within the rounded capacity moves nothing: the terrain grows its
+// records an element at a time every frame.
+TEST(Vector, WithinItsCapacityTheDataStaysInPlace) {
+    Vector<i32> v(4);
+    ASSERT_TRUE(v.SetSize(1));
+    v[0] = 5;
+    const i32* block = v.Data();
+    for (i32 n : {2, 3, 4, 1, 4}) {
+        ASSERT_TRUE(v.SetSize(n));
+        EXPECT_EQ(v.Count(), n);
+        EXPECT_EQ(v.Capacity(), 4);
+        EXPECT_EQ(v.Data(), block) << n;
+        EXPECT_EQ(v[0], 5);
+    }
+}
+
 TEST(Vector, CapacityBeyondI32FailsAndEmpties) {
     Vector<u8> v(16);
     ASSERT_TRUE(v.SetSize(5));
