@@ -76,6 +76,9 @@ protected:
     }
     void TearDown() override {
         ShowInterface(nullptr, nullptr, nullptr, nullptr);
+        // The dialogs' volumes some tests open: left open, a later test's
+        // dialog would load and run its loop with no window to pump.
+        CloseVolume(1);
         FreeTopoPicture();
         ResetNavScreenForTesting();
         ResetRouteNetwork();
