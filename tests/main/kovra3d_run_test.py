@@ -714,6 +714,49 @@ def run_saved_trip_moves(ctx):
               "ten ducks (%d near, %d ducks)" % (what, near_on, ducks_on))
 
 
+# The sample lakes as Choose a Lake lists them (its rows 16 pixels apart from
+# 68) and the boat's start on each.
+SAMPLE_LAKE_STARTS = (
+    ("Kovra Sample Pond", 0, (435.8, 242.0)),
+    ("Marsh Bay", 1, (768.0, 384.0)),
+    ("Pinewood Lake", 2, (768.0, 512.0)),
+    ("Twin Basin Reservoir", 3, (384.0, 512.0)),
+    ("Heron Reach", 4, (768.0, 512.0)),
+    ("Cedar Arm Lake", 5, (352.0, 512.0)),
+)
+
+
+def run_fish_on_every_lake(ctx):
+    """Every sample lake has fish in the window around the boat at the start
+    of a Go Fishing trip."""
+    # One run: for each lake, Single Player, Go Fishing, Choose a Lake, the
+    # list scrolled to its top (two clicks on its arrow), its row, Fish,
+    # Start, Done, Fishing; the fish counted on the water; Go To, Main Menu
+    # and N (no save) back to the main menu for the next.
+    game = ctx.game("every_lake")
+    script, t = "18900 rows 25823\n", 15000
+    for _, row, _ in SAMPLE_LAKE_STARTS:
+        script += timed_from(t, "200 click 320 126\n1600 click 320 136\n3100 click 320 227\n3500 click 298 67\n"
+                                "3700 click 298 67\n4000 click 100 %d\n5100 click 100 446\n11100 click 540 446\n"
+                                "12600 click 570 454\n14100 click 62 460\n15500 fish\n16000 key ALT\n"
+                                "16200 key G\n16400 key M\n17100 key N\n" % (68 + 16 * row))
+        t += 20000
+    script += "%d quit\n" % t
+    r = run(ctx.exe, ["--headless", "--script", ctx.script("every_lake.txt", script), game], ctx.env)
+    check(r.returncode == 0, "the run over the lakes exits 0 (got %d; stderr %s)" % (r.returncode, r.stderr[-400:]))
+    listed = script_rows(r.stdout, 25823)
+    check(len(listed) == 1 and listed[0] is not None and len(listed[0]) == len(SAMPLE_LAKE_STARTS) and
+          all(listed[0][row] == name for name, row, _ in SAMPLE_LAKE_STARTS),
+          "Choose a Lake lists the sample lakes in their order (%r)" % listed)
+    lines = fish_lines(r.stdout, boat=True)
+    check(len(lines) == len(SAMPLE_LAKE_STARTS), "a fish line on each lake's water (%r)" % lines)
+    for (name, _, (sx, sy)), (_, fish, near, _, _, x, y) in zip(SAMPLE_LAKE_STARTS, lines):
+        print("%s: fish %d, near the boat %d, the boat at %s, %s" % (name, fish, near, x, y))
+        check(x is not None and abs(x - sx) < 5 and abs(y - sy) < 5,
+              "%s: the trip starts at the lake's start (%s, %s)" % (name, x, y))
+        check(near > 0, "%s: fish in the window around the boat at the start (%d)" % (name, near))
+
+
 def script_rows(stdout, control):
     """The lists a script's `rows` lines showed, in order: a list of the
     rows' texts each, None where the control was not up."""
@@ -3333,6 +3376,7 @@ RUNS = [
     Run("save_then_delete", run_save_then_delete, EVERY_BUILD, 60),
     Run("saved_trip_fish", run_saved_trip_fish, EVERY_BUILD, 110),
     Run("saved_trip_moves", run_saved_trip_moves, OPTIMISED, 120),
+    Run("fish_on_every_lake", run_fish_on_every_lake, OPTIMISED, 50),
     Run("delete_after_open", run_delete_after_open, EVERY_BUILD, 90),
     Run("damaged_saves_listed", run_damaged_saves_listed, EVERY_BUILD, 35),
     Run("saves_flushed", run_saves_flushed, EVERY_BUILD, 60),
