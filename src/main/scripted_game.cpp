@@ -68,8 +68,9 @@ void ScriptedGame::WriteFish(std::uint32_t now) {
     for (const world::Object* o = world::FishList.next; o != nullptr; o = o->next)
         fish += dynamic_cast<const fishing::Fish*>(o) != nullptr;
     const Point3F boat = fishing::BoatPosition();
-    std::printf("kovra3d: fish at %u: fish %d near %d ducks %d near %d boat %.2f %.2f\n", now, fish,
-                fishing::FishNearBoat(), ducks, ducksNear, static_cast<double>(boat.x), static_cast<double>(boat.y));
+    std::printf("kovra3d: fish at %u: fish %d near %d ducks %d near %d\nkovra3d: boat at %u: %.2f %.2f\n", now, fish,
+                fishing::FishNearBoat(), ducks, ducksNear, now, static_cast<double>(boat.x),
+                static_cast<double>(boat.y));
     std::fflush(stdout);
 }
 

@@ -545,15 +545,16 @@ def run_save_then_delete(ctx):
 
 def fish_lines(stdout, boat=False):
     """The script's fish lines: (time, fish, fish near the boat, ducks,
-    ducks near the boat showing), and with `boat` the boat's x and y (None
-    where the line does not tell)."""
+    ducks near the boat showing), and with `boat` the boat's x and y from
+    the line after it (None where there is none)."""
     out = []
     for line in stdout.splitlines():
+        w = line.split()
         if line.startswith("kovra3d: fish at "):
-            w = line.split()
-            counts = (int(w[3].rstrip(":")), int(w[5]), int(w[7]), int(w[9]), int(w[11]))
-            where = (float(w[13]), float(w[14])) if len(w) >= 15 and w[12] == "boat" else (None, None)
-            out.append(counts + where if boat else counts)
+            out.append((int(w[3].rstrip(":")), int(w[5]), int(w[7]), int(w[9]), int(w[11])) +
+                       ((None, None) if boat else ()))
+        elif boat and line.startswith("kovra3d: boat at ") and out and out[-1][0] == int(w[3].rstrip(":")):
+            out[-1] = out[-1][:5] + (float(w[4]), float(w[5]))
     return out
 
 
