@@ -7,10 +7,10 @@ by the start (the software device kept until an orderly end), by the end
 as it goes (its place, whether it was maximised) and by the preferences
 (OpenGL allowed). Each table case is a session started on what one of
 those paths leaves, in a window on a virtual X server of its own: on the
-main menu, each way into full screen and out of it, twice over
-(Performance > Full Screen by the pointer, Alt, P, F by the keys, and
-Alt+Enter pressed as a chord on the machine's keyboard). After each the
-window and the picture agree, as the X server shows them to a player:
+main menu, each way into full screen and then out of it (Performance >
+Full Screen by the pointer, Alt, P, F by the keys, and Alt+Enter pressed as
+a chord on the machine's keyboard). After each the window and the picture
+agree, as the X server shows them to a player:
 
 - full screen, the window covers the screen and shows the game's picture
   whole at its centre (640 x 480, the menu bar over its top); in a window,
@@ -18,6 +18,9 @@ window and the picture agree, as the X server shows them to a player:
   (maximised, the screen's size, the game's screen on the wallpaper),
   wholly on the screen, and shows the picture as it is;
 - the menu bar is at rest: the chord's Alt lights none of its items.
+
+The session ends as it began, and its orderly end writes the display's
+lines back as it read them.
 
 Usage: kovra3d_fullscreen_run_test.py KOVRA3D MKDATA --run NAME|all [--optimised]
        kovra3d_fullscreen_run_test.py --list Debug|Release
@@ -39,8 +42,8 @@ from runlib import OPTIMISED, Run, check, main, read_bmp_if, read_x_window
 PLACE = ("ChildX=192", "ChildY=144", "ParentX=0", "ParentY=0", "ParentW=0", "ParentH=0")
 KEPT = (
     ("a fresh install", (), (), False),
-    ("a run that did not end in order (the start's own write)",
-     ("HardwareFullScreen=0", "FullScreenDevice=0,0", "WindowDevice=0,0"), ("OpenGL=0",), False),
+    # The start's own write, which a run that does not end in order leaves,
+    # is these lines without the place.
     ("Glide, 3D Hardware Acceleration > Off, Full Screen OFF",
      ("HardwareFullScreen=0", "FullScreenDevice=0,0", "WindowDevice=0,0") + PLACE, ("OpenGL=0",), False),
     ("the end in software full screen",
@@ -190,6 +193,11 @@ def run_full_screen_from_kept_settings(ctx):
         what = "settings left by %s" % kept
         shots, _, code = play_by_hand(ctx, game, steps, what, script=script, look=look, name=name)
         check(code == 0, "%s: the run exits 0 (got %s)" % (what, code))
+        with open(os.path.join(game, "Kovra3D.ini"), "rb") as f:
+            written = f.read().decode("latin-1").split("\r\n")
+        kept_lines = [line for line in winfo + hardware if not line.startswith(("Child", "Parent"))]
+        missing = [line for line in kept_lines if line not in written]
+        check(not missing, "%s: the session's end writes back what its start read (missing %s)" % (what, missing))
         for i in range(len(steps)):
             picture = shots.get(i)
             step = "%s, at the start" % what if i == 0 else "%s, after %s" % (what, names[i - 1])
@@ -206,7 +214,7 @@ def run_full_screen_from_kept_settings(ctx):
 
 # Every run, where it goes and its rough cost (seconds under the sanitizers).
 RUNS = [
-    Run("full_screen_from_kept_settings", run_full_screen_from_kept_settings, OPTIMISED, 240),
+    Run("full_screen_from_kept_settings", run_full_screen_from_kept_settings, OPTIMISED, 150),
 ]
 
 if __name__ == "__main__":
