@@ -68,7 +68,7 @@ WAYS = (
     ("Alt, P, F", lambda t: "%d key ALT\n%d key P\n%d key F\n" % (t, t + 200, t + 400), []),
     ("Alt+Enter", lambda t: "", [["key", "alt+Return"]]),
 )
-STEP = 3000  # script time from one step's shot to the next
+STEP = 2000  # script time from one step's shot to the next
 # The bar's first item, File: lit, it is a light blue box.
 FILE_ITEM = (4, 44, 2, 20)
 # At most this share of the picture's pixels may differ from what the X
