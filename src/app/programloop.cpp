@@ -272,6 +272,11 @@ void QueueKeyEvent(u32 entry) {
 
 i32 QueuedKeyEvents() { return static_cast<i32>(gMainGlobals.keyQueue.size()); }
 
+void DropQueuedChordAlt() {
+    std::vector<u32>& queue = gMainGlobals.keyQueue;
+    if (!queue.empty() && queue.back() == (KEYQUEUE_PRESS | win::VK_MENU)) queue.pop_back();
+}
+
 const ShellMedia& RunningMedia() { return CurrentLoop != nullptr ? CurrentLoop->Media() : GameShellMedia(); }
 
 bool FrameRateCapOn() { return g_state.frameRateCap; }

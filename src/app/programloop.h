@@ -106,6 +106,10 @@ inline constexpr u32 KEYQUEUE_LIMIT = 64;
 void QueueKeyEvent(u32 entry);
 // Key events still to replay.
 i32 QueuedKeyEvents();
+// An accelerator's chord (Alt+Enter) became its command as it came, ahead of
+// the keys queued before it: its Alt, when it is the last key still waiting,
+// is taken back so that it does not open the menu bar after the command.
+void DropQueuedChordAlt();
 // The frame-rate cap (on at start).
 bool FrameRateCapOn();
 

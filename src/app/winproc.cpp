@@ -423,6 +423,12 @@ win::LRESULT MainWindowProc(win::HWND window, win::UINT message, win::WPARAM wPa
         case win::WM_PARENTNOTIFY:
             ProcessInputMessage(window, message, wParam, lParam);
             return 0;
+        case win::WM_COMMAND:
+            // From the accelerator table (Alt+Enter): the chord's Alt waits
+            // in the key queue still, and in its turn it would light the
+            // menu bar's first item over the screen the command brings.
+            if (win::HIWORD(wParam) == 1) DropQueuedChordAlt();
+            break;
         default:
             break;
     }

@@ -13,6 +13,7 @@
 
 #include "app/mainwin_fixture.h"
 #include "app/menu_answers.h"
+#include "app/programloop.h"
 #include "app/programmenu.h"
 #include "app/startup.h"
 #include "applib/app.h"
@@ -692,7 +693,8 @@ TEST_F(ProgramMenuTest, AltEnterReachesTheCommandHandlerOnceAsTheFullScreenComma
     const GSGameHooks previous = SetGameHooks(hooks);
     MakeMenuOn({{kSoftware, 0, kWin, 0}});
     ASSERT_NE(gApp.accelerators, nullptr) << "loaded with the main window";
-    win::SetFocus(gMainWindow.childWindow);
+    // The keys reach the main window, as they do the game's.
+    win::SetFocus(gMainWindow.parentWindow);
     struct Key {
         win::UINT vk;
         bool down;
@@ -701,6 +703,19 @@ TEST_F(ProgramMenuTest, AltEnterReachesTheCommandHandlerOnceAsTheFullScreenComma
     for (const Key& k : keys) win::layer::InjectKey(k.vk, k.down);
     PumpMessages(0, false);
     EXPECT_EQ(hooked.commands, std::vector<u32>{CommandNumber(CommandId::kFullScreen) | (1u << 16)});
+    // The chord's Alt, queued for its turn before the table took the chord,
+    // is taken back: in its turn it would light the menu bar's File over
+    // what the command brought.
+    EXPECT_EQ(QueuedKeyEvents(), 0);
+
+    // Alt alone keeps its turn (it opens the bar), and is no command.
+    hooked.commands.clear();
+    win::layer::InjectKey(win::VK_MENU, true);
+    win::layer::InjectKey(win::VK_MENU, false);
+    PumpMessages(0, false);
+    EXPECT_TRUE(hooked.commands.empty());
+    EXPECT_EQ(QueuedKeyEvents(), 1);
+    ResetProgramLoops();
 
     // Enter alone is no command.
     hooked.commands.clear();

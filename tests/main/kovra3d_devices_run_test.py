@@ -722,26 +722,29 @@ def run_switch_off_kept_devices_in_a_window(ctx):
 
 # ---- the window's own keys and pointer ----------------------------------------------------------
 
-def play_by_hand(ctx, game, steps, what):
+def play_by_hand(ctx, game, steps, what, script="", look=None, name="hand"):
     """Plays the game in a window on a virtual X server of its own, the
     machine's keys and pointer let in: each step (script time, xdotool
     commands, "WINDOW" standing for the game's window) waits in the script
     until the commands were given. The script takes a shot and waits before
     each step, so the shot of a step shows what the step before did; a last
-    shot ("end") and a quit follow 1.5 s after the last step. The shots
-    (step index or "end" -> picture, None when not written), the screens
-    its "net" line before each step found, and the run's exit code (None
-    when it did not run)."""
+    shot ("end") and a quit follow 1.5 s after the last step. The script's
+    own events (script, at their times) play beside the steps; look(i,
+    display, window), when given, is called once step i's shot is written,
+    before its commands. The files are named after name. The shots (step
+    index or "end" -> picture, None when not written), the screens its
+    "net" line before each step found, and the run's exit code (None when
+    it did not run)."""
     if not runlib.x_server_installed() or shutil.which("xdotool") is None:
         check(False, "%s: Xvfb and xdotool are installed (scripts/setup.sh)" % what)
         return {}, [], None
     lines = ["0 pace 20", "0 input machine"]
     for i, (t, _) in enumerate(steps):
-        lines += ["%d net" % t, "%d shot %s" % (t, ctx.path("hand_%d.bmp" % i)),
-                  "%d wait %s" % (t + 100, ctx.path("hand_go_%d" % i))]
+        lines += ["%d net" % t, "%d shot %s" % (t, ctx.path("%s_%d.bmp" % (name, i))),
+                  "%d wait %s" % (t + 100, ctx.path("%s_go_%d" % (name, i)))]
     last = steps[-1][0]
-    lines += ["%d shot %s" % (last + 1500, ctx.path("hand_end.bmp")), "%d quit" % (last + 2000)]
-    script = ctx.script("hand.txt", "\n".join(lines) + "\n")
+    lines += ["%d shot %s" % (last + 1500, ctx.path("%s_end.bmp" % name)), "%d quit" % (last + 2000)]
+    script = ctx.script(name + ".txt", "\n".join(lines) + "\n" + script)
     code, out = None, ""
     with runlib.XServer() as x:
         if not runlib.check_x_server(x, what):
@@ -755,21 +758,24 @@ def play_by_hand(ctx, game, steps, what):
         try:
             for i, (_, commands) in enumerate(steps):
                 # The game is at the step once its shot is written (or it ended).
-                while (not os.path.exists(ctx.path("hand_%d.bmp" % i)) and game_process.poll() is None and
+                while (not os.path.exists(ctx.path("%s_%d.bmp" % (name, i))) and game_process.poll() is None and
                        time.monotonic() < deadline):
                     time.sleep(0.05)
                 if game_process.poll() is not None or time.monotonic() >= deadline:
                     break
                 if window is None:
-                    found = subprocess.run(["xdotool", "search", "--pid", str(game_process.pid)], env=env,
-                                           capture_output=True, text=True, timeout=60).stdout.split()
+                    # The devices' OpenGL contexts draw in hidden windows of their own.
+                    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(game_process.pid)],
+                                           env=env, capture_output=True, text=True, timeout=60).stdout.split()
                     check(len(found) == 1, "%s: the game has one window (%s)" % (what, found))
                     window = found[0] if found else "0"
+                if look is not None:
+                    look(i, x.display, window)
                 for command in commands:
                     given = subprocess.run(["xdotool"] + [window if a == "WINDOW" else a for a in command], env=env,
                                            capture_output=True, text=True, timeout=60)
                     check(given.returncode == 0, "%s: xdotool %s (%s)" % (what, " ".join(command), given.stderr))
-                open(ctx.path("hand_go_%d" % i), "w").close()
+                open(ctx.path("%s_go_%d" % (name, i)), "w").close()
             out, err = game_process.communicate(timeout=HANG_GUARD)
             code = game_process.returncode
             reported = [line for line in err.splitlines() if "Sanitizer" in line or "runtime error" in line]
@@ -778,8 +784,8 @@ def play_by_hand(ctx, game, steps, what):
             game_process.kill()
             game_process.communicate()
             check(False, "%s: the run ends" % what)
-    shots = {i: read_bmp_if(ctx.path("hand_%d.bmp" % i)) for i in range(len(steps))}
-    shots["end"] = read_bmp_if(ctx.path("hand_end.bmp"))
+    shots = {i: read_bmp_if(ctx.path("%s_%d.bmp" % (name, i))) for i in range(len(steps))}
+    shots["end"] = read_bmp_if(ctx.path("%s_end.bmp" % name))
     screens = [int(m.group(2)) for m in NET_LINE.finditer(out)]
     return {k: (pixels(v) if v is not None else None) for k, v in shots.items()}, screens, code
 

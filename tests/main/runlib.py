@@ -4,6 +4,8 @@ run a process, so that ctest spreads the runs over the cores and a failure
 names its run), the list of failed checks, and readers of the window's shots
 (640 x 480 BMPs, 24 bits, bottom-up)."""
 
+import ctypes
+import ctypes.util
 import os
 import select
 import shutil
@@ -295,6 +297,88 @@ class XServer:
                 self.process.kill()
                 self.process.wait()
         return False
+
+
+class _XWindowAttributes(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int), ("height", ctypes.c_int),
+                ("border_width", ctypes.c_int), ("depth", ctypes.c_int), ("visual", ctypes.c_void_p),
+                ("root", ctypes.c_ulong), ("c_class", ctypes.c_int), ("bit_gravity", ctypes.c_int),
+                ("win_gravity", ctypes.c_int), ("backing_store", ctypes.c_int), ("backing_planes", ctypes.c_ulong),
+                ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int), ("colormap", ctypes.c_ulong),
+                ("map_installed", ctypes.c_int), ("map_state", ctypes.c_int), ("all_event_masks", ctypes.c_long),
+                ("your_event_mask", ctypes.c_long), ("do_not_propagate_mask", ctypes.c_long),
+                ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p)]
+
+
+class _XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int), ("format", ctypes.c_int),
+                ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int), ("bitmap_unit", ctypes.c_int),
+                ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int),
+                ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int)]
+
+
+def _xlib():
+    """libX11 (which SDL's X driver uses too) with the calls read_x_window makes."""
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x11.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(_XWindowAttributes)]
+    x11.XTranslateCoordinates.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                          ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int),
+                                          ctypes.POINTER(ctypes.c_ulong)]
+    x11.XGetImage.restype = ctypes.POINTER(_XImage)
+    x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                              ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+    x11.XFree.argtypes = [ctypes.c_void_p]
+    return x11
+
+
+def read_x_window(display, window):
+    """What the X server shows of a window, as a player sees it: a dict with
+    the window's place and size on the screen ("x", "y", "width",
+    "height"), the screen's size ("screen") and the rows, top down, of the
+    part of the window that lies on the screen ("rows": lists of (r, g, b),
+    read from the screen itself; "shown": its x, y, width, height on the
+    screen). None when the display or the window cannot be read."""
+    x11 = _xlib()
+    dpy = x11.XOpenDisplay(display.encode())
+    if not dpy:
+        return None
+    try:
+        root = x11.XDefaultRootWindow(dpy)
+        screen, attributes = _XWindowAttributes(), _XWindowAttributes()
+        if not x11.XGetWindowAttributes(dpy, root, ctypes.byref(screen)) or \
+                not x11.XGetWindowAttributes(dpy, int(window), ctypes.byref(attributes)):
+            return None
+        x, y, child = ctypes.c_int(), ctypes.c_int(), ctypes.c_ulong()
+        x11.XTranslateCoordinates(dpy, int(window), root, 0, 0, ctypes.byref(x), ctypes.byref(y), ctypes.byref(child))
+        out = {"x": x.value, "y": y.value, "width": attributes.width, "height": attributes.height,
+               "screen": (screen.width, screen.height), "rows": [], "shown": (0, 0, 0, 0)}
+        x0, y0 = max(x.value, 0), max(y.value, 0)
+        x1, y1 = min(x.value + attributes.width, screen.width), min(y.value + attributes.height, screen.height)
+        if x1 <= x0 or y1 <= y0 or attributes.map_state != 2:  # not viewable: nothing of it is on the screen
+            return out
+        # The screen's pixels where the window lies, as 32-bit words (ZPixmap).
+        image = x11.XGetImage(dpy, root, x0, y0, x1 - x0, y1 - y0, 0xFFFFFFFF, 2)
+        if not image:
+            return None
+        im = image.contents
+        width, height, stride = im.width, im.height, im.bytes_per_line
+        try:
+            data = ctypes.string_at(im.data, stride * height)
+        finally:
+            x11.XFree(im.data)
+            x11.XFree(image)
+        for row in range(height):
+            at = row * stride
+            out["rows"].append([(data[at + 4 * i + 2], data[at + 4 * i + 1], data[at + 4 * i]) for i in range(width)])
+        out["shown"] = (x0, y0, x1 - x0, y1 - y0)
+        return out
+    finally:
+        x11.XCloseDisplay(dpy)
 
 
 def window_env(env, display):

@@ -584,11 +584,47 @@ bool SdlHost::ChangeDisplayMode(const DisplayMode& mode) {
 void SdlHost::ApplyMode() {
     if (!window_) return;  // the window opens in the mode with the first picture
     const bool full = fullScreenModes_ && !(current_ == desktop_);
-    if (full != fullScreen_ && SDL_SetWindowFullscreen(window_, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0)
-        fullScreen_ = full;
+    if (full && !fullScreen_) {
+        fullScreen_ = EnterFullScreen();
+    } else if (!full && fullScreen_ && SDL_SetWindowFullscreen(window_, 0) == 0) {
+        fullScreen_ = false;
+        SDL_SetWindowPosition(window_, windowedX_, windowedY_);
+    }
     if (!fullScreen_) SDL_SetWindowSize(window_, current_.width, current_.height);
     Draw(true);
     UpdateView();
+}
+
+void SdlHost::KeepWindowOnDisplay() {
+    // A window grown to a larger picture (the game maximised on the screen)
+    // would reach past the display's edge from where it stood, its last
+    // rows out of sight: it is moved back onto the display as far as it fits.
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    SDL_Rect bounds{};
+    if (SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) != 0) return;
+    int x = 0, y = 0, w = 0, h = 0;
+    SDL_GetWindowPosition(window_, &x, &y);
+    SDL_GetWindowSize(window_, &w, &h);
+    const int placedX = std::max(bounds.x, std::min(x, bounds.x + bounds.w - w));
+    const int placedY = std::max(bounds.y, std::min(y, bounds.y + bounds.h - h));
+    if (placedX != x || placedY != y) SDL_SetWindowPosition(window_, placedX, placedY);
+}
+
+bool SdlHost::EnterFullScreen() {
+    // SDL takes the window for the display's size as soon as it asks the
+    // window manager for full screen, whether one is there to grant it or
+    // not. Where none is (a bare X server) the window kept its size and the
+    // picture, laid out for the display, showed only its corner. The window
+    // is first laid over the display itself, so that it covers the screen
+    // either way; it goes back where it was when full screen is left.
+    SDL_GetWindowPosition(window_, &windowedX_, &windowedY_);
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    SDL_Rect bounds{};
+    if (SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) == 0 && bounds.w > 0 && bounds.h > 0) {
+        SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+        SDL_SetWindowSize(window_, bounds.w, bounds.h);
+    }
+    return SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
 }
 
 bool SdlHost::Joystick(std::uint32_t slot, JoystickInfo* info) { return joysticks_.Info(slot, info); }
@@ -634,14 +670,15 @@ bool SdlHost::EnsureWindow(const Frame& frame) {
             window_ = nullptr;
             return false;
         }
-        if (fullScreenModes_ && !(current_ == desktop_) &&
-            SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0)
-            fullScreen_ = true;
+        if (fullScreenModes_ && !(current_ == desktop_)) fullScreen_ = EnterFullScreen();
     } else if (!fullScreen_) {
         // The window, not the texture: a mode change may have sized it.
         int w = 0, h = 0;
         SDL_GetWindowSize(window_, &w, &h);
-        if (w != frame.width || h != frame.height) SDL_SetWindowSize(window_, frame.width, frame.height);
+        if (w != frame.width || h != frame.height) {
+            SDL_SetWindowSize(window_, frame.width, frame.height);
+            KeepWindowOnDisplay();
+        }
     }
     if (!texture_ || frame.width != textureWidth_ || frame.height != textureHeight_) {
         if (texture_) SDL_DestroyTexture(texture_);

@@ -206,8 +206,13 @@ private:
     void Draw(bool show);
     void UpdateView();
     // Puts the window in or out of full screen for the current mode and, out
-    // of it, gives it the mode's size.
+    // of it, gives it the mode's size and its place from before.
     void ApplyMode();
+    // Lays the window over its display and asks for full screen there (the
+    // place it leaves is kept); true when SDL took the request.
+    bool EnterFullScreen();
+    // Moves the window, as far as it fits, onto its display.
+    void KeepWindowOnDisplay();
     // Shows a system cursor, a program cursor made from its picture (once per
     // number), or none for 0.
     void SetCursor(int cursorId, const CursorPicture* picture);
@@ -241,6 +246,7 @@ private:
     DisplayMode desktop_{};          // the mode when the host was made
     bool fullScreenModes_ = true;    // false with KOVRA3D_FULLSCREEN=0
     bool fullScreen_ = false;
+    int windowedX_ = 0, windowedY_ = 0;  // where the window was before full screen
     SdlInput input_;
     SdlJoysticks joysticks_;
     SdlAudio audio_;

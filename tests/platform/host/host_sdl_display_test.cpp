@@ -7,9 +7,13 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
+
+#include <SDL2/SDL_syswm.h>
+#include <X11/Xlib.h>
 
 #include "platform/host/host_sdl.h"
 #include "platform/win/compose.h"
@@ -57,6 +61,25 @@ private:
     const char* name_;
     std::optional<std::string> old_;
 };
+
+// Where the X server has the window now: x, y on the screen, width,
+// height. SDL's own answers give what it asked for, which a bare X server
+// with no window manager to grant full screen never carries out.
+std::array<int, 4> XPlace(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    std::array<int, 4> out{-1, -1, 0, 0};
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return out;
+    Display* display = info.info.x11.display;
+    XSync(display, False);
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display, info.info.x11.window, &attributes)) return out;
+    Window child = 0;
+    XTranslateCoordinates(display, info.info.x11.window, DefaultRootWindow(display), 0, 0, &out[0], &out[1], &child);
+    out[2] = attributes.width;
+    out[3] = attributes.height;
+    return out;
+}
 
 // What the window holds now, read from its renderer: width x height pixels.
 std::vector<std::uint32_t> WindowPixels(SDL_Window* window, int* width, int* height) {
@@ -328,18 +351,25 @@ TEST_F(SdlHostOnDisplay, ModesSizeTheWindowOrGoFullScreenWithWholeFactors) {
     const host::Host::DisplayMode desktop = sdl_->CurrentDisplayMode();
     sdl_->Present(Pattern(64, 48, 0));
     EXPECT_FALSE(sdl_->IsFullScreen()) << "the desktop mode stays in a window";
+    SDL_SetWindowPosition(sdl_->Window(), 40, 30);
+    const std::array<int, 4> windowed = XPlace(sdl_->Window());
+    ASSERT_EQ(windowed[2], 64);
     ASSERT_TRUE(sdl_->ChangeDisplayMode(small));
     EXPECT_TRUE(sdl_->IsFullScreen());
     EXPECT_EQ(SDL_GetWindowFlags(sdl_->Window()) & SDL_WINDOW_FULLSCREEN_DESKTOP, SDL_WINDOW_FULLSCREEN_DESKTOP);
     // The window takes the screen once the display has done so.
     int outW = 0, outH = 0;
+    // (A guard on a hang only, well inside the child run's minute.)
     kvtest::PollUntil([&] { return outW == desktop.width && outH == desktop.height; }, [&] {
         sdl_->PollInput();
         SDL_GetRendererOutputSize(SDL_GetRenderer(sdl_->Window()), &outW, &outH);
         if (outW != desktop.width || outH != desktop.height) SDL_Delay(10);
-    });
+    }, std::chrono::seconds(20));
     ASSERT_EQ(outW, desktop.width);
     ASSERT_EQ(outH, desktop.height);
+    // The X server shows the window over the whole screen, as SDL draws it,
+    // with a window manager to grant full screen or without one.
+    EXPECT_EQ(XPlace(sdl_->Window()), (std::array<int, 4>{0, 0, desktop.width, desktop.height}));
     sdl_->Present(picture);
 
     const SDL_Rect shown = host::ShownRect(320, 240, outW, outH);
@@ -371,10 +401,17 @@ TEST_F(SdlHostOnDisplay, ModesSizeTheWindowOrGoFullScreenWithWholeFactors) {
     EXPECT_EQ(at.x, 10);
     EXPECT_EQ(at.y, 7);
 
-    // The desktop mode leaves full screen.
+    // The desktop mode leaves full screen: the next picture's window stands
+    // where the window stood before.
     ASSERT_TRUE(sdl_->ChangeDisplayMode(desktop));
     EXPECT_FALSE(sdl_->IsFullScreen());
     EXPECT_EQ(SDL_GetWindowFlags(sdl_->Window()) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+    sdl_->Present(Pattern(64, 48, 1));
+    EXPECT_EQ(XPlace(sdl_->Window()), windowed);
+    // A picture as large as the screen (the game maximised on it) moves the
+    // window back onto the screen from where it stood, its last rows seen.
+    sdl_->Present(Pattern(desktop.width, desktop.height, 2));
+    EXPECT_EQ(XPlace(sdl_->Window()), (std::array<int, 4>{0, 0, desktop.width, desktop.height}));
     // A full-screen mode taken before the window opens applies when it does.
     sdl_.reset();
     sdl_ = host::SdlHost::Create(&why);
@@ -383,6 +420,7 @@ TEST_F(SdlHostOnDisplay, ModesSizeTheWindowOrGoFullScreenWithWholeFactors) {
     EXPECT_FALSE(sdl_->IsFullScreen()) << "no window yet";
     sdl_->Present(picture);
     EXPECT_TRUE(sdl_->IsFullScreen());
+    EXPECT_EQ(XPlace(sdl_->Window()), (std::array<int, 4>{0, 0, desktop.width, desktop.height}));
 }
 
 }  // namespace
