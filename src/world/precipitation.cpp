@@ -276,7 +276,8 @@ void Precipitation::Draw(GS3DBuffer* view) {
                 batch->EmitPolygon(3, corners, base);
                 continue;
             }
-            const f32 s = static_cast<f32>(i) * 0.000024414063f + 0.02f;
+            // A flake at least a pixel in radius, as a streak's foot.
+            const f32 s = std::max(static_cast<f32>(i) * 0.000024414063f + 0.02f, p.depth * metresPerPixel);
             const Point3F half = Scale(up, 0.5f);
             const Point3F slant = Scale(right, 0.86f);
             const Point3F flake[6] = {Sub(at, Scale(up, s)),

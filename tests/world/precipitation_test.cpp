@@ -600,6 +600,8 @@ TEST_F(PrecipitationDrawTest, SnowflakesAreHexagonsOrTwoTrianglesNearAndOneTrian
         {9, {0, 29.5f, 2}, {6}},
         {4, {0, 31, 0}, {3}},        // beyond 30 m: one triangle
         {5, {3, 45, -1}, {3}},
+        {2044, {0, 12, 0}, {3, 3}},  // near, the later records: larger than a pixel
+        {2045, {1, 15, 0}, {6}},
     };
     std::vector<std::pair<u32, Point3F>> placed;
     for (const auto& c : cases) placed.push_back({c.index, c.at});
@@ -616,7 +618,10 @@ TEST_F(PrecipitationDrawTest, SnowflakesAreHexagonsOrTwoTrianglesNearAndOneTrian
     for (const u32 index : order) {
         const auto& c = *std::find_if(std::begin(cases), std::end(cases), [&](const auto& k) { return k.index == index; });
         SCOPED_TRACE(index);
-        const f32 s = f32(index) / 40960.0f + 0.02f;
+        // s = i / 40960 + 0.02, at least a pixel (at 20 m 1.2 x 20 / 320 m):
+        // the first records' flakes are smaller, and the rasteriser would
+        // fill none of their pixels.
+        const f32 s = std::max(f32(index) / 40960.0f + 0.02f, c.at.y * 1.2f / 320.0f);
         const Point3F& p = c.at;
         const Point3F P[6] = {Along(p, -s, 0),
                               Along(p, s, 0),
