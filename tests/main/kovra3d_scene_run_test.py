@@ -13,8 +13,8 @@ and Glide, a shot after each switch.
   rain and the snow.
 - The sky comes down to the water over open water: no dark band between
   the sky and the far water, on the sample pond at its north shore (the
-  photo map's click takes the boat there) under an overcast sky, and on
-  Pinewood Lake and Marsh Bay on a sunny day.
+  photo map's click takes the boat there), on Pinewood Lake and on Marsh
+  Bay, under an overcast sky.
 - OpenGL draws the sky as the software device does along the seams of the
   sky ring's panels: no column of the sky lighter than those beside it, at
   Quick Fish's start, looking each way round.
@@ -209,15 +209,16 @@ def band_columns(picture):
 
 def run_horizon_on_every_device(ctx):
     """No dark band between the sky and the far water, on every device."""
-    # The sample pond under an overcast sky (its fog brings the sky ring in
-    # to 135 m, whose panels stand 1.5 m over the water), the photo map's
-    # click taking the boat to the north shore, whose land lies beyond the
-    # ring: on arriving it looks north. Pinewood Lake and Marsh Bay on a
-    # sunny day (the ring 220 m out, its panels 0.4 m over the water). Each
-    # lake in a session of its own, through every device on the water.
+    # Under an overcast sky, whose fog brings the sky ring in to 135 m (its
+    # panels 1.5 m over the water; on a clear day 220 m and 0.4 m, a band of
+    # a row or two, and none in a fog that hides the ring): the sample pond,
+    # the photo map's click taking the boat to the north shore, whose land
+    # lies beyond the ring (on arriving it looks north), Pinewood Lake and
+    # Marsh Bay. Each lake in a session of its own, through every device on
+    # the water.
     for where, lake, sky, map_click in (("the sample pond's north shore", "the sample pond", "Overcast", (330, 110)),
-                                        ("Pinewood Lake", "Pinewood Lake", "Sunny", None),
-                                        ("Marsh Bay", "Marsh Bay", "Sunny", None)):
+                                        ("Pinewood Lake", "Pinewood Lake", "Overcast", None),
+                                        ("Marsh Bay", "Marsh Bay", "Overcast", None)):
         tag = lake.replace(" ", "_").lower()
         game = game_with_opengl(ctx, "horizon_%s" % tag)
         lines, t = trip(TRIP_START, lake, sky_clicks(ctx, lake, sky), map_click)
