@@ -2,10 +2,12 @@
 // view test and the drawing through the 3D buffer's vertex batch.
 #include "world/precipitation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "engine3d/buffer3d.h"
+#include "engine3d/camera.h"
 #include "engine3d/vertexbatch.h"
 #include "gfx/gfxpalette.h"
 #include "gfx/rastertable.h"
@@ -114,16 +116,29 @@ void Precipitation::Spawn() {
         p = PrecipitationParticle{};
         p.alive = 1;
         ++live;
-        const u32 span = static_cast<u32>(2.0f * halfSize);
-        if (span == 0) {
-            p.position = Sub(centre, Point3F{halfSize, halfSize, halfSize});
-            return;
-        }
-        p.position.x = centre.x - halfSize + static_cast<f32>(PrecipitationRandom() % span);
-        p.position.y = centre.y - halfSize + static_cast<f32>(PrecipitationRandom() % span);
-        p.position.z = centre.z - halfSize + static_cast<f32>(PrecipitationRandom() % span);
+        Place(p);
         return;
     }
+}
+
+void Precipitation::Place(PrecipitationParticle& p) const {
+    const u32 span = static_cast<u32>(2.0f * halfSize);
+    if (span == 0) {
+        p.position = Point3F{centre.x - halfSize, centre.y - halfSize, AirHeight()};
+        return;
+    }
+    p.position.x = centre.x - halfSize + static_cast<f32>(PrecipitationRandom() % span);
+    p.position.y = centre.y - halfSize + static_cast<f32>(PrecipitationRandom() % span);
+    p.position.z = AirHeight();
+}
+
+f32 Precipitation::AirHeight() const {
+    // Only the air above the water holds drops a player can see: a drop
+    // placed under the surface would sit there until recycled.
+    const f32 floor = std::max(centre.z - halfSize, lakeView.WaterLevel());
+    const f32 height = centre.z + halfSize - floor;
+    if (!(height >= 1.0f)) return floor;
+    return floor + static_cast<f32>(PrecipitationRandom() % static_cast<u32>(height));
 }
 
 void Precipitation::Update(f32 dt, const CameraFrame& camera) {
@@ -148,15 +163,22 @@ void Precipitation::Move(f32 dt, const CameraFrame& camera) {
     framePhase = (framePhase + 1) % kPrecipitationPhases;
     const Point3F moved = Sub(centre, previousCentre);
     // A jump (a teleport, a new lake position) carries the field along
-    // instead of letting it die out and refill in bursts.
+    // instead of letting it die out and refill in bursts. Its drops take new
+    // heights in the air over the water there: carried up or down with the
+    // camera they would fall in one slab (as those placed before the first
+    // camera came, over the water of none), the view filling with rain and
+    // emptying again each time the slab passes.
     if (Dot(moved, moved) > reachSquared * 0.25f) {
         for (u32 i = 0; i < kPrecipitationParticles; ++i) {
-            if (particles[i].alive) particles[i].position = Add(particles[i].position, moved);
+            PrecipitationParticle& p = particles[i];
+            if (!p.alive) continue;
+            p.position = Point3F{p.position.x + moved.x, p.position.y + moved.y, AirHeight()};
         }
     }
     const bool snow = kind == kPrecipitationSnow;
     const f32 waterLevel = lakeView.WaterLevel();
     const f32 reachUp = snow ? size : size * kRainStreakFactor;
+    const f32 air = centre.z + halfSize - waterLevel;
     for (u32 i = 0; i < kPrecipitationParticles; ++i) {
         PrecipitationParticle& p = particles[i];
         if (!p.alive) continue;
@@ -168,13 +190,24 @@ void Precipitation::Move(f32 dt, const CameraFrame& camera) {
             p.jitter.z = static_cast<f32>(static_cast<i32>(PrecipitationRandom() % 3u) - 1);
         }
         Point3F offset = Sub(p.position, centre);
-        if (framePhase == i % kPrecipitationPhases &&
-            (p.position.z < waterLevel || Dot(offset, offset) > reachSquared)) {
-            if (static_cast<i64>(live) > wanted || (PrecipitationRandom() & 31u) == 0) {
+        const bool sunk = p.position.z < waterLevel;
+        if (framePhase == i % kPrecipitationPhases && (sunk || Dot(offset, offset) > reachSquared)) {
+            // With the whole field under the water no drop has air to fall in.
+            if (static_cast<i64>(live) > wanted || (PrecipitationRandom() & 31u) == 0 || (sunk && air <= 0.0f)) {
                 Remove(p);
                 continue;
             }
-            p.position = Add(centre, Scale(offset, kPrecipitationPull));
+            if (sunk) {
+                // A drop that reached the water falls again from the top of
+                // the field, where it left it: the air above the water stays
+                // evenly filled.
+                p.position.z += air;
+            } else {
+                // One left behind by the moving camera comes back in on the
+                // side it is heading to, as near as it was pulled in.
+                offset = Scale(offset, kPrecipitationPull);
+                p.position = Point3F{centre.x - offset.x, centre.y - offset.y, centre.z + offset.z};
+            }
             offset = Sub(p.position, centre);
         }
         p.depth = Dot(offset, forward);
@@ -217,6 +250,8 @@ void Precipitation::Draw(GS3DBuffer* view) {
         }
     }
     GFXSurface* surface = view->Surface();
+    const f32 pixelsPerMetre = view->context.camera->ProjectSize(1.0f, 1.0f);
+    const f32 metresPerPixel = pixelsPerMetre > 0.0f ? 1.0f / pixelsPerMetre : 0.0f;
     // Without a palette there is no colour to draw in yet.
     if (paletteColour >= 0) {
         surface->rasterTable->SetColourIndex(surface, static_cast<u32>(paletteColour), -1);
@@ -227,19 +262,22 @@ void Precipitation::Draw(GS3DBuffer* view) {
             const Point3F& at = p.position;
             const i32 base = batch->Count();
             if (!snow) {
-                // A thin streak, taller than wide, a little wider for later records.
+                // A thin streak, taller than wide, a little wider for later
+                // records; its foot at least two pixels across, so that the
+                // rasterisers, which fill only the pixels whose centres a
+                // polygon covers, draw it a pixel wide all the way down.
                 const f32 s = static_cast<f32>(i) * 0.0000048828124f + 0.01f;
-                const Point3F tall = Scale(up, kRainStreakFactor);
-                const Point3F wide = Scale(right, 0.3f);
-                const Point3F points[3] = {Add(at, Scale(tall, s)), Sub(at, Scale(Sub(tall, wide), s)),
-                                           Sub(at, Scale(Add(tall, wide), s))};
+                const Point3F tall = Scale(up, kRainStreakFactor * s);
+                const Point3F wide = Scale(right, std::max(0.3f * s, p.depth * metresPerPixel));
+                const Point3F points[3] = {Add(at, tall), Sub(at, Sub(tall, wide)), Sub(at, Add(tall, wide))};
                 batch->AddPoints(3, points);
                 if (batch->Count() != base + 3) continue;
                 const BatchCorner corners[3] = {{0, 0}, {1, 0}, {2, 0}};
                 batch->EmitPolygon(3, corners, base);
                 continue;
             }
-            const f32 s = static_cast<f32>(i) * 0.000024414063f + 0.02f;
+            // A flake at least a pixel in radius, as a streak's foot.
+            const f32 s = std::max(static_cast<f32>(i) * 0.000024414063f + 0.02f, p.depth * metresPerPixel);
             const Point3F half = Scale(up, 0.5f);
             const Point3F slant = Scale(right, 0.86f);
             const Point3F flake[6] = {Sub(at, Scale(up, s)),

@@ -60,7 +60,8 @@ public:
     // to 0).
     void SetWind(f32 direction, f32 speed);
     // When fewer are alive than wanted: the first free record comes alive at
-    // a whole-metre offset 0..119 from (centre - half size) on each axis.
+    // a whole-metre offset 0..119 from (centre - half size) across and
+    // upward from the higher of (centre - half size) and the water level.
     void Spawn();
     // dt in seconds. Takes the camera frame (the centre becomes the previous
     // centre, the camera's position the new one, its axes the view axes),
@@ -68,7 +69,14 @@ public:
     // wanted, then moves.
     void Update(f32 dt, const CameraFrame& camera);
     // Moves, recycles and view-tests every live particle (dt in seconds; the
-    // camera gives the view extents).
+    // camera gives the view extents). A camera that moved more than 30 m
+    // since the last frame carries the field across, each particle at a new
+    // AirHeight. On its eighth frame a particle under
+    // the water or out of reach is removed while more are alive than wanted
+    // (else by a chance of 1 in 32); a kept one under the water rises by the
+    // height of the air in the field (centre + half size - water level), one
+    // out of reach comes back 0.95 of its distance on the other side across
+    // (and 0.95 of its height from the centre).
     void Move(f32 dt, const CameraFrame& camera);
     // Once per frame after the scene: only while enabled, the "Rain" detail
     // option is on and the lake has a camera frame. Updates with the game
@@ -103,6 +111,12 @@ public:
     GameTimer timer{0, GAMETIMER_NO_LIMIT};  // game time between draws; starts at the first draw
 
 private:
+    // A place for the record at whole-metre offsets in the box around the
+    // centre: 0..119 from (centre - half size) across, and AirHeight.
+    void Place(PrecipitationParticle& p) const;
+    // A height in the air of the box: a whole number of metres above the
+    // higher of its floor (centre - half size) and the water, below its top.
+    f32 AirHeight() const;
     // Marks the record dead and counts it out.
     void Remove(PrecipitationParticle& p);
 };

@@ -77,6 +77,11 @@ void DrawQuad(GS3DBuffer* buffer, const Point3F corners[4], GFXBitmap* texture, 
         const GFXColorF white{1.0f, 1.0f, 1.0f};
         rt->SetColour(s, &white);
         rt->SetTexture(s, texture);
+        // A panel is textured once across: its left edge must not be
+        // filtered with its right one, or each seam of the ring shows a
+        // streak of the far side's colours. The OpenGL device keeps the mode
+        // with the texture bound, the others for what is drawn next.
+        rt->SetTextureRepeat(s, 0);
     } else {
         rt->SetColourIndex(s, colour, paletteId);
     }
@@ -98,11 +103,15 @@ void Band(Point3F out[4], const Point3F& a, const Point3F& b, f32 upper, f32 low
     out[3] = Point3F{a.x, a.y, a.z + lower};
 }
 
-// The colour of a panel's top row (its middle texel), in which the cap over
-// the ring goes on; null or not 8-bit: none (-1).
-i32 TopRowColour(const GFXBitmap* texture) {
-    if (texture == nullptr || texture->pixels == nullptr || texture->depth != 8 || texture->width <= 0) return -1;
-    return texture->pixels[texture->width / 2];
+// The colour of a panel's row (its middle texel): the top one, in which the
+// cap over the ring goes on, or the bottom one, in which the skirt goes on
+// down; null or not 8-bit: none (-1).
+i32 RowColour(const GFXBitmap* texture, bool top) {
+    if (texture == nullptr || texture->pixels == nullptr || texture->depth != 8 || texture->width <= 0 ||
+        texture->height <= 0)
+        return -1;
+    const i32 row = top ? 0 : texture->height - 1;
+    return texture->pixels[static_cast<std::ptrdiff_t>(row) * texture->stride + texture->width / 2];
 }
 
 }  // namespace
@@ -288,7 +297,7 @@ void Sky::Render(GS3DBuffer* buffer) {
         // in the panel's own top colour, so that no part of the frame is left
         // to what was there before.
         if (above) {
-            const i32 top = fogged ? -1 : TopRowColour(texture);
+            const i32 top = fogged ? -1 : RowColour(texture, true);
             Band(quad, p0, p1, size.top + kCapRise * size.radius, size.top);
             DrawQuad(buffer, quad, nullptr, top >= 0 ? static_cast<u32>(top) : colour, fog,
                      top >= 0 ? texture->paletteIndex : -1);
@@ -299,8 +308,16 @@ void Sky::Render(GS3DBuffer* buffer) {
         }
         Band(quad, p0, p1, size.top, size.bottom);
         DrawQuad(buffer, quad, fogged ? nullptr : texture, colour, fog);
+        // The ring hides what lies beyond it, the far water too, and its
+        // panels stand on the water only 250 m out: nearer, their foot rises
+        // over the water's cut at the ring and the skirt shows between them,
+        // a dark band over open water. The skirt goes on in the panel's
+        // bottom colour and haze, so that the sky comes down to the water.
+        const i32 bottom = fogged || !above ? -1 : RowColour(texture, false);
         Band(quad, p0, p1, size.bottom, size.bottom - kTallSpan);
-        DrawQuad(buffer, quad, nullptr, colour, std::min(fog, kSkirtFogCap));
+        DrawQuad(buffer, quad, nullptr, bottom >= 0 ? static_cast<u32>(bottom) : colour,
+                 bottom >= 0 || (fogged && above) ? fog : std::min(fog, kSkirtFogCap),
+                 bottom >= 0 ? texture->paletteIndex : -1);
         if (bandAbove) {
             Band(quad, p0, p1, size.top + kTallSpan, size.top);
             DrawQuad(buffer, quad, nullptr, colour, fog);

@@ -472,6 +472,29 @@ TEST(BlitLoops, StippleOfEightToSixteenCopiesIsTheOtherPhase) {
         }
 }
 
+// Rows that follow each other in the source and in the target (a frame
+// copied into a buffer of its width) are one block: copied whole, the block
+// holds the source's bytes in order, and nothing past it changes; mirrored,
+// each row still runs backwards from where the last one ended (the block is
+// the source reversed); an empty rectangle writes nothing.
+TEST(BlitLoops, PlainCopyOfFollowingRowsIsTheWholeBlock) {
+    const struct {
+        i32 width, height;
+        bool mirrored;
+    } cases[] = {{640, 48, false}, {1, 9, false}, {63, 5, false}, {640, 3, true}, {7, 4, true},
+                 {0, 6, false}, {12, 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << (c.mirrored ? " mirrored" : ""));
+        const std::size_t size = static_cast<std::size_t>(c.width) * static_cast<std::size_t>(c.height);
+        std::vector<u8> src(size + 1), dst(size + 64, 0xA5);
+        for (std::size_t k = 0; k < src.size(); ++k) src[k] = static_cast<u8>(k * 131 + 7);
+        const u8* first = c.mirrored ? src.data() + size - 1 : src.data();
+        BlitCopy8[0](dst.data(), first, c.width, c.height, 0, 0, c.mirrored ? 1 : 0, 0);
+        for (std::size_t k = 0; k < size; ++k) ASSERT_EQ(dst[k], c.mirrored ? src[size - 1 - k] : src[k]) << k;
+        for (std::size_t k = size; k < dst.size(); ++k) ASSERT_EQ(dst[k], 0xA5) << k;
+    }
+}
+
 TEST(BlitLoops, SpanFills) {
     GSSpan spans[5] = {};
     spans[0] = {0, 1, 2, &spans[1]};                                   // row 2: x 1..3

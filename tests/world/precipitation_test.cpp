@@ -115,19 +115,44 @@ TEST_F(PrecipitationTest, IntensityWithAdjustSetsTheCountAtOnce) {
     }
 }
 
-TEST_F(PrecipitationTest, SpawnedParticlesSitAtWholeMetresInTheBoxAroundTheCentre) {
-    Precipitation field{lakeView};
-    field.centre = {1000.5f, -200.25f, 3.0f};
-    field.SetIntensity(0.3f, true);
-    ASSERT_EQ(field.live, 768u);
-    for (u32 i = 0; i < 768; ++i) {
-        const Point3F& p = field.particles[i].position;
-        for (const f32 offset : {p.x - (1000.5f - 60.0f), p.y - (-200.25f - 60.0f), p.z - (3.0f - 60.0f)}) {
-            ASSERT_GE(offset, 0.0f) << i;
-            ASSERT_LE(offset, 119.0f) << i;
-            ASSERT_EQ(offset, std::floor(offset)) << i;
+TEST_F(PrecipitationTest, SpawnedParticlesSitAtWholeMetresInTheAirOfTheBoxAroundTheCentre) {
+    // Across, 0..119 m from (centre - 60); upward from the box's floor, or
+    // from the water where it lies inside the box: a drop under the water
+    // would never show.
+    const struct {
+        const char* what;
+        f32 water;
+        f32 floor;   // the lowest place
+        u32 heights;  // whole metres above it
+    } cases[] = {
+        {"the water below the box", -1000.0f, 3.0f - 60.0f, 120},
+        {"the water 2.5 m under the centre", 0.5f, 0.5f, 62},
+        {"the water at the box's top", 63.0f, 63.0f, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        lakeView.water = c.water;
+        Precipitation field{lakeView};
+        field.centre = {1000.5f, -200.25f, 3.0f};
+        field.SetIntensity(0.3f, true);
+        ASSERT_EQ(field.live, 768u);
+        u32 highest = 0;
+        for (u32 i = 0; i < 768; ++i) {
+            const Point3F& p = field.particles[i].position;
+            for (const f32 offset : {p.x - (1000.5f - 60.0f), p.y - (-200.25f - 60.0f)}) {
+                ASSERT_GE(offset, 0.0f) << i;
+                ASSERT_LE(offset, 119.0f) << i;
+                ASSERT_EQ(offset, std::floor(offset)) << i;
+            }
+            const f32 up = p.z - c.floor;
+            ASSERT_GE(up, 0.0f) << i;
+            ASSERT_LT(up, static_cast<f32>(c.heights)) << i;
+            ASSERT_EQ(up, std::floor(up)) << i;
+            highest = std::max(highest, static_cast<u32>(up));
+            ASSERT_EQ(field.particles[i].jitter.x, 0.0f);
         }
-        ASSERT_EQ(field.particles[i].jitter.x, 0.0f);
+        // The whole height is used.
+        EXPECT_EQ(highest, c.heights - 1);
     }
 }
 
@@ -246,7 +271,10 @@ TEST_F(PrecipitationTest, RainSpawnedInRecordsSnowUsedFallsStraightDown) {
     }
 }
 
-TEST_F(PrecipitationTest, ACameraJumpOfMoreThanThirtyMetresCarriesTheField) {
+TEST_F(PrecipitationTest, ACameraJumpOfMoreThanThirtyMetresCarriesTheFieldIntoTheAirThere) {
+    // Carried across with the camera, each drop at a new whole-metre height
+    // in the air around it (the water lies far below: from 60 m under the
+    // camera to 60 m over it).
     const struct {
         Point3F move;
         bool carried;
@@ -263,15 +291,49 @@ TEST_F(PrecipitationTest, ACameraJumpOfMoreThanThirtyMetresCarriesTheField) {
         for (u32 i = 0; i < 16; ++i)
             placed.push_back({i, {start.x - 8.0f + f32(i), start.y + 15.0f + f32(i), start.z + 5.0f - f32(i)}});
         Place(field, placed);
-        field.Update(0.0f, FrameAt({start.x + c.move.x, start.y + c.move.y, start.z + c.move.z}));
+        const Point3F to{start.x + c.move.x, start.y + c.move.y, start.z + c.move.z};
+        field.Update(0.0f, FrameAt(to));
         ASSERT_EQ(field.live, 16u);
+        u32 moved = 0;
         for (const auto& [index, at] : placed) {
             const Point3F& now = field.particles[index].position;
             const Point3F shift = c.carried ? c.move : Point3F{0, 0, 0};
             EXPECT_FLOAT_EQ(now.x, at.x + shift.x) << index;
             EXPECT_FLOAT_EQ(now.y, at.y + shift.y) << index;
-            EXPECT_FLOAT_EQ(now.z, at.z + shift.z) << index;
+            if (!c.carried) {
+                EXPECT_FLOAT_EQ(now.z, at.z) << index;
+                continue;
+            }
+            const f32 up = now.z - (to.z - 60.0f);
+            EXPECT_GE(up, 0.0f) << index;
+            EXPECT_LT(up, 120.0f) << index;
+            EXPECT_EQ(up, std::floor(up)) << index;
+            moved += now.z != at.z + shift.z;
         }
+        if (c.carried) EXPECT_GT(moved, 8u);
+    }
+}
+
+TEST_F(PrecipitationTest, AFieldMadeBeforeTheFirstCameraFallsEvenlyThroughTheAirWhereTheCameraIs) {
+    // The weather sets the intensity at the lake's entry, before the view
+    // has a camera: the field is made around the origin, 30 m under the
+    // water there. The first frame carries it to the camera, 3 m over the
+    // water: every drop in the air, evenly over its 63 m.
+    lakeView.water = 30.0f;
+    Precipitation field{lakeView};
+    field.SetIntensity(1.0f, true);
+    ASSERT_EQ(field.live, 2048u);
+    field.Update(0.0f, FrameAt({436, 242, 33}));
+    u32 bands[7] = {};
+    for (u32 i = 0; i < kPrecipitationParticles; ++i) {
+        const f32 z = field.particles[i].position.z;
+        ASSERT_GE(z, 30.0f) << i;
+        ASSERT_LT(z, 93.0f) << i;
+        ++bands[static_cast<u32>((z - 30.0f) / 9.0f)];
+    }
+    for (const u32 n : bands) {
+        EXPECT_GT(n, 2048u / 7 * 3 / 4);
+        EXPECT_LT(n, 2048u / 7 * 5 / 4);
     }
 }
 
@@ -298,28 +360,34 @@ TEST_F(PrecipitationTest, ParticlesBelowTheWaterAreRecycledOnTheirPhaseFrame) {
     EXPECT_EQ(field.live, 0u);
 }
 
-TEST_F(PrecipitationTest, WithoutASurplusABelowWaterOrFarParticleIsPulledInOrByChanceRemoved) {
+TEST_F(PrecipitationTest, WithoutASurplusADropUnderTheWaterFallsAgainFromTheTopAndAFarOneComesInOnTheOtherSide) {
     lakeView.water = 5.0f;
+    // The camera at the origin: the air of the field runs from the water
+    // (5 m) to 60 m over the camera, 55 m.
     const struct {
         const char* what;
         u32 seed;  // the next draw: 1 (kept) or 96 (one in 32: removed)
+        Point3F centre;
         Point3F at;
         bool removed;
         Point3F after;
     } cases[] = {
-        {"below the water", 0, {0, 20, -10}, false, {0, 19, -9.5f}},
-        {"far above the water", 0, {0, 70, 10}, false, {0, 66.5f, 9.5f}},
-        {"below the water, one chance in 32", 19, {0, 20, -10}, true, {}},
-        {"near and above the water", 19, {0, 20, 10}, false, {0, 20, 10}},
+        {"under the water", 0, {0, 0, 0}, {3, 20, -10}, false, {3, 20, 45}},
+        {"far ahead, above the water", 0, {0, 0, 0}, {0, 70, 10}, false, {0, -66.5f, 9.5f}},
+        {"far to the side and behind", 0, {0, 0, 0}, {50, -50, 20}, false, {-47.5f, 47.5f, 19}},
+        {"under the water, one chance in 32", 19, {0, 0, 0}, {0, 20, -10}, true, {}},
+        {"near and above the water", 19, {0, 0, 0}, {0, 20, 10}, false, {0, 20, 10}},
+        // 60 m under the water there is no air to fall in.
+        {"under the water, the camera deep below it", 0, {0, 0, -56}, {0, 20, -60}, true, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Precipitation field{lakeView};
-        field.Update(0.0f, FrameAt({0, 0, 0}));  // phase 1
+        field.Update(0.0f, FrameAt(c.centre));  // phase 1
         // Record 2 is checked on the next frame (phase 2); record 3 is not.
         Place(field, {{2, c.at}, {3, c.at}});
         SetPrecipitationSeed(c.seed);
-        field.Update(0.0f, FrameAt({0, 0, 0}));
+        field.Update(0.0f, FrameAt(c.centre));
         ASSERT_EQ(field.framePhase, 2u);
         EXPECT_EQ(field.particles[2].alive, c.removed ? 0 : 1);
         EXPECT_EQ(field.live, c.removed ? 1u : 2u);
@@ -331,6 +399,41 @@ TEST_F(PrecipitationTest, WithoutASurplusABelowWaterOrFarParticleIsPulledInOrByC
         EXPECT_FLOAT_EQ(field.particles[3].position.y, c.at.y);
         EXPECT_FLOAT_EQ(field.particles[3].position.z, c.at.z);
     }
+}
+
+TEST_F(PrecipitationTest, HeavyRainKeepsTheAirAboveTheWaterFilledAndPartOfItInView) {
+    // The camera 3 m over the water, looking level through the game's view
+    // window (half extents 0.414 across and 0.311 up a metre): a minute of
+    // heavy rain at 25 frames a second. The field keeps its drops in the air
+    // (the air is 63 m of the box's 120), evenly over its height, and a
+    // share of them in the view, as many above the eye as below it.
+    lakeView.water = 27.0f;
+    const CameraFrame camera{{500, 500, 30}, {0, 1, 0}, {0, 0, 1}, {1, 0, 0}, 0.0f, 0.311f, 0.414f};
+    Precipitation field{lakeView};
+    field.SetIntensity(1.0f, false);
+    u32 inView = 0, upper = 0, lower = 0, frames = 0;
+    for (i32 frame = 0; frame < 25 * 60; ++frame) {
+        field.Update(0.04f, camera);
+        if (frame < 25 * 10) continue;  // the field filling and settling
+        ++frames;
+        for (u32 i = 0; i < kPrecipitationParticles; ++i) {
+            const PrecipitationParticle& p = field.particles[i];
+            if (!p.alive) continue;
+            ASSERT_GE(p.position.z, 27.0f - 25.0f * 0.04f * 8.0f) << i;  // at most eight frames under the water
+            (p.position.z > 58.5f ? upper : lower) += p.position.z > 27.0f;
+            inView += !p.hidden;
+        }
+    }
+    // The drops out of reach in the box's corners and those that reach the
+    // water go by a chance of one in 32 each time they are checked, and new
+    // ones come one a frame: some 1650 stay alive.
+    EXPECT_GT(field.live, kPrecipitationParticles * 3 / 4);
+    // A drop falls through the air in 2.5 s and is back at the top within
+    // eight frames: nearly all of the field is in the air at any time.
+    EXPECT_GT(upper + lower, frames * field.live * 9 / 10);
+    EXPECT_NEAR(static_cast<f64>(upper) / static_cast<f64>(upper + lower), 0.5, 0.05);
+    // The view's wedge beyond 10 m holds some 50 of them.
+    EXPECT_GT(inView / frames, 30u);
 }
 
 TEST_F(PrecipitationTest, TheViewTestHidesBehindNearAndOutsideTheExtents) {
@@ -472,10 +575,15 @@ TEST_F(PrecipitationDrawTest, RainIsOneThinTriangleInThePaletteColourWithFlatUnt
     EXPECT_EQ(buffer->renderFlags, RenderFlag::kTextured | RenderFlag::kHazeVertex | RenderFlag::kShadeVertex);
 
     ASSERT_EQ(log.polygons.size(), 2u);
-    // s = i / 204800 + 0.01: 0.01 for record 0, 0.015 for record 1024.
+    // s = i / 204800 + 0.01: 0.01 for record 0, 0.015 for record 1024; the
+    // streak is 20 s tall. Its foot, 0.6 s across (a fraction of a pixel),
+    // is widened to two pixels (at 20 m a pixel is 1.2 x 20 / 320 m), so
+    // that the rasteriser fills a pixel of each of its rows.
     const f32 s0 = 0.01f, s1 = 0.015f;
-    ExpectPolygon(log.polygons[0], {Along(a, 10 * s0, 0), Along(a, -10 * s0, 0.3f * s0), Along(a, -10 * s0, -0.3f * s0)});
-    ExpectPolygon(log.polygons[1], {Along(b, 10 * s1, 0), Along(b, -10 * s1, 0.3f * s1), Along(b, -10 * s1, -0.3f * s1)});
+    const f32 w0 = 1.2f * a.y / 320.0f, w1 = 1.2f * b.y / 320.0f;
+    ExpectPolygon(log.polygons[0], {Along(a, 10 * s0, 0), Along(a, -10 * s0, w0), Along(a, -10 * s0, -w0)});
+    ExpectPolygon(log.polygons[1], {Along(b, 10 * s1, 0), Along(b, -10 * s1, w1), Along(b, -10 * s1, -w1)});
+    EXPECT_NEAR(log.polygons[0][2].x - log.polygons[0][0].x, 2.0f, 0.01f);
 }
 
 TEST_F(PrecipitationDrawTest, SnowflakesAreHexagonsOrTwoTrianglesNearAndOneTriangleFar) {
@@ -492,6 +600,8 @@ TEST_F(PrecipitationDrawTest, SnowflakesAreHexagonsOrTwoTrianglesNearAndOneTrian
         {9, {0, 29.5f, 2}, {6}},
         {4, {0, 31, 0}, {3}},        // beyond 30 m: one triangle
         {5, {3, 45, -1}, {3}},
+        {2044, {0, 12, 0}, {3, 3}},  // near, the later records: larger than a pixel
+        {2045, {1, 15, 0}, {6}},
     };
     std::vector<std::pair<u32, Point3F>> placed;
     for (const auto& c : cases) placed.push_back({c.index, c.at});
@@ -508,7 +618,10 @@ TEST_F(PrecipitationDrawTest, SnowflakesAreHexagonsOrTwoTrianglesNearAndOneTrian
     for (const u32 index : order) {
         const auto& c = *std::find_if(std::begin(cases), std::end(cases), [&](const auto& k) { return k.index == index; });
         SCOPED_TRACE(index);
-        const f32 s = f32(index) / 40960.0f + 0.02f;
+        // s = i / 40960 + 0.02, at least a pixel (at 20 m 1.2 x 20 / 320 m):
+        // the first records' flakes are smaller, and the rasteriser would
+        // fill none of their pixels.
+        const f32 s = std::max(f32(index) / 40960.0f + 0.02f, c.at.y * 1.2f / 320.0f);
         const Point3F& p = c.at;
         const Point3F P[6] = {Along(p, -s, 0),
                               Along(p, s, 0),

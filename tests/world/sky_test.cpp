@@ -399,16 +399,27 @@ protected:
     u32 flagsBefore = 0, flagsAfter = 0;
 };
 
-TEST_F(SkyFrameTest, AboveWaterThePanelsAreTexturedWithABlackSkirtBelow) {
+TEST_F(SkyFrameTest, AboveWaterThePanelsAreTexturedWithCapAndSkirtInTheirEdgeColours) {
     const std::vector<u8> p = Frame();
-    // Over each panel its cap goes on in the colour of the panel's top row:
-    // the whole frame is drawn, its first row in a colour or two of the caps.
+    // Over each panel its cap goes on in the colour of the panel's top row,
+    // and under it the skirt in the colour of its bottom row: the whole
+    // frame is drawn, its first and last rows each in a colour or two of the
+    // slices in view, none the black nearest (0, 0, 0). With the ring 30 m
+    // out the panels' foot stands 2.85 m over the water, above the eye: the
+    // skirt fills the view down to the horizon and beyond, where the water
+    // would be cut at the ring.
     const u8 cap = At(p, kWidth / 2, 0);
     for (i32 x = 0; x < kWidth; ++x) {
         EXPECT_EQ(TopRow(p, x), 0) << x;
-        EXPECT_EQ(At(p, x, kHeight - 1), 0) << x;  // the skirt in the black nearest (0, 0, 0)
+        EXPECT_NE(At(p, x, kHeight - 1), 0) << x;
     }
     EXPECT_LE(Colours(p, 0, 1).size(), 2u);
+    EXPECT_LE(Colours(p, kHeight - 1, kHeight).size(), 2u);
+    // The middle of the view is the middle of slice 5.
+    const GFXBitmap* middle = world::gSky->Materials()->materials[5].Texture();
+    ASSERT_NE(middle, nullptr);
+    EXPECT_EQ(At(p, kWidth / 2, kHeight - 1), middle->pixels[(middle->height - 1) * middle->stride + middle->width / 2]);
+    EXPECT_EQ(cap, middle->pixels[middle->width / 2]);
     // The clear spring sky: T = 18.09 m at 30.48 m, well inside the picture's
     // top, where the cap's colour gives way to the panel's picture.
     i32 top = 0;
