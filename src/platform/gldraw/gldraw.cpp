@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -414,7 +415,19 @@ struct Drawer::Impl {
         int alphaValue = 0;
     };
     using ProgramKey = std::tuple<ProgramShape, std::string, std::string>;  // shape, combine, discard text
-    std::map<ProgramKey, Program> programs;
+    // The programs are looked up by views of the state's texts: a draw
+    // copies none.
+    using ProgramView = std::tuple<const ProgramShape&, std::string_view, std::string_view>;
+    struct ProgramLess {
+        using is_transparent = void;
+        static ProgramView View(const ProgramKey& k) { return {std::get<0>(k), std::get<1>(k), std::get<2>(k)}; }
+        static ProgramView View(const ProgramView& v) { return v; }
+        template <typename A, typename B>
+        bool operator()(const A& a, const B& b) const {
+            return View(a) < View(b);
+        }
+    };
+    std::map<ProgramKey, Program, ProgramLess> programs;
     const ProgramKey* lastKey = nullptr;  // the key of the last program looked up
     Program* lastProgram = nullptr;
     std::unordered_set<GLuint> textures;     // live texture names handed out
@@ -543,9 +556,9 @@ struct Drawer::Impl {
         if (lastKey != nullptr && std::get<0>(*lastKey) == shape && std::get<1>(*lastKey) == state.combine &&
             std::get<2>(*lastKey) == state.discardWhen)
             return *lastProgram;
-        ProgramKey key{shape, state.combine, state.discardWhen};
-        auto found = programs.find(key);
-        if (found == programs.end()) found = programs.emplace(std::move(key), Link(state, shape)).first;
+        auto found = programs.find(ProgramView{shape, state.combine, state.discardWhen});
+        if (found == programs.end())
+            found = programs.emplace(ProgramKey{shape, state.combine, state.discardWhen}, Link(state, shape)).first;
         lastKey = &found->first;
         lastProgram = &found->second;
         return found->second;
