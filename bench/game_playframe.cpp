@@ -16,16 +16,19 @@
 // before timing Glide may convert at most kMostGlideConversions textures a
 // frame (a frame converting the textures it has converts a hundred), and the
 // timed frames may fault in at most kMostPageFaults pages each (a heap that
-// gives its top back and takes it again every frame faults in thousands). A
-// device that fails reports an error and the program exits 1.
+// gives its top back and takes it again every frame faults in thousands) and
+// allocate at most kMostAllocations times each (operator new counted on the
+// game's thread: a device allocating for each draw fragments the heap, which
+// grows all through play). A device that fails reports an error and the
+// program exits 1.
 //
 // Each benchmark's CPU time is the whole process's per frame (llvmpipe's
 // threads included), beside the wall time; its counters are the checked
 // picture's draws, colours and brightness against the software device's,
-// the page faults per timed frame and, for Glide, the textures converted a
-// frame, the frames shown straight from OpenGL and the whole frames moved
-// between memory and OpenGL. Run under taskset (and xvfb-run, for the
-// window) to compare with the game in play.
+// the page faults and heap allocations per timed frame and, for Glide, the
+// textures converted a frame, the frames shown straight from OpenGL and the
+// whole frames moved between memory and OpenGL. Run under taskset (and
+// xvfb-run, for the window) to compare with the game in play.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -65,6 +68,7 @@
 #include "wiring/wiregame.h"
 
 #include "checked_bench.h"
+#include "support/heap_count.h"
 
 namespace {
 
@@ -85,6 +89,14 @@ constexpr double kMostGlideConversions = 40;
 // Frames of play touch no new memory to speak of; a heap that gives its top
 // back and takes it again every frame faults in thousands of pages.
 constexpr double kMostPageFaults = 100;
+// A steady frame of play allocates a handful of times at most: the Win32
+// layer hands out a device context for each window the frame is shown in,
+// an 8-bit picture's colour table is made for its blit, the palette is
+// realised again when the light changes, and Glide keeps a new image for a
+// texture the game downloads to a new place of texture memory (until it
+// keeps 512). A device allocating for each draw allocates thousands of times
+// a frame; the engine allocating for each shape it draws, some fifty.
+constexpr double kMostAllocations = 16;
 // The screen's bands (rows of the game's 640 x 480 screen).
 constexpr int kBarBottom = 22, kViewBottom = 400, kScreenHeight = 480, kScreenWidth = 640;
 
@@ -367,16 +379,20 @@ void PlayFrames(benchmark::State& state, u32 deviceType) {
 
     const win::layer::GlideDrawCounters glideBefore = win::layer::GlideDrawCountsNow();
     const long faultsBefore = PageFaults();
+    const std::uint64_t allocationsBefore = heapcount::Allocations();
     int frames = 0;
     for (auto _ : state) {
         LoopFrame();
         ++frames;
     }
+    const std::uint64_t allocations = heapcount::Allocations() - allocationsBefore;
     const long faults = PageFaults() - faultsBefore;
     const win::layer::GlideDrawCounters glide = win::layer::GlideDrawCountsNow();
     if (frames == 0) return;
     const double pageFaults = static_cast<double>(faults) / frames;
     state.counters["page_faults"] = pageFaults;
+    const double allocationsPerFrame = static_cast<double>(allocations) / frames;
+    state.counters["allocations"] = allocationsPerFrame;
     if (deviceType == GFXDevice::kTypeGlide) {
         state.counters["shown_from_gl"] =
             static_cast<double>(glide.framesShownFromDrawer - glideBefore.framesShownFromDrawer) / frames;
@@ -387,6 +403,10 @@ void PlayFrames(benchmark::State& state, u32 deviceType) {
     }
     if (pageFaults > kMostPageFaults) {
         Fail(state, std::to_string(pageFaults) + " page faults a frame: the heap is given back and taken again");
+        return;
+    }
+    if (allocationsPerFrame > kMostAllocations) {
+        Fail(state, std::to_string(allocationsPerFrame) + " heap allocations a frame");
         return;
     }
     CheckPicture(state, "after timing");
