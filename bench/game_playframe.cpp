@@ -16,25 +16,27 @@
 // before timing Glide may convert at most kMostGlideConversions textures a
 // frame (a frame converting the textures it has converts a hundred), and the
 // timed frames may fault in at most kMostPageFaults pages each (a heap that
-// gives its top back and takes it again every frame faults in thousands) and
-// allocate at most kMostAllocations times each (operator new counted on the
-// game's thread: a device allocating for each draw fragments the heap, which
-// grows all through play). A device that fails reports an error and the
-// program exits 1.
+// gives its top back and takes it again every frame faults in thousands)
+// and their median frame allocate at most kMostAllocations times (operator
+// new counted on the game's thread: a device allocating for each draw
+// fragments the heap, which grows all through play). A device that fails
+// reports an error and the program exits 1.
 //
 // Each benchmark's CPU time is the whole process's per frame (llvmpipe's
 // threads included), beside the wall time; its counters are the checked
 // picture's draws, colours and brightness against the software device's,
-// the page faults and heap allocations per timed frame and, for Glide, the
-// textures converted a frame, the frames shown straight from OpenGL and the
-// whole frames moved between memory and OpenGL. Run under taskset (and
-// xvfb-run, for the window) to compare with the game in play.
+// the page faults and heap allocations per timed frame (and the median
+// frame's allocations) and, for Glide, the textures converted a frame, the
+// frames shown straight from OpenGL and the whole frames moved between
+// memory and OpenGL. Run under taskset (and xvfb-run, for the window) to
+// compare with the game in play.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -95,8 +97,13 @@ constexpr double kMostPageFaults = 100;
 // realised again when the light changes, and Glide keeps a new image for a
 // texture the game downloads to a new place of texture memory (until it
 // keeps 512). A device allocating for each draw allocates thousands of times
-// a frame; the engine allocating for each shape it draws, some fifty.
+// a frame; the engine allocating for each shape it draws, some fifty. Now
+// and then a frame does much more (the light steps and the software
+// device's textures are made again): the median frame is held to it.
 constexpr double kMostAllocations = 16;
+// The timed frames whose allocations are kept (their memory is taken before
+// timing).
+constexpr std::size_t kMostTimedFrames = 1 << 16;
 // The screen's bands (rows of the game's 640 x 480 screen).
 constexpr int kBarBottom = 22, kViewBottom = 400, kScreenHeight = 480, kScreenWidth = 640;
 
@@ -379,20 +386,27 @@ void PlayFrames(benchmark::State& state, u32 deviceType) {
 
     const win::layer::GlideDrawCounters glideBefore = win::layer::GlideDrawCountsNow();
     const long faultsBefore = PageFaults();
-    const std::uint64_t allocationsBefore = heapcount::Allocations();
+    // Each timed frame's allocations, into memory taken before timing.
+    std::vector<std::uint64_t> allocations;
+    allocations.reserve(kMostTimedFrames);
     int frames = 0;
     for (auto _ : state) {
+        const std::uint64_t before = heapcount::Allocations();
         LoopFrame();
+        if (allocations.size() < kMostTimedFrames) allocations.push_back(heapcount::Allocations() - before);
         ++frames;
     }
-    const std::uint64_t allocations = heapcount::Allocations() - allocationsBefore;
     const long faults = PageFaults() - faultsBefore;
     const win::layer::GlideDrawCounters glide = win::layer::GlideDrawCountsNow();
     if (frames == 0) return;
     const double pageFaults = static_cast<double>(faults) / frames;
     state.counters["page_faults"] = pageFaults;
-    const double allocationsPerFrame = static_cast<double>(allocations) / frames;
-    state.counters["allocations"] = allocationsPerFrame;
+    std::uint64_t allocated = 0;
+    for (const std::uint64_t n : allocations) allocated += n;
+    state.counters["allocations"] = static_cast<double>(allocated) / static_cast<double>(allocations.size());
+    std::nth_element(allocations.begin(), allocations.begin() + allocations.size() / 2, allocations.end());
+    const auto steadyAllocations = static_cast<double>(allocations[allocations.size() / 2]);
+    state.counters["allocations_median"] = steadyAllocations;
     if (deviceType == GFXDevice::kTypeGlide) {
         state.counters["shown_from_gl"] =
             static_cast<double>(glide.framesShownFromDrawer - glideBefore.framesShownFromDrawer) / frames;
@@ -405,8 +419,8 @@ void PlayFrames(benchmark::State& state, u32 deviceType) {
         Fail(state, std::to_string(pageFaults) + " page faults a frame: the heap is given back and taken again");
         return;
     }
-    if (allocationsPerFrame > kMostAllocations) {
-        Fail(state, std::to_string(allocationsPerFrame) + " heap allocations a frame");
+    if (steadyAllocations > kMostAllocations) {
+        Fail(state, std::to_string(steadyAllocations) + " heap allocations in the median frame");
         return;
     }
     CheckPicture(state, "after timing");
