@@ -36,7 +36,7 @@ import tempfile
 import threading
 import time
 
-from runlib import make_sample_game, read_bmp_if
+from runlib import make_sample_game, read_bmp_if, rss_kb
 
 FAILURES = []
 PASSED = []
@@ -77,17 +77,6 @@ def script_for(device, minutes, shots):
     lines += ["%d shot %s" % (WATER + 60000 + 100, shots["first"]), "%d shot %s" % (end + 100, shots["last"])]
     lines += ["%d quit" % (end + 1000), "%d key N" % (end + 1200), "%d key Y" % (end + 1400)]
     return "\n".join(lines) + "\n"
-
-
-def rss_kb(pid):
-    try:
-        with open("/proc/%d/status" % pid) as f:
-            for line in f:
-                if line.startswith("VmRSS:"):
-                    return int(line.split()[1])
-    except OSError:
-        pass
-    return None
 
 
 def black_share(path, box):
