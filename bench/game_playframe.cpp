@@ -16,22 +16,28 @@
 // before timing Glide may convert at most kMostGlideConversions textures a
 // frame (a frame converting the textures it has converts a hundred), and the
 // timed frames may fault in at most kMostPageFaults pages each (a heap that
-// gives its top back and takes it again every frame faults in thousands). A
-// device that fails reports an error and the program exits 1.
+// gives its top back and takes it again every frame faults in thousands);
+// the median frame of the counted and the timed ones may allocate at most
+// kMostAllocations times (operator new counted on the game's thread: a
+// device allocating for each draw fragments the heap, which grows all
+// through play; a loaded machine may time a single frame). A device that
+// fails reports an error and the program exits 1.
 //
 // Each benchmark's CPU time is the whole process's per frame (llvmpipe's
 // threads included), beside the wall time; its counters are the checked
 // picture's draws, colours and brightness against the software device's,
-// the page faults per timed frame and, for Glide, the textures converted a
-// frame, the frames shown straight from OpenGL and the whole frames moved
-// between memory and OpenGL. Run under taskset (and xvfb-run, for the
-// window) to compare with the game in play.
+// the page faults and heap allocations per timed frame (and the median
+// counted or timed frame's allocations) and, for Glide, the textures converted a frame, the
+// frames shown straight from OpenGL and the whole frames moved between
+// memory and OpenGL. Run under taskset (and xvfb-run, for the window) to
+// compare with the game in play.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -65,6 +71,7 @@
 #include "wiring/wiregame.h"
 
 #include "checked_bench.h"
+#include "support/heap_count.h"
 
 namespace {
 
@@ -85,6 +92,19 @@ constexpr double kMostGlideConversions = 40;
 // Frames of play touch no new memory to speak of; a heap that gives its top
 // back and takes it again every frame faults in thousands of pages.
 constexpr double kMostPageFaults = 100;
+// A steady frame of play allocates a handful of times at most: the Win32
+// layer hands out a device context for each window the frame is shown in,
+// an 8-bit picture's colour table is made for its blit, the palette is
+// realised again when the light changes, and Glide keeps a new image for a
+// texture the game downloads to a new place of texture memory (until it
+// keeps 512). A device allocating for each draw allocates thousands of times
+// a frame; the engine allocating for each shape it draws, some fifty. Now
+// and then a frame does much more (the light steps and the software
+// device's textures are made again): the median frame is held to it.
+constexpr double kMostAllocations = 16;
+// The timed frames whose allocations are kept beside the counted ones'
+// (their memory is taken before).
+constexpr std::size_t kMostTimedFrames = 1 << 16;
 // The screen's bands (rows of the game's 640 x 480 screen).
 constexpr int kBarBottom = 22, kViewBottom = 400, kScreenHeight = 480, kScreenWidth = 640;
 
@@ -347,8 +367,17 @@ void PlayFrames(benchmark::State& state, u32 deviceType) {
     // Glide's conversions over frames of play: the textures the game
     // downloads, and every few dozen frames all of them again (the light
     // level steps with the time of day and texture memory starts anew).
+    // Each frame's allocations, of these frames and the timed ones, into
+    // memory taken before.
+    std::vector<std::uint64_t> allocations;
+    allocations.reserve(kCountedFrames + kMostTimedFrames);
+    const auto countedFrame = [&allocations] {
+        const std::uint64_t before = heapcount::Allocations();
+        LoopFrame();
+        if (allocations.size() < allocations.capacity()) allocations.push_back(heapcount::Allocations() - before);
+    };
     const int convertedBefore = win::layer::GlideDrawCountsNow().textureUploads;
-    for (int i = 0; i < kCountedFrames; ++i) LoopFrame();
+    for (int i = 0; i < kCountedFrames; ++i) countedFrame();
     if (CurrentLoop != &fishing::gFishingLoop) {
         Fail(state, "the game left the water");
         return;
@@ -369,7 +398,7 @@ void PlayFrames(benchmark::State& state, u32 deviceType) {
     const long faultsBefore = PageFaults();
     int frames = 0;
     for (auto _ : state) {
-        LoopFrame();
+        countedFrame();
         ++frames;
     }
     const long faults = PageFaults() - faultsBefore;
@@ -377,6 +406,12 @@ void PlayFrames(benchmark::State& state, u32 deviceType) {
     if (frames == 0) return;
     const double pageFaults = static_cast<double>(faults) / frames;
     state.counters["page_faults"] = pageFaults;
+    std::uint64_t allocated = 0;
+    for (std::size_t i = kCountedFrames; i < allocations.size(); ++i) allocated += allocations[i];
+    state.counters["allocations"] = static_cast<double>(allocated) / frames;
+    std::nth_element(allocations.begin(), allocations.begin() + allocations.size() / 2, allocations.end());
+    const auto steadyAllocations = static_cast<double>(allocations[allocations.size() / 2]);
+    state.counters["allocations_median"] = steadyAllocations;
     if (deviceType == GFXDevice::kTypeGlide) {
         state.counters["shown_from_gl"] =
             static_cast<double>(glide.framesShownFromDrawer - glideBefore.framesShownFromDrawer) / frames;
@@ -387,6 +422,10 @@ void PlayFrames(benchmark::State& state, u32 deviceType) {
     }
     if (pageFaults > kMostPageFaults) {
         Fail(state, std::to_string(pageFaults) + " page faults a frame: the heap is given back and taken again");
+        return;
+    }
+    if (steadyAllocations > kMostAllocations) {
+        Fail(state, std::to_string(steadyAllocations) + " heap allocations in the median frame");
         return;
     }
     CheckPicture(state, "after timing");

@@ -45,16 +45,36 @@ void InsertSorted(std::vector<i32>* set, i32 value) {
 
 // Visits the node, then its children and their siblings, parents before
 // children; without recursion, as a chain of nodes may be as long as the file allows.
+// The nodes waiting are kept on the stack up to kOnStack, past it on the
+// heap: every shape drawn walks its tree each frame, and a frame allocates
+// nothing for the trees shapes have.
 template <typename Visit>
 void WalkTree(ShapeInstance::NodeInstance* start, Visit visit) {
     if (start == nullptr) return;
-    std::vector<ShapeInstance::NodeInstance*> pending{start};
-    while (!pending.empty()) {
-        ShapeInstance::NodeInstance* node = pending.back();
-        pending.pop_back();
+    using Node = ShapeInstance::NodeInstance;
+    constexpr std::size_t kOnStack = 64;
+    Node* onStack[kOnStack];
+    std::vector<Node*> beyond;  // the waiting nodes past the first kOnStack, in order
+    std::size_t waiting = 0;
+    const auto push = [&](Node* node) {
+        if (waiting < kOnStack)
+            onStack[waiting] = node;
+        else
+            beyond.push_back(node);
+        ++waiting;
+    };
+    const auto pop = [&] {
+        --waiting;
+        if (waiting < kOnStack) return onStack[waiting];
+        Node* node = beyond.back();
+        beyond.pop_back();
+        return node;
+    };
+    push(start);
+    while (waiting > 0) {
+        Node* node = pop();
         if (!visit(node)) continue;
-        for (ShapeInstance::NodeInstance* child = node->firstChild; child != nullptr; child = child->nextSibling)
-            pending.push_back(child);
+        for (Node* child = node->firstChild; child != nullptr; child = child->nextSibling) push(child);
     }
 }
 

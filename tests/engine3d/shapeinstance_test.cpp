@@ -3,8 +3,10 @@
 // keyframes, the remap table, detail selection and drawing, and the object queries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -455,6 +457,48 @@ TEST_F(ShapeInstanceScene, RenderDrawsTheSelectedLevelAndTheAlwaysNode) {
         p.instance->Render(&context);
         EXPECT_EQ(log.polygons.size(), c.faces) << "scale " << c.scale;
         EXPECT_EQ(camera.Camera()->worldStack.Count(), stacks);
+    }
+}
+
+// A level whose root holds more children than a walk of the tree keeps
+// waiting on the stack (64), the rest of them on the heap: each child's
+// object is drawn once (probe mode names the nodes drawn), and the camera's
+// stacks come back as they were.
+TEST_F(ShapeInstanceScene, RenderDrawsEveryNodeOfAWideLevelOnce) {
+    for (const i16 children : {i16{63}, i16{64}, i16{65}, i16{200}}) {
+        qvx::ShapeDesc d;
+        d.radius = 3.0f;
+        d.centre[1] = 20.0f;
+        d.names = {"root"};
+        d.transforms = {Moved(0, 0, 0), Moved(0, 20, 0)};
+        d.nodes = {{0, -1, 0, 0, 0}};
+        for (i16 i = 1; i <= children; ++i) {
+            d.names.push_back("child" + std::to_string(i));
+            d.nodes.push_back({i, 0, 0, 0, 1});
+            qvx::Object o;
+            o.node = i;
+            d.objects.push_back(o);
+        }
+        d.meshes = {TriangleMesh(1)};
+        d.details = {{0, 0.0f}};
+        d.hasMaterialList = true;
+        d.materialList = OneColourList();
+        Placed p(d);
+        p.instance->SelectDetail(&context, -1, -1);
+        p.instance->UpdateTree();
+        const i32 stacks = camera.Camera()->worldStack.Count();
+        VX::gShapeProbe = VX::ShapeProbe{};
+        VX::gShapeProbe.active = true;
+        p.instance->Render(&context);
+        VX::gShapeProbe.active = false;
+        std::vector<i32> drawn;
+        for (const VX::ProbeBox& box : VX::gShapeProbe.boxes) drawn.push_back(box.node);
+        std::sort(drawn.begin(), drawn.end());
+        std::vector<i32> every(static_cast<std::size_t>(children));
+        std::iota(every.begin(), every.end(), 1);
+        EXPECT_EQ(drawn, every) << children << " children";
+        EXPECT_EQ(camera.Camera()->worldStack.Count(), stacks);
+        VX::gShapeProbe = VX::ShapeProbe{};
     }
 }
 

@@ -33,6 +33,18 @@ def check(condition, what):
         print("FAIL:", what)
 
 
+def rss_kb(pid):
+    """The process's resident memory in kB (None when it cannot be read)."""
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            for line in f:
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return None
+
+
 def fnv1a(data):
     h = 0xcbf29ce484222325
     for b in data:

@@ -43,6 +43,8 @@ import sys
 import tempfile
 import time
 
+from runlib import rss_kb
+
 FAILURES = []
 
 
@@ -278,17 +280,6 @@ def compare(a, b, what):
         differ.append((lo, "boat moved %.2f m, turned %.2f" % (moved, turned)))
     check(not differ, "%s: %d bytes, opened and saved again equal (ran on: %s)%s"
           % (what, len(a), ", ".join(sorted(ran)) or "nothing", "" if not differ else "; differ at %s" % differ[:16]))
-
-
-def rss_kb(pid):
-    try:
-        with open("/proc/%d/status" % pid) as f:
-            for line in f:
-                if line.startswith("VmRSS:"):
-                    return int(line.split()[1])
-    except OSError:
-        pass
-    return None
 
 
 def main():

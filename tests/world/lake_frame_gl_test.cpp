@@ -1,13 +1,16 @@
 // The sample lake's frame through the OpenGL, Direct3D and Glide devices
 // (llvmpipe where no GPU is, headless through the platform layer; the
 // Direct3D and Glide stand-ins as the program meets them), compared with the
-// same frame drawn through the software device.
+// same frame drawn through the software device; and frames drawn one after
+// another on every device, their heap allocations counted.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,11 +18,13 @@
 #include "gfx/opengl/llvmpipe_fixture.h"
 #include "gfx/direct3d/d3ddevice.h"
 #include "gfx/opengl/ogldevice.h"
+#include "gfx/renderstats.h"
 #include "platform/d3d/d3d_layer.h"
 #include "platform/cards/present_cards.h"
 #include "platform/ddraw/ddraw_layer.h"
 #include "platform/glide/glide_layer.h"
 #include "mkdata/mkdata.h"
+#include "support/heap_count.h"
 #include "world/lake_frame.h"
 
 namespace {
@@ -51,6 +56,8 @@ struct DeviceCase {
     bool fullScreen;
     bool nearDepthLeft = false;  // drawn as a frame in play (see DrawLake)
 };
+
+void PrintTo(const DeviceCase& device, std::ostream* out) { *out << device.name; }
 
 class LakeFrameGLTest : public glreal::RealGLTest, public testing::WithParamInterface<DeviceCase> {
 protected:
@@ -113,6 +120,15 @@ protected:
 
     // The software frame (palette indices) seen through the lake's palette.
     Picture SoftwareFrame(const lakeframe::View& view, lakeframe::Day day = {}) {
+        return OnSoftware(view, day, [](GS3DBuffer* b) {
+            return Picture{kWidth, kHeight, lakeframe::SoftwareColours(b)};
+        });
+    }
+
+    // The lake entered on a software buffer in memory, one frame drawn from
+    // the view, then read(buffer)'s picture.
+    template <typename Read>
+    Picture OnSoftware(const lakeframe::View& view, lakeframe::Day day, const Read& read) {
         GS3DBufferManager::ResetForTesting();
         GS3DBufferManager::SetManagerSource(&softwareonly::kSource);
         Picture picture;
@@ -120,9 +136,7 @@ protected:
             GS3DBuffer buffer(kWidth, kHeight, 8, false);
             EXPECT_TRUE(buffer.SelectDevice(false, 0, 0, kWidth, kHeight, true));
             if (buffer.Surface() == nullptr) return picture;
-            picture = DrawLake(&buffer, view, day, [](GS3DBuffer* b) {
-                return Picture{kWidth, kHeight, lakeframe::SoftwareColours(b)};
-            });
+            picture = DrawLake(&buffer, view, day, read);
         }
         GS3DBufferManager::CleanupAtExit();
         return picture;
@@ -132,6 +146,16 @@ protected:
     // front buffer after the flip. The devices come from the graphics
     // layer's manager with the cards the program finds and OpenGL offered.
     Picture DeviceFrame(const DeviceCase& device, const lakeframe::View& view, lakeframe::Day day = {}) {
+        return OnDevice(device, view, day, [](GS3DBuffer* b) {
+            b->FlipDevice();
+            return Picture{kWidth, kHeight, lakeframe::DeviceColours(b->Surface())};
+        });
+    }
+
+    // The lake entered on the device, one frame drawn from the view, then
+    // read(buffer)'s picture.
+    template <typename Read>
+    Picture OnDevice(const DeviceCase& device, const lakeframe::View& view, lakeframe::Day day, const Read& read) {
         win::layer::RegisterDirectDrawModule();
         win::layer::ApplyPresentCards();
         SetOpenGLOffered(1);
@@ -151,13 +175,7 @@ protected:
             // hardware pass.
             gMainWindow.hardware = 1;
             gMainWindow.deviceBuffer = &buffer;
-            picture = DrawLake(
-                &buffer, view, day,
-                [](GS3DBuffer* b) {
-                    b->FlipDevice();
-                    return Picture{kWidth, kHeight, lakeframe::DeviceColours(b->Surface())};
-                },
-                device.nearDepthLeft);
+            picture = DrawLake(&buffer, view, day, read, device.nearDepthLeft);
             gMainWindow.deviceBuffer = nullptr;
             gMainWindow.hardware = 0;
         }
@@ -296,6 +314,60 @@ INSTANTIATE_TEST_SUITE_P(Devices, LakeFrameGLTest,
                                          DeviceCase{"Direct3D", GFXDevice::kTypeDirect3D, false},
                                          DeviceCase{"Glide", GFXDevice::kTypeGlide, true},
                                          DeviceCase{"GlideInPlay", GFXDevice::kTypeGlide, true, true}),
+                         [](const testing::TestParamInfo<DeviceCase>& info) { return std::string(info.param.name); });
+
+// Frames of play drawn one after another from one view, nothing in it
+// changing (the water still): once the first frames made what the view
+// needs (textures converted, programs linked, lists grown to their size), a
+// frame's drawing allocates nothing on any device, however many polygon
+// draws it hands over, and showing it in the window allocates no more than
+// the device context the Win32 layer hands out for it (the DC and its
+// record of being handed out). A device that allocates for each draw (some
+// thousands of times a frame) grows the heap all through play.
+class SteadyFrameTest : public LakeFrameGLTest {};
+
+constexpr int kSettleFrames = 3;
+constexpr int kCountedFrames = 4;
+constexpr std::uint64_t kMostShowAllocations = 2;
+// The angler's view hands over more polygon draws than this each frame
+// (some 500 to 1,500, as each device counts them).
+constexpr u32 kManyDraws = 400;
+
+TEST_P(SteadyFrameTest, AFrameAllocatesNothing) {
+    const DeviceCase& device = GetParam();
+    const bool software = device.type == GFXDevice::kTypeSoftware;
+    std::uint64_t drawing = 0, showing = 0;
+    u32 fewestDraws = ~0u;
+    const auto play = [&](GS3DBuffer* b) {
+        for (int frame = 0; frame < kSettleFrames + kCountedFrames; ++frame) {
+            const std::uint64_t before = heapcount::Allocations();
+            lakeframe::DrawFrame(b, lakeframe::kAnglerView, kClear);
+            const std::uint64_t drawn = heapcount::Allocations();
+            const u32 draws = gRenderStats.primitiveDraws;
+            if (!software) b->FlipDevice();
+            if (frame < kSettleFrames) continue;
+            drawing += drawn - before;
+            showing += heapcount::Allocations() - drawn;
+            fewestDraws = std::min(fewestDraws, draws);
+        }
+        return Picture{};
+    };
+    if (software)
+        OnSoftware(lakeframe::kAnglerView, {}, play);
+    else
+        OnDevice(device, lakeframe::kAnglerView, {}, play);
+    ASSERT_NE(fewestDraws, ~0u) << "no frame was drawn";
+    EXPECT_GT(fewestDraws, kManyDraws);
+    EXPECT_EQ(drawing, 0u) << "allocations in " << kCountedFrames << " frames' drawing";
+    EXPECT_LE(showing, kMostShowAllocations * kCountedFrames)
+        << "allocations in showing " << kCountedFrames << " frames";
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, SteadyFrameTest,
+                         testing::Values(DeviceCase{"Software", GFXDevice::kTypeSoftware, false},
+                                         DeviceCase{"OpenGL", GFXDevice::kTypeOpenGL, false},
+                                         DeviceCase{"Direct3D", GFXDevice::kTypeDirect3D, false},
+                                         DeviceCase{"Glide", GFXDevice::kTypeGlide, true}),
                          [](const testing::TestParamInfo<DeviceCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -53,10 +53,11 @@ DWORD ReadPixel(const u8* at, DWORD bytes) {
     return value;
 }
 
-// One surface level as 0xAARRGGBB texels; keyed texels become transparent
-// black. A palettised level reads through `palette`.
-gldraw::TextureLevel Convert(const ddraw::Surface& surface, const DDCOLORKEY* key, const ddraw::Palette* palette) {
-    gldraw::TextureLevel level;
+// One surface level as 0xAARRGGBB texels into `level` (its memory kept);
+// keyed texels become transparent black. A palettised level reads through
+// `palette`.
+void Convert(const ddraw::Surface& surface, const DDCOLORKEY* key, const ddraw::Palette* palette,
+             gldraw::TextureLevel& level) {
     level.width = static_cast<int>(surface.Width());
     level.height = static_cast<int>(surface.Height());
     level.pixels.resize(static_cast<std::size_t>(level.width) * level.height);
@@ -93,7 +94,7 @@ gldraw::TextureLevel Convert(const ddraw::Surface& surface, const DDCOLORKEY* ke
                 out[x] = key && raw >= key->dwColorSpaceLowValue && raw <= key->dwColorSpaceHighValue ? 0u : table[raw];
             }
         }
-        return level;
+        return;
     }
     for (int y = 0; y < level.height; ++y) {
         const u8* row = surface.Pixels() + static_cast<std::size_t>(surface.Pitch()) * y;
@@ -116,7 +117,6 @@ gldraw::TextureLevel Convert(const ddraw::Surface& surface, const DDCOLORKEY* ke
             level.pixels[static_cast<std::size_t>(y) * level.width + x] = texel;
         }
     }
-    return level;
 }
 
 gldraw::Primitive PrimitiveOf(D3DPRIMITIVETYPE type) {
@@ -185,6 +185,10 @@ std::string Argument(DWORD argument, DWORD stage) {
     if (argument & D3DTA_COMPLEMENT) source = "(vec4(1.0) - " + source + ")";
     return source;
 }
+
+// Whether the operation combines anything: the ones Operation writes, from
+// SELECTARG1 to ADD (DISABLE and the ones not carried out end the cascade).
+bool Enabled(DWORD op) { return op >= D3DTOP_SELECTARG1 && op <= D3DTOP_ADD; }
 
 // An operation on two arguments as GLSL; empty for DISABLE (and unknown ones).
 std::string Operation(DWORD op, const std::string& a, const std::string& b) {
@@ -325,7 +329,8 @@ void Device::ClearRects(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR
     if (!LiveTarget() || !TargetImage().pixels) return;
     gldraw::Drawer* drawer = Drawer();
     if (!drawer) return;
-    std::vector<gldraw::Rect> list;
+    std::vector<gldraw::Rect>& list = clearRects_;
+    list.clear();
     for (DWORD i = 0; i < count; ++i) list.push_back({rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2});
     const bool depth = (flags & D3DCLEAR_ZBUFFER) && HasDepthBuffer();
     // A colour clear of the whole target replaces whatever memory held, once
@@ -388,61 +393,109 @@ bool Device::TextureUnchanged(const CachedTexture& cached, ddraw::Surface* surfa
     return SameColours(palette != nullptr ? palette->Entries() : kNone, cached.palette);
 }
 
+void Device::ForgetReleasedTextures() {
+    // Every release leaves a shell: with none left since the last look, no
+    // texture's surface went.
+    const std::size_t released = ddraw::TheState().shells.size();
+    if (released == releasedSeen_) return;
+    releasedSeen_ = released;
+    for (auto it = textureCache_.begin(); it != textureCache_.end();) {
+        const CachedTexture& cached = it->second;
+        if (!cached.levels.empty() && ddraw::Surface::Live(cached.levels[0])) {
+            ++it;
+            continue;
+        }
+        if (cached.name && drawer_) drawer_->DeleteTexture(cached.name);
+        it = textureCache_.erase(it);
+    }
+}
+
 unsigned Device::TextureName(ddraw::Surface* surface, bool keyed, bool* alphaFormat) {
     const DDPIXELFORMAT& pf = surface->PixelFormat().pixelFormat;
     *alphaFormat = (pf.dwFlags & DDPF_ALPHAPIXELS) && pf.dwRGBAlphaBitMask;
     // Most draws use a texture as it was at the last draw: its mip chain
     // as found then, no level written since, the same palette and key.
-    if (const auto found = textureCache_.find(surface);
-        found != textureCache_.end() && TextureUnchanged(found->second, surface, keyed))
-        return found->second.name;
+    const auto found = textureCache_.find(surface);
+    if (found != textureCache_.end() && TextureUnchanged(found->second, surface, keyed)) return found->second.name;
+    // A new surface mostly takes the place of one the program released
+    // (its texture cache makes room first): that one's texture goes before
+    // this one's is made.
+    if (found == textureCache_.end()) ForgetReleasedTextures();
     // The mip chain through the attached levels, held while it is read.
     State& state = TheState();
     ++state.internal;
-    std::vector<ddraw::Surface*> levels{surface};
-    std::vector<IUnknown*> held;
-    while (levels.size() < 16) {
+    chain_.assign(1, surface);
+    held_.clear();
+    while (chain_.size() < 16) {
         DDSCAPS2 caps{};
         caps.dwCaps = DDSCAPS_TEXTURE | DDSCAPS_MIPMAP;
         IDirectDrawSurface4* next = nullptr;
-        if (levels.back()->GetAttachedSurface(&caps, &next) != DD_OK || !next) break;
-        held.push_back(next);
-        levels.push_back(ddraw::Surface::From(next));
+        if (chain_.back()->GetAttachedSurface(&caps, &next) != DD_OK || !next) break;
+        held_.push_back(next);
+        chain_.push_back(ddraw::Surface::From(next));
     }
-    CachedTexture wanted;
-    wanted.levels = levels;
-    for (ddraw::Surface* level : levels) {
+    chainChanges_.clear();
+    for (ddraw::Surface* level : chain_) {
         level->FetchPixels();
-        wanted.changes.push_back(level->Changes());
+        chainChanges_.push_back(level->Changes());
     }
-    if (surface->AttachedPalette()) wanted.palette = surface->AttachedPalette()->Entries();
-    wanted.keyed = keyed && surface->SourceKey().has_value();
-    if (wanted.keyed) wanted.key = *surface->SourceKey();
+    static const std::vector<PALETTEENTRY> kNone;
+    const ddraw::Palette* palette = surface->AttachedPalette();
+    const std::vector<PALETTEENTRY>& colours = palette != nullptr ? palette->Entries() : kNone;
+    const bool wantKeyed = keyed && surface->SourceKey().has_value();
+    const DDCOLORKEY key = wantKeyed ? *surface->SourceKey() : DDCOLORKEY{};
 
     CachedTexture& cached = textureCache_[surface];
-    const bool same = cached.name && cached.changes == wanted.changes && cached.keyed == wanted.keyed &&
-                      (!wanted.keyed || (cached.key.dwColorSpaceLowValue == wanted.key.dwColorSpaceLowValue &&
-                                         cached.key.dwColorSpaceHighValue == wanted.key.dwColorSpaceHighValue)) &&
-                      SameColours(cached.palette, wanted.palette);
-    if (same) {
-        cached.levels = std::move(wanted.levels);
-    } else {
-        std::vector<gldraw::TextureLevel> images;
+    const bool same = cached.name && cached.changes == chainChanges_ && cached.keyed == wantKeyed &&
+                      (!wantKeyed || (cached.key.dwColorSpaceLowValue == key.dwColorSpaceLowValue &&
+                                      cached.key.dwColorSpaceHighValue == key.dwColorSpaceHighValue)) &&
+                      SameColours(cached.palette, colours);
+    cached.levels = chain_;
+    if (!same) {
         // The texture's palette is the top level's: the levels below it
         // carry none of their own, and read through it as the card does.
-        for (const ddraw::Surface* level : levels)
-            images.push_back(Convert(*level, wanted.keyed ? &wanted.key : nullptr, surface->AttachedPalette()));
-        wanted.name = cached.name ? cached.name : drawer_->CreateTexture();
-        drawer_->SetTextureImage(wanted.name, images);
-        cached = std::move(wanted);
+        levelImages_.resize(chain_.size());
+        for (std::size_t i = 0; i < chain_.size(); ++i)
+            Convert(*chain_[i], wantKeyed ? &key : nullptr, palette, levelImages_[i]);
+        if (!cached.name) cached.name = drawer_->CreateTexture();
+        drawer_->SetTextureImage(cached.name, levelImages_);
+        cached.changes = chainChanges_;
+        cached.palette = colours;
+        cached.keyed = wantKeyed;
+        cached.key = key;
     }
-    for (IUnknown* object : held) object->Release();
+    for (IUnknown* object : held_) object->Release();
     --state.internal;
     return cached.name;
 }
 
-gldraw::DrawState Device::CurrentDrawState() {
-    gldraw::DrawState s;
+namespace {
+
+// The discard text for each unit's keying (0: none; 1: keyed, in a format
+// with alpha, where keyed texels were made transparent black; 2: keyed, in
+// a format without alpha, which has no other texels of alpha below one
+// half), made once.
+const std::string& DiscardText(int unit0, int unit1) {
+    static const auto kTexts = [] {
+        const auto test = [](int unit, int kind) -> std::string {
+            const std::string texel = "tex" + std::to_string(unit);
+            return kind == 0 ? "" : kind == 1 ? texel + " == vec4(0.0)" : texel + ".a < 0.5";
+        };
+        std::array<std::array<std::string, 3>, 3> texts;
+        for (int a = 0; a < 3; ++a)
+            for (int b = 0; b < 3; ++b) {
+                const std::string first = test(0, a), second = test(1, b);
+                texts[a][b] = first.empty() ? second : second.empty() ? first : first + " || " + second;
+            }
+        return texts;
+    }();
+    return kTexts[static_cast<std::size_t>(unit0)][static_cast<std::size_t>(unit1)];
+}
+
+}  // namespace
+
+const gldraw::DrawState& Device::CurrentDrawState() {
+    gldraw::DrawState& s = drawState_;
     s.blend = RenderState(D3DRENDERSTATE_ALPHABLENDENABLE) != 0;
     s.source = BlendOf(RenderState(D3DRENDERSTATE_SRCBLEND), gldraw::Blend::One);
     s.dest = BlendOf(RenderState(D3DRENDERSTATE_DESTBLEND), gldraw::Blend::Zero);
@@ -470,6 +523,7 @@ gldraw::DrawState Device::CurrentDrawState() {
     s.factor = RenderState(D3DRENDERSTATE_TEXTUREFACTOR);
     s.perspective = RenderState(D3DRENDERSTATE_TEXTUREPERSPECTIVE) != 0;
     s.halfPixelCentres = halfPixelCentres_;
+    s.clip = gldraw::Rect{};
     if (current_) {
         if (const D3DVIEWPORT2* data = current_->Data()) {
             s.clip = {static_cast<int>(data->dwX), static_cast<int>(data->dwY),
@@ -478,9 +532,10 @@ gldraw::DrawState Device::CurrentDrawState() {
     }
 
     const bool keying = RenderState(D3DRENDERSTATE_COLORKEYENABLE) != 0;
-    std::string discard;
+    int keyed[2] = {0, 0};
     for (DWORD unit = 0; unit < 2; ++unit) {
         gldraw::Sampler& sampler = s.units[unit];
+        sampler = gldraw::Sampler{};
         sampler.coordinates = static_cast<int>(StageState(unit, D3DTSS_TEXCOORDINDEX) & 0xFFFF) == 1 ? 1 : 0;
         sampler.addressU = sampler.addressV = AddressOf(StageState(unit, D3DTSS_ADDRESS));
         sampler.magnify = StageState(unit, D3DTSS_MAGFILTER) == D3DTFG_LINEAR ? gldraw::Filter::Linear
@@ -502,32 +557,27 @@ gldraw::DrawState Device::CurrentDrawState() {
         if (!surface) continue;
         bool alphaFormat = false;
         sampler.texture = TextureName(surface, keying, &alphaFormat);
-        if (keying && surface->SourceKey()) {
-            // Keyed texels were made transparent black; a format without
-            // alpha has no other texels of alpha below one half.
-            const std::string texel = "tex" + std::to_string(unit);
-            if (!discard.empty()) discard += " || ";
-            discard += alphaFormat ? texel + " == vec4(0.0)" : texel + ".a < 0.5";
-        }
+        if (keying && surface->SourceKey()) keyed[unit] = alphaFormat ? 1 : 2;
     }
-    s.discardWhen = discard;
-
+    s.discardWhen = DiscardText(keyed[0], keyed[1]);
     s.combine = CombineText();
     return s;
 }
 
 // The stage cascade, up to the first stage whose colour operation is
 // DISABLE, as the drawer's combine text; made once for each set of stage
-// states (a frame's draws share a few).
+// states (a frame's draws share a few). The set is looked up by the six
+// states of each stage up to that one, the rest of the key left at ~0.
 const std::string& Device::CombineText() const {
-    std::vector<DWORD> key;
-    for (DWORD stage = 0; stage < kStages; ++stage) {
-        for (D3DTEXTURESTAGESTATETYPE type : {D3DTSS_COLOROP, D3DTSS_COLORARG1, D3DTSS_COLORARG2, D3DTSS_ALPHAOP,
-                                              D3DTSS_ALPHAARG1, D3DTSS_ALPHAARG2})
-            key.push_back(StageState(stage, type));
-        if (Operation(StageState(stage, D3DTSS_COLOROP), "a", "b").empty()) break;
+    constexpr D3DTEXTURESTAGESTATETYPE kTypes[] = {D3DTSS_COLOROP,  D3DTSS_COLORARG1, D3DTSS_COLORARG2,
+                                                   D3DTSS_ALPHAOP,  D3DTSS_ALPHAARG1, D3DTSS_ALPHAARG2};
+    std::array<DWORD, kStages * std::size(kTypes)> key;
+    key.fill(~DWORD{0});
+    for (DWORD stage = 0, at = 0; stage < kStages; ++stage) {
+        for (D3DTEXTURESTAGESTATETYPE type : kTypes) key[at++] = StageState(stage, type);
+        if (!Enabled(StageState(stage, D3DTSS_COLOROP))) break;
     }
-    static std::map<std::vector<DWORD>, std::string> made;
+    static std::map<std::array<DWORD, kStages * std::size(kTypes)>, std::string> made;
     auto found = made.find(key);
     if (found != made.end()) return found->second;
     std::string combine = "vec4 current = diffuse;\n";
@@ -543,7 +593,7 @@ const std::string& Device::CombineText() const {
         combine += "current = vec4((" + colour + ").rgb, (" + alpha + ").a);\n";
     }
     combine += "return current;";
-    return made.emplace(std::move(key), std::move(combine)).first->second;
+    return made.emplace(key, std::move(combine)).first->second;
 }
 
 void Device::Draw(D3DPRIMITIVETYPE type, DWORD vertexFormat, const void* vertices, DWORD count) {
@@ -555,7 +605,8 @@ void Device::Draw(D3DPRIMITIVETYPE type, DWORD vertexFormat, const void* vertice
     if (!drawer) return;
     UploadTargetIfNeeded();
     const std::size_t size = vertexFormat == D3DFVF_TLVERTEX ? 32 : 40;
-    std::vector<gldraw::Vertex> list(count);
+    std::vector<gldraw::Vertex>& list = vertices_;
+    list.resize(count);
     const auto* bytes = static_cast<const u8*>(vertices);
     for (DWORD i = 0; i < count; ++i) {
         const u8* at = bytes + size * i;

@@ -211,6 +211,8 @@ public:
 
     int Serial() const { return serial_; }
     ddraw::Surface* Target() const { return target_; }
+    // The textures it holds in its drawer, made for texture surfaces.
+    std::size_t TexturesHeld() const { return textureCache_.size(); }
     // The viewport is gone from the device (DeleteViewport or its end).
     void Forget(Viewport* viewport);
     // Clears rectangles of the target (D3DCLEAR_TARGET) and depth
@@ -248,7 +250,14 @@ private:
     void Draw(D3DPRIMITIVETYPE type, DWORD vertexFormat, const void* vertices, DWORD count);
     // Whether the texture made for the surface is still as the surface is.
     bool TextureUnchanged(const CachedTexture& cached, ddraw::Surface* surface, bool keyed) const;
-    gldraw::DrawState CurrentDrawState();
+    // Deletes the drawer's textures of the surfaces released since (at each
+    // scene's start and before a new surface's texture is made): the
+    // program's texture cache releases surfaces and makes new ones all
+    // through play, and none of them comes back.
+    void ForgetReleasedTextures();
+    // The drawer's state for the current render and stage states, in
+    // drawState_.
+    const gldraw::DrawState& CurrentDrawState();
     const std::string& CombineText() const;
     unsigned TextureName(ddraw::Surface* surface, bool keyed, bool* alphaFormat);
     bool HasDepthBuffer();
@@ -275,6 +284,19 @@ private:
     bool halfPixelCentres_ = false;
     std::unique_ptr<gldraw::Drawer> drawer_;  // made on first use
     std::map<const ddraw::Surface*, CachedTexture> textureCache_;
+    std::size_t releasedSeen_ = 0;  // DirectDraw's released objects when the cache was last swept
+    // What every draw, clear and texture conversion fills anew, its memory
+    // kept for the next: a steady frame allocates nothing. The drawing
+    // state (its texts keep their capacity), the vertices, a clear's
+    // rectangles, and a texture's mip chain, the surfaces held while it is
+    // read, their change counts and their converted levels.
+    gldraw::DrawState drawState_;
+    std::vector<gldraw::Vertex> vertices_;
+    std::vector<gldraw::Rect> clearRects_;
+    std::vector<ddraw::Surface*> chain_;
+    std::vector<IUnknown*> held_;
+    std::vector<DWORD> chainChanges_;
+    std::vector<gldraw::TextureLevel> levelImages_;
 };
 
 }  // namespace win::d3d

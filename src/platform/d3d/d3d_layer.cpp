@@ -273,7 +273,13 @@ void ClearRecordedDirect3DCalls() {
 
 std::vector<RecordedDraw> RecordedDirect3DDraws() { return d3d::TheState().draws; }
 
-Direct3DDrawCounters Direct3DDrawCountsNow() { return d3d::TheState().counters; }
+Direct3DDrawCounters Direct3DDrawCountsNow() {
+    const d3d::State& state = d3d::TheState();
+    Direct3DDrawCounters counts = state.counters;
+    for (const d3d::Device* device : state.devices)
+        if (device->Alive()) counts.texturesHeld += static_cast<int>(device->TexturesHeld());
+    return counts;
+}
 
 Direct3DObjectCounts LiveDirect3DObjects() {
     const d3d::State& state = d3d::TheState();

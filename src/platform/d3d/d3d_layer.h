@@ -85,11 +85,13 @@ void ResetDirect3D();
 
 // What the devices have moved between their targets' memory and OpenGL since
 // the scenario was applied: whole pictures uploaded and read back into
-// memory, and parts read straight for a blit to windows.
+// memory, and parts read straight for a blit to windows; and the textures
+// the live devices hold in OpenGL now.
 struct Direct3DDrawCounters {
     int targetUploads = 0;
     int targetReadBacks = 0;
     int picturesReadStraight = 0;
+    int texturesHeld = 0;
 };
 Direct3DDrawCounters Direct3DDrawCountsNow();
 

@@ -236,13 +236,14 @@ ULONG Viewport::Release() {
 }
 
 HRESULT Viewport::SetViewport2(D3DVIEWPORT2* viewport) {
-    const std::string arguments =
-        viewport ? Number(viewport->dwX) + ", " + Number(viewport->dwY) + ", " + Number(viewport->dwWidth) + ", " +
-                       Number(viewport->dwHeight) + ", " + Float(viewport->dvClipX) + ", " +
-                       Float(viewport->dvClipY) + ", " + Float(viewport->dvClipWidth) + ", " +
-                       Float(viewport->dvClipHeight) + ", " + Float(viewport->dvMinZ) + ", " +
-                       Float(viewport->dvMaxZ)
-                 : "null";
+    const auto arguments = [&]() -> std::string {
+        return viewport ? Number(viewport->dwX) + ", " + Number(viewport->dwY) + ", " + Number(viewport->dwWidth) +
+                              ", " + Number(viewport->dwHeight) + ", " + Float(viewport->dvClipX) + ", " +
+                              Float(viewport->dvClipY) + ", " + Float(viewport->dvClipWidth) + ", " +
+                              Float(viewport->dvClipHeight) + ", " + Float(viewport->dvMinZ) + ", " +
+                              Float(viewport->dvMaxZ)
+                        : "null";
+    };
     return Call("IDirect3DViewport3::SetViewport2", arguments, [&]() -> HRESULT {
         if (!Alive()) return DDERR_INVALIDOBJECT;
         if (!viewport || viewport->dwSize != sizeof(D3DVIEWPORT2)) return DDERR_INVALIDPARAMS;
@@ -254,13 +255,15 @@ HRESULT Viewport::SetViewport2(D3DVIEWPORT2* viewport) {
 }
 
 HRESULT Viewport::Clear2(DWORD count, D3DRECT* rects, DWORD flags, D3DCOLOR colour, D3DVALUE z, DWORD stencil) {
-    std::string arguments = Number(count) + ", ";
-    if (rects && count > 0)
-        arguments += "{" + std::to_string(rects[0].x1) + ", " + std::to_string(rects[0].y1) + ", " +
-                     std::to_string(rects[0].x2) + ", " + std::to_string(rects[0].y2) + "}";
-    else
-        arguments += "null";
-    arguments += ", " + Hex(flags) + ", " + Hex(colour) + ", " + Float(z) + ", " + Number(stencil);
+    const auto arguments = [&] {
+        std::string text = Number(count) + ", ";
+        if (rects && count > 0)
+            text += "{" + std::to_string(rects[0].x1) + ", " + std::to_string(rects[0].y1) + ", " +
+                    std::to_string(rects[0].x2) + ", " + std::to_string(rects[0].y2) + "}";
+        else
+            text += "null";
+        return text + ", " + Hex(flags) + ", " + Hex(colour) + ", " + Float(z) + ", " + Number(stencil);
+    };
     return Call("IDirect3DViewport3::Clear2", arguments, [&]() -> HRESULT {
         if (!Alive()) return DDERR_INVALIDOBJECT;
         if (!device_) return D3DERR_VIEWPORTHASNODEVICE;
@@ -389,6 +392,7 @@ HRESULT Device::BeginScene() {
         if (target_->Lost()) return DDERR_SURFACELOST;
         inScene_ = true;
         uploadPending_ = !DrawerHoldsTarget();
+        ForgetReleasedTextures();
         return D3D_OK;
     });
 }

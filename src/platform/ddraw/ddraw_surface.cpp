@@ -813,7 +813,10 @@ void Surface::ShowInWindows(const RECT& area, const std::uint32_t* rgb) {
         bool whole;   // the window rectangle (GetWindowDC), else the client area
         RECT screen;  // the DC's area in screen coordinates
     };
-    std::vector<Target> targets;
+    // The list serves the thread's every write, its memory kept: a frame
+    // shown in a window allocates nothing for it.
+    thread_local std::vector<Target> targets;
+    targets.clear();
     if (const HWND clipWindow = clipper_ ? clipper_->Window() : nullptr) {
         RECT client{};
         if (!IsWindow(clipWindow) || !GetClientRect(clipWindow, &client)) return;
@@ -832,14 +835,17 @@ void Surface::ShowInWindows(const RECT& area, const std::uint32_t* rgb) {
 
     const LONG width = area.right - area.left;
     const LONG height = area.bottom - area.top;
-    // The picture of the area, kept for the thread's next write of the same size.
+    // The picture of the area, selected into a memory DC of its own, kept
+    // for the thread's next write of the same size.
     struct Picture {
         HBITMAP bitmap = nullptr;
         void* bits = nullptr;
         LONG width = 0, height = 0;
+        HDC memory = nullptr;
     };
     thread_local Picture kept;
     if (!kept.bitmap || kept.width != width || kept.height != height) {
+        if (kept.memory) DeleteDC(kept.memory);
         if (kept.bitmap) DeleteObject(kept.bitmap);
         BITMAPINFO info{};
         info.bmiHeader.biSize = sizeof info.bmiHeader;
@@ -850,10 +856,14 @@ void Surface::ShowInWindows(const RECT& area, const std::uint32_t* rgb) {
         info.bmiHeader.biCompression = BI_RGB;
         void* made = nullptr;
         const HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &made, nullptr, 0);
-        kept = bitmap ? Picture{bitmap, made, width, height} : Picture{};
-        if (!bitmap) return;
+        const HDC memory = bitmap ? CreateCompatibleDC(nullptr) : nullptr;
+        if (memory) SelectObject(memory, bitmap);
+        kept = memory ? Picture{bitmap, made, width, height, memory} : Picture{};
+        if (!memory) {
+            if (bitmap) DeleteObject(bitmap);
+            return;
+        }
     }
-    const HBITMAP picture = kept.bitmap;
     auto* bits = static_cast<std::uint32_t*>(kept.bits);
     const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     if (rgb) {
@@ -863,8 +873,7 @@ void Surface::ShowInWindows(const RECT& area, const std::uint32_t* rgb) {
         for (LONG y = 0; y < height; ++y)
             rows.Row(area.left, area.top + y, width, bits + static_cast<std::size_t>(y) * static_cast<std::size_t>(width));
     }
-    const HDC memory = CreateCompatibleDC(nullptr);
-    const HGDIOBJ previous = SelectObject(memory, picture);
+    const HDC memory = kept.memory;
     for (const Target& target : targets) {
         const RECT part{std::max(area.left, target.screen.left), std::max(area.top, target.screen.top),
                         std::min(area.right, target.screen.right), std::min(area.bottom, target.screen.bottom)};
@@ -875,8 +884,6 @@ void Surface::ShowInWindows(const RECT& area, const std::uint32_t* rgb) {
                part.bottom - part.top, memory, part.left - area.left, part.top - area.top, SRCCOPY);
         win::ReleaseDC(target.window, dc);
     }
-    SelectObject(memory, previous);
-    DeleteDC(memory);
 }
 
 HRESULT Surface::Blt(RECT* destRect, IDirectDrawSurface* source, RECT* sourceRect, DWORD flags, DDBLTFX* fx) {

@@ -1,256 +1,20 @@
-// The drawer on OpenGL: framebuffer objects in the host's context, GLSL 1.20
-// programs made from the client's combine text, primitives unrolled into
-// triangles, lines and points on the CPU (flat colours and culling decided
-// there), pixels converted between memory layouts and RGBA8.
+// The drawer on OpenGL: framebuffer objects in the host's context as its
+// colour buffers, draws gathered under one state and handed to GL in one
+// call, primitives unrolled into triangles, lines and points on the CPU
+// (flat colours and culling decided there). Its programs are made in
+// gldraw_programs.cpp, its pixels converted in gldraw_pixels.cpp.
 #include "platform/gldraw/gldraw.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
-#include <tuple>
-#include <unordered_map>
-#include <unordered_set>
-#include <utility>
+#include <vector>
 
+#include "platform/gldraw/gldraw_internal.h"
 #include "platform/host/host.h"
 
 namespace win::gldraw {
-namespace {
-
-// Our declarations of the GL types and values used here.
-using GLenum = unsigned int;
-using GLint = int;
-using GLuint = unsigned int;
-using GLsizei = int;
-using GLbitfield = unsigned int;
-using GLboolean = unsigned char;
-using GLfloat = float;
-using GLchar = char;
-
-constexpr GLenum kPoints = 0x0000;
-constexpr GLenum kLines = 0x0001;
-constexpr GLenum kTriangles = 0x0004;
-constexpr GLenum kNever = 0x0200;  // .. kNever + 7: always
-constexpr GLenum kZero = 0;
-constexpr GLenum kOne = 1;
-constexpr GLenum kSrcColour = 0x0300;  // .. 0x0307: one minus dest colour
-constexpr GLenum kBlend = 0x0BE2;
-constexpr GLenum kDepthTest = 0x0B71;
-constexpr GLenum kScissorTest = 0x0C11;
-constexpr GLenum kDither = 0x0BD0;
-constexpr GLenum kTexture2D = 0x0DE1;
-constexpr GLenum kTexture0 = 0x84C0;
-constexpr GLenum kMagFilter = 0x2800;
-constexpr GLenum kMinFilter = 0x2801;
-constexpr GLenum kWrapS = 0x2802;
-constexpr GLenum kWrapT = 0x2803;
-constexpr GLenum kNearest = 0x2600;
-constexpr GLenum kLinear = 0x2601;
-constexpr GLenum kNearestMipmapNearest = 0x2700;
-constexpr GLenum kLinearMipmapNearest = 0x2701;
-constexpr GLenum kNearestMipmapLinear = 0x2702;
-constexpr GLenum kLinearMipmapLinear = 0x2703;
-constexpr GLenum kRepeat = 0x2901;
-constexpr GLenum kClampToEdge = 0x812F;
-constexpr GLenum kMirroredRepeat = 0x8370;
-constexpr GLenum kBaseLevel = 0x813C;
-constexpr GLenum kMaxLevel = 0x813D;
-constexpr GLenum kRgba = 0x1908;
-constexpr GLenum kBgra = 0x80E1;
-constexpr GLenum kRgba8 = 0x8058;
-constexpr GLenum kUnsignedByte = 0x1401;
-constexpr GLenum kFloat = 0x1406;
-constexpr GLenum kArrayBuffer = 0x8892;
-constexpr GLenum kStreamDraw = 0x88E0;
-constexpr GLenum kFragmentShader = 0x8B30;
-constexpr GLenum kVertexShader = 0x8B31;
-constexpr GLenum kCompileStatus = 0x8B81;
-constexpr GLenum kLinkStatus = 0x8B82;
-constexpr GLenum kFramebuffer = 0x8D40;
-constexpr GLenum kRenderbuffer = 0x8D41;
-constexpr GLenum kColourAttachment0 = 0x8CE0;
-constexpr GLenum kDepthAttachment = 0x8D00;
-constexpr GLenum kDepthComponent24 = 0x81A6;
-constexpr GLenum kFramebufferComplete = 0x8CD5;
-constexpr GLenum kPackAlignment = 0x0D05;
-constexpr GLenum kUnpackAlignment = 0x0CF5;
-constexpr GLbitfield kColourBufferBit = 0x4000;
-constexpr GLbitfield kDepthBufferBit = 0x0100;
-
-struct Gl {
-    void (*enable)(GLenum) = nullptr;
-    void (*disable)(GLenum) = nullptr;
-    void (*viewport)(GLint, GLint, GLsizei, GLsizei) = nullptr;
-    void (*scissor)(GLint, GLint, GLsizei, GLsizei) = nullptr;
-    void (*clearColor)(GLfloat, GLfloat, GLfloat, GLfloat) = nullptr;
-    void (*clearDepth)(double) = nullptr;
-    void (*clear)(GLbitfield) = nullptr;
-    void (*colorMask)(GLboolean, GLboolean, GLboolean, GLboolean) = nullptr;
-    void (*depthMask)(GLboolean) = nullptr;
-    void (*depthFunc)(GLenum) = nullptr;
-    void (*blendFunc)(GLenum, GLenum) = nullptr;
-    void (*pixelStorei)(GLenum, GLint) = nullptr;
-    void (*readPixels)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*) = nullptr;
-    void (*genTextures)(GLsizei, GLuint*) = nullptr;
-    void (*deleteTextures)(GLsizei, const GLuint*) = nullptr;
-    void (*bindTexture)(GLenum, GLuint) = nullptr;
-    void (*activeTexture)(GLenum) = nullptr;
-    void (*texImage2D)(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*) = nullptr;
-    void (*texSubImage2D)(GLenum, GLint, GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, const void*) = nullptr;
-    void (*texParameteri)(GLenum, GLenum, GLint) = nullptr;
-    void (*genFramebuffers)(GLsizei, GLuint*) = nullptr;
-    void (*deleteFramebuffers)(GLsizei, const GLuint*) = nullptr;
-    void (*bindFramebuffer)(GLenum, GLuint) = nullptr;
-    void (*framebufferTexture2D)(GLenum, GLenum, GLenum, GLuint, GLint) = nullptr;
-    void (*framebufferRenderbuffer)(GLenum, GLenum, GLenum, GLuint) = nullptr;
-    GLenum (*checkFramebufferStatus)(GLenum) = nullptr;
-    void (*genRenderbuffers)(GLsizei, GLuint*) = nullptr;
-    void (*deleteRenderbuffers)(GLsizei, const GLuint*) = nullptr;
-    void (*bindRenderbuffer)(GLenum, GLuint) = nullptr;
-    void (*renderbufferStorage)(GLenum, GLenum, GLsizei, GLsizei) = nullptr;
-    GLuint (*createShader)(GLenum) = nullptr;
-    void (*shaderSource)(GLuint, GLsizei, const GLchar* const*, const GLint*) = nullptr;
-    void (*compileShader)(GLuint) = nullptr;
-    void (*getShaderiv)(GLuint, GLenum, GLint*) = nullptr;
-    void (*deleteShader)(GLuint) = nullptr;
-    GLuint (*createProgram)() = nullptr;
-    void (*attachShader)(GLuint, GLuint) = nullptr;
-    void (*bindAttribLocation)(GLuint, GLuint, const GLchar*) = nullptr;
-    void (*linkProgram)(GLuint) = nullptr;
-    void (*getProgramiv)(GLuint, GLenum, GLint*) = nullptr;
-    void (*useProgram)(GLuint) = nullptr;
-    void (*deleteProgram)(GLuint) = nullptr;
-    GLint (*getUniformLocation)(GLuint, const GLchar*) = nullptr;
-    void (*uniform1i)(GLint, GLint) = nullptr;
-    void (*uniform1f)(GLint, GLfloat) = nullptr;
-    void (*uniform4f)(GLint, GLfloat, GLfloat, GLfloat, GLfloat) = nullptr;
-    void (*enableVertexAttribArray)(GLuint) = nullptr;
-    void (*vertexAttribPointer)(GLuint, GLint, GLenum, GLboolean, GLsizei, const void*) = nullptr;
-    void (*drawArrays)(GLenum, GLint, GLsizei) = nullptr;
-    void (*genBuffers)(GLsizei, GLuint*) = nullptr;
-    void (*bindBuffer)(GLenum, GLuint) = nullptr;
-    void (*bufferData)(GLenum, std::ptrdiff_t, const void*, GLenum) = nullptr;
-    void (*bufferSubData)(GLenum, std::ptrdiff_t, std::ptrdiff_t, const void*) = nullptr;
-    void (*flush)() = nullptr;
-};
-
-template <typename F>
-bool Resolve(host::Host& h, const char* name, F* out) {
-    *out = reinterpret_cast<F>(h.GlFunction(name));
-    return *out != nullptr;
-}
-
-bool ResolveAll(host::Host& h, Gl& g) {
-    return Resolve(h, "glEnable", &g.enable) && Resolve(h, "glDisable", &g.disable) &&
-           Resolve(h, "glViewport", &g.viewport) && Resolve(h, "glScissor", &g.scissor) &&
-           Resolve(h, "glClearColor", &g.clearColor) && Resolve(h, "glClearDepth", &g.clearDepth) &&
-           Resolve(h, "glClear", &g.clear) && Resolve(h, "glColorMask", &g.colorMask) &&
-           Resolve(h, "glDepthMask", &g.depthMask) && Resolve(h, "glDepthFunc", &g.depthFunc) &&
-           Resolve(h, "glBlendFunc", &g.blendFunc) && Resolve(h, "glPixelStorei", &g.pixelStorei) &&
-           Resolve(h, "glReadPixels", &g.readPixels) && Resolve(h, "glGenTextures", &g.genTextures) &&
-           Resolve(h, "glDeleteTextures", &g.deleteTextures) &&
-           Resolve(h, "glBindTexture", &g.bindTexture) && Resolve(h, "glActiveTexture", &g.activeTexture) &&
-           Resolve(h, "glTexImage2D", &g.texImage2D) && Resolve(h, "glTexSubImage2D", &g.texSubImage2D) &&
-           Resolve(h, "glTexParameteri", &g.texParameteri) && Resolve(h, "glGenFramebuffers", &g.genFramebuffers) &&
-           Resolve(h, "glDeleteFramebuffers", &g.deleteFramebuffers) &&
-           Resolve(h, "glBindFramebuffer", &g.bindFramebuffer) &&
-           Resolve(h, "glFramebufferTexture2D", &g.framebufferTexture2D) &&
-           Resolve(h, "glFramebufferRenderbuffer", &g.framebufferRenderbuffer) &&
-           Resolve(h, "glCheckFramebufferStatus", &g.checkFramebufferStatus) &&
-           Resolve(h, "glGenRenderbuffers", &g.genRenderbuffers) &&
-           Resolve(h, "glDeleteRenderbuffers", &g.deleteRenderbuffers) &&
-           Resolve(h, "glBindRenderbuffer", &g.bindRenderbuffer) &&
-           Resolve(h, "glRenderbufferStorage", &g.renderbufferStorage) &&
-           Resolve(h, "glCreateShader", &g.createShader) && Resolve(h, "glShaderSource", &g.shaderSource) &&
-           Resolve(h, "glCompileShader", &g.compileShader) && Resolve(h, "glGetShaderiv", &g.getShaderiv) &&
-           Resolve(h, "glDeleteShader", &g.deleteShader) && Resolve(h, "glCreateProgram", &g.createProgram) &&
-           Resolve(h, "glAttachShader", &g.attachShader) &&
-           Resolve(h, "glBindAttribLocation", &g.bindAttribLocation) &&
-           Resolve(h, "glLinkProgram", &g.linkProgram) && Resolve(h, "glGetProgramiv", &g.getProgramiv) &&
-           Resolve(h, "glUseProgram", &g.useProgram) && Resolve(h, "glDeleteProgram", &g.deleteProgram) &&
-           Resolve(h, "glGetUniformLocation", &g.getUniformLocation) && Resolve(h, "glUniform1i", &g.uniform1i) &&
-           Resolve(h, "glUniform1f", &g.uniform1f) && Resolve(h, "glUniform4f", &g.uniform4f) &&
-           Resolve(h, "glEnableVertexAttribArray", &g.enableVertexAttribArray) &&
-           Resolve(h, "glVertexAttribPointer", &g.vertexAttribPointer) && Resolve(h, "glDrawArrays", &g.drawArrays) &&
-           Resolve(h, "glGenBuffers", &g.genBuffers) && Resolve(h, "glBindBuffer", &g.bindBuffer) &&
-           Resolve(h, "glBufferData", &g.bufferData) && Resolve(h, "glBufferSubData", &g.bufferSubData) &&
-           Resolve(h, "glFlush", &g.flush);
-}
-
-// The vertex as the shaders take it: clip position, colours 0..1, coordinates.
-struct GpuVertex {
-    float position[4];
-    float diffuse[4];
-    float specular[4];
-    float uv[4];
-};
-static_assert(sizeof(GpuVertex) == 16 * sizeof(float));
-
-const char* const kVertexShaderText = R"(#version 120
-attribute vec4 aPosition;
-attribute vec4 aDiffuse;
-attribute vec4 aSpecular;
-attribute vec4 aUv;
-varying vec4 vDiffuse;
-varying vec4 vSpecular;
-varying vec4 vUv;
-void main() {
-    gl_Position = aPosition;
-    vDiffuse = aDiffuse;
-    vSpecular = aSpecular;
-    vUv = aUv;
-}
-)";
-
-// What a fragment program is made for besides its combine and discard text:
-// which units hold a texture and the coordinates each reads, whether fog is
-// on, and the alpha test's function (7: none). Each is written into the
-// program as a constant, so that llvmpipe samples no unit that holds no
-// texture (it samples white) and runs no test that is off.
-struct ProgramShape {
-    bool textured[2] = {false, false};
-    int coordinates[2] = {0, 0};
-    bool fog = false;
-    int alphaFunction = 7;
-    auto operator<=>(const ProgramShape&) const = default;
-};
-
-std::string FragmentShaderText(const std::string& combine, const std::string& discardWhen, const ProgramShape& shape) {
-    std::string text = R"(#version 120
-uniform sampler2D uTexture0;
-uniform sampler2D uTexture1;
-uniform vec4 uFactor;
-uniform vec4 uFogColour;
-uniform float uAlphaReference;
-varying vec4 vDiffuse;
-varying vec4 vSpecular;
-varying vec4 vUv;
-vec4 Combine(vec4 diffuse, vec4 specular, vec4 tex0, vec4 tex1, vec4 factor) {
-)";
-    text += combine.empty() ? "return diffuse * tex0;" : combine;
-    text += "\n}\nvoid main() {\n";
-    for (int unit = 0; unit < 2; ++unit) {
-        const std::string n = std::to_string(unit);
-        text += "    vec4 tex" + n + " = ";
-        text += shape.textured[unit]
-                    ? "texture2D(uTexture" + n + (shape.coordinates[unit] == 1 ? ", vUv.zw);\n" : ", vUv.xy);\n")
-                    : "vec4(1.0);\n";
-    }
-    if (!discardWhen.empty()) text += "    if (" + discardWhen + ") discard;\n";
-    text += "    vec4 colour = clamp(Combine(vDiffuse, vSpecular, tex0, tex1, uFactor), 0.0, 1.0);\n";
-    if (shape.alphaFunction != 7) {
-        // The fragment's alpha in 0..255 against the reference: dropped
-        // unless the function holds.
-        static const char* const kHolds[7] = {"false", "a < r", "a == r", "a <= r", "a > r", "a != r", "a >= r"};
-        text += "    float a = floor(colour.a * 255.0 + 0.5);\n    float r = uAlphaReference;\n";
-        text += std::string("    if (!(") + kHolds[std::clamp(shape.alphaFunction, 0, 6)] + ")) discard;\n";
-    }
-    if (shape.fog) text += "    colour.rgb = mix(uFogColour.rgb, colour.rgb, clamp(vSpecular.a, 0.0, 1.0));\n";
-    text += "    gl_FragColor = colour;\n}\n";
-    return text;
-}
 
 void Unpack(std::uint32_t argb, float out[4]) {
     out[0] = static_cast<float>((argb >> 16) & 0xFF) / 255.0f;
@@ -259,66 +23,12 @@ void Unpack(std::uint32_t argb, float out[4]) {
     out[3] = static_cast<float>(argb >> 24) / 255.0f;
 }
 
-// Widens an n-bit channel by repeating its top bits.
-std::uint8_t Widen(unsigned value, int bits) {
-    const unsigned v = value << (8 - bits);
-    return static_cast<std::uint8_t>(v | (v >> bits));
+std::uint64_t NewVersion() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
 }
 
-unsigned Narrow(std::uint8_t value, int bits) {
-    const unsigned top = (1u << bits) - 1;
-    return (value * top + 127) / 255;
-}
-
-// Each 8-bit channel narrowed and put in its place in a 16-bit pixel.
-struct NarrowTables {
-    std::uint16_t red[256];
-    std::uint16_t green[256];
-    std::uint16_t blue[256];
-};
-
-NarrowTables MakeNarrowTables(int redShift, int greenBits) {
-    NarrowTables t{};
-    for (unsigned v = 0; v < 256; ++v) {
-        const auto value = static_cast<std::uint8_t>(v);
-        t.red[v] = static_cast<std::uint16_t>(Narrow(value, 5) << redShift);
-        t.green[v] = static_cast<std::uint16_t>(Narrow(value, greenBits) << 5);
-        t.blue[v] = static_cast<std::uint16_t>(Narrow(value, 5));
-    }
-    return t;
-}
-
-const NarrowTables& NarrowTablesFor(Layout layout) {
-    static const NarrowTables rgb565 = MakeNarrowTables(11, 6);
-    static const NarrowTables rgb555 = MakeNarrowTables(10, 5);
-    return layout == Layout::Rgb565 ? rgb565 : rgb555;
-}
-
-// Each 8-bit channel as a 5-6-5 or 5-5-5 display shows it (narrowed, then
-// widened), in its place in a 0x00RRGGBB pixel.
-struct WideTables {
-    std::uint32_t red[256];
-    std::uint32_t green[256];
-    std::uint32_t blue[256];
-};
-
-const WideTables& WideTablesFor(Layout layout) {
-    const auto make = [](int greenBits) {
-        WideTables t{};
-        for (unsigned v = 0; v < 256; ++v) {
-            const auto value = static_cast<std::uint8_t>(v);
-            t.red[v] = std::uint32_t{Widen(Narrow(value, 5), 5)} << 16;
-            t.green[v] = std::uint32_t{Widen(Narrow(value, greenBits), greenBits)} << 8;
-            t.blue[v] = Widen(Narrow(value, 5), 5);
-        }
-        return t;
-    };
-    static const WideTables rgb565 = make(6);
-    static const WideTables rgb555 = make(5);
-    return layout == Layout::Rgb565Wide ? rgb565 : rgb555;
-}
-
-bool Wide(Layout layout) { return layout == Layout::Rgb565Wide || layout == Layout::Rgb555Wide; }
+namespace {
 
 GLenum BlendFactor(Blend blend) {
     switch (blend) {
@@ -375,434 +85,237 @@ bool SameState(const DrawState& a, const DrawState& b) {
            a.clip.bottom == b.clip.bottom && a.combine == b.combine && a.discardWhen == b.discardWhen;
 }
 
-std::uint64_t NewVersion() {
-    static std::atomic<std::uint64_t> last{0};
-    return ++last;
-}
-
 }  // namespace
 
-// The vertices the stream buffer first holds (64 bytes each).
-constexpr std::size_t kFirstVertexCapacity = 16384;
-// The draws handed to GL before it is told to draw what it has.
-constexpr int kDrawsPerScene = 64;
+void Drawer::Impl::Resize(int w, int h) {
+    if (w == width && h == height) return;
+    width = w;
+    height = h;
+    gl.bindRenderbuffer(kRenderbuffer, depth);
+    gl.renderbufferStorage(kRenderbuffer, kDepthComponent24, w, h);
+    for (std::size_t i = 0; i < colours.size(); ++i) MakeColourBuffer(i, true);
+    Forget();
+}
 
-struct Drawer::Impl {
-    host::Host* host = nullptr;
-    host::GlContext* context = nullptr;
-    Gl gl;
-    bool ready = false;
-    int width = 0;
-    int height = 0;
-    // Each colour buffer is a texture with a framebuffer object of its own,
-    // which also holds the one depth buffer.
-    std::vector<GLuint> framebuffers;
-    std::vector<GLuint> colours;
-    // Each colour buffer's version: a new number each time its picture may
-    // have changed (NewVersion: no number is used twice in the process).
-    std::vector<std::uint64_t> versions;
-    int selected = 0;
-    GLuint depth = 0;
-    GLuint vertexShader = 0;
-    // A linked program and where its uniforms are.
-    struct Program {
-        GLuint name = 0;
-        GLint texture0 = -1, texture1 = -1, factor = -1, fogColour = -1, alphaReference = -1;
-        // The uniform values last set (a program keeps them).
-        bool uniformsSet = false;
-        std::uint32_t factorValue = 0, fogValue = 0;
-        int alphaValue = 0;
-    };
-    using ProgramKey = std::tuple<ProgramShape, std::string, std::string>;  // shape, combine, discard text
-    std::map<ProgramKey, Program> programs;
-    const ProgramKey* lastKey = nullptr;  // the key of the last program looked up
-    Program* lastProgram = nullptr;
-    std::unordered_set<GLuint> textures;     // live texture names handed out
-    std::vector<std::uint8_t> rgba;          // the colour buffer's pixels on their way in or out
-    // Each texture's level sizes as last given: an image of the same sizes
-    // goes into the storage it has.
-    std::unordered_map<GLuint, std::vector<std::pair<int, int>>> textureSizes;
-    std::vector<std::pair<int, int>> levelSizes;  // an image's level sizes on their way in
-    // Draws not yet handed to GL: primitives of one mode under one state,
-    // sent in one call when the state or mode changes or before anything
-    // else touches the buffers or textures.
-    std::vector<GpuVertex> pending;
-    GLenum pendingMode = 0;
-    DrawState pendingState;
-    // The buffer object the draws' vertices stream through: each batch goes
-    // after the one before, and a batch that does not fit starts the buffer
-    // anew (its old storage orphaned, so no draw waits for another).
-    GLuint vertexBuffer = 0;
-    std::size_t vertexCapacity = 0;  // in vertices
-    std::size_t vertexUsed = 0;
-    int drawsSinceFlush = 0;
-    // The GL state the last batch left, so that a batch sets only what
-    // differs. A call that changes the state by other ways forgets it.
-    struct Applied {
-        bool known = false;
-        bool scissor = false;
-        Rect clip;
-        bool colourWrite = true;
-        bool blend = false;
-        Blend source = Blend::One;
-        Blend dest = Blend::Zero;
-        bool depth = false;
-        GLenum depthFunction = 0;
-        bool depthWrite = false;
-        GLuint program = 0;
-        GLuint bound[2] = {0, 0};  // each unit's texture
-    } applied;
-    // Each texture's filters and addressing as last set (they belong to
-    // the texture, whichever unit it is bound to).
-    std::map<GLuint, Sampler> textureParameters;
+void Drawer::Impl::MakeColourBuffer(std::size_t i, bool clearDepth) {
+    versions[i] = NewVersion();
+    gl.bindTexture(kTexture2D, colours[i]);
+    gl.texImage2D(kTexture2D, 0, kRgba8, width, height, 0, kRgba, kUnsignedByte, nullptr);
+    gl.texParameteri(kTexture2D, kMinFilter, kNearest);
+    gl.texParameteri(kTexture2D, kMagFilter, kNearest);
+    gl.bindFramebuffer(kFramebuffer, framebuffers[i]);
+    gl.framebufferTexture2D(kFramebuffer, kColourAttachment0, kTexture2D, colours[i], 0);
+    gl.framebufferRenderbuffer(kFramebuffer, kDepthAttachment, kRenderbuffer, depth);
+    gl.disable(kScissorTest);
+    gl.depthMask(1);
+    gl.colorMask(1, 1, 1, 1);
+    gl.clearColor(0, 0, 0, 1);
+    gl.clearDepth(1.0);
+    gl.clear(kColourBufferBit | (clearDepth ? kDepthBufferBit : 0));
+    Forget();
+}
 
-    // Makes the context current for the scope. Another context current
-    // before is put back afterwards; with none, ours stays current, so that
-    // a frame's calls switch contexts no more (a switch makes the rasteriser
-    // finish what it was given).
-    class Current {
-    public:
-        explicit Current(Impl& impl) : impl_(impl), previous_(impl.host->CurrentGlContext()) {
-            made_ = previous_ == impl.context || impl.host->MakeGlCurrent(impl.context);
-        }
-        ~Current() {
-            if (made_ && previous_ && previous_ != impl_.context) impl_.host->MakeGlCurrent(previous_);
-        }
-        bool Made() const { return made_; }
+void Drawer::Impl::AddColourBuffer() {
+    GLuint texture = 0, framebuffer = 0;
+    gl.genTextures(1, &texture);
+    gl.genFramebuffers(1, &framebuffer);
+    colours.push_back(texture);
+    framebuffers.push_back(framebuffer);
+    versions.push_back(NewVersion());
+    if (width > 0 && height > 0) MakeColourBuffer(colours.size() - 1, false);
+}
 
-    private:
-        Impl& impl_;
-        host::GlContext* previous_;
-        bool made_ = false;
-    };
+void Drawer::Impl::BindUnit(int unit, const Sampler& s) {
+    const auto known = textureParameters.find(s.texture);
+    const bool bind = applied.bound[unit] != s.texture;
+    const bool parameters = known == textureParameters.end() || known->second.magnify != s.magnify ||
+                            known->second.minify != s.minify || known->second.mip != s.mip ||
+                            known->second.addressU != s.addressU || known->second.addressV != s.addressV;
+    if (!bind && !parameters) return;
+    gl.activeTexture(kTexture0 + static_cast<GLenum>(unit));
+    if (bind) gl.bindTexture(kTexture2D, s.texture);
+    applied.bound[unit] = s.texture;
+    if (!parameters) return;
+    gl.texParameteri(kTexture2D, kMagFilter, s.magnify == Filter::Linear ? kLinear : kNearest);
+    gl.texParameteri(kTexture2D, kMinFilter, MinifyOf(s));
+    gl.texParameteri(kTexture2D, kWrapS, WrapOf(s.addressU));
+    gl.texParameteri(kTexture2D, kWrapT, WrapOf(s.addressV));
+    textureParameters[s.texture] = s;
+}
 
-    void Resize(int w, int h) {
-        if (w == width && h == height) return;
-        width = w;
-        height = h;
-        gl.bindRenderbuffer(kRenderbuffer, depth);
-        gl.renderbufferStorage(kRenderbuffer, kDepthComponent24, w, h);
-        for (std::size_t i = 0; i < colours.size(); ++i) MakeColourBuffer(i, true);
-        Forget();
-    }
-
-    // Gives colour buffer i storage of the drawer's size, attached with the
-    // depth buffer to its framebuffer, and clears it black (and the depth
-    // buffer to 1 when asked).
-    void MakeColourBuffer(std::size_t i, bool clearDepth) {
-        versions[i] = NewVersion();
-        gl.bindTexture(kTexture2D, colours[i]);
-        gl.texImage2D(kTexture2D, 0, kRgba8, width, height, 0, kRgba, kUnsignedByte, nullptr);
-        gl.texParameteri(kTexture2D, kMinFilter, kNearest);
-        gl.texParameteri(kTexture2D, kMagFilter, kNearest);
-        gl.bindFramebuffer(kFramebuffer, framebuffers[i]);
-        gl.framebufferTexture2D(kFramebuffer, kColourAttachment0, kTexture2D, colours[i], 0);
-        gl.framebufferRenderbuffer(kFramebuffer, kDepthAttachment, kRenderbuffer, depth);
+void Drawer::Impl::ApplyClip(const Rect& clip) {
+    const bool on = clip.right > clip.left && clip.bottom > clip.top;
+    if (applied.known && applied.scissor == on &&
+        (!on || (applied.clip.left == clip.left && applied.clip.top == clip.top &&
+                 applied.clip.right == clip.right && applied.clip.bottom == clip.bottom)))
+        return;
+    applied.scissor = on;
+    applied.clip = clip;
+    if (!on) {
         gl.disable(kScissorTest);
-        gl.depthMask(1);
-        gl.colorMask(1, 1, 1, 1);
-        gl.clearColor(0, 0, 0, 1);
-        gl.clearDepth(1.0);
-        gl.clear(kColourBufferBit | (clearDepth ? kDepthBufferBit : 0));
-        Forget();
+        return;
     }
+    gl.enable(kScissorTest);
+    // Rows are stored top down (row 0 at GL's y 0), so no flip.
+    gl.scissor(clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top);
+}
 
-    // Adds a colour buffer (a texture and its framebuffer).
-    void AddColourBuffer() {
-        GLuint texture = 0, framebuffer = 0;
-        gl.genTextures(1, &texture);
-        gl.genFramebuffers(1, &framebuffer);
-        colours.push_back(texture);
-        framebuffers.push_back(framebuffer);
-        versions.push_back(NewVersion());
-        if (width > 0 && height > 0) MakeColourBuffer(colours.size() - 1, false);
+void Drawer::Impl::ApplyFixedState(const DrawState& state) {
+    const bool known = applied.known;
+    if (!known) {
+        gl.bindFramebuffer(kFramebuffer, Framebuffer());
+        gl.viewport(0, 0, width, height);
     }
-
-    GLuint Framebuffer() const { return framebuffers[static_cast<std::size_t>(selected)]; }
-    GLuint Colour() const { return colours[static_cast<std::size_t>(selected)]; }
-    void Changed() { versions[static_cast<std::size_t>(selected)] = NewVersion(); }
-
-    // The unit holds a texture the drawer made (else it samples white).
-    bool Textured(const Sampler& s) const { return s.texture != 0 && Known(s.texture); }
-
-    ProgramShape ShapeOf(const DrawState& state) const {
-        ProgramShape shape;
-        for (int unit = 0; unit < 2; ++unit) {
-            shape.textured[unit] = Textured(state.units[unit]);
-            shape.coordinates[unit] = state.units[unit].coordinates == 1 ? 1 : 0;
-        }
-        shape.fog = state.fog;
-        shape.alphaFunction = state.alphaTest ? static_cast<int>(state.alphaFunction) : 7;
-        return shape;
+    ApplyClip(state.clip);
+    if (!known || applied.colourWrite != state.colourWrite) {
+        const GLboolean colour = state.colourWrite ? 1 : 0;
+        gl.colorMask(colour, colour, colour, colour);
+        applied.colourWrite = state.colourWrite;
     }
-
-    // The program for the state, made on first use; a text that does not
-    // compile is remembered as 0 and draws nothing.
-    Program& ProgramFor(const DrawState& state) {
-        const ProgramShape shape = ShapeOf(state);
-        if (lastKey != nullptr && std::get<0>(*lastKey) == shape && std::get<1>(*lastKey) == state.combine &&
-            std::get<2>(*lastKey) == state.discardWhen)
-            return *lastProgram;
-        ProgramKey key{shape, state.combine, state.discardWhen};
-        auto found = programs.find(key);
-        if (found == programs.end()) found = programs.emplace(std::move(key), Link(state, shape)).first;
-        lastKey = &found->first;
-        lastProgram = &found->second;
-        return found->second;
+    if (!known || applied.blend != state.blend) {
+        if (state.blend) {
+            gl.enable(kBlend);
+        } else {
+            gl.disable(kBlend);
+        }
+        applied.blend = state.blend;
     }
-
-    Program Link(const DrawState& state, const ProgramShape& shape) {
-        Program out;
-        const std::string text = FragmentShaderText(state.combine, state.discardWhen, shape);
-        const GLuint fragment = Compile(kFragmentShader, text.c_str());
-        if (!fragment) return out;
-        GLuint program = gl.createProgram();
-        gl.attachShader(program, vertexShader);
-        gl.attachShader(program, fragment);
-        gl.bindAttribLocation(program, 0, "aPosition");
-        gl.bindAttribLocation(program, 1, "aDiffuse");
-        gl.bindAttribLocation(program, 2, "aSpecular");
-        gl.bindAttribLocation(program, 3, "aUv");
-        gl.linkProgram(program);
-        gl.deleteShader(fragment);
-        GLint linked = 0;
-        gl.getProgramiv(program, kLinkStatus, &linked);
-        if (!linked) {
-            gl.deleteProgram(program);
-            return out;
-        }
-        out.name = program;
-        out.texture0 = gl.getUniformLocation(program, "uTexture0");
-        out.texture1 = gl.getUniformLocation(program, "uTexture1");
-        out.factor = gl.getUniformLocation(program, "uFactor");
-        out.fogColour = gl.getUniformLocation(program, "uFogColour");
-        out.alphaReference = gl.getUniformLocation(program, "uAlphaReference");
-        // The samplers read units 0 and 1 for good.
-        gl.useProgram(program);
-        applied.program = program;
-        gl.uniform1i(out.texture0, 0);
-        gl.uniform1i(out.texture1, 1);
-        return out;
+    if (state.blend && (!known || applied.source != state.source || applied.dest != state.dest)) {
+        gl.blendFunc(BlendFactor(state.source), BlendFactor(state.dest));
+        applied.source = state.source;
+        applied.dest = state.dest;
     }
-
-    GLuint Compile(GLenum kind, const char* text) {
-        const GLuint shader = gl.createShader(kind);
-        gl.shaderSource(shader, 1, &text, nullptr);
-        gl.compileShader(shader);
-        GLint compiled = 0;
-        gl.getShaderiv(shader, kCompileStatus, &compiled);
-        if (!compiled) {
-            gl.deleteShader(shader);
-            return 0;
-        }
-        return shader;
-    }
-
-    bool Known(unsigned texture) const { return textures.count(texture) != 0; }
-
-    // Binds a unit's texture (one the drawer made) with its filters and
-    // addressing, each call made only when it changes something.
-    void BindUnit(int unit, const Sampler& s) {
-        const auto known = textureParameters.find(s.texture);
-        const bool bind = applied.bound[unit] != s.texture;
-        const bool parameters = known == textureParameters.end() || known->second.magnify != s.magnify ||
-                                known->second.minify != s.minify || known->second.mip != s.mip ||
-                                known->second.addressU != s.addressU || known->second.addressV != s.addressV;
-        if (!bind && !parameters) return;
-        gl.activeTexture(kTexture0 + static_cast<GLenum>(unit));
-        if (bind) gl.bindTexture(kTexture2D, s.texture);
-        applied.bound[unit] = s.texture;
-        if (!parameters) return;
-        gl.texParameteri(kTexture2D, kMagFilter, s.magnify == Filter::Linear ? kLinear : kNearest);
-        gl.texParameteri(kTexture2D, kMinFilter, MinifyOf(s));
-        gl.texParameteri(kTexture2D, kWrapS, WrapOf(s.addressU));
-        gl.texParameteri(kTexture2D, kWrapT, WrapOf(s.addressV));
-        textureParameters[s.texture] = s;
-    }
-
-    void ApplyClip(const Rect& clip) {
-        const bool on = clip.right > clip.left && clip.bottom > clip.top;
-        if (applied.known && applied.scissor == on &&
-            (!on || (applied.clip.left == clip.left && applied.clip.top == clip.top &&
-                     applied.clip.right == clip.right && applied.clip.bottom == clip.bottom)))
-            return;
-        applied.scissor = on;
-        applied.clip = clip;
-        if (!on) {
-            gl.disable(kScissorTest);
-            return;
-        }
-        gl.enable(kScissorTest);
-        // Rows are stored top down (row 0 at GL's y 0), so no flip.
-        gl.scissor(clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top);
-    }
-
-    // Sets the framebuffer, blending, depth and colour writes for the
-    // state, where they differ from what the context has.
-    void ApplyFixedState(const DrawState& state) {
-        const bool known = applied.known;
-        if (!known) {
-            gl.bindFramebuffer(kFramebuffer, Framebuffer());
-            gl.viewport(0, 0, width, height);
-        }
-        ApplyClip(state.clip);
-        if (!known || applied.colourWrite != state.colourWrite) {
-            const GLboolean colour = state.colourWrite ? 1 : 0;
-            gl.colorMask(colour, colour, colour, colour);
-            applied.colourWrite = state.colourWrite;
-        }
-        if (!known || applied.blend != state.blend) {
-            if (state.blend) {
-                gl.enable(kBlend);
-            } else {
-                gl.disable(kBlend);
-            }
-            applied.blend = state.blend;
-        }
-        if (state.blend && (!known || applied.source != state.source || applied.dest != state.dest)) {
-            gl.blendFunc(BlendFactor(state.source), BlendFactor(state.dest));
-            applied.source = state.source;
-            applied.dest = state.dest;
-        }
-        // Depth writes need the test on in GL; "always" stands for no test.
-        const bool depth = state.depthTest || state.depthWrite;
-        if (!known || applied.depth != depth) {
-            if (depth) {
-                gl.enable(kDepthTest);
-            } else {
-                gl.disable(kDepthTest);
-            }
-            applied.depth = depth;
-        }
+    // Depth writes need the test on in GL; "always" stands for no test.
+    const bool depth = state.depthTest || state.depthWrite;
+    if (!known || applied.depth != depth) {
         if (depth) {
-            const GLenum function = state.depthTest ? kNever + static_cast<GLenum>(state.depthFunction) : kNever + 7;
-            if (!known || applied.depthFunction != function) {
-                gl.depthFunc(function);
-                applied.depthFunction = function;
-            }
-            if (!known || applied.depthWrite != state.depthWrite) {
-                gl.depthMask(state.depthWrite ? 1 : 0);
-                applied.depthWrite = state.depthWrite;
-            }
+            gl.enable(kDepthTest);
+        } else {
+            gl.disable(kDepthTest);
         }
-        applied.known = true;
+        applied.depth = depth;
     }
+    if (depth) {
+        const GLenum function = state.depthTest ? kNever + static_cast<GLenum>(state.depthFunction) : kNever + 7;
+        if (!known || applied.depthFunction != function) {
+            gl.depthFunc(function);
+            applied.depthFunction = function;
+        }
+        if (!known || applied.depthWrite != state.depthWrite) {
+            gl.depthMask(state.depthWrite ? 1 : 0);
+            applied.depthWrite = state.depthWrite;
+        }
+    }
+    applied.known = true;
+}
 
-    // Forgets what the last batch set: a call that sets GL state of its own
-    // makes the next batch set everything (no program or texture is named 0).
-    void Forget() {
-        applied.known = false;
-        applied.program = 0;
-        applied.bound[0] = applied.bound[1] = 0;
-    }
+void Drawer::Impl::Forget() {
+    applied.known = false;
+    applied.program = 0;
+    applied.bound[0] = applied.bound[1] = 0;
+}
 
-    // Makes the vertex buffer, its storage and the attribute pointers into it.
-    void MakeVertexBuffer() {
-        gl.genBuffers(1, &vertexBuffer);
-        gl.bindBuffer(kArrayBuffer, vertexBuffer);
-        Orphan(kFirstVertexCapacity);
-        const auto stride = static_cast<GLsizei>(sizeof(GpuVertex));
-        for (GLuint attribute = 0; attribute < 4; ++attribute) {
-            gl.enableVertexAttribArray(attribute);
-            gl.vertexAttribPointer(attribute, 4, kFloat, 0, stride,
-                                   reinterpret_cast<const void*>(std::uintptr_t{attribute} * 4 * sizeof(float)));
-        }
+void Drawer::Impl::MakeVertexBuffer() {
+    gl.genBuffers(1, &vertexBuffer);
+    gl.bindBuffer(kArrayBuffer, vertexBuffer);
+    Orphan(kFirstVertexCapacity);
+    const auto stride = static_cast<GLsizei>(sizeof(GpuVertex));
+    for (GLuint attribute = 0; attribute < 4; ++attribute) {
+        gl.enableVertexAttribArray(attribute);
+        gl.vertexAttribPointer(attribute, 4, kFloat, 0, stride,
+                               reinterpret_cast<const void*>(std::uintptr_t{attribute} * 4 * sizeof(float)));
     }
+}
 
-    // Fresh storage of `capacity` vertices for the buffer; draws made from
-    // the old storage keep it until they are done.
-    void Orphan(std::size_t capacity) {
-        vertexCapacity = capacity;
-        vertexUsed = 0;
-        gl.bufferData(kArrayBuffer, static_cast<std::ptrdiff_t>(capacity * sizeof(GpuVertex)), nullptr, kStreamDraw);
-    }
+void Drawer::Impl::Orphan(std::size_t capacity) {
+    vertexCapacity = capacity;
+    vertexUsed = 0;
+    gl.bufferData(kArrayBuffer, static_cast<std::ptrdiff_t>(capacity * sizeof(GpuVertex)), nullptr, kStreamDraw);
+}
 
-    // Puts the vertices into the buffer; returns the index of the first.
-    GLint Stream(const std::vector<GpuVertex>& vertices) {
-        const std::size_t n = vertices.size();
-        if (vertexUsed + n > vertexCapacity) {
-            std::size_t capacity = std::max(vertexCapacity, kFirstVertexCapacity);
-            while (capacity < n) capacity *= 2;
-            Orphan(capacity);
-        }
-        const std::size_t first = vertexUsed;
-        gl.bufferSubData(kArrayBuffer, static_cast<std::ptrdiff_t>(first * sizeof(GpuVertex)),
-                         static_cast<std::ptrdiff_t>(n * sizeof(GpuVertex)), vertices.data());
-        vertexUsed += n;
-        return static_cast<GLint>(first);
+GLint Drawer::Impl::Stream(const std::vector<GpuVertex>& vertices) {
+    const std::size_t n = vertices.size();
+    if (vertexUsed + n > vertexCapacity) {
+        std::size_t capacity = std::max(vertexCapacity, kFirstVertexCapacity);
+        while (capacity < n) capacity *= 2;
+        Orphan(capacity);
     }
+    const std::size_t first = vertexUsed;
+    gl.bufferSubData(kArrayBuffer, static_cast<std::ptrdiff_t>(first * sizeof(GpuVertex)),
+                     static_cast<std::ptrdiff_t>(n * sizeof(GpuVertex)), vertices.data());
+    vertexUsed += n;
+    return static_cast<GLint>(first);
+}
 
-    // Hands the pending draws to GL.
-    void Flush() {
-        if (pending.empty()) return;
-        DrawPending();
-        pending.clear();
-    }
+void Drawer::Impl::Flush() {
+    if (pending.empty()) return;
+    DrawPending();
+    pending.clear();
+}
 
-    void DrawPending() {
-        const DrawState& state = pendingState;
-        Current current(*this);
-        if (!current.Made()) return;
-        Program& program = ProgramFor(state);
-        if (!program.name) return;
-        ApplyFixedState(state);
-        if (applied.program != program.name) {
-            gl.useProgram(program.name);
-            applied.program = program.name;
-        }
-        for (int unit = 0; unit < 2; ++unit) {
-            if (Textured(state.units[unit])) BindUnit(unit, state.units[unit]);
-        }
-        float f[4];
-        if (!program.uniformsSet || program.factorValue != state.factor) {
-            Unpack(state.factor, f);
-            gl.uniform4f(program.factor, f[0], f[1], f[2], f[3]);
-            program.factorValue = state.factor;
-        }
-        if (!program.uniformsSet || program.fogValue != state.fogColour) {
-            Unpack(state.fogColour, f);
-            gl.uniform4f(program.fogColour, f[0], f[1], f[2], f[3]);
-            program.fogValue = state.fogColour;
-        }
-        const int reference = std::clamp(state.alphaReference, 0, 255);
-        if (!program.uniformsSet || program.alphaValue != reference) {
-            gl.uniform1f(program.alphaReference, static_cast<float>(reference));
-            program.alphaValue = reference;
-        }
-        program.uniformsSet = true;
-        const GLint first = Stream(pending);
-        gl.drawArrays(pendingMode, first, static_cast<GLsizei>(pending.size()));
-        // The rasteriser keeps each draw's state in the scene it gathers
-        // until the scene is drawn (Mesa's: some tens of kilobytes a state):
-        // a frame of a thousand states gathered whole takes tens of
-        // megabytes, which the heap gives back and takes again every frame.
-        // Handed over every so many draws, a scene's memory serves the next.
-        if (++drawsSinceFlush >= kDrawsPerScene) {
-            gl.flush();
-            drawsSinceFlush = 0;
-        }
+void Drawer::Impl::DrawPending() {
+    const DrawState& state = pendingState;
+    Current current(*this);
+    if (!current.Made()) return;
+    Program& program = ProgramFor(state);
+    if (!program.name) return;
+    ApplyFixedState(state);
+    if (applied.program != program.name) {
+        gl.useProgram(program.name);
+        applied.program = program.name;
     }
+    for (int unit = 0; unit < 2; ++unit) {
+        if (Textured(state.units[unit])) BindUnit(unit, state.units[unit]);
+    }
+    float f[4];
+    if (!program.uniformsSet || program.factorValue != state.factor) {
+        Unpack(state.factor, f);
+        gl.uniform4f(program.factor, f[0], f[1], f[2], f[3]);
+        program.factorValue = state.factor;
+    }
+    if (!program.uniformsSet || program.fogValue != state.fogColour) {
+        Unpack(state.fogColour, f);
+        gl.uniform4f(program.fogColour, f[0], f[1], f[2], f[3]);
+        program.fogValue = state.fogColour;
+    }
+    const int reference = std::clamp(state.alphaReference, 0, 255);
+    if (!program.uniformsSet || program.alphaValue != reference) {
+        gl.uniform1f(program.alphaReference, static_cast<float>(reference));
+        program.alphaValue = reference;
+    }
+    program.uniformsSet = true;
+    const GLint first = Stream(pending);
+    gl.drawArrays(pendingMode, first, static_cast<GLsizei>(pending.size()));
+    // The rasteriser keeps each draw's state in the scene it gathers
+    // until the scene is drawn (Mesa's: some tens of kilobytes a state):
+    // a frame of a thousand states gathered whole takes tens of
+    // megabytes, which the heap gives back and takes again every frame.
+    // Handed over every so many draws, a scene's memory serves the next.
+    if (++drawsSinceFlush >= kDrawsPerScene) {
+        gl.flush();
+        drawsSinceFlush = 0;
+    }
+}
 
-    GpuVertex ToGpu(const Vertex& v, const DrawState& state) const {
-        GpuVertex out{};
-        const float offset = state.halfPixelCentres ? 0.0f : 0.5f;
-        float w = 1.0f;
-        if (state.perspective && std::isfinite(v.rhw) && v.rhw > 0 && std::isfinite(1.0f / v.rhw)) w = 1.0f / v.rhw;
-        // Screen row 0 goes to GL's row 0: the image is kept top down, as
-        // memory holds it, and read back without a flip.
-        out.position[0] = ((v.x + offset) * 2.0f / static_cast<float>(width) - 1.0f) * w;
-        out.position[1] = ((v.y + offset) * 2.0f / static_cast<float>(height) - 1.0f) * w;
-        out.position[2] = (v.z * 2.0f - 1.0f) * w;
-        out.position[3] = w;
-        Unpack(v.diffuse, out.diffuse);
-        Unpack(v.specular, out.specular);
-        out.uv[0] = v.u0;
-        out.uv[1] = v.v0;
-        out.uv[2] = v.u1;
-        out.uv[3] = v.v1;
-        return out;
-    }
-};
+GpuVertex Drawer::Impl::ToGpu(const Vertex& v, const DrawState& state) const {
+    GpuVertex out{};
+    const float offset = state.halfPixelCentres ? 0.0f : 0.5f;
+    float w = 1.0f;
+    if (state.perspective && std::isfinite(v.rhw) && v.rhw > 0 && std::isfinite(1.0f / v.rhw)) w = 1.0f / v.rhw;
+    // Screen row 0 goes to GL's row 0: the image is kept top down, as
+    // memory holds it, and read back without a flip.
+    out.position[0] = ((v.x + offset) * 2.0f / static_cast<float>(width) - 1.0f) * w;
+    out.position[1] = ((v.y + offset) * 2.0f / static_cast<float>(height) - 1.0f) * w;
+    out.position[2] = (v.z * 2.0f - 1.0f) * w;
+    out.position[3] = w;
+    Unpack(v.diffuse, out.diffuse);
+    Unpack(v.specular, out.specular);
+    out.uv[0] = v.u0;
+    out.uv[1] = v.v0;
+    out.uv[2] = v.u1;
+    out.uv[3] = v.v1;
+    return out;
+}
 
 Drawer::Drawer() : impl_(std::make_unique<Impl>()) {
     Impl& d = *impl_;
@@ -873,88 +386,6 @@ std::uint64_t Drawer::Version(int index) const {
 }
 int Drawer::Width() const { return impl_->width; }
 int Drawer::Height() const { return impl_->height; }
-
-void Drawer::Upload(const MemoryImage& image) {
-    Impl& d = *impl_;
-    d.Flush();
-    if (!d.ready || !image.pixels || image.width <= 0 || image.height <= 0) return;
-    Impl::Current current(d);
-    if (!current.Made()) return;
-    d.Resize(image.width, image.height);
-    d.Changed();
-    std::vector<std::uint8_t>& rgba = d.rgba;
-    rgba.resize(static_cast<std::size_t>(image.width) * image.height * 4);
-    for (int y = 0; y < image.height; ++y) {
-        const auto* row = static_cast<const std::uint8_t*>(image.pixels) + static_cast<std::size_t>(image.pitch) * y;
-        std::uint8_t* out = rgba.data() + static_cast<std::size_t>(y) * image.width * 4;
-        for (int x = 0; x < image.width; ++x, out += 4) {
-            if (image.layout == Layout::Argb8888 || Wide(image.layout)) {
-                std::uint32_t p;
-                std::memcpy(&p, row + x * 4, 4);
-                out[0] = static_cast<std::uint8_t>(p >> 16);
-                out[1] = static_cast<std::uint8_t>(p >> 8);
-                out[2] = static_cast<std::uint8_t>(p);
-                out[3] = image.layout == Layout::Argb8888 ? static_cast<std::uint8_t>(p >> 24) : 0xFF;
-                continue;
-            }
-            std::uint16_t p;
-            std::memcpy(&p, row + x * 2, 2);
-            if (image.layout == Layout::Rgb565) {
-                out[0] = Widen(p >> 11, 5);
-                out[1] = Widen((p >> 5) & 0x3F, 6);
-            } else {
-                out[0] = Widen((p >> 10) & 0x1F, 5);
-                out[1] = Widen((p >> 5) & 0x1F, 5);
-            }
-            out[2] = Widen(p & 0x1F, 5);
-            // Opaque: a 16-bit target has no alpha, and dest-alpha blending reads 1.
-            out[3] = 0xFF;
-        }
-    }
-    d.Forget();
-    d.gl.bindTexture(kTexture2D, d.Colour());
-    d.gl.texSubImage2D(kTexture2D, 0, 0, 0, image.width, image.height, kRgba, kUnsignedByte, rgba.data());
-}
-
-void Drawer::ReadBack(const MemoryImage& image, int left, int top) {
-    Impl& d = *impl_;
-    d.Flush();
-    if (!d.ready || !image.pixels || image.width <= 0 || image.height <= 0 || left < 0 || top < 0 ||
-        left + image.width > d.width || top + image.height > d.height)
-        return;
-    Impl::Current current(d);
-    if (!current.Made()) return;
-    std::vector<std::uint8_t>& rgba = d.rgba;
-    rgba.resize(static_cast<std::size_t>(image.width) * image.height * 4);
-    d.gl.bindFramebuffer(kFramebuffer, d.Framebuffer());
-    // Rows are kept top down: the image's top row is GL's row `top`.
-    d.gl.readPixels(left, top, image.width, image.height, kRgba, kUnsignedByte, rgba.data());
-    const NarrowTables& narrow = NarrowTablesFor(image.layout);
-    const WideTables& wide = WideTablesFor(image.layout);
-    for (int y = 0; y < image.height; ++y) {
-        auto* row = static_cast<std::uint8_t*>(image.pixels) + static_cast<std::size_t>(image.pitch) * y;
-        const std::uint8_t* in = rgba.data() + static_cast<std::size_t>(y) * image.width * 4;
-        if (Wide(image.layout)) {
-            for (int x = 0; x < image.width; ++x, in += 4) {
-                const std::uint32_t p = wide.red[in[0]] | wide.green[in[1]] | wide.blue[in[2]];
-                std::memcpy(row + x * 4, &p, 4);
-            }
-            continue;
-        }
-        if (image.layout == Layout::Argb8888) {
-            for (int x = 0; x < image.width; ++x, in += 4) {
-                const std::uint32_t p = std::uint32_t{in[3]} << 24 | std::uint32_t{in[0]} << 16 |
-                                        std::uint32_t{in[1]} << 8 | in[2];
-                std::memcpy(row + x * 4, &p, 4);
-            }
-            continue;
-        }
-        for (int x = 0; x < image.width; ++x, in += 4) {
-            const auto p = static_cast<std::uint16_t>(narrow.red[in[0]] | narrow.green[in[1]] | narrow.blue[in[2]]);
-            std::memcpy(row + x * 2, &p, 2);
-        }
-    }
-}
 
 void Drawer::Clear(const std::vector<Rect>& rects, bool colour, std::uint32_t argb, bool depth, float z) {
     Impl& d = *impl_;

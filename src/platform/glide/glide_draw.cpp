@@ -660,9 +660,11 @@ bool ClearBuffers(bool colour, FxU16 pixel, bool depth, FxU16 depthValue, State&
     // 565 widened as Upload widens it, so reading back gives the pixel again.
     const std::uint32_t argb = 0xFF000000u | Expand(pixel >> 11, 5) << 16 | Expand((pixel >> 5) & 0x3F, 6) << 8 |
                                Expand(pixel & 0x1F, 5);
-    drawer->Clear({gldraw::Rect{static_cast<int>(r.clip[0]), static_cast<int>(r.clip[1]), static_cast<int>(maxX),
-                                static_cast<int>(maxY)}},
-                  colour, argb, depth, static_cast<float>(depthValue) / 65535.0f);
+    // One list serves every clear, its memory kept.
+    static std::vector<gldraw::Rect> area;
+    area.assign(1, gldraw::Rect{static_cast<int>(r.clip[0]), static_cast<int>(r.clip[1]), static_cast<int>(maxX),
+                                static_cast<int>(maxY)});
+    drawer->Clear(area, colour, argb, depth, static_cast<float>(depthValue) / 65535.0f);
     if (!colour) return false;
     // While the program holds a pointer to the buffer, memory takes the
     // clear too.

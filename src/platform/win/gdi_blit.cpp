@@ -407,8 +407,11 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
     const LONG last = std::min<LONG>(width, to.width - x);
     if (first >= last) return TRUE;
     const std::size_t n = static_cast<std::size_t>(last - first);
-    // The source column under each destination column (-1: outside the source).
-    std::vector<LONG> columns(n);
+    // The source column under each destination column (-1: outside the
+    // source). The rows' memory serves the thread's every blit: a frame
+    // shown through GDI allocates nothing for it.
+    thread_local std::vector<LONG> columns;
+    columns.resize(n);
     bool inside = true;
     for (std::size_t k = 0; k < n; ++k) {
         const LONG fx = sx + Under(first + static_cast<LONG>(k), width, sourceWidth);
@@ -421,8 +424,10 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
     // lookup per pixel.
     const u32* table = convert.Table();
     const bool lookups = inside && width == sourceWidth && table && from.bitsPerPixel == 8 && to.bitsPerPixel == 32;
-    std::vector<u32> row(n);
-    std::vector<u8> indices(lookups ? n : 0);
+    thread_local std::vector<u32> row;
+    thread_local std::vector<u8> indices;
+    row.resize(n);
+    indices.resize(lookups ? n : 0);
     for (LONG j = std::max<LONG>(0, -y); j < height && y + j < to.height; ++j) {
         const LONG fy = sy + Under(j, height, sourceHeight);
         if (fy < 0 || fy >= from.height) continue;

@@ -269,8 +269,10 @@ bool ComposeWindow(HWND window, ComposedImage* image) {
 
     // The window itself (shown or not), then its pop-ups, from the bottom of
     // the z-order up; each followed by its visible children the same way.
-    std::vector<HWND> order;
-    const auto addTree = [&order](const user::Window* parent, const auto& self) -> void {
+    // The list's memory is kept for the thread's next frame.
+    thread_local std::vector<HWND> order;
+    order.clear();
+    const auto addTree = [](const user::Window* parent, const auto& self) -> void {
         for (auto it = parent->children.rbegin(); it != parent->children.rend(); ++it) {
             if (!((*it)->style & WS_VISIBLE)) continue;
             order.push_back((*it)->handle);

@@ -381,7 +381,8 @@ void CopyPictureInto(HWND target, const Picture& picture, POINT origin, const RE
 // pop-ups, whose pictures are in the frame), until they paint themselves again.
 void ShowInWindow(HWND window, const Picture& picture, const std::vector<RECT>& hints) {
     const int width = picture.width, height = picture.height;
-    std::vector<RECT> parts;
+    thread_local std::vector<RECT> parts;  // its memory kept for the thread's next swap
+    parts.clear();
     for (const RECT& hint : hints)
         parts.push_back(RECT{hint.left, height - hint.bottom, hint.right, height - hint.top});
     if (hints.empty()) parts.push_back(RECT{0, 0, width, height});

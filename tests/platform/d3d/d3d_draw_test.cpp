@@ -598,6 +598,36 @@ TEST_F(Direct3DDrawTest, ChangedTexturesAreUploadedAgain) {
     Release(palette);
 }
 
+// The program's texture cache releases texture surfaces and makes new ones
+// all through play: the texture a device made in OpenGL for a surface goes
+// at the first scene after the surface is released, so that the device
+// holds the textures of its live surfaces only, however many came and went;
+// a live one stays, and draws as before.
+TEST_F(Direct3DDrawTest, TexturesOfReleasedSurfacesGoAtTheNextScene) {
+    Open(k565, false);
+    Stage(0, {{D3DTSS_COLOROP, D3DTOP_SELECTARG1}});
+    IDirectDrawSurface4* kept = MakeTexture(k565, 1, 1, {kRed});
+    Use(0, kept);
+    DrawFrame(Quad(0, 0, 16, 16));
+    for (int i = 0; i < 8; ++i) {
+        IDirectDrawSurface4* passing = MakeTexture(k565, 2, 2, {kBlue, kBlue, kBlue, kBlue});
+        surfaces_.pop_back();
+        Use(0, passing);
+        DrawFrame(Quad(0, 0, 16, 16));
+        EXPECT_EQ(Pixel(8, 8), kBlue);
+        EXPECT_EQ(layer::Direct3DDrawCountsNow().texturesHeld, 2) << "the kept texture and the one drawn with";
+        ASSERT_EQ(device_->SetTexture(0, nullptr), D3D_OK);
+        Release(passing);
+    }
+    Use(0, kept);
+    DrawFrame(Quad(0, 0, 16, 16));
+    EXPECT_EQ(Pixel(8, 8), kRed);
+    EXPECT_EQ(layer::Direct3DDrawCountsNow().texturesHeld, 1);
+    DropTextures();
+    DrawFrame(Quad(0, 0, 16, 16));
+    EXPECT_EQ(layer::Direct3DDrawCountsNow().texturesHeld, 0);
+}
+
 // A palettised texture with a mip chain takes its palette on the top level
 // only (as the program sets it): every level reads through that palette, so
 // a polygon small enough to sample the last level shows the texture's
