@@ -52,10 +52,10 @@ void BoatToStart() {
 void CareerScreenGame::OpenLakeConditions(i32 context) { lakeconditions::OpenLakeConditions(context); }
 
 // Continue on a standings view opened on request goes back to the game
-// screen it was opened from. The lake conditions never record themselves as
-// the screen to go back to, so they have no way back here.
+// screen it was opened from; the lake conditions as they were opened last.
 void CareerScreenGame::ReturnToScreen(i32 marker) {
     switch (marker) {
+        case kMarkLakeConditions: lakeconditions::ReopenLakeConditions(); break;
         case kMarkLakeMap: below_->OpenLakeMap(-1); break;  // the map keeps its own way back
         case kMarkNavMap: below_->OpenNavigation(); break;
         case kMarkFishing: below_->GoFishing(); break;
@@ -159,7 +159,12 @@ void CareerScreenGame::Resume(i32 screen) {
         case kResumeLakeMap: below_->OpenLakeMap(kResumeLakeMapCode); break;
         case kResumeNavMap: below_->OpenNavigation(); break;
         case kResumeFishing: below_->ResumeFishing(); break;
-        case kResumeStandings: career::ShowStandings(false); break;
+        case kResumeStandings:
+            // The screen they were opened from is not saved: Continue leads
+            // on as after the day's weigh-in.
+            gCareerScreens.returnMarker = kMarkStandings;
+            career::ShowStandings(false);
+            break;
         default: break;
     }
 }

@@ -25,6 +25,7 @@
 #include "base/gsfile.h"
 #include "career/careerscreens.h"
 #include "career/player.h"
+#include "career/savedgame.h"
 #include "career/tournament.h"
 #include "fishing/fishingloop.h"
 #include "fishing/species.h"
@@ -324,6 +325,9 @@ void ShowStandings(bool endOfDay) {
 
 void InitStandings(ProgInterface* iface, const char*) {
     StandingsState& st = gCareerScreens.standings;
+    // A game saved here resumes on the standings; the return marker stays
+    // the screen they were opened from, for Continue.
+    gSavedGame.resumeScreen = kResumeStandings;
     // The game clock is not to be opened over the standings.
     EnableCommandItem(CommandId::kClock, false);
     UpdateGameMenuItems(0);

@@ -584,7 +584,7 @@ TEST_F(SavedGameTest, ADecimalCommaLocaleDoesNotChangeTheReelSpeedWritten) {
         std::setlocale(LC_NUMERIC, "C");
         GTEST_SKIP() << "no locale with a decimal comma could be made (" << built << ", " << probe << ", " << command << ")";
     }
-    const bool written = career::WriteSavedGame(kOwners);
+    const bool written = static_cast<bool>(career::WriteSavedGame(kOwners));
     const std::vector<u8> bytes = Written();
     const i32 read = written ? ReadBytes(bytes) : -1;
     std::setlocale(LC_NUMERIC, "C");
