@@ -154,6 +154,9 @@ void CareerScreenGame::PlayAwardMovie(const char* name) {
 
 void CareerScreenGame::Resume(i32 screen) {
     below_->CloseControlPanel();
+    // Only the water's frames make a read population's fish: elsewhere they
+    // are made before the screen opens.
+    if (screen != kResumeFishing) fishing::MakeLoadedPopulation();
     switch (screen) {
         case kResumeLakeConditions: gCareerScreens.Game().OpenLakeConditions(kTripConditionsContext); break;
         case kResumeLakeMap: below_->OpenLakeMap(kResumeLakeMapCode); break;

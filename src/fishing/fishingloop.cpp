@@ -212,6 +212,10 @@ void StartFishing(const char* lakeName, bool rebuild, const FishingObjects& o) {
 }
 void ResumeLoadedFishing(const FishingObjects& o) { StartFishingWith(nullptr, false, o, true); }
 
+void MakeLoadedPopulation() {
+    if (gFishManager != nullptr && gFishManager->rebuildPending) gFishManager->RestoreLoadedPopulation();
+}
+
 void StartFishingDefaultLake() {
     // Without the default lake the quick start goes to the first lake
     // installed, so that the lake fished is the one a saved game names.
