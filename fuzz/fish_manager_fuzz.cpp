@@ -15,8 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::uint8_t> bytes = fuzz::Copy(data, size);
     MemRWStream stream(static_cast<u32>(bytes.size()), bytes.data());
     fishing::gFishPopulation = fishing::FishPopulation{};
-    fishing::FishManager manager;
-    if (!manager.Load(&stream)) return 0;
+    if (!fishing::LoadFishPopulation(&stream)) return 0;
     const fishing::FishPopulation& p = fishing::gFishPopulation;
     for (int i = 0; i < fishing::kHotSpotCount; ++i) {
         if (p.hotSpots[i] < 0 || p.hotSpots[i] >= fishing::kHotSpotChoices) __builtin_trap();
@@ -26,6 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!std::isfinite(p.centre.x) || !std::isfinite(p.centre.y) || !std::isfinite(p.centre.z)) __builtin_trap();
     std::vector<std::uint8_t> out(fishing::kFishManagerChunkBytes);
     MemRWStream sink(static_cast<u32>(out.size()), out.data());
-    if (!manager.Save(&sink) || sink.GetPosition() != fishing::kFishManagerChunkBytes) __builtin_trap();
+    if (!fishing::SaveFishPopulation(&sink) || sink.GetPosition() != fishing::kFishManagerChunkBytes) __builtin_trap();
     return 0;
 }

@@ -662,7 +662,6 @@ void LureChunkSeeds() {
 // The fish population's chunk as the manager writes it: a populated window
 // near a hot spot at clarity 1.
 void FishManagerSeeds() {
-    fishing::FishManager manager;
     fishing::FishPopulation& p = fishing::gFishPopulation;
     p.target = 42;
     p.nearHotSpot = true;
@@ -671,7 +670,7 @@ void FishManagerSeeds() {
     for (int i = 0; i < fishing::kHotSpotCount; ++i) p.hotSpots[i] = i * 3;
     Bytes chunk(fishing::kFishManagerChunkBytes);
     MemRWStream out(static_cast<u32>(chunk.size()), chunk.data());
-    if (!manager.Save(&out)) chunk.clear();
+    if (!fishing::SaveFishPopulation(&out)) chunk.clear();
     Seed("fish_manager", chunk);
     p = fishing::FishPopulation{};
 }

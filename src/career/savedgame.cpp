@@ -50,12 +50,8 @@ bool SavedGameParts::SaveCastType(StreamIO* stream) const { return ::SaveCastTyp
 bool SavedGameParts::LoadCastType(StreamIO* stream) const { return ::LoadCastType(stream); }
 bool SavedGameParts::SaveRodSelection(StreamIO* stream) const { return ::SaveRodSelection(stream); }
 bool SavedGameParts::LoadRodSelection(StreamIO* stream) const { return ::LoadRodSelection(stream); }
-bool SavedGameParts::SaveFishPopulation(StreamIO* stream) const {
-    return fishing::gFishManager != nullptr && fishing::gFishManager->Save(stream);
-}
-bool SavedGameParts::LoadFishPopulation(StreamIO* stream) const {
-    return fishing::gFishManager != nullptr && fishing::gFishManager->Load(stream);
-}
+bool SavedGameParts::SaveFishPopulation(StreamIO* stream) const { return fishing::SaveFishPopulation(stream); }
+bool SavedGameParts::LoadFishPopulation(StreamIO* stream) const { return fishing::LoadFishPopulation(stream); }
 bool SavedGameParts::SaveLiveWell(StreamIO* stream) const { return screens::SaveLiveWell(stream); }
 bool SavedGameParts::LoadLiveWell(StreamIO* stream) const { return screens::LoadLiveWell(stream); }
 bool SavedGameParts::SaveTournament(StreamIO* stream) const { return gTournament.Save(stream); }

@@ -69,8 +69,7 @@ public:
     virtual bool LoadCastType(StreamIO* stream) const;
     virtual bool SaveRodSelection(StreamIO* stream) const;
     virtual bool LoadRodSelection(StreamIO* stream) const;
-    // The fish population: a game without a fish manager neither writes nor
-    // reads it (false).
+    // The fish population's state, with or without a fish manager.
     virtual bool SaveFishPopulation(StreamIO* stream) const;
     virtual bool LoadFishPopulation(StreamIO* stream) const;
     virtual bool SaveLiveWell(StreamIO* stream) const;

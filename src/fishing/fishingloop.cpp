@@ -213,7 +213,7 @@ void StartFishing(const char* lakeName, bool rebuild, const FishingObjects& o) {
 void ResumeLoadedFishing(const FishingObjects& o) { StartFishingWith(nullptr, false, o, true); }
 
 void MakeLoadedPopulation() {
-    if (gFishManager != nullptr && gFishManager->rebuildPending) gFishManager->RestoreLoadedPopulation();
+    if (gFishManager != nullptr && gFishPopulation.rebuild) gFishManager->RestoreLoadedPopulation();
 }
 
 void StartFishingDefaultLake() {

@@ -97,6 +97,7 @@ FishManager::FishManager(const world::LakeView& view) : world::Object(nullptr, v
     // ducks): the one before may have left a target behind.
     gFishPopulation.target = 0;
     gFishPopulation.firstUpdateSkip = true;
+    gFishPopulation.rebuild = false;
     priority = kFishManagerPriority;
     InsertInList(&world::GameObjectList);
 }
@@ -130,7 +131,7 @@ void FishManager::Update() {
     world::UpdatedObjectCount += world::UpdateObjectList(&world::DuckList);
 
     const Point3F boat = BoatPosition();
-    if (rebuildPending) {
+    if (p.rebuild) {
         RestoreLoadedPopulation();
         return;
     }
@@ -183,8 +184,8 @@ void FishManager::MakeDucks() {
 }
 
 void FishManager::RestoreLoadedPopulation() {
-    rebuildPending = false;
     FishPopulation& p = gFishPopulation;
+    p.rebuild = false;
     RemoveAllFishAndDucks();
     // The whole window around the boat is new ground for the fish and the
     // cover; the saved centre stays the point the next refill is measured
@@ -616,7 +617,7 @@ void FishManager::ReleaseShapes() {
 
 // ---- saved game ---------------------------------------------------------------------------
 
-bool FishManager::Save(StreamIO* stream) {
+bool SaveFishPopulation(StreamIO* stream) {
     if (stream == nullptr || stream->GetStatus() != STRM_OK) return false;
     const FishPopulation& p = gFishPopulation;
     bool ok = stream->WriteValue(kFishManagerVersion);
@@ -630,7 +631,7 @@ bool FishManager::Save(StreamIO* stream) {
     return ok;
 }
 
-bool FishManager::Load(StreamIO* stream) {
+bool LoadFishPopulation(StreamIO* stream) {
     if (stream == nullptr || stream->GetStatus() != STRM_OK) return false;
     u32 version = 0;
     i16 value = 0, base = 0, target = 0;
@@ -649,18 +650,21 @@ bool FishManager::Load(StreamIO* stream) {
     p.clarityWidth = width;
     p.target = target;
     p.nearHotSpot = near != 0;
-    // The fish and the ducks are not in the chunk: the next update makes
-    // them again (a population not yet built is built as on any trip).
-    rebuildPending = p.target != 0;
+    // The fish and the ducks are not in the chunk: the manager's next update
+    // makes them again (a population not yet built is built as on any trip).
+    p.rebuild = p.target != 0;
     // A damaged centre would put every fish at a point that is not a number.
     if (std::isfinite(centre[0]) && std::isfinite(centre[1]) && std::isfinite(centre[2]))
         p.centre = Point3F{centre[0], centre[1], centre[2]};
     // Hot spots index the record's 100 start points and are all different:
-    // one out of range or repeated is drawn again.
+    // one out of range or repeated takes the first index not yet used.
     for (i32 i = 0; i < kHotSpotCount; ++i) {
         i32 v = spots[i];
-        while (v < 0 || v >= kHotSpotChoices || std::find(p.hotSpots, p.hotSpots + i, v) != p.hotSpots + i)
-            v = Random(kHotSpotChoices);
+        const auto used = [&](i32 spot) { return std::find(p.hotSpots, p.hotSpots + i, spot) != p.hotSpots + i; };
+        if (v < 0 || v >= kHotSpotChoices || used(v)) {
+            v = 0;
+            while (used(v)) ++v;
+        }
         p.hotSpots[i] = v;
     }
     return true;

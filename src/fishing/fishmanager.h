@@ -38,11 +38,15 @@ inline constexpr f32 kRefillDistance = 15.24f;  // boat travel on one axis that 
 inline constexpr f32 kHotSpotRadius = 50.0f;
 
 // The population's state, one set for the program (kept when the manager is
-// destroyed and made again; a new manager clears the target and sets the
-// first-update skip, and the hot spots stay while the same lake comes back).
+// destroyed and made again, and saved and read with or without one; a new
+// manager clears the target and sets the first-update skip, and the hot spots
+// stay while the same lake comes back).
 struct FishPopulation {
     i32 target = 0;                // 0 until the first population is built
     bool firstUpdateSkip = true;
+    // A saved population was read: the manager makes its fish and ducks
+    // again at its next update (the file holds neither).
+    bool rebuild = false;
     Point3F centre{0, 0, 0};       // boat position when the window was last filled
     i32 hotSpots[kHotSpotCount] = {};
     i32 hotSpotLake = -1;
@@ -114,16 +118,6 @@ public:
     i32 Random(i32 n);
     f32 Uniform();
 
-    // The saved-game chunk (127 bytes); false for a stream that is not open
-    // or a short one (nothing changes then). The chunk holds no fish: a
-    // loaded population is made again at the next update.
-    bool Save(StreamIO* stream);
-    bool Load(StreamIO* stream);
-
-    // A chunk with a built population was read; its fish are made at the
-    // next update.
-    bool rebuildPending = false;
-
     RandomGenerator random;
     std::vector<i32> loadedFishShapes;    // species x 256 + (size class - 1)
     std::vector<i32> loadedShadowShapes;
@@ -143,6 +137,15 @@ void DestroyFishManager();
 void RemoveAllFishAndDucks();
 // Every fish whose cover is the object forgets it.
 void ForgetFishCover(world::Object* object);
+
+// The population's part of a saved game (127 bytes), written from the
+// program's state and read into it whether or not a manager is out on the
+// water: the day's standings and status come after it was destroyed. False
+// for a stream that is not open or a short one (nothing changes then). The
+// chunk holds no fish: a read population is made again around the boat at
+// the manager's next update.
+bool SaveFishPopulation(StreamIO* stream);
+bool LoadFishPopulation(StreamIO* stream);
 
 // Per species 0..32: length factor k (inches = (pounds / k)^(1/3)) and the
 // smallest weight, tenths of a pound.

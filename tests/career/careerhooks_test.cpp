@@ -88,33 +88,38 @@ TEST_F(CareerHooksTest, TheSavedGameWritesTheTournamentsOwnRecord) {
     EXPECT_EQ(direct, hooked);
 }
 
-TEST_F(CareerHooksTest, TheSavedGameCarriesTheFishPopulationThroughItsManager) {
-    std::vector<u8> bytes(512);
-    {
-        // No lake, no manager: nothing is written or read.
+// The population's state is the program's: a game saved on the water and
+// one saved on the day's standings, after the manager went with the fishing,
+// write the same record and read it back alike.
+TEST_F(CareerHooksTest, TheSavedGameCarriesTheFishPopulationWithOrWithoutAManager) {
+    std::vector<u8> written[2];
+    for (const bool manager : {true, false}) {
+        SCOPED_TRACE(manager ? "on the water" : "after the fishing");
+        // A new manager starts its population afresh: the state is set after it.
+        if (manager) fishing::gFishManager = new fishing::FishManager();
+        fishing::FishPopulation& p = fishing::gFishPopulation;
+        p.target = 37;
+        p.clarityBase = 6, p.clarityWidth = 7, p.clarityValue = 9;
+        p.centre = Point3F{410.5f, 233.25f, 30.0f};
+        for (i32 i = 0; i < fishing::kHotSpotCount; ++i) p.hotSpots[i] = 3 * i;
+        std::vector<u8>& bytes = written[manager ? 0 : 1];
+        bytes.assign(512, 0);
         MemRWStream out(static_cast<u32>(bytes.size()), bytes.data());
-        EXPECT_FALSE(career::SavedGameParts().SaveFishPopulation(&out));
-        EXPECT_FALSE(career::SavedGameParts().LoadFishPopulation(&out));
+        ASSERT_TRUE(career::SavedGameParts().SaveFishPopulation(&out));
+        ASSERT_EQ(out.GetPosition(), fishing::kFishManagerChunkBytes);
+        p = fishing::FishPopulation{};
+        MemRWStream in(fishing::kFishManagerChunkBytes, bytes.data());
+        ASSERT_TRUE(career::SavedGameParts().LoadFishPopulation(&in));
+        EXPECT_EQ(p.target, 37);
+        EXPECT_TRUE(p.rebuild);
+        EXPECT_EQ(p.clarityValue, 9);
+        EXPECT_EQ(p.centre.y, 233.25f);
+        EXPECT_EQ(p.hotSpots[fishing::kHotSpotCount - 1], 3 * (fishing::kHotSpotCount - 1));
+        delete fishing::gFishManager;
+        fishing::gFishManager = nullptr;
+        p = fishing::FishPopulation{};
     }
-    fishing::gFishManager = new fishing::FishManager();
-    fishing::gFishPopulation.target = 37;
-    fishing::gFishPopulation.clarityBase = 5;
-    std::vector<u8> direct(512);
-    MemRWStream a(static_cast<u32>(direct.size()), direct.data());
-    MemRWStream b(static_cast<u32>(bytes.size()), bytes.data());
-    ASSERT_TRUE(fishing::gFishManager->Save(&a));
-    ASSERT_TRUE(career::SavedGameParts().SaveFishPopulation(&b));
-    EXPECT_GT(b.GetPosition(), 0u);
-    EXPECT_EQ(a.GetPosition(), b.GetPosition());
-    EXPECT_EQ(direct, bytes);
-    fishing::gFishPopulation = fishing::FishPopulation{};
-    MemRWStream in(b.GetPosition(), bytes.data());
-    EXPECT_TRUE(career::SavedGameParts().LoadFishPopulation(&in));
-    EXPECT_EQ(fishing::gFishPopulation.target, 37);
-    EXPECT_EQ(fishing::gFishPopulation.clarityBase, 5);
-    delete fishing::gFishManager;
-    fishing::gFishManager = nullptr;
-    fishing::gFishPopulation = fishing::FishPopulation{};
+    EXPECT_EQ(written[0], written[1]);
 }
 
 }  // namespace

@@ -396,7 +396,7 @@ TEST_F(FishManagerTest, ANetworkGameDrawsMoreHeavyFish) {
 
 TEST_F(FishManagerTest, SaveAndLoadKeepTheWindowAndMendBadHotSpots) {
     // The manager first: a new one starts the population afresh.
-    FishManager* manager = Manager();
+    Manager();
     FishPopulation& p = gFishPopulation;
     p.target = 57;
     p.nearHotSpot = true;
@@ -405,12 +405,12 @@ TEST_F(FishManagerTest, SaveAndLoadKeepTheWindowAndMendBadHotSpots) {
     for (i32 i = 0; i < kHotSpotCount; ++i) p.hotSpots[i] = 99 - i;
     std::vector<u8> bytes(200);
     MemRWStream out(static_cast<u32>(bytes.size()), bytes.data());
-    ASSERT_TRUE(manager->Save(&out));
+    ASSERT_TRUE(SaveFishPopulation(&out));
     ASSERT_EQ(out.GetPosition(), kFishManagerChunkBytes);
     const FishPopulation saved = p;
     gFishPopulation = FishPopulation{};
     MemRWStream in(kFishManagerChunkBytes, bytes.data());
-    ASSERT_TRUE(manager_->Load(&in));
+    ASSERT_TRUE(LoadFishPopulation(&in));
     EXPECT_EQ(p.target, 57);
     EXPECT_TRUE(p.nearHotSpot);
     EXPECT_EQ(p.centre.x, 12.5f);
@@ -444,11 +444,12 @@ TEST_F(FishManagerTest, SaveAndLoadKeepTheWindowAndMendBadHotSpots) {
         EXPECT_LT(p.clarityValue, c.base + c.width);
     }
 
-    // Out-of-range and repeated spots (offset 27 onwards) are drawn again.
+    // Out-of-range and repeated spots (offset 27 onwards) take indices not
+    // yet used.
     const i32 bad[] = {-1, 100, 1000000, 99};
     for (i32 i = 0; i < 4; ++i) std::memcpy(bytes.data() + 27 + 4 * i, &bad[i], 4);
     MemRWStream again(kFishManagerChunkBytes, bytes.data());
-    ASSERT_TRUE(manager_->Load(&again));
+    ASSERT_TRUE(LoadFishPopulation(&again));
     std::set<i32> seen(p.hotSpots, p.hotSpots + kHotSpotCount);
     EXPECT_EQ(seen.size(), static_cast<std::size_t>(kHotSpotCount));
     EXPECT_GE(*seen.begin(), 0);
@@ -457,7 +458,7 @@ TEST_F(FishManagerTest, SaveAndLoadKeepTheWindowAndMendBadHotSpots) {
     // A short chunk is refused and changes nothing.
     gFishPopulation.target = 3;
     MemRWStream shortStream(kFishManagerChunkBytes - 1, bytes.data());
-    EXPECT_FALSE(manager_->Load(&shortStream));
+    EXPECT_FALSE(LoadFishPopulation(&shortStream));
     EXPECT_EQ(gFishPopulation.target, 3);
 }
 
@@ -507,20 +508,22 @@ TEST_F(FishManagerTest, ALoadedPopulationIsMadeAgainAroundTheBoatWithItsDucks) {
         SCOPED_TRACE(c.what);
         SetSlot(0, SpeciesOfCoverKind(c.coverKind), 100);
         gWorld.groundCover = c.coverKind != 0 ? &cover : nullptr;
-        FishManager* saving = Manager();  // a new manager starts its population afresh
+        Manager();  // a new manager starts its population afresh
         FishPopulation& p = gFishPopulation;
         p.target = c.target;
         p.centre = Point3F{boat_.position.x + 10.0f, boat_.position.y - 5.0f, 0.0f};
         for (i32 i = 0; i < kHotSpotCount; ++i) p.hotSpots[i] = i;
         std::vector<u8> bytes(kFishManagerChunkBytes);
         MemRWStream out(kFishManagerChunkBytes, bytes.data());
-        ASSERT_TRUE(saving->Save(&out));
+        ASSERT_TRUE(SaveFishPopulation(&out));
         delete manager_;
         manager_ = nullptr;
         gFishPopulation = FishPopulation{};
 
+        // The game enters the lake, which makes the manager, then reads.
+        Manager();
         MemRWStream in(kFishManagerChunkBytes, bytes.data());
-        ASSERT_TRUE(Manager()->Load(&in));
+        ASSERT_TRUE(LoadFishPopulation(&in));
         EXPECT_TRUE(AllFish().empty());
         EXPECT_EQ(Ducks(), 0);
         manager_->Update();
