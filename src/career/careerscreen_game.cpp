@@ -154,13 +154,19 @@ void CareerScreenGame::PlayAwardMovie(const char* name) {
 
 void CareerScreenGame::Resume(i32 screen) {
     below_->CloseControlPanel();
-    // Only the water's frames make a read population's fish: elsewhere they
-    // are made before the screen opens.
-    if (screen != kResumeFishing) fishing::MakeLoadedPopulation();
     switch (screen) {
         case kResumeLakeConditions: gCareerScreens.Game().OpenLakeConditions(kTripConditionsContext); break;
-        case kResumeLakeMap: below_->OpenLakeMap(kResumeLakeMapCode); break;
-        case kResumeNavMap: below_->OpenNavigation(); break;
+        // Only the water's frames make a read population's fish: the screens
+        // that keep the fishing objects of the water they were opened from
+        // have them made first.
+        case kResumeLakeMap:
+            fishing::MakeLoadedPopulation();
+            below_->OpenLakeMap(kResumeLakeMapCode);
+            break;
+        case kResumeNavMap:
+            fishing::MakeLoadedPopulation();
+            below_->OpenNavigation();
+            break;
         case kResumeFishing: below_->ResumeFishing(); break;
         case kResumeStandings:
             // The screen they were opened from is not saved: Continue leads

@@ -1,8 +1,6 @@
 // The fishing loop's frame steps, the start and end of fishing and the
 // end-of-day test.
 #include "fishing/fishingloop.h"
-
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <tuple>
@@ -213,7 +211,13 @@ void StartFishing(const char* lakeName, bool rebuild, const FishingObjects& o) {
 void ResumeLoadedFishing(const FishingObjects& o) { StartFishingWith(nullptr, false, o, true); }
 
 void MakeLoadedPopulation() {
-    if (gFishManager != nullptr && gFishPopulation.rebuild) gFishManager->RestoreLoadedPopulation();
+    if (gFishManager == nullptr || !gFishPopulation.rebuild) return;
+    // The scenery that fish take for cover is scattered around the view's
+    // camera, which a new run has not placed yet: it is made and put at the
+    // boat, as the water's first frame puts it.
+    world::Setup3DView();
+    world::SetViewCameraPose(BoatPosition(), 0.0f, 0.0f);
+    gFishManager->RestoreLoadedPopulation();
 }
 
 void StartFishingDefaultLake() {

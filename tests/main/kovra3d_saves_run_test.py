@@ -34,6 +34,7 @@ MOVES = {
     "Done": (("click 570 454",), 3000),           # the photo map's Done
     "Nav": (("click 60 460",), 1500),             # the control panel's Nav
     "Fishing": (("click 62 460",), 3000),         # the navigation screen's Fishing
+    "Lake Map": (("key ALT", "key G", "key L"), 1500),
     "Weigh-In": (WEIGH_IN, 2500),                 # Go To, Weigh-In, Yes to the trip there
     "Continue": (("click 555 444",), 1500),       # the standings' and the career standings' Continue
     "Status": (("click 550 434",), 1500),         # the status' Continue
@@ -219,16 +220,16 @@ OPEN_FIRST = ("click 200 104", "click 430 435")
 
 
 def run_resume_trip(ctx):
-    """A trip saved on the photo map, the navigation screen on the way to
-    the water, the water and the navigation screen opened from the water
-    (its conditions offer no save), each opened again by a new copy of the
-    game on the screen it was saved on, with its fish and ducks, and played
-    on to the water."""
+    """A trip saved on the photo map and the navigation screen on the way
+    to the water, on the water, and on the navigation screen and the lake
+    map opened from the water (its conditions offer no save), each opened
+    again by a new copy of the game on the screen it was saved on, with its
+    fish and ducks, and played on to the water."""
     begin = (SINGLE_PLAYER, "click 320 136", "click 320 227", "click 100 446")
     path = [(None, "conditions"), ("Start", "photo map"), ("Done", "navigation"), ("Fishing", "water"),
-            ("Nav", "navigation"), ("Fishing", "water")]
+            ("Nav", "navigation"), ("Fishing", "water"), ("Lake Map", "photo map"), ("Done", "water")]
     load = (SINGLE_PLAYER, "click 320 136", "click 320 271") + OPEN_FIRST
-    resume_table(ctx, "trip", begin, path, (1, 2, 3, 4), False, load)
+    resume_table(ctx, "trip", begin, path, (1, 2, 3, 4, 6), False, load)
 
 
 def run_resume_tournament(ctx):
