@@ -169,8 +169,11 @@ void CareerScreenGame::Resume(i32 screen) {
             break;
         case kResumeFishing: below_->ResumeFishing(); break;
         case kResumeStandings:
-            // The screen they were opened from is not saved: Continue leads
-            // on as after the day's weigh-in.
+            // As after the day's weigh-in: the fishing objects the read made
+            // go (the next day, or the career's next event, makes its own on
+            // its lake), and Continue leads on from the weigh-in (the screen
+            // they were opened from is not saved).
+            fishing::StopFishing(fishing::StopMode::kStandings);
             gCareerScreens.returnMarker = kMarkStandings;
             career::ShowStandings(false);
             break;
