@@ -143,7 +143,7 @@ def resume_table(ctx, kind, begin, path, saves, named, load):
     new copy of the game (the menus' events `load`) and played on from the
     screen it resumed on to the next weigh-in after the save (or to the
     path's end)."""
-    screens = [path[0][1]] + [screen for _, screen in path[1:]]
+    screens = [screen for _, screen in path]
     moves = path[1:]
     game = ctx.game("resume_" + kind)
     steps = Steps()
@@ -264,42 +264,54 @@ def run_resume_career(ctx):
     resume_table(ctx, "career", begin, path, saves, True, load)
 
 
-# Information, Standings, Tournament: the list's last item opened to the
-# right, its first item.
-STANDINGS = ("key ALT", "key I", "key UP", "key RIGHT", "key RETURN")
+def standings_item(letter):
+    """Information, Standings (the list's last item, opened to the right),
+    and the item of the letter: T the tournament's, C the career's."""
+    return ("key ALT", "key I", "key UP", "key RIGHT", "key " + letter)
 
 
 def run_standings_way_back(ctx):
-    """The standings opened on request (Information, Standings, Tournament)
-    from each screen that offers them: the first day's status and the
-    second day's conditions, launch, photo map, water and navigation screen;
-    their Continue goes back to that screen (the water with its fish)."""
-    game = ctx.game("way_back")
-    steps = Steps()
-    steps.do(200, SINGLE_PLAYER, "click 320 180", "click 320 205", "click 260 348", "click 100 446",
-             "click 340 113", "click 430 434").wait(1500)
-    path = FIRST_DAY + LATER_DAY[:-3]
-    wanted = []
-    for i, (move, screen) in enumerate(path):
-        steps.move(move)
-        # The status of the first day is the first screen that offers them.
-        if i < path.index(("Continue", "status")):
-            continue
-        steps.do(100, "net", "fish", *STANDINGS).wait(1500)
-        steps.do(100, "net").move("Continue").do(100, "net", "fish")
-        wanted += [screen, "standings", screen]
-    r = run(ctx.exe, ["--headless", "--script", ctx.script("way_back.txt", steps.text()), game], ctx.env)
-    check(r.returncode == 0, "the run exits 0 (got %d; stderr %s)" % (r.returncode, r.stderr[-400:]))
-    seen, fish = screens_of(r.stdout), fish_of(r.stdout)
-    print("screens: %s\nfish and ducks near the boat before and after: %s" % (" > ".join(seen), fish))
-    for n in range(len(wanted) // 3):
-        case, got = wanted[3 * n], seen[3 * n:3 * n + 3]
-        check(got == wanted[3 * n:3 * n + 3], "the standings opened from the %s go back to it (saw %s)"
-              % (case, " > ".join(got)))
-        before, after = fish[2 * n:2 * n + 2] if len(fish) >= 2 * n + 2 else ((0, 0), (-1, -1))
-        check(within_tenth(after[0], before[0]) and within_tenth(after[1], before[1]),
-              "the %s keeps its fish and ducks near the boat past the standings (%r, then %r)"
-              % (case, before, after))
+    """The standings opened on request from each screen that offers them,
+    and left by Continue, go back to that screen: Information, Standings,
+    Tournament from a two-day tournament's first status and its second
+    day's conditions, launch, photo map, water (its fish and ducks kept)
+    and navigation screen; Information, Standings, Career from the screens
+    of the first day of a career's second event (conditions, rules, launch,
+    photo map, water, navigation)."""
+    tournament_path = FIRST_DAY + LATER_DAY[:-3]
+    career_path = ([("Schedule", "conditions")] + FIRST_DAY + LATER_DAY + LATER_DAY[:-2] +
+                   [("Continue", "career standings"), ("Continue", "conditions")] + FIRST_DAY[:-3])
+    kinds = [
+        ("tournament", (SINGLE_PLAYER, "click 320 180", "click 320 205", "click 260 348", "click 100 446",
+                        "click 340 113", "click 430 434"),
+         tournament_path, tournament_path.index(("Continue", "status")), "T", "standings", True),
+        ("career", (SINGLE_PLAYER, "click 320 224", "click 320 205", "click 260 348", "click 430 434"),
+         career_path, len(career_path) - 6, "C", "career standings", False),
+    ]
+    for kind, begin, path, first, item, shown, keeps_fish in kinds:
+        steps = Steps()
+        steps.do(200, *begin).wait(1500)
+        wanted = []
+        for i, (move, screen) in enumerate(path):
+            steps.move(move)
+            if i < first:
+                continue
+            steps.do(100, "net", "fish", *standings_item(item)).wait(1500)
+            steps.do(100, "net").move("Continue").do(100, "net", "fish")
+            wanted += [screen, shown, screen]
+        r = run(ctx.exe, ["--headless", "--script", ctx.script("way_back_%s.txt" % kind, steps.text()),
+                          ctx.game("way_back_" + kind)], ctx.env)
+        check(r.returncode == 0, "%s: the run exits 0 (got %d; stderr %s)" % (kind, r.returncode, r.stderr[-400:]))
+        seen, fish = screens_of(r.stdout), fish_of(r.stdout)
+        print("%s: screens: %s\nfish and ducks near the boat before and after: %s" % (kind, " > ".join(seen), fish))
+        for n in range(len(wanted) // 3):
+            case, got = wanted[3 * n], seen[3 * n:3 * n + 3]
+            check(got == wanted[3 * n:3 * n + 3], "%s: the %s opened from the %s go back to it (saw %s)"
+                  % (kind, shown, case, " > ".join(got)))
+            before, after = fish[2 * n:2 * n + 2] if len(fish) >= 2 * n + 2 else ((0, 0), (-1, -1))
+            check(not keeps_fish or (within_tenth(after[0], before[0]) and within_tenth(after[1], before[1])),
+                  "%s: the %s keeps its fish and ducks near the boat past the standings (%r, then %r)"
+                  % (kind, case, before, after))
 
 
 def run_left_game_not_offered(ctx):
@@ -346,7 +358,7 @@ RUNS = [
     Run("resume_trip", run_resume_trip, OPTIMISED, 40),
     Run("resume_tournament", run_resume_tournament, OPTIMISED, 150),
     Run("resume_career", run_resume_career, OPTIMISED, 150),
-    Run("standings_way_back", run_standings_way_back, OPTIMISED, 40),
+    Run("standings_way_back", run_standings_way_back, OPTIMISED, 60),
     Run("left_game_not_offered", run_left_game_not_offered, EVERY_BUILD, 60),
 ]
 
