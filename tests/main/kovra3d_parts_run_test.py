@@ -609,7 +609,7 @@ RUNS = [
     Run("panel_taps", run_panel_taps, EVERY_BUILD, 50),
     Run("detail_levels", adapt(run_detail_levels), EVERY_BUILD, 40),
     Run("fish_splash", adapt(run_fish_splash), EVERY_BUILD, 150),
-    Run("lake_list_from_top", run_lake_list_from_top, EVERY_BUILD, 90),
+    Run("lake_list_from_top", run_lake_list_from_top, EVERY_BUILD, 60),
     Run("quick_selector_clicks", run_quick_selector_clicks, EVERY_BUILD, 90),
 ]
 

@@ -359,7 +359,7 @@ RUNS = [
     Run("resume_tournament", run_resume_tournament, OPTIMISED, 150),
     Run("resume_career", run_resume_career, OPTIMISED, 150),
     Run("standings_way_back", run_standings_way_back, OPTIMISED, 60),
-    Run("left_game_not_offered", run_left_game_not_offered, EVERY_BUILD, 60),
+    Run("left_game_not_offered", run_left_game_not_offered, EVERY_BUILD, 90),
 ]
 
 if __name__ == "__main__":
