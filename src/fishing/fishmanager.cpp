@@ -143,9 +143,7 @@ void FishManager::Update() {
             for (world::Object* o = world::FishList.next; o != nullptr;) {
                 world::Object* next = o->next;
                 if (auto* fish = dynamic_cast<Fish*>(o)) {
-                    const bool inside = std::fabs(fish->position.x - boat.x) <= kWindowHalf &&
-                                        std::fabs(fish->position.y - boat.y) <= kWindowHalf;
-                    if (inside || fish == hooked) {
+                    if (NearBoat(fish->position) || fish == hooked) {
                         ++kept;
                     } else {
                         if (fish == gActiveFish) ReleaseActiveFish();
@@ -171,6 +169,8 @@ void FishManager::Update() {
     // take for cover, is made live before the cover is looked for, as the
     // navigation screen's view of the lake does for a trip that passed it.
     lakeView.LoadGroundAround(p.centre.x, p.centre.y, kWindowHalf);
+    // The first population starts from an empty lake and makes the ducks.
+    RemoveAllFishAndDucks();
     Repopulate(0);
     MakeDucks();
 }
@@ -199,8 +199,12 @@ void FishManager::RestoreLoadedPopulation() {
     world::Object* covers[kCoverCandidateMax] = {};
     const i32 n = CollectCoverCandidates(covers, kCoverCandidateMax);
     WeighSpecies(covers, n);
-    // A damaged file's count is held to the most a rating gives.
-    PlaceFish(std::clamp(p.target, 0, kMostFish), covers, n);
+    // A damaged file's count is held to the most a rating gives. The window
+    // held its fish at cover it may no longer show (the scatter goes with
+    // the camera) and at the caps of each refill's own batch: what one
+    // batch leaves out is placed by the next, until a batch places none.
+    for (i32 left = std::clamp(p.target, 0, kMostFish), made = 1; left > 0 && made > 0; left -= made)
+        made = PlaceFish(left, covers, n);
     p.centre = saved;
     MakeDucks();
 }
@@ -293,22 +297,17 @@ void FishManager::Repopulate(i32 kept) {
     FishPopulation& p = gFishPopulation;
     world::Object* covers[kCoverCandidateMax] = {};
     const i32 n = CollectCoverCandidates(covers, kCoverCandidateMax);
-
-    i32 toSpawn = 0;
-    if (kept == 0) {
-        RemoveAllFishAndDucks();
-        UpdateHotSpotFlag();
-        p.target = RateActivity(covers, n);
-        toSpawn = p.target;
-    } else {
-        p.target = RateActivity(covers, n);
-        toSpawn = p.target - kept;
-    }
-    PlaceFish(toSpawn, covers, n);
+    // A refill that keeps no fish (a jump across the lake) makes the window
+    // afresh, as the first population does, but leaves the ducks: they stay
+    // the whole stay on the lake, and only the first population makes them.
+    if (kept == 0) UpdateHotSpotFlag();
+    p.target = RateActivity(covers, n);
+    PlaceFish(p.target - kept, covers, n);
 }
 
-void FishManager::PlaceFish(i32 toSpawn, world::Object** covers, i32 n) {
-    if (toSpawn <= 0) return;
+i32 FishManager::PlaceFish(i32 toSpawn, world::Object** covers, i32 n) {
+    if (toSpawn <= 0) return 0;
+    i32 made = 0;
     i32 coverCategory[kCoverCandidateMax];
     i32 coverFish[kCoverCandidateMax];
     std::fill(coverCategory, coverCategory + kCoverCandidateMax, 7);
@@ -316,7 +315,7 @@ void FishManager::PlaceFish(i32 toSpawn, world::Object** covers, i32 n) {
     i32 counts[kPopulationSlots], order[kPopulationSlots];
     PickSpeciesCounts(toSpawn, counts, order);
     const LakeData* record = Record();
-    if (record == nullptr) return;
+    if (record == nullptr) return 0;
     const i32 e = FirstExperience();
     for (i32 k = 0; k < kPopulationSlots && order[k] != 99; ++k) {
         const i32 slot = order[k];
@@ -326,6 +325,7 @@ void FishManager::PlaceFish(i32 toSpawn, world::Object** covers, i32 n) {
         i32 remaining = counts[slot];
         if (kind == 0) {
             SpawnFish(&remaining, slot, nullptr, true);
+            made += remaining;
             continue;
         }
         for (i32 j = 0; j < n && remaining > 0; ++j) {
@@ -352,10 +352,12 @@ void FishManager::PlaceFish(i32 toSpawn, world::Object** covers, i32 n) {
             if (m <= 0) continue;
             SpawnFish(&m, slot, covers[j], true);
             remaining -= m;
+            made += m;
             coverFish[j] += m;
             if (m > 0) coverCategory[j] = category;
         }
     }
+    return made;
 }
 
 // ---- one fish -------------------------------------------------------------------------------
@@ -620,11 +622,19 @@ void FishManager::ReleaseShapes() {
 bool SaveFishPopulation(StreamIO* stream) {
     if (stream == nullptr || stream->GetStatus() != STRM_OK) return false;
     const FishPopulation& p = gFishPopulation;
+    // A refill rates the target over the cover it newly uncovered only and
+    // keeps the fish the window already held, so after a drive the target
+    // may lie far below the fish around the boat. The file keeps what the
+    // window holds, which a read game makes again: the fish out there, while
+    // a built population has its manager and its fish (not one just read and
+    // still to be made again, nor one gone with the day's fishing).
+    const bool live = gFishManager != nullptr && p.target != 0 && !p.rebuild;
+    const i32 held = live ? FishNearBoat() : p.target;
     bool ok = stream->WriteValue(kFishManagerVersion);
     ok = ok && stream->WriteValue(static_cast<i16>(p.clarityValue));
     ok = ok && stream->WriteValue(static_cast<i16>(p.clarityBase));
     ok = ok && stream->WriteValue(p.clarityWidth);
-    ok = ok && stream->WriteValue(static_cast<i16>(p.target));
+    ok = ok && stream->WriteValue(static_cast<i16>(held));
     ok = ok && stream->WriteValue(static_cast<u8>(p.nearHotSpot ? 1 : 0));
     ok = ok && stream->WriteValue(p.centre.x) && stream->WriteValue(p.centre.y) && stream->WriteValue(p.centre.z);
     for (i32 spot : p.hotSpots) ok = ok && stream->WriteValue(spot);
@@ -699,6 +709,18 @@ void RemoveAllFishAndDucks() {
         delete o;
         o = next;
     }
+}
+
+bool NearBoat(const Point3F& point) {
+    const Point3F boat = BoatPosition();
+    return std::fabs(point.x - boat.x) <= kWindowHalf && std::fabs(point.y - boat.y) <= kWindowHalf;
+}
+
+i32 FishNearBoat() {
+    i32 n = 0;
+    for (const world::Object* o = world::FishList.next; o != nullptr; o = o->next)
+        if (dynamic_cast<const Fish*>(o) != nullptr && NearBoat(o->position)) ++n;
+    return n;
 }
 
 void ForgetFishCover(world::Object* object) {

@@ -80,8 +80,8 @@ public:
     // Refills the window; kept = fish left in it.
     void Repopulate(i32 kept);
     // Draws the species of that many fish by the work weights and places
-    // them in open water or at the candidates.
-    void PlaceFish(i32 count, world::Object** covers, i32 n);
+    // them in open water or at the candidates; the number placed.
+    i32 PlaceFish(i32 count, world::Object** covers, i32 n);
     // The work weights: the slots' abundance under the habitat rule for the
     // candidates. Returns the abundance's raw sum.
     i32 WeighSpecies(world::Object** covers, i32 n);
@@ -90,7 +90,8 @@ public:
     // The ten ducks.
     void MakeDucks();
     // After a saved game was read: its number of fish made again in the
-    // window around the boat, and the ducks (the saved state stays).
+    // window around the boat (as many as the ground there takes), and the
+    // ducks (the saved state stays).
     void RestoreLoadedPopulation();
     // Makes up to *count fish of the slot (0..17) in open water (cover null)
     // or at the cover; *count becomes the number made. Returns the last fish
@@ -137,12 +138,17 @@ void DestroyFishManager();
 void RemoveAllFishAndDucks();
 // Every fish whose cover is the object forgets it.
 void ForgetFishCover(world::Object* object);
+// Whether the point lies in the 91.44 m square around the boat, and the fish
+// of the fish list that do.
+bool NearBoat(const Point3F& point);
+i32 FishNearBoat();
 
 // The population's part of a saved game (127 bytes), written from the
 // program's state and read into it whether or not a manager is out on the
 // water: the day's standings and status come after it was destroyed. False
 // for a stream that is not open or a short one (nothing changes then). The
-// chunk holds no fish: a read population is made again around the boat at
+// chunk holds no fish: its target is the number the window around the boat
+// holds when the game is saved, and a read population is made again there at
 // the manager's next update.
 bool SaveFishPopulation(StreamIO* stream);
 bool LoadFishPopulation(StreamIO* stream);

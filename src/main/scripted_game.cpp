@@ -2,7 +2,6 @@
 #include "main/scripted_game.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -57,22 +56,21 @@ win::POINT ScriptedGame::OnScreen(int x, int y) {
     return onScreen;
 }
 
-// The fish and the ducks the lake holds, and how many of each lie in
-// the 91.44 m square around the boat (the ducks there that show: a duck
-// on a spot too shallow is hidden).
+// The fish and the ducks the lake holds, how many of each lie in the
+// 91.44 m square around the boat (the ducks there that show: a duck on a
+// spot too shallow is hidden), and where the boat is.
 void ScriptedGame::WriteFish(std::uint32_t now) {
-    const Point3F boat = fishing::BoatPosition();
-    const auto near = [&boat](const world::Object* o) {
-        return std::fabs(o->position.x - boat.x) <= fishing::kWindowHalf &&
-               std::fabs(o->position.y - boat.y) <= fishing::kWindowHalf;
-    };
-    int fish = 0, fishNear = 0, ducks = 0, ducksNear = 0;
-    for (const world::Object* o = world::FishList.next; o != nullptr; o = o->next)
-        if (dynamic_cast<const fishing::Fish*>(o) != nullptr) ++fish, fishNear += near(o) ? 1 : 0;
+    int ducks = 0, ducksNear = 0;
     for (const world::Object* o = world::DuckList.next; o != nullptr; o = o->next)
         if (dynamic_cast<const fishing::Duck*>(o) != nullptr)
-            ++ducks, ducksNear += near(o) && (o->objectFlags & world::ObjectFlag::kNoDraw) == 0 ? 1 : 0;
-    std::printf("kovra3d: fish at %u: fish %d near %d ducks %d near %d\n", now, fish, fishNear, ducks, ducksNear);
+            ++ducks, ducksNear += fishing::NearBoat(o->position) && (o->objectFlags & world::ObjectFlag::kNoDraw) == 0;
+    int fish = 0;
+    for (const world::Object* o = world::FishList.next; o != nullptr; o = o->next)
+        fish += dynamic_cast<const fishing::Fish*>(o) != nullptr;
+    const Point3F boat = fishing::BoatPosition();
+    std::printf("kovra3d: fish at %u: fish %d near %d ducks %d near %d\nkovra3d: boat at %u: %.2f %.2f\n", now, fish,
+                fishing::FishNearBoat(), ducks, ducksNear, now, static_cast<double>(boat.x),
+                static_cast<double>(boat.y));
     std::fflush(stdout);
 }
 

@@ -88,38 +88,29 @@ TEST_F(CareerHooksTest, TheSavedGameWritesTheTournamentsOwnRecord) {
     EXPECT_EQ(direct, hooked);
 }
 
-// The population's state is the program's: a game saved on the water and
-// one saved on the day's standings, after the manager went with the fishing,
-// write the same record and read it back alike.
-TEST_F(CareerHooksTest, TheSavedGameCarriesTheFishPopulationWithOrWithoutAManager) {
-    std::vector<u8> written[2];
-    for (const bool manager : {true, false}) {
-        SCOPED_TRACE(manager ? "on the water" : "after the fishing");
-        // A new manager starts its population afresh: the state is set after it.
-        if (manager) fishing::gFishManager = new fishing::FishManager();
-        fishing::FishPopulation& p = fishing::gFishPopulation;
-        p.target = 37;
-        p.clarityBase = 6, p.clarityWidth = 7, p.clarityValue = 9;
-        p.centre = Point3F{410.5f, 233.25f, 30.0f};
-        for (i32 i = 0; i < fishing::kHotSpotCount; ++i) p.hotSpots[i] = 3 * i;
-        std::vector<u8>& bytes = written[manager ? 0 : 1];
-        bytes.assign(512, 0);
-        MemRWStream out(static_cast<u32>(bytes.size()), bytes.data());
-        ASSERT_TRUE(career::SavedGameParts().SaveFishPopulation(&out));
-        ASSERT_EQ(out.GetPosition(), fishing::kFishManagerChunkBytes);
-        p = fishing::FishPopulation{};
-        MemRWStream in(fishing::kFishManagerChunkBytes, bytes.data());
-        ASSERT_TRUE(career::SavedGameParts().LoadFishPopulation(&in));
-        EXPECT_EQ(p.target, 37);
-        EXPECT_TRUE(p.rebuild);
-        EXPECT_EQ(p.clarityValue, 9);
-        EXPECT_EQ(p.centre.y, 233.25f);
-        EXPECT_EQ(p.hotSpots[fishing::kHotSpotCount - 1], 3 * (fishing::kHotSpotCount - 1));
-        delete fishing::gFishManager;
-        fishing::gFishManager = nullptr;
-        p = fishing::FishPopulation{};
-    }
-    EXPECT_EQ(written[0], written[1]);
+// The population's state is the program's: a game saved on the day's
+// standings, after the fish manager went with the fishing, writes it and
+// reads it back, to be made again on the water.
+TEST_F(CareerHooksTest, TheSavedGameCarriesTheFishPopulationWithoutAManager) {
+    ASSERT_EQ(fishing::gFishManager, nullptr);
+    fishing::FishPopulation& p = fishing::gFishPopulation;
+    p.target = 37;
+    p.clarityBase = 6, p.clarityWidth = 7, p.clarityValue = 9;
+    p.centre = Point3F{410.5f, 233.25f, 30.0f};
+    for (i32 i = 0; i < fishing::kHotSpotCount; ++i) p.hotSpots[i] = 3 * i;
+    std::vector<u8> bytes(512);
+    MemRWStream out(static_cast<u32>(bytes.size()), bytes.data());
+    ASSERT_TRUE(career::SavedGameParts().SaveFishPopulation(&out));
+    ASSERT_EQ(out.GetPosition(), fishing::kFishManagerChunkBytes);
+    p = fishing::FishPopulation{};
+    MemRWStream in(fishing::kFishManagerChunkBytes, bytes.data());
+    ASSERT_TRUE(career::SavedGameParts().LoadFishPopulation(&in));
+    EXPECT_EQ(p.target, 37);
+    EXPECT_TRUE(p.rebuild);
+    EXPECT_EQ(p.clarityValue, 9);
+    EXPECT_EQ(p.centre.y, 233.25f);
+    EXPECT_EQ(p.hotSpots[fishing::kHotSpotCount - 1], 3 * (fishing::kHotSpotCount - 1));
+    p = fishing::FishPopulation{};
 }
 
 }  // namespace

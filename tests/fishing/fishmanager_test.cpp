@@ -223,6 +223,7 @@ TEST_F(FishManagerTest, ShallowWaterMakesNoOpenWaterFish) {
 
 // The window refills after 15.24 m of travel along one axis, never after a
 // shorter diagonal move, and then drops the fish left outside the square.
+// The ducks stay, also when a jump across the lake keeps no fish at all.
 TEST_F(FishManagerTest, RefillNeedsFifteenMetresOnOneAxis) {
     struct Case {
         f32 dx, dy;
@@ -230,7 +231,7 @@ TEST_F(FishManagerTest, RefillNeedsFifteenMetresOnOneAxis) {
     };
     const Case cases[] = {{15.24f, 0, true},  {0, -15.24f, true},          {-15.24f, 0, true},
                           {15.23f, 0, false}, {10.77f, 10.77f, false},     {-10.76f, 10.77f, false},
-                          {60.0f, 60.0f, true}};
+                          {60.0f, 60.0f, true}, {400.0f, -250.0f, true}};
     SetSlot(0, SpeciesOfCoverKind(0), 100);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.dx << ", " << c.dy);
@@ -258,6 +259,7 @@ TEST_F(FishManagerTest, RefillNeedsFifteenMetresOnOneAxis) {
         } else {
             EXPECT_EQ(AllFish().size(), before);
         }
+        EXPECT_EQ(Ducks(), kDuckCount);
         RemoveAllFishAndDucks();
     }
 }
@@ -462,6 +464,49 @@ TEST_F(FishManagerTest, SaveAndLoadKeepTheWindowAndMendBadHotSpots) {
     EXPECT_EQ(gFishPopulation.target, 3);
 }
 
+// The target a refill rates over the cover it newly uncovered may lie far
+// below the fish the window kept: a game saved on the water keeps the fish
+// around the boat (not those a drive left behind), which a read game makes
+// again. A population read and not yet made again, or gone with the day's
+// fishing, keeps its target.
+TEST_F(FishManagerTest, ASaveKeepsTheFishAroundTheBoat) {
+    SetSlot(0, SpeciesOfCoverKind(0), 100);
+    enum class When { kOnTheWater, kReadNotYetMade, kAfterTheFishing };
+    struct Case {
+        const char* what;
+        When when;
+    };
+    const Case cases[] = {{"on the water", When::kOnTheWater},
+                          {"read, not yet made again", When::kReadNotYetMade},
+                          {"after the fishing", When::kAfterTheFishing}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gFishPopulation = FishPopulation{};
+        Populate();
+        gFishManager = manager_;
+        std::vector<Fish*> fish = AllFish();
+        ASSERT_GE(fish.size(), 32u);
+        // A drive left two fish behind, and the refill rated the new cover low.
+        fish[0]->position.x = boat_.position.x + kWindowHalf + 1.0f;
+        fish[1]->position.y = boat_.position.y - kWindowHalf - 20.0f;
+        const i32 around = static_cast<i32>(fish.size()) - 2;
+        gFishPopulation.target = 30;
+        if (c.when == When::kReadNotYetMade) gFishPopulation.rebuild = true;
+        if (c.when == When::kAfterTheFishing) {
+            delete manager_;
+            manager_ = gFishManager = nullptr;
+        }
+        std::vector<u8> bytes(kFishManagerChunkBytes);
+        MemRWStream out(kFishManagerChunkBytes, bytes.data());
+        ASSERT_TRUE(SaveFishPopulation(&out));
+        i16 written = 0;
+        std::memcpy(&written, bytes.data() + 12, sizeof written);  // after the version and the clarity band
+        EXPECT_EQ(written, c.when == When::kOnTheWater ? around : 30);
+        gFishManager = nullptr;
+        RemoveAllFishAndDucks();
+    }
+}
+
 // A trip come straight to the water has drawn none of the ground around the
 // boat: the first population asks for it before it looks for cover, so a
 // species that keeps to cover finds the cover that ground holds.
@@ -489,8 +534,9 @@ TEST_F(FishManagerTest, TheFirstPopulationFindsTheCoverOfTheGroundAroundTheBoat)
 // saved centre). A chunk saved before the first population builds it as any
 // trip does; a damaged count makes no more fish than a rating gives. A
 // species that takes cover finds the cover of the ground around the boat,
-// which a game just read has not drawn yet: the manager asks for it first
-// (one cover holds ten fish of a batch).
+// which a game just read has not drawn yet: the manager asks for it first,
+// and the cover there takes the whole count, batch after batch (one batch
+// puts ten fish at a cover).
 TEST_F(FishManagerTest, ALoadedPopulationIsMadeAgainAroundTheBoatWithItsDucks) {
     struct Case {
         const char* what;
@@ -501,7 +547,7 @@ TEST_F(FishManagerTest, ALoadedPopulationIsMadeAgainAroundTheBoatWithItsDucks) {
     const Case cases[] = {{"a built population", 0, 57, 57, kDuckCount},
                           {"none built yet", 0, 0, 0, 0},
                           {"a damaged count", 0, 30000, kMostFish, kDuckCount},
-                          {"a species that takes cover", 3, 57, 10, kDuckCount}};
+                          {"a species that takes cover", 3, 57, 57, kDuckCount}};
     world::Object cover;
     cover.position = Point3F{boat_.position.x + 10.0f, boat_.position.y - 10.0f, 20.0f};
     for (const Case& c : cases) {

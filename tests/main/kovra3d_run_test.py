@@ -543,14 +543,18 @@ def run_save_then_delete(ctx):
         check(frame(shown[0]) == frame(shown[1]), "the Delete screen opens again where it was drawn the first time")
 
 
-def fish_lines(stdout):
+def fish_lines(stdout, boat=False):
     """The script's fish lines: (time, fish, fish near the boat, ducks,
-    ducks near the boat showing)."""
+    ducks near the boat showing), and with `boat` the boat's x and y from
+    the line after it (None where there is none)."""
     out = []
     for line in stdout.splitlines():
+        w = line.split()
         if line.startswith("kovra3d: fish at "):
-            w = line.split()
-            out.append((int(w[3].rstrip(":")), int(w[5]), int(w[7]), int(w[9]), int(w[11])))
+            out.append((int(w[3].rstrip(":")), int(w[5]), int(w[7]), int(w[9]), int(w[11])) +
+                       ((None, None) if boat else ()))
+        elif boat and line.startswith("kovra3d: boat at ") and out and out[-1][0] == int(w[3].rstrip(":")):
+            out[-1] = out[-1][:5] + (float(w[4]), float(w[5]))
     return out
 
 
@@ -565,17 +569,22 @@ TRIP_STARTS = (
 )
 
 
-def save_trip_script(start, on_water, what=""):
+def timed_from(t, text):
+    """The script lines of `text`, their times counted from `t`."""
+    return "".join("%d %s\n" % (t + int(line.split(" ", 1)[0]), line.split(" ", 1)[1])
+                   for line in text.splitlines() if line)
+
+
+def save_trip_script(start, on_water, what="", before="", lasting=0):
     """A trip begun by the script `start`, on the water at `on_water` ms,
-    then File, Save, the new player's name ("sam", OK) and Save: the fish
-    and ducks counted on the water and just before the save, and `what`
-    (more events, timed from the save's end at 0)."""
-    t = on_water + 2600
-    timed = lambda text: "".join("%d %s\n" % (t + int(line.split(" ", 1)[0]), line.split(" ", 1)[1])
-                                 for line in text.splitlines() if line)
-    return (start + "%d fish\n%d fish\n" % (on_water, t - 100) +
-            timed("0 key ALT\n200 key F\n400 key S\n1000 key S\n1100 key A\n1200 key M\n1500 click 260 349\n"
-                  "3000 click 430 435\n" + what + "4000 quit\n"))
+    then the events `before` (timed from `on_water`, over `lasting` ms) and
+    File, Save, the new player's name ("sam", OK) and Save: the fish and
+    ducks counted on the water and just before the save, and `what` (more
+    events, timed from the save's end at 0)."""
+    t = on_water + lasting + 2600
+    return (start + "%d fish\n" % on_water + timed_from(on_water, before) + "%d fish\n" % (t - 100) +
+            timed_from(t, "0 key ALT\n200 key F\n400 key S\n1000 key S\n1100 key A\n1200 key M\n"
+                          "1500 click 260 349\n3000 click 430 435\n" + what + "4000 quit\n"))
 
 
 # Single Player, Go Fishing, Load a Trip, a click on the first trip under the
@@ -629,6 +638,124 @@ def run_saved_trip_fish(ctx):
         # before) holds as many, its fish of cover with them.
         check(held >= loaded[0][1] * 9 // 10, "%s: the new trip holds its whole count of fish from its first second, "
               "as many as the trip opened again (%d, opened %d)" % (what, held, loaded[0][1]))
+
+
+# The outboard chosen (Options, Motor Selection, Outboard) and the throttle's
+# knob dragged down to full astern: on the sample pond the boat backs away
+# from the south shore into the open lake at about 4.5 m a second. Timed
+# from 0; the boat is stopped (S) after `seconds` of running.
+def outboard_astern(seconds):
+    return ("0 key ALT\n200 key O\n400 key M\n600 key DOWN\n800 key RETURN\n1300 down 148 420\n"
+            "1400 move 148 430\n1500 move 148 440\n1600 move 148 450\n1700 move 148 460\n1800 up 148 460\n"
+            "%d key S\n" % (1800 + seconds * 1000))
+
+
+# How a trip on the sample pond came to where it is saved: the boat kept at
+# its start, backed 20 m and 60 m with the outboard (one and three refills of
+# the window on the way), kept still while a cast, the reel held and Keep put
+# a bass in the live well, and taken across the lake by a click on the
+# navigation screen's small map (a refill that keeps no fish). Each: the
+# events on the water (from the water at 0), the time they take with the
+# ducks settled after them (left behind by the jump, they come back along
+# the edge of the window the boat drifts to, and swim in within a minute),
+# and the boat's move at the save, least and most.
+TRIP_MOVES = (
+    ("unmoved", "", 1000, 0, 2),
+    ("20 m astern", outboard_astern(4.5), 14000, 15, 25),
+    ("60 m astern", outboard_astern(12.5), 22000, 50, 70),
+    ("a fish kept", "1100 click 318 438\n3000 down 320 300\n13500 up 320 300\n15000 click 249 312\n", 17000, 0, 2),
+    ("across the lake", "500 click 60 459\n2000 click 52 222\n4500 click 62 460\n", 60000, 150, 1000),
+)
+
+
+def run_saved_trip_moves(ctx):
+    """A trip saved after its boat moved, or after a fish was kept, and opened
+    by another run of the game holds the fish and the ducks it had near the
+    boat at the save, and plays on."""
+    # For each move: Go Fishing on the sample pond, the move, File, Save (as
+    # in saved_trip_fish); a second run on the same game directory opens the
+    # trip (Single Player, Go Fishing, Load a Trip, its row, Open) and counts
+    # the fish and ducks near the boat at once, then backs the boat 20 m and
+    # counts them again (the window refilled on the way).
+    start, on_water = dict((w, (s, o)) for w, s, o in TRIP_STARTS)["Go Fishing"]
+    opening = (OPEN_FIRST_TRIP + "19300 fish\n" + timed_from(20000, outboard_astern(4.5)) +
+               "34000 fish\n34500 quit\n")
+    for what, before, lasting, least, most in TRIP_MOVES:
+        name = "moves_" + what.replace(" ", "_")
+        game = ctx.game(name)
+        counts = []
+        for step, text in (("saving", save_trip_script(start, on_water, before=before, lasting=lasting)),
+                           ("opening", opening)):
+            r = run(ctx.exe, ["--headless", "--script", ctx.script("%s_%s.txt" % (name, step), text), game], ctx.env)
+            check(r.returncode == 0, "%s: the %s run exits 0 (got %d; stderr %s)"
+                  % (what, step, r.returncode, r.stderr[-400:]))
+            counts.append(fish_lines(r.stdout, boat=True))
+        saved = [n for n in os.listdir(os.path.join(game, "SaveGames")) if n.upper().endswith(".FRE")]
+        check(len(saved) == 1, "%s: the trip was saved (%s)" % (what, saved))
+        new, loaded = counts
+        if len(new) != 2 or len(loaded) != 2:
+            check(False, "%s: every fish line was written (%r, %r)" % (what, new, loaded))
+            continue
+        print("%s: on the water and at the save %r; opened and 20 m on %r" % (what, new, loaded))
+        (_, fish0, _, _, _, x0, y0), (_, fish1, near, _, ducks, x1, y1) = new
+        moved = ((x1 - x0) ** 2 + (y1 - y0) ** 2) ** 0.5 if None not in (x0, x1) else -1
+        check(least <= moved <= most, "%s: the boat moved %.1f m before the save (%d..%d)" % (what, moved, least, most))
+        if what == "a fish kept":
+            check(fish1 == fish0 - 1, "%s: the landed fish left the lake (%d fish, then %d)" % (what, fish0, fish1))
+        # Opened: the fish and ducks near the boat that the trip had at the
+        # save, within a tenth.
+        (_, _, near_opened, _, ducks_opened, _, _), (_, _, near_on, ducks_on, _, _, _) = loaded
+        check(near > 0 and abs(near_opened - near) * 10 <= near,
+              "%s: the opened trip has the fish it had near the boat (%d, saved with %d)" % (what, near_opened, near))
+        check(ducks > 0 and abs(ducks_opened - ducks) * 10 <= ducks,
+              "%s: the opened trip has the ducks it had near the boat (%d, saved with %d)" % (what, ducks_opened, ducks))
+        # Played on: the window refilled as the boat moved, the ten ducks
+        # still on the lake.
+        check(near_on > 0 and ducks_on == 10, "%s: 20 m on, the opened trip still has fish near the boat and its "
+              "ten ducks (%d near, %d ducks)" % (what, near_on, ducks_on))
+
+
+# The sample lakes as Choose a Lake lists them (its rows 16 pixels apart from
+# 68) and the boat's start on each.
+SAMPLE_LAKE_STARTS = (
+    ("Kovra Sample Pond", 0, (435.8, 242.0)),
+    ("Marsh Bay", 1, (768.0, 384.0)),
+    ("Pinewood Lake", 2, (768.0, 512.0)),
+    ("Twin Basin Reservoir", 3, (384.0, 512.0)),
+    ("Heron Reach", 4, (768.0, 512.0)),
+    ("Cedar Arm Lake", 5, (352.0, 512.0)),
+)
+
+
+def run_fish_on_every_lake(ctx):
+    """Every sample lake has fish in the window around the boat at the start
+    of a Go Fishing trip."""
+    # One run: for each lake, Single Player, Go Fishing, Choose a Lake, the
+    # list scrolled to its top (two clicks on its arrow), its row, Fish,
+    # Start, Done, Fishing; the fish counted on the water; Go To, Main Menu
+    # and N (no save) back to the main menu for the next.
+    game = ctx.game("every_lake")
+    script, t = "18900 rows 25823\n", 15000
+    for _, row, _ in SAMPLE_LAKE_STARTS:
+        script += timed_from(t, "200 click 320 126\n1600 click 320 136\n3100 click 320 227\n3500 click 298 67\n"
+                                "3700 click 298 67\n4000 click 100 %d\n5100 click 100 446\n11100 click 540 446\n"
+                                "12600 click 570 454\n14100 click 62 460\n15500 fish\n16000 key ALT\n"
+                                "16200 key G\n16400 key M\n17100 key N\n" % (68 + 16 * row))
+        t += 20000
+    script += "%d quit\n" % t
+    r = run(ctx.exe, ["--headless", "--script", ctx.script("every_lake.txt", script), game], ctx.env)
+    check(r.returncode == 0, "the run over the lakes exits 0 (got %d; stderr %s)" % (r.returncode, r.stderr[-400:]))
+    listed = script_rows(r.stdout, 25823)
+    check(len(listed) == 1 and listed[0] is not None and len(listed[0]) == len(SAMPLE_LAKE_STARTS) and
+          all(listed[0][row] == name for name, row, _ in SAMPLE_LAKE_STARTS),
+          "Choose a Lake lists the sample lakes in their order (%r)" % listed)
+    lines = fish_lines(r.stdout, boat=True)
+    check(len(lines) == len(SAMPLE_LAKE_STARTS), "a fish line on each lake's water (%r)" % lines)
+    for (name, _, (sx, sy)), (_, fish, near, _, _, x, y) in zip(SAMPLE_LAKE_STARTS, lines):
+        print("%s: fish %d, near the boat %d, the boat at %s, %s" % (name, fish, near, x, y))
+        check(x is not None and abs(x - sx) < 5 and abs(y - sy) < 5,
+              "%s: the trip starts at the lake's start (%s, %s)" % (name, x, y))
+        check(near > 0, "%s: fish in the window around the boat at the start (%d)" % (name, near))
 
 
 def script_rows(stdout, control):
@@ -3249,6 +3376,8 @@ RUNS = [
     Run("lake_drawer_pages", run_lake_drawer_pages, EVERY_BUILD, 40),
     Run("save_then_delete", run_save_then_delete, EVERY_BUILD, 60),
     Run("saved_trip_fish", run_saved_trip_fish, EVERY_BUILD, 110),
+    Run("saved_trip_moves", run_saved_trip_moves, OPTIMISED, 120),
+    Run("fish_on_every_lake", run_fish_on_every_lake, OPTIMISED, 50),
     Run("delete_after_open", run_delete_after_open, EVERY_BUILD, 90),
     Run("damaged_saves_listed", run_damaged_saves_listed, EVERY_BUILD, 35),
     Run("saves_flushed", run_saves_flushed, EVERY_BUILD, 60),

@@ -6,8 +6,9 @@
 // order key; Pinewood has a second copy in the folder "Extra" (the install
 // path of the sample settings), a second search place. Each lake's volume
 // also holds its terrain "<name>.ter", shaped after the map's water boxes (one
-// map pixel a square of 8 m), a few trees on the land in "<name>.shp", and
-// the photo map's and navigation screen's maps drawn from that terrain;
+// map pixel a square of 8 m), a few trees on the land and the cover its
+// species keep to under the water (weed beds, sunken rocks) in "<name>.shp",
+// and the photo map's and navigation screen's maps drawn from that terrain;
 // the engine volume "<name>.vol" in the volume plan holds their materials and
 // shapes.
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include "mkdata/mkdata.h"
 #include "mklake/mklake_writer.h"
 #include "scenery/shp_writer.h"
+#include "world/object.h"
 
 namespace mkdata {
 
@@ -44,7 +46,13 @@ struct SampleLake {
     // Points of land the travel route goes around, in map pixels: chains of
     // (x, y) from the free tip to the shore.
     std::vector<std::vector<std::pair<i32, i32>>> obstacles = {};
+    // The cover on the bed that its species keep to (kWeedBeds, kSunkenRocks).
+    u32 cover = 0;
 };
+
+// Weed beds are soft cover, sunken rocks hard cover: the species of each
+// lake that hold to cover find the kind they need under the water.
+constexpr u32 kWeedBeds = 1, kSunkenRocks = 2;
 
 // The season and level rows every sample lake starts from, shifted by warmth
 // (degrees added to the air and water rows).
@@ -83,14 +91,18 @@ const std::vector<SampleLake>& Lakes() {
          {"A round glacial lake ringed by pines.", "Largemouth and spotted bass hold on the rocky points;",
           "bluegill and crappie school over the weed flats."},
          {{56, 24, 80, 80}, {40, 40, 112, 48}, {64, 16, 64, 96}},
-         {200, 150, 90}},
+         {200, 150, 90},
+         {},
+         kWeedBeds | kSunkenRocks},
         {"HeronReach",
          Record("HeronReach", "Heron Reach", 90102, 20, false, 6,
                 "species 3 420 80 30 70\nspecies 28 400 80 30 40\nspecies 17 250 100 30 60\nspecies 20 41 25 10 50\n"),
          {"A long, narrow river reservoir that never freezes over.", "Rainbow and brown trout run the cold channel;",
           "walleye and yellow perch hold at the dam."},
          {{8, 56, 176, 16}, {150, 40, 30, 48}},
-         {180, 120}},
+         {180, 120},
+         {},
+         kSunkenRocks},
         {"TwinBasin",
          Record("TwinBasin", "Twin Basin Reservoir", 90103, 20, true, 4,
                 "species 9 580 200 60 60\nspecies 10 1092 250 70 50\nspecies 2 69 30 15 60\nspecies 16 598 250 80 50\n"),
@@ -106,13 +118,16 @@ const std::vector<SampleLake>& Lakes() {
           "walleye and white perch hold off the points."},
          {{24, 16, 40, 96}, {24, 80, 144, 32}},
          {140, 210},
-         {{{64, 80}, {110, 40}}}},
+         {{{64, 80}, {110, 40}}},
+         kWeedBeds | kSunkenRocks},
         {"MarshBay",
          Record("MarshBay", "Marsh Bay", 90105, 5, true, 2,
                 "species 11 48 25 10 70\nspecies 15 40 30 10 50\nspecies 6 53 30 10 40\nspecies 0 222 100 30 40\n"),
          {"A shallow bay of lily pads and reed beds.", "Sunfish and crappie everywhere; bass in the reeds."},
          {{16, 48, 160, 64}, {48, 24, 96, 32}},
-         {230, 170, 110}},
+         {230, 170, 110},
+         {},
+         kWeedBeds},
     };
     return lakes;
 }
@@ -256,37 +271,58 @@ Bytes Terrain(const SampleLake& lake) {
     return BuildTerFile(ter);
 }
 
-// Trees on dry land every 24 squares, where the land is at least 2 m up.
-bool Scenery(const SampleLake& lake, Bytes* out, std::string* error) {
+// Trees on dry land every 24 squares, where the land is at least 2 m up; and
+// the lake's cover on the bed every 6 squares in the water (weed beds from
+// 1 m down, sunken rocks from 3 m, the two kinds in turn where the lake has
+// both), so that the 91.44 m around any point of the water holds some of
+// each. None lies within 16 m of the boat's start.
+bool Scenery(const SampleLake& lake, i32 startX, i32 startY, Bytes* out, std::string* error) {
     static constexpr shp::Terrain kGrid{kSquareShift, kBlockSize};
+    using world::ObjectFlag::kRestOnTerrain, world::ObjectFlag::kSoftObstacle;
+    enum : u16 { kTree, kWeeds, kRock };
     shp::File file;
     file.version = shp::kNewestVersion;
     u32 shift = 0;
     shp::TerrainCellShift(kGrid, &shift);
     file.cellShift = static_cast<u16>(shift);
-    file.names = {kSampleTreeShape};
-    for (i32 y = 12; y < kMapHeight; y += 24) {
-        for (i32 x = 12; x < kMapWidth; x += 24) {
-            if (LakeHeight(lake, x, y) < kSampleLakeWaterLevel + 2) continue;
-            shp::Record r;
-            r.name = 0;
-            r.position[0] = static_cast<f32>(x << kSquareShift);
-            r.position[1] = static_cast<f32>(y << kSquareShift);
-            r.scale = 1.0f;
-            r.flags = 1;  // rests on the terrain
-            r.scatterThreshold = 0.9f;
-            file.objects.push_back(r);
+    file.names = {kSampleTreeShape, kSampleReedsShape, kSampleRockShape};
+    const auto place = [&file](u16 shape, i32 x, i32 y, f32 scale, u32 flags, f32 threshold) {
+        shp::Record r;
+        r.name = shape;
+        r.position[0] = static_cast<f32>(x << kSquareShift);
+        r.position[1] = static_cast<f32>(y << kSquareShift);
+        r.rotation[2] = static_cast<f32>((x * 7 + y * 3) % 6);
+        r.scale = scale;
+        r.flags = flags;
+        r.scatterThreshold = threshold;
+        file.objects.push_back(r);
+    };
+    for (i32 y = 12; y < kMapHeight; y += 24)
+        for (i32 x = 12; x < kMapWidth; x += 24)
+            if (LakeHeight(lake, x, y) >= kSampleLakeWaterLevel + 2) place(kTree, x, y, 1.0f, kRestOnTerrain, 0.9f);
+    for (i32 y = 3; y < kMapHeight && lake.cover != 0; y += 6) {
+        for (i32 x = 3; x < kMapWidth; x += 6) {
+            if (std::abs(x - startX) <= 2 && std::abs(y - startY) <= 2) continue;
+            const f64 depth = kSampleLakeWaterLevel - LakeHeight(lake, x, y);
+            const bool weedTurn = (x / 6 + y / 6) % 2 == 0;
+            const bool rock = (lake.cover & kSunkenRocks) && (!weedTurn || !(lake.cover & kWeedBeds));
+            if (rock && depth >= 3) place(kRock, x, y, 3.0f, kRestOnTerrain, 0.5f);
+            else if (!rock && depth >= 1) place(kWeeds, x, y, 0.0f, kRestOnTerrain | kSoftObstacle, 0.5f);
         }
     }
     return shp::Build(file, &kGrid, out, error);
 }
 
-// The boat's start: the middle of the first water box, heading north.
-std::string StartLine(const SampleLake& lake) {
+// The boat's start: the middle of the first water box, heading north; in
+// terrain squares.
+std::pair<i32, i32> StartSquare(const SampleLake& lake) {
     const Box& b = lake.water.front();
-    const i32 x = (b.x + b.w / 2) << kSquareShift;
-    const i32 y = (kMapHeight - (b.y + b.h / 2)) << kSquareShift;
-    return "start " + std::to_string(x) + " " + std::to_string(y) + " 0\n";
+    return {b.x + b.w / 2, kMapHeight - (b.y + b.h / 2)};
+}
+
+std::string StartLine(const SampleLake& lake) {
+    const auto [x, y] = StartSquare(lake);
+    return "start " + std::to_string(x << kSquareShift) + " " + std::to_string(y << kSquareShift) + " 0\n";
 }
 
 // The tournament holes: the middle of each water box, heading east.
@@ -361,7 +397,8 @@ bool SampleLakeFiles(Items* out, std::string* error) {
         members.push_back({"LakeInfoMap.gsa", Map(lake)});
         members.push_back({std::string(lake.name) + ".ter", Terrain(lake)});
         Bytes scenery;
-        if (!Scenery(lake, &scenery, error)) return false;
+        const auto [startX, startY] = StartSquare(lake);
+        if (!Scenery(lake, startX, startY, &scenery, error)) return false;
         members.push_back({std::string(lake.name) + ".shp", scenery});
         Items maps;
         Maps(lake, &maps);
