@@ -1,6 +1,8 @@
 // The fishing loop's frame steps, the start and end of fishing and the
 // end-of-day test.
 #include "fishing/fishingloop.h"
+
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <tuple>
