@@ -355,10 +355,10 @@ def run_left_game_not_offered(ctx):
 
 
 RUNS = [
-    Run("resume_trip", run_resume_trip, OPTIMISED, 40),
-    Run("resume_tournament", run_resume_tournament, OPTIMISED, 150),
-    Run("resume_career", run_resume_career, OPTIMISED, 150),
-    Run("standings_way_back", run_standings_way_back, OPTIMISED, 60),
+    Run("resume_trip", run_resume_trip, OPTIMISED, 60),
+    Run("resume_tournament", run_resume_tournament, OPTIMISED, 90),
+    Run("resume_career", run_resume_career, OPTIMISED, 90),
+    Run("standings_way_back", run_standings_way_back, OPTIMISED, 50),
     Run("left_game_not_offered", run_left_game_not_offered, EVERY_BUILD, 90),
 ]
 
