@@ -679,7 +679,7 @@ def run_saved_trip_moves(ctx):
     # counts them again (the window refilled on the way).
     start, on_water = dict((w, (s, o)) for w, s, o in TRIP_STARTS)["Go Fishing"]
     opening = (OPEN_FIRST_TRIP + "19300 fish\n" + timed_from(20000, outboard_astern(4.5)) +
-               "34000 fish\n34500 quit\n")
+               "28500 fish\n29000 quit\n")
     for what, before, lasting, least, most in TRIP_MOVES:
         name = "moves_" + what.replace(" ", "_")
         game = ctx.game(name)
