@@ -188,8 +188,14 @@ void MyScrollBar::SetTarget() {
     if (targetId == 0 || !(p > 0.0f)) return;
     i32 v = static_cast<i32>((thumb + p / 2) / p);
     if (v > range) v = range;
+    GSScrollTarget* target = Target();
+    // A target whose rows all fit in its page has nothing to scroll: its
+    // range of 1 only keeps the thumb's arithmetic whole, and a thumb past
+    // half way would hide its first row.
+    i32 count = 0, pageRows = 0, top = 0;
+    if (target != nullptr && target->GetScrollState(&count, &pageRows, &top) && count <= pageRows) v = 0;
     value = v;
-    if (GSScrollTarget* target = Target()) target->SetScrollTop(v);
+    if (target != nullptr) target->SetScrollTop(v);
 }
 
 GSScrollTarget* MyScrollBar::Target() const {

@@ -44,7 +44,8 @@ public:
 
     virtual void OpenLakeConditions(i32 context);
     // Goes back to the screen the marker names (1..4, 7, 8; 5, 6 and 9 are
-    // this layer's own).
+    // this layer's own); the lake conditions with the context they were
+    // last opened with.
     virtual void ReturnToScreen(i32 marker);
     virtual void ShowAwards(i32 kind);
     virtual void ShowCareerStandingsScreen();
@@ -76,8 +77,9 @@ public:
     // Plays an award movie (its path) in the movie frame and waits for its end.
     virtual void PlayAwardMovie(const char* path);
     // A saved game read back goes on at its resume screen (1 lake
-    // conditions, 2 photo map, 3 navigation, 4 fishing view, 5 standings),
-    // the control panel closed.
+    // conditions, 2 photo map, 3 navigation, 4 fishing view, 5 standings,
+    // whose Continue then leads on as after a weigh-in), the control panel
+    // closed.
     virtual void Resume(i32 screen);
 
     virtual ~CareerScreenGame() = default;

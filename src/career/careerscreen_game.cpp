@@ -52,10 +52,10 @@ void BoatToStart() {
 void CareerScreenGame::OpenLakeConditions(i32 context) { lakeconditions::OpenLakeConditions(context); }
 
 // Continue on a standings view opened on request goes back to the game
-// screen it was opened from. The lake conditions never record themselves as
-// the screen to go back to, so they have no way back here.
+// screen it was opened from; the lake conditions as they were opened last.
 void CareerScreenGame::ReturnToScreen(i32 marker) {
     switch (marker) {
+        case kMarkLakeConditions: lakeconditions::ReopenLakeConditions(); break;
         case kMarkLakeMap: below_->OpenLakeMap(-1); break;  // the map keeps its own way back
         case kMarkNavMap: below_->OpenNavigation(); break;
         case kMarkFishing: below_->GoFishing(); break;
@@ -156,10 +156,27 @@ void CareerScreenGame::Resume(i32 screen) {
     below_->CloseControlPanel();
     switch (screen) {
         case kResumeLakeConditions: gCareerScreens.Game().OpenLakeConditions(kTripConditionsContext); break;
-        case kResumeLakeMap: below_->OpenLakeMap(kResumeLakeMapCode); break;
-        case kResumeNavMap: below_->OpenNavigation(); break;
+        // Only the water's frames make a read population's fish: the screens
+        // that keep the fishing objects of the water they were opened from
+        // have them made first.
+        case kResumeLakeMap:
+            fishing::MakeLoadedPopulation();
+            below_->OpenLakeMap(kResumeLakeMapCode);
+            break;
+        case kResumeNavMap:
+            fishing::MakeLoadedPopulation();
+            below_->OpenNavigation();
+            break;
         case kResumeFishing: below_->ResumeFishing(); break;
-        case kResumeStandings: career::ShowStandings(false); break;
+        case kResumeStandings:
+            // As after the day's weigh-in: the fishing objects the read made
+            // go (the next day, or the career's next event, makes its own on
+            // its lake), and Continue leads on from the weigh-in (the screen
+            // they were opened from is not saved).
+            fishing::StopFishing(fishing::StopMode::kStandings);
+            gCareerScreens.returnMarker = kMarkStandings;
+            career::ShowStandings(false);
+            break;
         default: break;
     }
 }

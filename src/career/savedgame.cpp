@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "app/commands.h"
@@ -89,6 +91,8 @@ public:
         return at < 0 ? 0 : static_cast<u32>(at);
     }
     u32 GetCapability(i32 what) override { return what == STRM_CAP_WRITE || what == STRM_CAP_POSITION ? 1 : 0; }
+    // A write to the file failed.
+    bool Failed() const { return status != STRM_OK; }
 
 private:
     GSFile& file_;
@@ -160,28 +164,47 @@ bool ReadLure(StreamIO* s) {
     return scratch.Load(s);
 }
 
-bool WriteFields(StreamIO* s, i32 kind, const SavedGameParts& parts) {
-    bool ok = WriteU16(s, kSavedGameVersion) && WriteU16(s, static_cast<u32>(kind));
-    ok = ok && WriteText(s, gPlayer.facts->name, sizeof gPlayer.facts->name);
-    ok = ok && WriteText(s, gSavedGame.description.c_str(), kSavedDescriptionBytes);
-    ok = ok && s->WriteValue(static_cast<u32>(gSavedGame.resumeScreen));
-    ok = ok && world::WriteLakeState(s) && world::gLake != nullptr && world::gLake->weather.Write(s);
-    ok = ok && gPlayer.WriteInfo(s);
-    ok = ok && fishing::Caster::Save(s) && parts.SaveCastType(s);
-    ok = ok && WriteBoat(s) && fishing::Pole::Save(s) && parts.SaveRodSelection(s);
-    ok = ok && WriteLure(s) && parts.SaveFishPopulation(s) && parts.SaveLiveWell(s);
-    ok = ok && gPlayer.WriteWaypointList(s);
-    if (kind == 1 || kind == 2) ok = ok && parts.SaveTournament(s);
-    if (kind == 2) ok = ok && gCircuit.Save(s);
-    ok = ok && WritePopupPlacements(s);
-    ok = ok && WriteText(s, FormatReelSpeed(fishing::gPoleSettings.reelSpeed).c_str(), kSavedReelSpeedBytes);
-    ok = ok && WriteU16(s, static_cast<u32>(CurrentGender()));
-    ok = ok && WriteU16(s, static_cast<u32>(fishing::GetCameraView()));
-    const i32 motor = fishing::gBoat != nullptr ? fishing::gBoat->GetMotorKind() : fishing::kTrollingMotor;
-    ok = ok && WriteU16(s, static_cast<u32>(motor));
-    const u32 lureCam = gShellSettings.lureCamOff ? kLureCamOffValue : static_cast<u32>(gShellSettings.lureCamDistance);
-    ok = ok && WriteU16(s, lureCam);
-    return ok;
+// Writes the fields in order; the name of the first record its owner could
+// not write, or null when every one was written.
+const char* WriteFields(StreamIO* s, i32 kind, const SavedGameParts& parts) {
+    const auto heading = [&] {
+        return WriteU16(s, kSavedGameVersion) && WriteU16(s, static_cast<u32>(kind)) &&
+               WriteText(s, gPlayer.facts->name, sizeof gPlayer.facts->name) &&
+               WriteText(s, gSavedGame.description.c_str(), kSavedDescriptionBytes) &&
+               s->WriteValue(static_cast<u32>(gSavedGame.resumeScreen));
+    };
+    const auto view = [&] {
+        const i32 motor = fishing::gBoat != nullptr ? fishing::gBoat->GetMotorKind() : fishing::kTrollingMotor;
+        const u32 lureCam =
+            gShellSettings.lureCamOff ? kLureCamOffValue : static_cast<u32>(gShellSettings.lureCamDistance);
+        return WriteText(s, FormatReelSpeed(fishing::gPoleSettings.reelSpeed).c_str(), kSavedReelSpeedBytes) &&
+               WriteU16(s, static_cast<u32>(CurrentGender())) &&
+               WriteU16(s, static_cast<u32>(fishing::GetCameraView())) && WriteU16(s, static_cast<u32>(motor)) &&
+               WriteU16(s, lureCam);
+    };
+    const bool tournament = kind == 1 || kind == 2, circuit = kind == 2;
+    const std::pair<const char*, std::function<bool()>> records[] = {
+        {"heading", heading},
+        {"lake", [&] { return world::WriteLakeState(s); }},
+        {"weather", [&] { return world::gLake != nullptr && world::gLake->weather.Write(s); }},
+        {"player information", [&] { return gPlayer.WriteInfo(s); }},
+        {"angler", [&] { return fishing::Caster::Save(s); }},
+        {"cast", [&] { return parts.SaveCastType(s); }},
+        {"boat", [&] { return WriteBoat(s); }},
+        {"rod and reel", [&] { return fishing::Pole::Save(s); }},
+        {"rod choice", [&] { return parts.SaveRodSelection(s); }},
+        {"lure", [&] { return WriteLure(s); }},
+        {"fish population", [&] { return parts.SaveFishPopulation(s); }},
+        {"live well", [&] { return parts.SaveLiveWell(s); }},
+        {"waypoints", [&] { return gPlayer.WriteWaypointList(s); }},
+        {"tournament", [&] { return !tournament || parts.SaveTournament(s); }},
+        {"circuit", [&] { return !circuit || gCircuit.Save(s); }},
+        {"window places", [&] { return WritePopupPlacements(s); }},
+        {"view settings", view},
+    };
+    for (const auto& [record, write] : records)
+        if (!write()) return record;
+    return nullptr;
 }
 
 // The player file learns the current waypoints when it has none for the lake.
@@ -267,17 +290,22 @@ CommandId ReelSpeedCommand(const char* text) {
     return CommandId::kFirstReelSpeed + static_cast<u32>(command - first);
 }
 
-bool WriteSavedGame(const SavedGameParts& parts) {
+SaveResult WriteSavedGame(const SavedGameParts& parts) {
     const i32 kind = gSession.GameMode();
-    if (SavedGameExtension(kind) == nullptr) return false;
+    if (SavedGameExtension(kind) == nullptr) return SaveResult{"game kind"};
     const std::string target = gSavedGame.filePath.empty() ? NewSavedGamePath(kind) : gSavedGame.filePath;
     const std::string temporary = SaveGamesPath(kTempSavedGameFile);
+    SaveResult result;
     bool ok = false;
     {
         GSBFile file;
-        if (!file.Open(temporary.c_str(), "wb")) return false;
+        if (!file.Open(temporary.c_str(), "wb")) return result;
         ChunkWriter stream(file);
-        ok = file.BeginChunk(kSavedGameChunkTag) && WriteFields(&stream, kind, parts);
+        ok = file.BeginChunk(kSavedGameChunkTag);
+        const char* unwritten = ok ? WriteFields(&stream, kind, parts) : nullptr;
+        // A record cut short by the file is the file's failure, not its owner's.
+        if (unwritten != nullptr && !stream.Failed()) result.unwrittenRecord = unwritten;
+        ok = ok && unwritten == nullptr;
         UpdatePlayerFile();
         // The trailer holds the file position it is written at.
         const u32 at = stream.GetPosition();
@@ -287,12 +315,13 @@ bool WriteSavedGame(const SavedGameParts& parts) {
     }
     if (!ok) {
         RemoveProgramFile(temporary);
-        return false;
+        return result;
     }
-    if (!ReplaceWithTemporary(temporary, target)) return false;
+    if (!ReplaceWithTemporary(temporary, target)) return result;
     gSavedGame.filePath = target;
     gSavedGame.kind = kind;
-    return true;
+    result.written = true;
+    return result;
 }
 
 namespace {

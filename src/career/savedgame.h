@@ -86,13 +86,23 @@ public:
     virtual i32 Ask(i32 question, i32 button1, i32 button2) const;
 };
 
+// What a save did: written, or why not.
+struct SaveResult {
+    // The record whose owner could not write it ("lake" with no lake
+    // entered, "fish population", ...; "game kind" for a kind outside 0..2),
+    // or null when the file itself failed: not created, a write cut short or
+    // the file not moved into place.
+    const char* unwrittenRecord = nullptr;
+    bool written = false;
+    explicit operator bool() const { return written; }
+};
+
 // Writes the game of the current kind (the shell's game mode) to
 // gSavedGame.filePath, or to a new file of the kind whose name is then kept
 // there. The player file gets the current waypoints when it has none for
-// the lake. False, with an existing file left as it was, when the file
-// cannot be created, any write fails (no lake entered, for one) or it cannot
-// be moved into place.
-bool WriteSavedGame(const SavedGameParts& parts = SavedGameParts());
+// the lake. Not written, with an existing file left as it was, when the
+// file cannot be created, any write fails or it cannot be moved into place.
+SaveResult WriteSavedGame(const SavedGameParts& parts = SavedGameParts());
 
 // Reads gSavedGame.filePath into the game: a SavedGameResult. The saved
 // lake is entered afresh with the fishing objects given, before the records

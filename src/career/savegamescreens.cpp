@@ -342,23 +342,31 @@ void SaveRowChosen(i32 row) {
 const std::string& SaveDescription() { return gSave.description; }
 i32 SaveTargetRow() { return gSave.chosen; }
 
-bool SaveChosenGame() {
+SaveResult SaveChosenGame() {
     gSavedGame.description = gSave.description.empty() ? "No Description Provided." : gSave.description;
     gSavedGame.filePath = gSave.chosen >= 0 ? gSave.rows[static_cast<std::size_t>(gSave.chosen)].filePath : "";
-    if (!WriteSavedGame()) return false;
-    ClearGameChanged();
-    return true;
+    const SaveResult result = WriteSavedGame();
+    if (result) ClearGameChanged();
+    return result;
+}
+
+std::string SaveFailureText(const SaveResult& result) {
+    if (result.unwrittenRecord == nullptr) return kSaveFailedText;
+    char text[160];
+    std::snprintf(text, sizeof text, kSaveRecordFailedFormat, result.unwrittenRecord);
+    return text;
 }
 
 u32 SaveGameHandler(u32 id, u32 arg) {
     if (id == kSaveButton) {
-        if (SaveChosenGame()) {
+        if (const SaveResult saved = SaveChosenGame()) {
             EndDialogInterface(nullptr, static_cast<i32>(kSaveButton));
         } else {
-            // The file was not written (a read-only folder, a full disk): the
-            // player is told, the dialog stays, and earlier saves are untouched
-            // (the game is written beside them and put in place only whole).
-            gSave.boxes->ShowText(kSaveFailedText, "OK", nullptr, nullptr);
+            // Not written (a read-only folder, a full disk, a record that
+            // cannot be written): the player is told why, the dialog stays,
+            // and earlier saves are untouched (the game is written beside
+            // them and put in place only whole).
+            gSave.boxes->ShowText(SaveFailureText(saved).c_str(), "OK", nullptr, nullptr);
             // The press on Save ended the entry: the description takes the
             // keys again, as when the dialog opened.
             SetActiveHotspot(kDescriptionField, 0);

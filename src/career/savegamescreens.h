@@ -18,6 +18,9 @@ inline constexpr u32 kSaveButton = 18051;
 // Shown when Save could not write the file.
 inline constexpr char kSaveFailedText[] =
     "The game could not be saved.\nCheck that the SaveGames folder of the game can be written to.";
+// Shown when the file was fine but a record of the game could not be
+// written: the record's name goes in.
+inline constexpr char kSaveRecordFailedFormat[] = "The game could not be saved.\nIts %s could not be written.";
 inline constexpr u32 kSaveCancelButton = 18052;
 
 // What the screens need of the network layer: its player information screen
@@ -71,8 +74,11 @@ void SaveDescriptionTyped(const std::string& text);
 void SaveRowChosen(i32 row);
 const std::string& SaveDescription();
 i32 SaveTargetRow();
-// Writes the game under the description (or "No Description Provided.");
-// false when the write failed.
-bool SaveChosenGame();
+// Writes the game under the description (or "No Description Provided.").
+struct SaveResult;
+SaveResult SaveChosenGame();
+// What the player is told of a save that was not written: the record that
+// could not be written, or the folder when the file itself failed.
+std::string SaveFailureText(const SaveResult& result);
 
 }  // namespace career

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/gamehooks.h"
+#include "app/programloop.h"
 #include "app/programmenu.h"
 #include "app/screens.h"
 #include "app/startup.h"
@@ -25,6 +26,7 @@
 #include "base/gsfile.h"
 #include "career/careerscreens.h"
 #include "career/player.h"
+#include "career/savedgame.h"
 #include "career/tournament.h"
 #include "fishing/fishingloop.h"
 #include "fishing/species.h"
@@ -303,7 +305,15 @@ void ShowStandings(bool endOfDay) {
     // A weigh-in may come from the water, the navigation screen or the
     // last hole: the fishing view goes first, with its tackle box, control
     // panel and pop-ups, which would otherwise stay over the standings.
-    if (endOfDay) fishing::StopFishing(fishing::StopMode::kStandings);
+    if (endOfDay) {
+        fishing::StopFishing(fishing::StopMode::kStandings);
+    } else if (CurrentLoop == &fishing::gFishingLoop) {
+        // A view on request over the water leaves the fishing view as the
+        // lake map does, its fish kept for the way back: under the view the
+        // standings would lie unseen, and a click on Continue would reach
+        // the control panel instead.
+        fishing::StopFishing(fishing::StopMode::kFullScreenView);
+    }
     // The family's volume, as its other screens open it: a network guest
     // reaches its weigh-in from the water without having seen any of them.
     OpenVolume("LakeInvite.gsv", 0);
@@ -324,6 +334,10 @@ void ShowStandings(bool endOfDay) {
 
 void InitStandings(ProgInterface* iface, const char*) {
     StandingsState& st = gCareerScreens.standings;
+    // A game saved on a day's standings resumes on them. A view on request
+    // leaves both the screen a save resumes on and the return marker to the
+    // screen it was opened over, to which Continue goes back.
+    if (st.endOfDay) gSavedGame.resumeScreen = kResumeStandings;
     // The game clock is not to be opened over the standings.
     EnableCommandItem(CommandId::kClock, false);
     UpdateGameMenuItems(0);

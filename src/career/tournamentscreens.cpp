@@ -192,8 +192,11 @@ u32 ValueControlEvent(GSHotspot* control, u32 flags) {
         }
     }
     if (!inside) return 0;
-    const bool right = (gInput.right & GSBUTTON_PRESSED) != 0;
-    if ((gInput.left & GSBUTTON_PRESSED) == 0 && !right) return 0;
+    // A press soon after the last one comes as a double click: it steps the
+    // value again all the same.
+    constexpr u32 kPress = GSBUTTON_PRESSED | GSBUTTON_DOUBLE;
+    const bool right = (gInput.right & kPress) != 0;
+    if ((gInput.left & kPress) == 0 && !right) return 0;
     if (right) gCareerScreens.tournamentOptions.backwards = true;
     Click();
     return GSEV_NOTIFY;

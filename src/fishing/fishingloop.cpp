@@ -212,6 +212,16 @@ void StartFishing(const char* lakeName, bool rebuild, const FishingObjects& o) {
 }
 void ResumeLoadedFishing(const FishingObjects& o) { StartFishingWith(nullptr, false, o, true); }
 
+void MakeLoadedPopulation() {
+    if (gFishManager == nullptr || !gFishPopulation.rebuild) return;
+    // The scenery that fish take for cover is scattered around the view's
+    // camera, which a new run has not placed yet: it is made and put at the
+    // boat, as the water's first frame puts it.
+    world::Setup3DView();
+    world::SetViewCameraPose(BoatPosition(), 0.0f, 0.0f);
+    gFishManager->RestoreLoadedPopulation();
+}
+
 void StartFishingDefaultLake() {
     // Without the default lake the quick start goes to the first lake
     // installed, so that the lake fished is the one a saved game names.

@@ -175,6 +175,13 @@ void StartFishingDefaultLake();
 // entering it made the fishing objects and the game's records filled them,
 // so they are not made again; only the control panel opens.
 void ResumeLoadedFishing(const FishingObjects& objects = GameFishingObjects());
+// The fish and the ducks of a population a saved game has just been read
+// into, made now around the boat. The fishing view's first frame makes them
+// itself; a game opened on a screen that keeps the water's fishing objects
+// (the navigation screen, the lake map) makes them here, so that they are
+// there as they were when it was saved, for the view, the depth sounder and
+// the next save.
+void MakeLoadedPopulation();
 void StopFishing(i32 mode, const FishingObjects& objects = GameFishingObjects());
 // The day has ended (tournament or career: past the end of fishing; network
 // Holes games: also the last hole on the host).

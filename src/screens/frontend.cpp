@@ -409,7 +409,7 @@ FrontEndHooks MakeFrontEndHooks() {
 }  // namespace
 
 FrontEndHooks gFrontEndHooks = MakeFrontEndHooks();
-KV_HOOK_TABLE(FrontEndHooks, gFrontEndHooks, ShowCareerOptions, ClearUnsavedWaypoints,
+KV_HOOK_TABLE(FrontEndHooks, gFrontEndHooks, ShowCareerOptions, ClearUnsavedWaypoints, GameLeft,
               ShowOpenGame);
 
 void OpenPalmekScreen() { OpenPalmekScreen(GameMoviePlayer()); }
@@ -435,6 +435,8 @@ void OpenMainMenu() {
     HeldBitmaps fish("MainMenuFish.gsb", 0x101);
     gAppNetHooks.LeaveNetworkGame(true);
     world::FreeCurrentLake();
+    // Whether it was saved or the offer declined, the game is over here.
+    gFrontEndHooks.GameLeft();
     ShowInterface("MainMenu.gsi", MainMenuHandler, MainMenuInit, &gMainProgramLoop);
     if (!fe.mainMenuOpened) {
         fe.mainMenuOpened = true;

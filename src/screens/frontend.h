@@ -57,6 +57,9 @@ struct FrontEndHooks {
     void (*ShowCareerOptions)() = KV_HOOK_REQUIRED(FrontEndHooks, ShowCareerOptions);
     // Clears the unsaved-waypoints flag.
     void (*ClearUnsavedWaypoints)() = KV_HOOK_REQUIRED(FrontEndHooks, ClearUnsavedWaypoints);
+    // The game being played was left (the main menu opened): nothing of it
+    // is offered for saving any more.
+    void (*GameLeft)() = KV_HOOK_REQUIRED(FrontEndHooks, GameLeft);
     // The open-game screen for the start-screen mode (1002..1004): non-zero
     // when a game was loaded. Default: the career layer's screen, nothing loaded.
     i32 (*ShowOpenGame)(i32 mode);

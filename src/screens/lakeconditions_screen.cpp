@@ -32,6 +32,9 @@ namespace {
 
 constexpr i32 kClickSound = 3001;
 constexpr f32 kDegreesToRadians = 0.017453292f;
+// The number this screen records as the game screen open: the standings go
+// back to it and a game saved here resumes on it.
+constexpr i32 kConditionsScreenCode = 1;
 
 void EnableSave() { EnableCommandItem(CommandId::kSave, true); }
 
@@ -106,8 +109,11 @@ u32 SelectorEvent(GSHotspot* control, u32 flags) {
     SelectorMouse& m = gSelectorMouse;
     const bool inside = (flags & GSEV_INSIDE) != 0;
     u32 result = inside ? GSEV_CONSUMED : 0;
-    const bool leftPress = inside && (gInput.left & GSBUTTON_PRESSED) != 0;
-    const bool rightPress = inside && (gInput.right & GSBUTTON_PRESSED) != 0;
+    // A press soon after the last one comes as a double click: it steps the
+    // value again all the same.
+    constexpr u32 kPress = GSBUTTON_PRESSED | GSBUTTON_DOUBLE;
+    const bool leftPress = inside && (gInput.left & kPress) != 0;
+    const bool rightPress = inside && (gInput.right & kPress) != 0;
     if (gHotspots.active != control && (leftPress || rightPress)) {
         gHotspots.active = control;
         m.right = !leftPress;
@@ -164,6 +170,7 @@ void InitLakeConditions(ProgInterface*, const char*) {
         ::OpenMainMenu();
         return;
     }
+    gAppCareerHooks.SetCurrentScreen(kConditionsScreenCode);
     const Game game = CurrentGame();
     const View view = ViewFor(game);
     if (!view.summary) Hide(kSummary);
@@ -280,6 +287,7 @@ u32 LakeConditionsHandler(u32 id, u32 arg) {
 }
 
 void OpenLakeConditions(i32 context) { OpenLakeConditions(context, GameGenericMessages()); }
+void ReopenLakeConditions() { OpenLakeConditions(gScreen.context, *gScreen.messages); }
 void OpenLakeConditions(i32 context, const GenericMessages& messages) {
     gScreen.context = context;
     gScreen.messages = &messages;

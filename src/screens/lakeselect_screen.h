@@ -79,6 +79,9 @@ inline constexpr u32 kTextBase = 25200;
 
 void OpenLakeConditions(i32 context);
 void OpenLakeConditions(i32 context, const GenericMessages& messages);
+// The screen opened again as it was last opened (its context and messages):
+// the way back to it from a screen opened over it.
+void ReopenLakeConditions();
 u32 LakeConditionsHandler(u32 id, u32 arg);
 // The screen's texts as loaded at kTextBase (empty groups when not loaded).
 struct Texts;

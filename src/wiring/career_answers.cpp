@@ -108,6 +108,7 @@ void WireScreensFromCareer() {
     gNavScreenHooks.JoystickAxes = career::nav_screen_hooks::JoystickAxes;
     gFrontEndHooks.ShowCareerOptions = career::ShowCareerOptions;
     gFrontEndHooks.ClearUnsavedWaypoints = career::front_end_hooks::ClearUnsavedWaypoints;
+    gFrontEndHooks.GameLeft = career::ClearGameChanged;
     gFrontEndHooks.ShowOpenGame = career::front_end_hooks::ShowOpenGame;
     screens::gFishCaughtEnv.PlayerEliminated = career::StandingsPlayerEliminated;
     gSounderHooks.PlayRangeSound = career::sounder_hooks::PlayRangeSound;

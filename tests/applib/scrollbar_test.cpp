@@ -210,10 +210,19 @@ TEST_F(ScrollBarTest, TheTargetGivesRangeAndValue) {
     Frame();
     EXPECT_FLOAT_EQ(bar->thumb, 100.0f);
 
-    // A list shorter than its page still has a range of 1.
-    list_->rowCount = 3;
-    ASSERT_TRUE(bar->ReadTarget());
-    EXPECT_EQ(bar->range, 1);
+    // A list shorter than its page still has a range of 1, but nothing to
+    // scroll: wherever its thumb is put, the first row stays on top (a list
+    // that just fits its page too).
+    for (const i32 count : {3, 5}) {
+        list_->rowCount = count;
+        ASSERT_TRUE(bar->ReadTarget());
+        EXPECT_EQ(bar->range, 1);
+        for (const f32 fraction : {0.5f, 1.0f}) {
+            SCOPED_TRACE(testing::Message() << count << " rows, thumb at " << fraction);
+            EXPECT_EQ(SetScrollBarFraction(kBar, fraction), 1);
+            EXPECT_EQ(list_->topRow, 0);
+        }
+    }
 
     // A drawn text display as the target: its lines, page lines and first line.
     auto text = std::make_unique<MyEditButton>(iface_.get(), GSIBTN_TEXTENTRY, nullptr);

@@ -496,6 +496,64 @@ TEST_F(SavedGameTest, AFailedSaveKeepsTheOldFileAndLeavesNoTemporary) {
     EXPECT_FALSE(career::WriteSavedGame(kOwners));
 }
 
+// An owner that cannot write its record (the fish population without its
+// manager, say) fails the save by its name, not by the folder's.
+class RefusingOwner : public OwnerFakes {
+public:
+    explicit RefusingOwner(const char* record) : record_(record) {}
+    bool SaveCastType(StreamIO* s) const override { return Takes("cast") && OwnerFakes::SaveCastType(s); }
+    bool SaveFishPopulation(StreamIO* s) const override {
+        return Takes("fish population") && OwnerFakes::SaveFishPopulation(s);
+    }
+    bool SaveLiveWell(StreamIO* s) const override { return Takes("live well") && OwnerFakes::SaveLiveWell(s); }
+    bool SaveTournament(StreamIO* s) const override { return Takes("tournament") && OwnerFakes::SaveTournament(s); }
+
+private:
+    bool Takes(const std::string& record) const { return record != record_; }
+    const char* record_;
+};
+
+TEST_F(SavedGameTest, AFailedSaveNamesTheRecordThatCouldNotBeWritten) {
+    struct Case {
+        const char* refused;  // the record its owner refuses
+        i32 mode;             // the game kind
+        const char* told;
+    };
+    const Case cases[] = {
+        {"cast", 0, "The game could not be saved.\nIts cast could not be written."},
+        {"fish population", 0, "The game could not be saved.\nIts fish population could not be written."},
+        {"live well", 2, "The game could not be saved.\nIts live well could not be written."},
+        {"tournament", 1, "The game could not be saved.\nIts tournament could not be written."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refused);
+        gSession.chosenMode = c.mode;
+        gSavedGame.filePath.clear();
+        const career::SaveResult saved = career::WriteSavedGame(RefusingOwner(c.refused));
+        EXPECT_FALSE(saved);
+        ASSERT_NE(saved.unwrittenRecord, nullptr);
+        EXPECT_STREQ(saved.unwrittenRecord, c.refused);
+        EXPECT_EQ(career::SaveFailureText(saved), c.told);
+        EXPECT_FALSE(dir.Exists(std::string("SaveGames/") + career::kTempSavedGameFile));
+    }
+    // A record a fishing trip does not carry is not asked for.
+    gSession.chosenMode = 0;
+    EXPECT_TRUE(career::WriteSavedGame(RefusingOwner("tournament")));
+
+    // No lake entered: the lake's record is the one missing.
+    world::FreeCurrentLake();
+    const career::SaveResult noLake = career::WriteSavedGame(kOwners);
+    EXPECT_FALSE(noLake);
+    EXPECT_STREQ(noLake.unwrittenRecord, "lake");
+
+    // The folder's failure is the folder's: no record is blamed.
+    std::filesystem::create_directory(dir.Host(std::string("SaveGames/") + career::kTempSavedGameFile));
+    const career::SaveResult noFile = career::WriteSavedGame(kOwners);
+    EXPECT_FALSE(noFile);
+    EXPECT_EQ(noFile.unwrittenRecord, nullptr);
+    EXPECT_EQ(career::SaveFailureText(noFile), career::kSaveFailedText);
+}
+
 TEST_F(SavedGameTest, SaveThatCannotWriteTellsThePlayerAndKeepsTheDialogAndTheSaves) {
     ASSERT_TRUE(career::WriteSavedGame(kOwners));
     const std::string oldPath = gSavedGame.filePath;
@@ -584,7 +642,7 @@ TEST_F(SavedGameTest, ADecimalCommaLocaleDoesNotChangeTheReelSpeedWritten) {
         std::setlocale(LC_NUMERIC, "C");
         GTEST_SKIP() << "no locale with a decimal comma could be made (" << built << ", " << probe << ", " << command << ")";
     }
-    const bool written = career::WriteSavedGame(kOwners);
+    const bool written = static_cast<bool>(career::WriteSavedGame(kOwners));
     const std::vector<u8> bytes = Written();
     const i32 read = written ? ReadBytes(bytes) : -1;
     std::setlocale(LC_NUMERIC, "C");

@@ -434,7 +434,8 @@ TEST_F(StandingsLoop, ANetworkTournamentsFinalStandingsPayEachPlaceItsPrize) {
 // comes from the menu after the trip to the dock or at the day's end: the
 // tackle box, the control panel and the pop-ups of the water go with it and
 // Continue is the standings' own. A look at the standings on request leaves
-// the player where he was.
+// the fishing view as the lake map does (its fish kept for the way back):
+// over the water the standings would lie unseen.
 TEST_F(StandingsLoop, AWeighInLeavesTheFishingViewBeforeItsStandingsOpen) {
     static std::vector<i32>* stops = nullptr;
     std::vector<i32> log;
@@ -451,7 +452,7 @@ TEST_F(StandingsLoop, AWeighInLeavesTheFishingViewBeforeItsStandingsOpen) {
     const Case cases[] = {
         {"Go To, Weigh-In", GoToWeighIn, {4}},
         {"the day's time up", [] { ShowStandings(true); }, {4}},
-        {"the standings on request", [] { ShowStandings(false); }, {}},
+        {"the standings on request", [] { ShowStandings(false); }, {fishing::StopMode::kFullScreenView}},
     };
     FirstDay();
     for (const Case& c : cases) {
@@ -461,7 +462,7 @@ TEST_F(StandingsLoop, AWeighInLeavesTheFishingViewBeforeItsStandingsOpen) {
         CurrentLoop = &fishing::gFishingLoop;  // on the water
         c.open();
         EXPECT_EQ(log, c.stops);
-        EXPECT_EQ(CurrentLoop, c.stops.empty() ? static_cast<ProgramLoop*>(&fishing::gFishingLoop) : &gMainProgramLoop);
+        EXPECT_EQ(CurrentLoop, &gMainProgramLoop);
         EXPECT_NE(FindHotspot(kContinue, 0), nullptr);
         ShowInterface(nullptr, nullptr, nullptr, nullptr);
     }

@@ -5,7 +5,8 @@ store's data search place, the rollover sound, a program cursor named by an
 interface file, the force-feedback joystick's effects, a click beside a
 modal box or dialog, a timed notice under an open menu list, the keys of a
 drop-down the mouse opened, Esc on the front end, taps on the control
-panel. Each run is a CTest test of its own (kovra3d_run.NAME), as those of
+panel, the lake list after a trip on each lake, quick clicks on the value
+selectors. Each run is a CTest test of its own (kovra3d_run.NAME), as those of
 kovra3d_run_test.py.
 
 Usage: kovra3d_parts_run_test.py KOVRA3D MKDATA --run NAME|all [--optimised]
@@ -494,6 +495,101 @@ def run_fish_splash(exe, work, pristine, env):
           "(the shots' wholly grey 15 x 15 squares: %r)" % splashes)
 
 
+def list_mask(image, background):
+    """Where the lake list's top rows (x 40..290, y 60..160) hold writing:
+    whatever the colours the rows are drawn in (the chosen one red), the
+    same lake names on the same rows give the same mask."""
+    return [pixel(image, x, y) != background for y in range(60, 160) for x in range(40, 290)]
+
+
+def run_lake_list_from_top(ctx):
+    # Choose a Lake opened again after a trip on each lake shows its list
+    # from the top, the first lake's row first, whichever row was chosen:
+    # the six sample lakes fit the list's ten rows, and a scroll bar set to
+    # the chosen row's share of the list scrolls nothing. Single Player, Go
+    # Fishing, Choose a Lake (shot); then for each lake: its row, Fish, the
+    # conditions' Start, Go To > Main Menu from the photo map, No to saving,
+    # and Single Player, Go Fishing, Choose a Lake again (shot).
+    lakes = 6
+    t = 15000
+    lines = ["%d click 320 126" % (t + 200), "%d click 320 136" % (t + 1600), "%d click 320 227" % (t + 3100),
+             "%d shot %%(first)s" % (t + 5000)]
+    t += 5000
+    for k in range(lakes):
+        lines += ["%d click 110 %d" % (t + 200, 68 + 16 * k), "%d click 100 446" % (t + 800),
+                  "%d click 540 446" % (t + 4800), "%d key ALT" % (t + 6400), "%d key G" % (t + 6600),
+                  "%d key M" % (t + 6800), "%d key N" % (t + 7600), "%d click 320 126" % (t + 9100),
+                  "%d click 320 136" % (t + 10500), "%d click 320 227" % (t + 12000),
+                  "%d shot %%(lake%d)s" % (t + 14000, k)]
+        t += 14000
+    lines.append("%d quit" % (t + 500))
+    shots, _ = play_places(ctx, "lake_list", lines, ["first"] + ["lake%d" % k for k in range(lakes)])
+    if shots is None:
+        return
+    background = pixel(shots["first"], 280, 250)
+    first = list_mask(shots["first"], background)
+    check(sum(first) > 500, "the lake list shows its lakes' names at first")
+    for k in range(lakes):
+        image = shots["lake%d" % k]
+        check(list_mask(image, pixel(image, 280, 250)) == first,
+              "after a trip on the list's lake %d Choose a Lake shows the list from its first lake" % (k + 1))
+
+
+def run_quick_selector_clicks(ctx):
+    # A second click on a value selector soon after the first (150 ms: a
+    # double click to the window system) steps the value again, with either
+    # button: on each of the eight selectors of a trip's conditions, the
+    # career options' three and the tournament options' days and format.
+    # Over each: a shot; two quick left clicks (shot); two slow right clicks
+    # back (shot: the value shown first); two quick right clicks (shot); two
+    # slow left clicks (shot: the value before the quick right clicks).
+    conditions = [("conditions' %s" % name, 340, 96 + 40 * i) for i, name in enumerate(
+        ("sky", "season", "time", "wind", "direction", "air", "water", "clarity"))]
+    career = [("career options' %s" % name, 340, y) for name, y in (("species", 113), ("skill", 153),
+                                                                     ("format", 193))]
+    tournament = [("tournament options' %s" % name, 340, y) for name, y in (("days", 113), ("format", 193))]
+    # The way to each group of selectors: Single Player, Go Fishing, Choose
+    # a Lake, Fish; then Back twice (the lake list, Single Player), Career,
+    # New Career, OK; then the options' Back, Tournament, New Tournament,
+    # OK, Fish.
+    groups = [(["click 320 126", "click 320 136", "click 320 227", "click 100 446"], conditions),
+              (["click 100 446", "click 230 446", "click 320 224", "click 320 205", "click 260 348"], career),
+              (["click 550 434", "click 320 180", "click 320 205", "click 260 348", "click 100 446"], tournament)]
+    t = 15000
+    lines, names = [], []
+    for way, selectors in groups:
+        for event in way:
+            t += 1700
+            lines.append("%d %s" % (t, event))
+        t += 2500
+        for what, x, y in selectors:
+            n = len(names)
+            names.append(what)
+            at = lambda gap: t + gap
+            lines += ["%d move %d %d" % (at(0), x, y), "%d shot %%(s%d_first)s" % (at(500), n),
+                      "%d click %d %d" % (at(600), x, y), "%d click %d %d" % (at(750), x, y),
+                      "%d shot %%(s%d_quick)s" % (at(1500), n),
+                      "%d rclick %d %d" % (at(1600), x, y), "%d rclick %d %d" % (at(2600), x, y),
+                      "%d shot %%(s%d_back)s" % (at(3400), n),
+                      "%d rclick %d %d" % (at(3500), x, y), "%d rclick %d %d" % (at(3650), x, y),
+                      "%d shot %%(s%d_rquick)s" % (at(4400), n),
+                      "%d click %d %d" % (at(4500), x, y), "%d click %d %d" % (at(5500), x, y),
+                      "%d shot %%(s%d_rback)s" % (at(6300), n)]
+            t += 6500
+    lines.append("%d quit" % (t + 500))
+    shots, _ = play_places(ctx, "quick_clicks", lines,
+                           ["s%d_%s" % (n, k) for n in range(len(names)) for k in ("first", "quick", "back", "rquick",
+                                                                                   "rback")])
+    if shots is None:
+        return
+    for n, (what, (_, _, y)) in enumerate(zip(names, conditions + career + tournament)):
+        value = lambda k: rows(shots["s%d_%s" % (n, k)], y - 12, y + 12, 240, 440)
+        check(value("quick") != value("first") and value("back") == value("first"),
+              "two quick left clicks on the %s step it twice (two slow right clicks bring it back)" % what)
+        check(value("rquick") != value("back") and value("rback") == value("back"),
+              "two quick right clicks on the %s step it back twice (two slow left clicks bring it back)" % what)
+
+
 def adapt(function):
     """A run of (exe, work, pristine, env) as a run of the runner's Context."""
     return lambda ctx: function(ctx.exe, ctx.work, ctx.pristine, ctx.env)
@@ -513,6 +609,8 @@ RUNS = [
     Run("panel_taps", run_panel_taps, EVERY_BUILD, 50),
     Run("detail_levels", adapt(run_detail_levels), EVERY_BUILD, 40),
     Run("fish_splash", adapt(run_fish_splash), EVERY_BUILD, 150),
+    Run("lake_list_from_top", run_lake_list_from_top, EVERY_BUILD, 60),
+    Run("quick_selector_clicks", run_quick_selector_clicks, EVERY_BUILD, 90),
 ]
 
 if __name__ == "__main__":
