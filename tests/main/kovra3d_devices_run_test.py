@@ -308,6 +308,7 @@ def compare_devices(ctx, devices, full):
             grey = grey_share(got["menu"], HARDWARE_LIST)
             check(grey > 0.8, "%s: Alt and P open Performance, and its item the device list (%.2f of the list's "
                   "box grey)" % (what, grey))
+            check_device_rows(got["menu"], what)
         shots.append((what, got))
         if restart:
             with open(os.path.join(game, "Kovra3D.ini"), "rb") as f:
@@ -358,6 +359,34 @@ def compare_devices(ctx, devices, full):
             # angler a moment further in his stance: his outline is no patch.
             check(patches <= BLACK_PATCHES or what.startswith("Glide"), "%s, %s shot: no black shape where the "
                   "software device draws none (%d pixels)" % (what, shot, patches))
+
+
+def text_rows(picture, box):
+    """The runs of rows (first, end) of the box that hold white letters."""
+    x0, x1, y0, y1 = box
+    lit = [any(min(picture[y][x]) > 200 for x in range(x0, x1)) for y in range(y0, y1)]
+    runs, start = [], None
+    for i, on in enumerate(lit + [False]):
+        if on and start is None:
+            start = i
+        elif not on and start is not None:
+            runs.append((y0 + start, y0 + i))
+            start = None
+    return runs
+
+
+def check_device_rows(picture, what):
+    """The device list's rows: Off, its separator, then the devices, with
+    no row's worth of blank between Off's letters and the first device's
+    (the separator's line is grey, no letter)."""
+    rows = text_rows(picture, (HARDWARE_LIST[0] + 20, HARDWARE_LIST[0] + 200, HARDWARE_LIST[2], HARDWARE_LIST[3]))
+    if len(rows) < 3:
+        check(False, "%s: the device list shows Off and the devices (rows of letters %s)" % (what, rows))
+        return
+    pitch = rows[2][0] - rows[1][0]
+    check(rows[1][0] - rows[0][1] < pitch, "%s: no empty row between the device list's Off and its first device "
+          "(%d blank rows between their letters; the devices' rows are %d apart)"
+          % (what, rows[1][0] - rows[0][1], pitch))
 
 
 def run_devices_in_a_window(ctx):
