@@ -150,7 +150,7 @@ void LayOut(GSMenuPopup& popup, Visit&& visit) {
             menu->Measure(item, &check, GSMENU_PART_CHECK);
             menu->Measure(item, &arrow, GSMENU_PART_ARROW);
             cell.width = popup.width - border.width;
-            cell.height = std::max({text.height, check.height, arrow.height});
+            cell.height = MenuListRowHeight(item, text, check, arrow);
         }
         if (visit(item, cell)) return;
         if (bar)
@@ -192,6 +192,10 @@ u32 MenuSystemColor(const GSBuffer* buffer, int index) {
     copy.SetSystemColors();
     const u8 rgb[3] = {static_cast<u8>(c), static_cast<u8>(c >> 8), static_cast<u8>(c >> 16)};
     return static_cast<u32>(copy.FindNearest(rgb, 1, 255));
+}
+
+i32 MenuListRowHeight(const GSMenuItem* item, const GSRect& text, const GSRect& check, const GSRect& arrow) {
+    return IsSeparator(item) ? text.height : std::max({text.height, check.height, arrow.height});
 }
 
 const u8* MenuBrighteningTable() { return gBrightenBuilt ? gBrighten : nullptr; }
@@ -422,6 +426,12 @@ i32 GSBitmapMenu::Measure(GSMenuItem* item, GSRect* size, i32 part) {
     if (!size) return 0;
     switch (part) {
         case GSMENU_PART_TEXT:
+            if (item != nullptr && IsSeparator(item)) {
+                size->width = 0;
+                size->height = GSBMENU_SEPARATOR_HEIGHT;
+                return size->height;
+            }
+            return GSMenu::Measure(item, size, part);
         case GSMENU_PART_BAR_TEXT:
         case GSMENU_PART_BAR: return GSMenu::Measure(item, size, part);
         default: break;

@@ -30,6 +30,17 @@ inline constexpr u32 GSBMENU_HILITE_TEXT_COLORREF = 0x00FFFF;
 inline constexpr u32 GSBMENU_TEXT_COLORREF = 0xFFFFFF;
 inline constexpr u32 GSBMENU_GREY_TEXT_COLORREF = 0x686B62;
 
+// A separator's row in a list of GSBitmapMenu: its two lines and the blank
+// around them. The list's texts stand at the top of rows three pixels taller
+// than their letters' cells, the blank below each text; a separator as tall
+// as GSMenu's (10) left a gap of a whole row between the texts around it.
+inline constexpr i32 GSBMENU_SEPARATOR_HEIGHT = 6;
+
+// The height of an item's row in a vertical list, from the measures of its
+// text, check and arrow parts: the tallest, and a separator's own (it draws
+// no check or arrow).
+i32 MenuListRowHeight(const GSMenuItem* item, const GSRect& text, const GSRect& check, const GSRect& arrow);
+
 // A COLORREF as a buffer colour: GSCOLOR_RGB | RGB555.
 u32 MenuColorRef(u32 colorRef);
 // A system colour index (GetSysColor) as a colour of the buffer:

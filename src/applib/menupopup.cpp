@@ -9,6 +9,7 @@
 
 #include "applib/app.h"
 #include "applib/commandids.h"
+#include "applib/menudraw.h"
 #include "base/hooktable.h"
 #include "base/names.h"
 #include "applib/input.h"
@@ -211,7 +212,7 @@ GSMenuPopup* GSMenu::OpenPopup(const GSRect* rect, i32 orientation, GSMenuItem* 
             popup->checkColumn = std::max(popup->checkColumn, check.width);
             popup->textColumn = std::max(popup->textColumn, text.width);
             popup->arrowColumn = std::max(popup->arrowColumn, arrow.width);
-            height += std::max({text.height, check.height, arrow.height});
+            height += MenuListRowHeight(item, text, check, arrow);
         } else {
             height = std::max(height, text.height);
             width += text.width;

@@ -289,33 +289,41 @@ bool GS3DAvi::ShowFrame(i32 n, bool flip) {
     const i32 rows = outFormat.header.biHeight < 0 ? -outFormat.header.biHeight : outFormat.header.biHeight;
     const u32 dib = DibStride(width, outFormat.header.biBitCount);
     const u32 stride = static_cast<u32>(buffer->stride);
+    const bool stretched = buffer->width != width || buffer->height != rows;
+    // Decoded straight into the buffer where its rows are the frame's; else
+    // aside, then copied or stretched into it.
+    const bool aside = stretched || (decompressor != kUncompressed && dib != stride);
+    u8* out = aside ? decoded.data() : pixels;
+    const u32 outStride = aside ? dib : stride;
+    bool ok = true;
     if (decompressor == kUncompressed) {
         // A stored frame is a bottom-up DIB; the buffer's rows run top-down.
         const u32 inStride = DibStride(inFormat.header.biWidth, inFormat.header.biBitCount);
-        const u32 rowBytes = std::min(inStride, stride);
+        const u32 rowBytes = std::min(inStride, outStride);
         for (i32 y = 0; y < rows; ++y) {
             const std::size_t from = static_cast<std::size_t>(flip ? rows - 1 - y : y) * inStride;
             if (from + rowBytes > slotBytes[slot]) continue;  // a short frame leaves the rest as it was
-            std::memcpy(pixels + static_cast<std::size_t>(y) * stride, data + from, rowBytes);
+            std::memcpy(out + static_cast<std::size_t>(y) * outStride, data + from, rowBytes);
         }
-        return true;
+    } else {
+        inFormat.header.biSizeImage = slotBytes[slot];
+        const win::DWORD keyFlag = slotKey[slot] ? 0 : win::ICDECOMPRESS_NOTKEYFRAME;
+        ok = static_cast<i32>(win::ICDecompress(decompressor, keyFlag, &inFormat.header, const_cast<u8*>(data),
+                                                &outFormat.header, out)) == win::ICERR_OK;
     }
-    inFormat.header.biSizeImage = slotBytes[slot];
-    const win::DWORD keyFlag = slotKey[slot] ? 0 : win::ICDECOMPRESS_NOTKEYFRAME;
-    if (dib == stride)
-        return static_cast<win::LRESULT>(static_cast<i32>(win::ICDecompress(decompressor, keyFlag, &inFormat.header,
-                                                                            const_cast<u8*>(data), &outFormat.header,
-                                                                            pixels))) == win::ICERR_OK;
-    // The surface's rows are wider than a DIB's: decode aside and copy.
-    std::vector<u8> aside(static_cast<std::size_t>(dib) * rows);
-    for (i32 y = 0; y < rows; ++y)
-        std::memcpy(&aside[static_cast<std::size_t>(y) * dib], pixels + static_cast<std::size_t>(y) * stride,
-                    std::min(dib, stride));
-    const bool ok = static_cast<i32>(win::ICDecompress(decompressor, keyFlag, &inFormat.header, const_cast<u8*>(data),
-                                                       &outFormat.header, aside.data())) == win::ICERR_OK;
-    for (i32 y = 0; y < rows; ++y)
-        std::memcpy(pixels + static_cast<std::size_t>(y) * stride, &aside[static_cast<std::size_t>(y) * dib],
-                    std::min(dib, stride));
+    if (!aside) return ok;
+    const u32 bytes = outFormat.header.biBitCount / 8u;
+    for (i32 y = 0; y < buffer->height; ++y) {
+        const u8* from = out + static_cast<std::size_t>(static_cast<i64>(y) * rows / buffer->height) * dib;
+        u8* to = pixels + static_cast<std::size_t>(y) * stride;
+        if (!stretched) {
+            std::memcpy(to, from, std::min(dib, stride));
+            continue;
+        }
+        for (i32 x = 0; x < buffer->width; ++x)
+            std::memcpy(to + static_cast<std::size_t>(x) * bytes, from + stretchColumns[static_cast<std::size_t>(x)],
+                        bytes);
+    }
     return ok;
 }
 
@@ -339,6 +347,8 @@ void GS3DAvi::Release() {
     audioStream = videoStream = nullptr;
     delete[] readAhead;
     readAhead = nullptr;
+    std::vector<u8>().swap(decoded);
+    std::vector<u32>().swap(stretchColumns);
 }
 
 bool GS3DAvi::PlayInBuffer(win::HWND target, const char* file, i32 x, i32 y, i32 width, i32 height, u32 flags) {
@@ -391,7 +401,16 @@ bool GS3DAvi::PlayInBuffer(win::HWND target, const char* file, i32 x, i32 y, i32
     readAhead = new (std::nothrow) u8[static_cast<std::size_t>(frameSize) * kMovieReadAhead];
     if (readAhead == nullptr) return fail();
 
-    buffer = new GS3DBuffer(frameWidth, frameHeight, out.biBitCount, false);
+    // The picture takes the size asked for (a cast's movie fills its area
+    // of the tackle box), the frame's own where none is asked.
+    const i32 shownWidth = width > 0 ? std::min(width, 4096) : frameWidth;
+    const i32 shownHeight = height > 0 ? std::min(height, 4096) : frameHeight;
+    decoded.assign(static_cast<std::size_t>(DibStride(frameWidth, out.biBitCount)) * static_cast<u32>(frameHeight), 0);
+    stretchColumns.resize(static_cast<std::size_t>(shownWidth));
+    for (i32 x = 0; x < shownWidth; ++x)
+        stretchColumns[static_cast<std::size_t>(x)] =
+            static_cast<u32>(static_cast<i64>(x) * frameWidth / shownWidth) * (out.biBitCount / 8u);
+    buffer = new GS3DBuffer(shownWidth, shownHeight, out.biBitCount, false);
     buffer->SetWindow(target);
     buffer->CreateSurface();
     if (buffer->Prepare(0) == 0) return fail();
@@ -431,14 +450,13 @@ bool GS3DAvi::PlayInBuffer(win::HWND target, const char* file, i32 x, i32 y, i32
     if (flags & MovieFlag::kCentre) {
         win::RECT r{};
         win::GetClientRect(target, &r);
-        x = (r.right - r.left - frameWidth) / 2;
-        y = (r.bottom - r.top - frameHeight) / 2;
+        x = (r.right - r.left - shownWidth) / 2;
+        y = (r.bottom - r.top - shownHeight) / 2;
     }
     // The buffer's origin is the window point shown at its (0, 0): the
     // picture's place x, y is the origin -x, -y (a pro tip's clip sits
     // inside its frame, not above and left of the window).
     buffer->SetOrigin(-x, -y);
-    if ((width != 0 && width != frameWidth) || (height != 0 && height != frameHeight)) buffer->SetFlags(0x40);
     if (flags & MovieFlag::kCursorHidden) world::SetGameCursor(-2, -1);
     if (flags & MovieFlag::kCursorBusy) world::SetGameCursor(-5, -1);
 

@@ -6,6 +6,8 @@
 // audio device's refill, which runs on the sound timer's thread.
 #pragma once
 
+#include <vector>
+
 #include "platform/basetypes.h"
 #include "platform/vfw/vfw.h"
 #include "platform/win/types.h"
@@ -88,7 +90,9 @@ public:
 
     // The frame loop: plays the file's video into a 3D buffer shown in the
     // window, with its sound on a movie sound id, paced to its frame rate.
-    // True when the movie was played (to its end, stopped or interrupted).
+    // The buffer is width x height (the frame's own size where 0), each
+    // frame stretched into it. True when the movie was played (to its end,
+    // stopped or interrupted).
     bool PlayInBuffer(win::HWND window, const char* file, i32 x, i32 y, i32 width, i32 height, u32 flags);
 
     // A stream format with room for a full colour table.
@@ -121,6 +125,13 @@ protected:
     u32 soundId = 0;  // the id the movie's sound started on (0: none)
 
 private:
+    // The frame as decoded, top-down DIB rows, where it cannot be decoded
+    // into the buffer (stretched to another size, or rows of another
+    // stride); kept from frame to frame, which a frame that is no key frame
+    // is decoded over.
+    std::vector<u8> decoded;
+    std::vector<u32> stretchColumns;  // the frame's column of each column of the buffer
+
     bool ReadAheadFrom(i32 first);
     bool ShowFrame(i32 n, bool flip);
     void Release();

@@ -63,9 +63,11 @@ protected:
     // The table "MenuBar.gsb" is laid out like: 0 check (3 x 2 of 31), 1 arrow
     // (2 x 3 of 32), 2-10 the bar's frame (1 x 1 of 40..48), 11-19 a list's
     // frame (2 x 2 of 60..68), 20 grey check (33), 21 grey arrow (34).
-    GSBitmapTable* MakeMenuTable() {
+    // The check and arrow bitmaps are 3 x 2 and 2 x 3, or markHeight high.
+    GSBitmapTable* MakeMenuTable(i32 markHeight = 0) {
         auto solid = [](i32 w, i32 h, u8 v) { return gsb::Image{w, h, std::vector<u8>(static_cast<std::size_t>(w * h), v)}; };
-        std::vector<gsb::Image> images{solid(3, 2, 31), solid(2, 3, 32)};
+        std::vector<gsb::Image> images{solid(3, markHeight > 0 ? markHeight : 2, 31),
+                                       solid(2, markHeight > 0 ? markHeight : 3, 32)};
         for (u8 k = 0; k < 9; ++k) images.push_back(solid(1, 1, static_cast<u8>(40 + k)));
         for (u8 k = 0; k < 9; ++k) images.push_back(solid(2, 2, static_cast<u8>(60 + k)));
         images.push_back(solid(3, 2, 33));
@@ -138,6 +140,8 @@ TEST_F(MenuDrawTest, MeasuringValues) {
         {"bitmap check: width + 16", &bitmaps, 1, GSMENU_PART_CHECK, 19, 2},
         {"bitmap arrow: width + 16", &bitmaps, 3, GSMENU_PART_ARROW, 18, 3},
         {"bitmap list text", &bitmaps, 0, GSMENU_PART_TEXT, 12, 13},
+        {"bitmap separator in a list: its lines and a little blank", &bitmaps, 2, GSMENU_PART_TEXT, 0, 6},
+        {"bitmap separator in the bar", &bitmaps, 2, GSMENU_PART_BAR_TEXT, 0, 10},
         {"bitmap bar", &bitmaps, 99, GSMENU_PART_BAR, 36 + 36 + 36, 14},
         {"no table: border", &bare, 99, GSMENU_PART_BORDER, 0, 0},
         {"no table: bar border", &bare, 99, GSMENU_PART_BAR_BORDER, 0, 0},
@@ -319,7 +323,7 @@ TEST_F(MenuDrawTest, TheBitmapMenuDrawsFromItsTable) {
     GSMenuPopup* list = menu.bar;
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->width, 19 + 12 + 18 + 4);
-    EXPECT_EQ(list->height, 13 + 13 + 10 + 4);
+    EXPECT_EQ(list->height, 13 + 13 + 6 + 4);
     list->highlight = menu.FindItem(1, nullptr, 0, 0);
     list->Draw();
 
@@ -334,7 +338,7 @@ TEST_F(MenuDrawTest, TheBitmapMenuDrawsFromItsTable) {
               "#00111111\n"
               "#33++++++\n"
               "#33++++++\n");
-    EXPECT_EQ(Art(*buffer, 52, 41, 7, 5, names),
+    EXPECT_EQ(Art(*buffer, 52, 37, 7, 5, names),
               "....44#\n"
               "....44#\n"
               "666677#\n"
@@ -369,16 +373,42 @@ TEST_F(MenuDrawTest, TheBitmapMenuDrawsFromItsTable) {
               "....\n");
     // The separator: index 0 at the middle row, the light grey above, from x
     // to x + width - 3.
-    EXPECT_EQ(Art(*buffer, 5, 36, 4, 4, names),
+    EXPECT_EQ(Art(*buffer, 5, 34, 4, 4, names),
               "33..\n"
               "33ss\n"
               "33kk\n"
               "33..\n");
-    EXPECT_EQ(Art(*buffer, 52, 36, 6, 4, names),
+    EXPECT_EQ(Art(*buffer, 52, 34, 6, 4, names),
               "....44\n"
               "ss..44\n"
               "kk..44\n"
               "....44\n");
+    menu.ShowPopupMenu(0, 0, 0);
+}
+
+// A separator's row in the bitmap menu's list is its own height, not its
+// neighbours' check or arrow marks': taller marks left a blank row's worth
+// between the items around it. The items below it are laid out, drawn and
+// found by the mouse there.
+TEST_F(MenuDrawTest, ABitmapSeparatorsRowIgnoresTallMarks) {
+    auto buffer = BitmapMenuBuffer(70, 60);
+    GSBitmapMenu menu;
+    menutest::UseBlockText(menu);
+    menu.SetBitmapTable(MakeMenuTable(16));
+    menu.SetBuffer(buffer.get());
+    ASSERT_EQ(menu.AppendMenu(1, "&Ab", GSMENU_CHECKED, 0), 1);
+    ASSERT_EQ(menu.AppendMenu(0, nullptr, GSMENU_SEPARATOR, 0), 1);
+    ASSERT_EQ(menu.AppendMenu(2, "&Cd", 0, 0), 1);
+    menu.ShowPopupMenu(1, 5, 5);
+    GSMenuPopup* list = menu.bar;
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->height, 16 + GSBMENU_SEPARATOR_HEIGHT + 16 + 4);
+    GSRect below{};
+    ASSERT_TRUE(list->ItemRect(menu.FindItem(2, nullptr, 0, 0), &below));
+    EXPECT_EQ(below.y, 5 + 2 + 16 + GSBMENU_SEPARATOR_HEIGHT);
+    EXPECT_EQ(below.height, 16);
+    EXPECT_EQ(list->ItemAt(20, below.y, nullptr), menu.FindItem(2, nullptr, 0, 0));
+    EXPECT_EQ(list->ItemAt(20, below.y - 1, nullptr)->id, 0u);  // the separator
     menu.ShowPopupMenu(0, 0, 0);
 }
 
@@ -428,9 +458,9 @@ TEST_F(MenuDrawTest, WithoutATableTheBitmapMenuDrawsTextsAndSeparatorsOnly) {
     // No border, no columns: the first text at the pop-up's corner.
     EXPECT_EQ(kvtest::Pixel(*buffer, 5, 5), 201u);
     EXPECT_EQ(kvtest::Pixel(*buffer, 10, 5), 255u);
-    // The separator row (5 + 13 + 13, 10 high): its two lines.
-    EXPECT_EQ(kvtest::Pixel(*buffer, 6, 31 + 5), 0u);
-    EXPECT_EQ(kvtest::Pixel(*buffer, 6, 31 + 4), 204u);
+    // The separator row (5 + 13 + 13, 6 high): its two lines.
+    EXPECT_EQ(kvtest::Pixel(*buffer, 6, 31 + 3), 0u);
+    EXPECT_EQ(kvtest::Pixel(*buffer, 6, 31 + 2), 204u);
     // Nothing from a frame, check or arrow.
     for (u32 v : kvtest::Pixels(*buffer)) ASSERT_TRUE(v == 255 || v == 0 || v == 201 || v == 203 || v == 204) << v;
     menu.ShowPopupMenu(0, 0, 0);

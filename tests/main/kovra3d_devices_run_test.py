@@ -31,6 +31,12 @@ sample game with OpenGL allowed, chooses each device from the program menu
   quick click opens a drop-down of the bar and a click on the water closes
   it; the device list opens below its item; Y answers the quit question;
   Alt+P pressed as a chord opens Performance every time.
+- Every device on every screen a player sees on a trip begun by Go Fishing
+  and on one begun by Quick Fish (one copy of the game per device and trip
+  kind, the device kept in the settings): each box of a screen that sees
+  the land, the water or the sky, or a 2D screen, within 8% of the software
+  device's mean on the same trip; the tackle box's cast movie inside its
+  area, filling it.
 - Every headless copy of the game runs no rasteriser threads of Mesa's:
   with them Mesa 22 now and then writes to a fence it has freed.
 
@@ -173,12 +179,12 @@ def play_headless(ctx, args):
     return subprocess.CompletedProcess(args, p.returncode, out, err), rasterisers
 
 
-def play(ctx, game, script_text, shots, what, window=False):
+def play(ctx, game, script_text, shots, what, window=False, raw=False):
     """Plays the script on the game (headless, or in a window on a virtual
-    X server); the shots (name -> path) as pictures, or None when the run
-    failed or a shot is missing, and the places its "net" lines found:
-    (fishing, screen id) pairs. Every headless shot is the game's 640 x 480
-    screen."""
+    X server); the shots (name -> path) as pictures (with raw, as read),
+    or None when the run failed or a shot is missing, and the places its
+    "net" lines found: (fishing, screen id) pairs. Every headless shot is
+    the game's 640 x 480 screen."""
     script = ctx.script(os.path.basename(game) + ".txt", script_text)
     if window:
         r = run_in_window([ctx.exe, "--script", script, game], ctx.env, what)
@@ -199,7 +205,9 @@ def play(ctx, game, script_text, shots, what, window=False):
     if not window:
         sizes = sorted(set((image[0], image[1]) for image in images.values() if image is not None))
         check(sizes in ([], [(640, 480)]), "%s: every shot is the 640 x 480 screen (%s)" % (what, sizes))
-    return (None if missing else {name: pixels(image) for name, image in images.items()}), places
+    if missing:
+        return None, places
+    return (images if raw else {name: pixels(image) for name, image in images.items()}), places
 
 
 # ---- the front end with the mouse -------------------------------------------------------------
@@ -300,6 +308,7 @@ def compare_devices(ctx, devices, full):
             grey = grey_share(got["menu"], HARDWARE_LIST)
             check(grey > 0.8, "%s: Alt and P open Performance, and its item the device list (%.2f of the list's "
                   "box grey)" % (what, grey))
+            check_device_rows(got["menu"], what)
         shots.append((what, got))
         if restart:
             with open(os.path.join(game, "Kovra3D.ini"), "rb") as f:
@@ -350,6 +359,34 @@ def compare_devices(ctx, devices, full):
             # angler a moment further in his stance: his outline is no patch.
             check(patches <= BLACK_PATCHES or what.startswith("Glide"), "%s, %s shot: no black shape where the "
                   "software device draws none (%d pixels)" % (what, shot, patches))
+
+
+def text_rows(picture, box):
+    """The runs of rows (first, end) of the box that hold white letters."""
+    x0, x1, y0, y1 = box
+    lit = [any(min(picture[y][x]) > 200 for x in range(x0, x1)) for y in range(y0, y1)]
+    runs, start = [], None
+    for i, on in enumerate(lit + [False]):
+        if on and start is None:
+            start = i
+        elif not on and start is not None:
+            runs.append((y0 + start, y0 + i))
+            start = None
+    return runs
+
+
+def check_device_rows(picture, what):
+    """The device list's rows: Off, its separator, then the devices, with
+    no row's worth of blank between Off's letters and the first device's
+    (the separator's line is grey, no letter)."""
+    rows = text_rows(picture, (HARDWARE_LIST[0] + 20, HARDWARE_LIST[0] + 200, HARDWARE_LIST[2], HARDWARE_LIST[3]))
+    if len(rows) < 3:
+        check(False, "%s: the device list shows Off and the devices (rows of letters %s)" % (what, rows))
+        return
+    pitch = rows[2][0] - rows[1][0]
+    check(rows[1][0] - rows[0][1] < pitch, "%s: no empty row between the device list's Off and its first device "
+          "(%d blank rows between their letters; the devices' rows are %d apart)"
+          % (what, rows[1][0] - rows[0][1], pitch))
 
 
 def run_devices_in_a_window(ctx):
@@ -917,6 +954,207 @@ def run_leaving_full_screen(ctx):
                                         ("control panel", (0, 640, bar + 400, bar + 480))))
 
 
+# ---- every screen of a trip on every device -------------------------------------------------------
+
+# The devices as the settings keep them from a player's earlier session, so
+# that every copy of the game plays the same trip: the [WinInfo] lines for
+# the Go Fishing trip and for the Quick Fish one. The hardware devices run
+# in a window on the first and full screen on the second (Glide only full
+# screen), the software device in a window on both.
+TRIP_DEVICES = (
+    ("software", (), ()),
+    ("Direct3D", ("HardwareFullScreen=0", "WindowDevice=2,0"), ("HardwareFullScreen=1", "FullScreenDevice=2,0")),
+    ("OpenGL", ("HardwareFullScreen=0", "WindowDevice=5,0"), ("HardwareFullScreen=1", "FullScreenDevice=5,0")),
+    ("Glide", ("HardwareFullScreen=1", "FullScreenDevice=1,0"), ("HardwareFullScreen=1", "FullScreenDevice=1,0")),
+)
+
+# Boxes of the screens, each seeing one thing: the sky, the land (the
+# shore's grass and mud), the water, or a 2D screen or pop-up; a list of
+# rectangles (x0, x1, y0, y1) each. The views are those of the trips' start
+# points at their hours (the Go Fishing trip's and the tournament day's
+# dusk, Quick Fish's morning), the sides of a pop-up in the middle clear of
+# it.
+FLAT = (("screen", [SCREEN]),)
+FRONT = (("menu bar", [MENU_BAR]),) + FLAT
+NAV_VIEW = (("panels", [(0, 200, 22, 480)]), ("water", [(230, 640, 30, 200)]), ("land", [(300, 640, 370, 478)]))
+DUSK_WATER = (("sky", [(140, 400, 26, 60)]), ("land", [(0, 640, 80, 140)]),
+              ("water", [(0, 250, 170, 395), (400, 640, 170, 395)]), ("control panel", [PANEL]))
+DUSK_SIDES = (("sky", [(140, 400, 26, 60)]), ("land", [(0, 140, 80, 140), (500, 640, 80, 140)]),
+              ("water", [(0, 140, 170, 395), (500, 640, 170, 395)]))
+MORNING_WATER = (("sky", [(20, 580, 26, 75)]), ("land", [(0, 640, 98, 112)]),
+                 ("water", [(0, 250, 150, 395), (400, 640, 150, 395)]), ("control panel", [PANEL]))
+MORNING_SIDES = (("sky", [(20, 580, 26, 70)]), ("land", [(0, 140, 98, 112), (500, 640, 98, 112)]),
+                 ("water", [(0, 140, 150, 395), (500, 640, 150, 395)]))
+TACKLE_BOX, MOVIE_AREA = (140, 500, 75, 405), (270, 430, 155, 275)
+CAST_PAGE = (("tackle box", [TACKLE_BOX]), ("movie area", [MOVIE_AREA]))
+# The cast page below and beside the movie's area (the Replay button among it).
+BESIDE_MOVIE = ((150, 490, 285, 395), (440, 495, 120, 280))
+
+# Each trip's walk: the player's timed events before each shot, the shot's
+# time, the screen, its boxes and its place (the "net" line's fishing flag
+# and screen id). The Go Fishing trip: the front end with the mouse to the
+# water, a bass landed and kept, the live well, the tackle box's cast page
+# (its movie playing and after it) and the navigation screen. Quick Fish's
+# trip: the water, the cast page, the Well button's notice, the navigation
+# screen and its Big Map; then the main menu (No to saving) and a tournament
+# day (Single Player, Tournament, New, OK, Fish, Start, Start, Continue,
+# Launch, Done), weighed in from its navigation screen: the standings.
+GO_FISHING_WALK = (
+    ((), 15000, "main menu", FRONT, (0, 10000)),
+    (((15200, "click 320 126"),), 16500, "Single Player", FLAT, (0, 11000)),
+    (((16600, "click 320 136"), (18100, "click 320 227")), 20000, "lake select", FLAT, (0, 25800)),
+    (((20100, "click 100 446"),), 26000, "conditions", FLAT, (0, 26200)),
+    (((26100, "click 540 446"),), 27500, "photo map", FLAT, (0, 13000)),
+    (((27600, "click 570 454"),), 29000, "navigation", NAV_VIEW, (0, 0)),
+    (((29100, "click 62 460"),), 31000, "water", DUSK_WATER, (1, 0)),
+    (((31100, "click 318 438"), (33000, "down 320 300"), (43500, "up 320 300")), 44500, "fish caught",
+     (("sky", [(0, 640, 0, 60)]), ("water", [(0, 170, 90, 395), (470, 640, 90, 395)]),
+      ("dialog", [(170, 470, 140, 340)])), (1, 0)),
+    (((45000, "click 249 312"), (47000, "key ALT"), (47200, "key I"), (47400, "key I")), 48700, "live well",
+     DUSK_SIDES + (("live well", [(160, 480, 110, 370)]),), (1, 0)),
+    (((49000, "click 400 346"), (50000, "key T")), 51000, "tackle box", DUSK_SIDES + (("tackle box", [TACKLE_BOX]),),
+     (1, 0)),
+    (((51100, "click 328 90"),), 51500, "cast movie", CAST_PAGE, (1, 0)),
+    ((), 53000, "after the movie", CAST_PAGE, (1, 0)),
+    (((53500, "click 465 90"), (54000, "click 60 459")), 56500, "navigation again", NAV_VIEW, (0, 0)),
+)
+QUICK_FISH_WALK = (
+    ((), 15000, "main menu", FRONT, (0, 10000)),
+    (((15100, "key ALT"), (15300, "key G"), (15500, "key Q")), 19000, "water", MORNING_WATER, (1, 0)),
+    (((19100, "key T"),), 20100, "tackle box", MORNING_SIDES + (("tackle box", [TACKLE_BOX]),), (1, 0)),
+    (((20200, "click 328 90"),), 20600, "cast movie", CAST_PAGE, (1, 0)),
+    ((), 22100, "after the movie", CAST_PAGE, (1, 0)),
+    (((22200, "click 465 90"), (22700, "click 60 421")), 23500, "live well's notice", MORNING_SIDES, (1, 0)),
+    (((23600, "click 60 459"),), 26100, "navigation", NAV_VIEW, (0, 0)),
+    (((26200, "click 48 289"),), 28100, "photo map", FLAT, (0, 13000)),
+    (((28200, "key ALT"), (28400, "key G"), (28600, "key M"), (29000, "key N"), (31200, "click 320 126"),
+      (32600, "click 320 180"), (33600, "click 320 205"), (34600, "click 260 348"), (36600, "click 100 446"),
+      (42100, "click 430 434"), (43100, "click 540 446"), (44100, "click 550 434"), (45100, "click 320 436"),
+      (46700, "click 570 454")), 49000, "tournament day's water", DUSK_WATER, (1, 0)),
+    (((49100, "click 60 460"),), 51500, "tournament day's navigation", NAV_VIEW, (0, 0)),
+    (((51600, "key ALT"), (51800, "key G"), (52000, "key UP"), (52200, "key RETURN"), (52400, "key Y")), 54000,
+     "standings", FLAT, (0, 25500)),
+)
+TRIPS = (("Go Fishing", GO_FISHING_WALK), ("Quick Fish", QUICK_FISH_WALK))
+# A box's mean channel within 8% of the software device's, on the same trip
+# and screen: the navigation view's land drawn unlit at the Go Fishing
+# trip's dusk is 1.9 times as bright; each device comes within 4%.
+TRIP_TOLERANCE = 0.08
+
+
+def box_colour(image, rects):
+    """The mean red, green and blue over the rectangles of a 640 x 480 shot
+    (as read, bottom-up rows of blue, green, red)."""
+    width, height, _, data = image
+    stride = (width * 3 + 3) & ~3
+    sums, n = [0, 0, 0], 0
+    for x0, x1, y0, y1 in rects:
+        for y in range(y0, y1):
+            row = data[(height - 1 - y) * stride + x0 * 3:(height - 1 - y) * stride + x1 * 3]
+            sums[0] += sum(row[2::3])
+            sums[1] += sum(row[1::3])
+            sums[2] += sum(row[0::3])
+        n += (x1 - x0) * (y1 - y0)
+    return tuple(s / float(n) for s in sums)
+
+
+def sees(part, colour):
+    """Whether a box's mean colour is what its name says: sky and water
+    bluer than red or green, land (grass, mud) greener or redder than blue.
+    Other boxes (2D screens and pop-ups) say nothing of their colour."""
+    r, g, b = colour
+    if part in ("sky", "water"):
+        return b > max(r, g)
+    return max(r, g) > b if part == "land" else True
+
+
+def changed_share(a, b, box):
+    """The share of a box's pixels differing by more than 24 in a channel."""
+    width, height, _, da = a
+    db = b[3]
+    stride = (width * 3 + 3) & ~3
+    x0, x1, y0, y1 = box
+    off = 0
+    for y in range(y0, y1):
+        start = (height - 1 - y) * stride
+        ra, rb = da[start + x0 * 3:start + x1 * 3], db[start + x0 * 3:start + x1 * 3]
+        if ra != rb:
+            off += sum(1 for i in range(0, len(ra), 3) if max(abs(ra[i + k] - rb[i + k]) for k in range(3)) > 24)
+    return off / float((x1 - x0) * (y1 - y0))
+
+
+def walk_trip(ctx, trip, walk, device, lines):
+    """Plays the trip's walk headless on the device kept in the settings; the
+    shots by screen (as read) or None, and the places found."""
+    game = game_with_opengl(ctx, "trip_%s_%s" % (trip.split()[0].lower(), device.lower()))
+    if lines:
+        ini = os.path.join(game, "Kovra3D.ini")
+        with open(ini, "rb") as f:
+            text = f.read()
+        with open(ini, "wb") as f:
+            f.write(text.replace(b"HardwareFullScreen=0\r\n", b"".join(l.encode() + b"\r\n" for l in lines), 1))
+    paths, script = {}, ""
+    for events, at, screen, _, _ in walk:
+        paths[screen] = ctx.path("trip_%s_%s_%s.bmp" % (trip.split()[0].lower(), device.lower(),
+                                                        re.sub(r"\W+", "_", screen)))
+        script += "".join("%d %s\n" % event for event in events) + "%d shot %s\n%d net\n" % (at, paths[screen], at)
+    end = walk[-1][1]
+    script += "%d quit\n%d key N\n%d key Y\n" % (end + 500, end + 700, end + 900)
+    return play(ctx, game, script, paths, "%s, a %s trip" % (device, trip), raw=True)
+
+
+def run_trip_screens(ctx):
+    """Every device on every screen of a Go Fishing trip and of a Quick Fish
+    one, against the software device on the same trip."""
+    # One copy of the game per device and trip; the shots are compared
+    # afterwards. On each screen each box's mean within 8% of the software
+    # device's; the software device's boxes see what they are named for,
+    # and its walk reaches each screen (the others reach the same places).
+    # On every device the cast page's movie plays inside its area, filling
+    # it, and leaves the page beside it as it was.
+    for trip, walk in TRIPS:
+        reference = None
+        for device, go_lines, quick_lines in TRIP_DEVICES:
+            what = "%s, the %s trip" % (device, trip)
+            got, places = walk_trip(ctx, trip, walk, device, go_lines if trip == "Go Fishing" else quick_lines)
+            wanted = [place for _, _, _, _, place in walk]
+            check(places == wanted, "%s: the walk reaches every screen (places %s, wanted %s)" % (what, places, wanted))
+            if got is None:
+                continue
+            check_movie(got, what)
+            if device == "software":
+                reference = got
+                for _, _, screen, boxes, _ in walk:
+                    for part, rects in boxes:
+                        colour = box_colour(got[screen], rects)
+                        check(sees(part, colour), "%s, %s: the %s box sees the %s (mean colour %s)"
+                              % (what, screen, part, part, tuple(int(c) for c in colour)))
+                continue
+            if reference is None:
+                continue
+            for _, _, screen, boxes, _ in walk:
+                for part, rects in boxes:
+                    ratio = sum(box_colour(got[screen], rects)) / sum(box_colour(reference[screen], rects))
+                    print("%s, %s, %s: %.3f times the software device's mean" % (what, screen, part, ratio))
+                    check(abs(ratio - 1) <= TRIP_TOLERANCE, "%s, %s: the %s is as bright as on the software device "
+                          "(%.2f times its mean)" % (what, screen, part, ratio))
+
+
+def check_movie(got, what):
+    """The cast page's movie, shot while it plays and after it: inside its
+    area and filling it, the page beside it untouched."""
+    playing, after = got["cast movie"], got["after the movie"]
+    x0, x1, y0, y1 = MOVIE_AREA
+    mx, my = (x0 + x1) // 2, (y0 + y1) // 2
+    quarters = [changed_share(playing, after, q) for q in ((x0, mx, y0, my), (mx, x1, y0, my), (x0, mx, my, y1),
+                                                         (mx, x1, my, y1))]
+    check(min(quarters) > 0.3, "%s: the cast movie fills its area (%s of each quarter off the page after it)"
+          % (what, ", ".join("%.2f" % q for q in quarters)))
+    beside = max(changed_share(playing, after, box) for box in BESIDE_MOVIE)
+    check(beside < 0.01, "%s: the cast movie stays inside its area (%.3f of the page beside it changed)"
+          % (what, beside))
+
+
 # Every run, where it goes and its rough cost (seconds under the sanitizers).
 RUNS = [
     Run("devices_in_a_window", run_devices_in_a_window, OPTIMISED, 480),
@@ -927,6 +1165,7 @@ RUNS = [
     Run("device_switch_off_kept_in_a_window", run_switch_off_kept_devices_in_a_window, OPTIMISED, 300),
     Run("keys_in_a_window", run_keys_in_a_window, OPTIMISED, 90),
     Run("alt_chord_in_a_window", run_alt_chord_in_a_window, EVERY_BUILD, 60),
+    Run("trip_screens_on_every_device", run_trip_screens, OPTIMISED, 600),
 ]
 
 if __name__ == "__main__":

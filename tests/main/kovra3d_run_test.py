@@ -3165,7 +3165,7 @@ GOLDEN = 0xe1bed9f4319b0fe8
 # "File" brightened under it); their texts come from the sample menu font drawn from the DejaVu
 # outlines.
 GOLDEN_WINDOW = 0x7e017d8c7219bd8f
-GOLDEN_FILE_MENU = 0xa94090b325205c73
+GOLDEN_FILE_MENU = 0x4c5c5d9eef4325db
 # The same over the window's shots of the trip on the sample lake: the lure
 # going under after the cast (the reeds, the fish and the bottom showing
 # through the water and fading with distance, the surface fading into the

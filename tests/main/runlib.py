@@ -128,7 +128,10 @@ def grey_share(image, x0, x1, y0, y1):
 def hull_beside_angler(image, what):
     """The bow of the player's boat shows beyond the angler's feet, just
     above the control panel, on both sides of his legs: one flat blue paint
-    (the water there is textured)."""
+    (the water there is textured). A 16-bit device that dithers spreads the
+    paint over the 16-bit colours either side of it, a step (at most 9 in
+    a channel) apart."""
+    near = lambda p, q: all(abs(p[i] - q[i]) <= 9 for i in range(3))
     colours = []
     for x0, x1 in ((240, 275), (365, 400)):
         counts = {}
@@ -136,13 +139,13 @@ def hull_beside_angler(image, what):
             for x in range(x0, x1):
                 p = pixel(image, x, y)
                 counts[p] = counts.get(p, 0) + 1
-        colour, n = max(counts.items(), key=lambda item: item[1])
-        flat = n / float(sum(counts.values()))
+        colour = max(counts.items(), key=lambda item: item[1])[0]
+        flat = sum(n for p, n in counts.items() if near(p, colour)) / float(sum(counts.values()))
         r, g, b = colour
         check(flat > 0.75 and b > r + 30 and b > g + 15,
               "%s: the boat's blue hull shows at x %d..%d above the panel (%.2f of %r)" % (what, x0, x1, flat, colour))
         colours.append(colour)
-    check(colours[0] == colours[1], "%s: the hull's paint is the same on both sides (%r)" % (what, colours))
+    check(near(colours[0], colours[1]), "%s: the hull's paint is the same on both sides (%r)" % (what, colours))
 
 
 def check_water_view(image, what, sky=True):

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "applib/app.h"
@@ -318,6 +321,76 @@ TEST_F(MovieTest, AnEightBitOutputTakesTheFirstFramesColoursAndTheSystemColours)
     }
     EXPECT_EQ(seen.entries[0].red, system.entries[0].red);
     EXPECT_EQ(seen.entries[255].green, system.entries[255].green);
+}
+
+// A movie asked for at another size than its frame's (a cast's movie in
+// its area of the tackle box) fills a buffer of that size, each pixel the
+// frame's nearest, whatever the codec: the picture is no larger than the
+// place it was given and shows the whole frame.
+TEST_F(MovieTest, AMovieAskedForAnotherSizeIsStretchedToIt) {
+    std::vector<std::vector<u8>> frames, rgb;
+    for (int n = 0; n < 4; ++n) {
+        std::vector<u8> f(kW * kH), c;
+        for (int i = 0; i < kW * kH; ++i) f[i] = static_cast<u8>(20 + (i % kW * 7 + i / kW * 13 + n) % 200);
+        for (u8 i : f) c.insert(c.end(), kPalette[i].begin(), kPalette[i].end());
+        frames.push_back(f);
+        rgb.push_back(c);
+    }
+    avi::Video cinepak, video1;
+    ASSERT_TRUE(avi::EncodedVideo(true, kW, kH, rgb, &cinepak));
+    ASSERT_TRUE(avi::EncodedVideo(false, kW, kH, rgb, &video1));
+    const avi::Audio pcm = Sound(4000);
+    struct Case {
+        const char* name;
+        avi::Video video;
+        u32 flags;
+    };
+    const Case cases[] = {{"raw 8-bit", avi::RawVideo8(kW, kH, frames, kPalette), MovieFlag::kEightBit},
+                          {"cinepak", cinepak, 0},
+                          {"video 1", video1, 0}};
+    // The last frame's buffer as shown: its size, stride and bytes.
+    struct Shown {
+        i32 width = 0, height = 0, stride = 0, bytes = 0, originX = 0, originY = 0;
+        std::vector<u8> pixels;
+    };
+    const auto play = [&](const std::string& file, u32 flags, i32 width, i32 height) {
+        Recorder movie;
+        Shown shown;
+        movie.act = [&](i32) {
+            GS3DBuffer* b = movie.Buffer();
+            ASSERT_NE(b->Prepare(0), 0);
+            shown = Shown{b->width, b->height, b->stride, b->bytesPerPixel, b->originX, b->originY,
+                          std::vector<u8>(b->pixels, b->pixels + static_cast<std::size_t>(b->stride) * b->height)};
+            b->Unprepare(0);
+        };
+        EXPECT_TRUE(movie.PlayInBuffer(gApp.mainWindow, file.c_str(), 5, 7, width, height, flags));
+        return shown;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = Write("movie.avi", c.video, &pcm);
+        const Shown own = play(file, c.flags, 0, 0);
+        ASSERT_EQ(own.width, kW);
+        ASSERT_EQ(own.height, kH);
+        for (const auto& [width, height] : {std::pair{2 * kW, 2 * kH}, std::pair{kW * 3 / 2, kH * 3 / 2}}) {
+            SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+            const Shown big = play(file, c.flags, width, height);
+            ASSERT_EQ(big.width, width);
+            ASSERT_EQ(big.height, height);
+            EXPECT_EQ(big.originX, -5);
+            EXPECT_EQ(big.originY, -7);
+            i32 off = 0;
+            for (i32 y = 0; y < height; ++y) {
+                for (i32 x = 0; x < width; ++x) {
+                    const u8* got = &big.pixels[static_cast<std::size_t>(y) * big.stride + x * big.bytes];
+                    const u8* want = &own.pixels[static_cast<std::size_t>(y * kH / height) * own.stride +
+                                                 static_cast<std::size_t>(x * kW / width) * own.bytes];
+                    off += std::memcmp(got, want, static_cast<std::size_t>(big.bytes)) != 0;
+                }
+            }
+            EXPECT_EQ(off, 0) << "pixels not the frame's nearest";
+        }
+    }
 }
 
 TEST_F(MovieTest, RefusedMoviesReleaseWhatTheyOpened) {

@@ -172,6 +172,13 @@ u32 ColourBits(GFXPaletteEntry e) {
     }
 }
 
+// A light level 0..15 spread over a channel of the bits, rounded: full
+// light fills the channel, as it does a 4-bit one. Put in the channel's top
+// bits, the level left full light a step short (30 of 31 in five bits) and
+// every level that much darker; with the frame's rounding the lake's land
+// was an eighth darker than on the other devices at dusk.
+u32 Spread(u32 level, u32 bits) { return (level * ((1u << bits) - 1) + 7) / 15; }
+
 // A light-map sample as a texel of the kind.
 template <TexelKind Kind>
 u32 LightTexel(u16 t, bool inverted) {
@@ -184,11 +191,11 @@ u32 LightTexel(u16 t, bool inverted) {
         if (t == 0xFFFF) return inverted ? 0u : kWhite;
         const Channels c = Split(t, inverted);
         if constexpr (Kind == kTexelRGB565) {
-            return c.r << 12 | c.g << 7 | c.b << 1;
+            return Spread(c.r, 5) << 11 | Spread(c.g, 6) << 5 | Spread(c.b, 5);
         } else if constexpr (Kind == kTexelRGB555) {
-            return c.r << 11 | c.g << 6 | c.b << 1;
+            return Spread(c.r, 5) << 10 | Spread(c.g, 5) << 5 | Spread(c.b, 5);
         } else {
-            return c.a << 28 | c.r << 20 | c.g << 12 | c.b << 4;
+            return Spread(c.a, 8) << 24 | Spread(c.r, 8) << 16 | Spread(c.g, 8) << 8 | Spread(c.b, 8);
         }
     }
 }

@@ -112,6 +112,7 @@ bool PlaceAndSend(GlideTmuRing& ring, GlideTextureRecord* texture, const GlideLe
                   win::GrTextureFormat_t format, const GFXBitmap* source, void* texels, const GFXPalette* palette) {
     texture->info = win::GrTexInfo{levels.smallLod, levels.largeLod, levels.aspect, format, nullptr};
     texture->source = source;
+    texture->texelPalette = source != nullptr ? source->paletteIndex : kGlideNoPalette;
     ring.Alloc(texture);
     win::GrTexInfo info = texture->info;
     info.data = texels;
@@ -195,9 +196,11 @@ bool GlideTmuRing::MakeCurrent(GlideTextureRecord* texture, const GFXPalette* pa
     // needs its own: left to whatever went down last (a window's palette,
     // the colours of the lake before its light level), the lake would be
     // drawn in those. The table is looked at before the source: the same
-    // texture may be drawn again after another palette went down.
-    const i32 paletteIndex = texture->source != nullptr ? texture->source->paletteIndex : -1;
-    if (texture->source != nullptr && paletteIndex != downloadedPalette && palette != nullptr) {
+    // texture may be drawn again after another palette went down. A texture
+    // built for its download (a terrain square of the lake seen from above)
+    // no longer has its bitmap but needs its table as much.
+    const i32 paletteIndex = texture->texelPalette;
+    if (paletteIndex != kGlideNoPalette && paletteIndex != downloadedPalette && palette != nullptr) {
         const GFXPaletteSet* set = MatchSet(palette, paletteIndex);
         u32 table[256];
         for (i32 i = 0; i < 256; ++i) {

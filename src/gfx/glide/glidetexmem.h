@@ -41,6 +41,10 @@ struct GlideLevels {
 // unless allLevels, so that one of the image's levels remains.
 GlideLevels GlideTextureInfo(i32 width, i32 height, i32 levelCount, bool allLevels = false);
 
+// Palette id: none. Bitmaps of the first set carry -1, so -1 cannot stand
+// for "no palette".
+inline constexpr i32 kGlideNoPalette = INT32_MIN;
+
 // A texture placed in a unit's memory (one per cache entry).
 struct GlideTextureRecord {
     u32 generation = 0;
@@ -48,15 +52,18 @@ struct GlideTextureRecord {
     u32 stamp = 0;    // gGlideTextureStamp when placed
     win::GrTexInfo info{};        // data null
     const GFXBitmap* source = nullptr;  // null for a light map; not owned
+    // The palette id its texels are looked up in (its source's, kept when
+    // the source was a bitmap built for the download and freed after it);
+    // kGlideNoPalette for a light map.
+    i32 texelPalette = kGlideNoPalette;
 };
 
 // One texture unit's ring. Fields in order.
 struct GlideTmuRing {
     static constexpr u32 kNoSource = 0xFFFFFFFFu;  // source address: none (addresses are multiples of 8)
     static constexpr u32 kLineBytes = 0x200000;    // textures never straddle a multiple of 2 MB
-    // Palette id: none yet. Bitmaps of the first set carry -1, so -1 cannot
-    // stand for "nothing built".
-    static constexpr i32 kNoPalette = INT32_MIN;
+    // Palette id: none sent or built yet.
+    static constexpr i32 kNoPalette = kGlideNoPalette;
 
     u32 generation = 2;
     u32 cursor = 0;
@@ -85,9 +92,9 @@ struct GlideTmuRing {
     // above the cursor.
     bool IsResident(const GlideTextureRecord& texture) const;
     // False when the texture is not resident. Otherwise it becomes the unit's
-    // source (unless it already is): the matching palette of its source
-    // bitmap (palette index not -1, palette not null) is sent as 256 words
-    // 0x00RRGGBB when its id differs from the last sent (one more
+    // source (unless it already is): the matching palette of its texels
+    // (texelPalette not kGlideNoPalette, palette not null) is sent as 256
+    // words 0x00RRGGBB when its id differs from the last sent (one more
     // gRenderStats.paletteDownloads), then grTexSource(unit, address, 3, info).
     bool MakeCurrent(GlideTextureRecord* texture, const GFXPalette* palette);
 };

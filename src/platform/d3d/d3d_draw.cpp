@@ -300,8 +300,9 @@ void Device::KeepDrawnPicture() {
 
 void Device::FetchPixels(ddraw::Surface* surface) {
     if (surface != target_ || !LiveTarget() || !drawer_ || !drawer_->Ready()) return;
-    const gldraw::MemoryImage image = TargetImage();
+    gldraw::MemoryImage image = TargetImage();
     if (!image.pixels) return;
+    image.dither = RenderState(D3DRENDERSTATE_DITHERENABLE) != 0;
     drawer_->ReadBack(image);
     ++TheState().counters.targetReadBacks;
 }
@@ -317,7 +318,8 @@ bool Device::ReadRgb(ddraw::Surface* surface, const RECT& area, std::uint32_t* o
     const int width = area.right - area.left;
     drawer_->ReadBack(gldraw::MemoryImage{out, width * 4, width, area.bottom - area.top,
                                           target.layout == gldraw::Layout::Rgb565 ? gldraw::Layout::Rgb565Wide
-                                                                                  : gldraw::Layout::Rgb555Wide},
+                                                                                  : gldraw::Layout::Rgb555Wide,
+                                          RenderState(D3DRENDERSTATE_DITHERENABLE) != 0},
                       area.left, area.top);
     ++TheState().counters.picturesReadStraight;
     return true;

@@ -121,6 +121,10 @@ struct MemoryImage {
     int width = 0;
     int height = 0;
     Layout layout = Layout::Rgb565;
+    // The 16-bit layouts narrowed through a 4 x 4 ordered dither, as a card
+    // with dithering on writes its pixels, instead of rounded; a picture
+    // already of 16-bit colours reads back as it was.
+    bool dither = false;
 };
 
 // One mip level: width x height pixels 0xAARRGGBB, rows top down.

@@ -1,6 +1,7 @@
 // The drawer's pixels between memory images and its RGBA8 colour buffers:
 // 16-bit channels widened on the way in, narrowed (or narrowed and widened
 // again, as a 16-bit display shows them) on the way out.
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -16,9 +17,18 @@ std::uint8_t Widen(unsigned value, int bits) {
     return static_cast<std::uint8_t>(v | (v >> bits));
 }
 
-unsigned Narrow(std::uint8_t value, int bits) {
+// The dither positions of a 4 x 4 block, 0..15 in the order they light up.
+constexpr int kDitherOrder[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+constexpr int kRounded = 16;  // no dither: the nearest value
+
+// An 8-bit channel narrowed to `bits`: rounded, or with dither position d's
+// threshold, (53 + 10 d) / 256 of a step. The thresholds keep within a
+// fifth of a step's middle, beyond the widening's error: a colour read back
+// already of `bits` keeps its value at every position.
+unsigned Narrow(std::uint8_t value, int bits, int d = kRounded) {
     const unsigned top = (1u << bits) - 1;
-    return (value * top + 127) / 255;
+    if (d == kRounded) return (value * top + 127) / 255;
+    return (value * top * 256 + static_cast<unsigned>(53 + 10 * d) * 255) / (255 * 256);
 }
 
 // Each 8-bit channel narrowed and put in its place in a 16-bit pixel.
@@ -28,21 +38,27 @@ struct NarrowTables {
     std::uint16_t blue[256];
 };
 
-NarrowTables MakeNarrowTables(int redShift, int greenBits) {
+NarrowTables MakeNarrowTables(int redShift, int greenBits, int d) {
     NarrowTables t{};
     for (unsigned v = 0; v < 256; ++v) {
         const auto value = static_cast<std::uint8_t>(v);
-        t.red[v] = static_cast<std::uint16_t>(Narrow(value, 5) << redShift);
-        t.green[v] = static_cast<std::uint16_t>(Narrow(value, greenBits) << 5);
-        t.blue[v] = static_cast<std::uint16_t>(Narrow(value, 5));
+        t.red[v] = static_cast<std::uint16_t>(Narrow(value, 5, d) << redShift);
+        t.green[v] = static_cast<std::uint16_t>(Narrow(value, greenBits, d) << 5);
+        t.blue[v] = static_cast<std::uint16_t>(Narrow(value, 5, d));
     }
     return t;
 }
 
-const NarrowTables& NarrowTablesFor(Layout layout) {
-    static const NarrowTables rgb565 = MakeNarrowTables(11, 6);
-    static const NarrowTables rgb555 = MakeNarrowTables(10, 5);
-    return layout == Layout::Rgb565 ? rgb565 : rgb555;
+// The tables of dither position d (kRounded: none).
+const NarrowTables& NarrowTablesFor(Layout layout, int d = kRounded) {
+    const auto make = [](int redShift, int greenBits) {
+        std::array<NarrowTables, kRounded + 1> all{};
+        for (int i = 0; i <= kRounded; ++i) all[static_cast<std::size_t>(i)] = MakeNarrowTables(redShift, greenBits, i);
+        return all;
+    };
+    static const auto rgb565 = make(11, 6);
+    static const auto rgb555 = make(10, 5);
+    return (layout == Layout::Rgb565 ? rgb565 : rgb555)[static_cast<std::size_t>(d)];
 }
 
 // Each 8-bit channel as a 5-6-5 or 5-5-5 display shows it (narrowed, then
@@ -53,20 +69,23 @@ struct WideTables {
     std::uint32_t blue[256];
 };
 
-const WideTables& WideTablesFor(Layout layout) {
+const WideTables& WideTablesFor(Layout layout, int d = kRounded) {
     const auto make = [](int greenBits) {
-        WideTables t{};
-        for (unsigned v = 0; v < 256; ++v) {
-            const auto value = static_cast<std::uint8_t>(v);
-            t.red[v] = std::uint32_t{Widen(Narrow(value, 5), 5)} << 16;
-            t.green[v] = std::uint32_t{Widen(Narrow(value, greenBits), greenBits)} << 8;
-            t.blue[v] = Widen(Narrow(value, 5), 5);
+        std::array<WideTables, kRounded + 1> all{};
+        for (int i = 0; i <= kRounded; ++i) {
+            WideTables& t = all[static_cast<std::size_t>(i)];
+            for (unsigned v = 0; v < 256; ++v) {
+                const auto value = static_cast<std::uint8_t>(v);
+                t.red[v] = std::uint32_t{Widen(Narrow(value, 5, i), 5)} << 16;
+                t.green[v] = std::uint32_t{Widen(Narrow(value, greenBits, i), greenBits)} << 8;
+                t.blue[v] = Widen(Narrow(value, 5, i), 5);
+            }
         }
-        return t;
+        return all;
     };
-    static const WideTables rgb565 = make(6);
-    static const WideTables rgb555 = make(5);
-    return layout == Layout::Rgb565Wide ? rgb565 : rgb555;
+    static const auto rgb565 = make(6);
+    static const auto rgb555 = make(5);
+    return (layout == Layout::Rgb565Wide ? rgb565 : rgb555)[static_cast<std::size_t>(d)];
 }
 
 bool Wide(Layout layout) { return layout == Layout::Rgb565Wide || layout == Layout::Rgb555Wide; }
@@ -128,13 +147,20 @@ void Drawer::ReadBack(const MemoryImage& image, int left, int top) {
     d.gl.bindFramebuffer(kFramebuffer, d.Framebuffer());
     // Rows are kept top down: the image's top row is GL's row `top`.
     d.gl.readPixels(left, top, image.width, image.height, kRgba, kUnsignedByte, rgba.data());
-    const NarrowTables& narrow = NarrowTablesFor(image.layout);
-    const WideTables& wide = WideTablesFor(image.layout);
     for (int y = 0; y < image.height; ++y) {
         auto* row = static_cast<std::uint8_t*>(image.pixels) + static_cast<std::size_t>(image.pitch) * y;
         const std::uint8_t* in = rgba.data() + static_cast<std::size_t>(y) * image.width * 4;
+        // The tables of the row's four dither positions, by x on the screen.
+        const NarrowTables* narrows[4];
+        const WideTables* wides[4];
+        for (int i = 0; i < 4; ++i) {
+            const int d = image.dither ? kDitherOrder[(top + y) & 3][(left + i) & 3] : kRounded;
+            narrows[i] = &NarrowTablesFor(image.layout, d);
+            wides[i] = &WideTablesFor(image.layout, d);
+        }
         if (Wide(image.layout)) {
             for (int x = 0; x < image.width; ++x, in += 4) {
+                const WideTables& wide = *wides[x & 3];
                 const std::uint32_t p = wide.red[in[0]] | wide.green[in[1]] | wide.blue[in[2]];
                 std::memcpy(row + x * 4, &p, 4);
             }
@@ -149,6 +175,7 @@ void Drawer::ReadBack(const MemoryImage& image, int left, int top) {
             continue;
         }
         for (int x = 0; x < image.width; ++x, in += 4) {
+            const NarrowTables& narrow = *narrows[x & 3];
             const auto p = static_cast<std::uint16_t>(narrow.red[in[0]] | narrow.green[in[1]] | narrow.blue[in[2]]);
             std::memcpy(row + x * 2, &p, 2);
         }

@@ -521,6 +521,9 @@ gldraw::MemoryImage ImageOf(std::vector<FxU16>& memory, const Window& window) {
 
 std::size_t Slot(GrBuffer_t buffer) { return static_cast<std::size_t>(buffer); }
 
+// Whether the board dithers the 16-bit pixels it writes (grDitherMode).
+bool Dithers(const State& state) { return state.render.ditherMode != GR_DITHER_DISABLE; }
+
 // Whether the drawer's buffers have the window's size (and so may hold its
 // pictures).
 bool Sized(const gldraw::Drawer& drawer, const Window& window) {
@@ -683,7 +686,9 @@ void BringToMemory(GrBuffer_t buffer, State& state) {
     gldraw::Drawer* drawer = DrawerFor();
     if (drawer == nullptr) return;
     drawer->SelectColourBuffer(window.drawerBuffer[Slot(buffer)]);
-    drawer->ReadBack(ImageOf(*memory, window));
+    gldraw::MemoryImage image = ImageOf(*memory, window);
+    image.dither = Dithers(state);
+    drawer->ReadBack(image);
     ++state.counters.frameReadBacks;
     window.newest[Slot(buffer)] = Newest::kBoth;
 }
@@ -708,7 +713,7 @@ void FrontPicture(std::vector<std::uint32_t>* pixels, State& state) {
             drawer->SelectColourBuffer(window.drawerBuffer[0]);
             window.shown.resize(count);
             drawer->ReadBack(gldraw::MemoryImage{window.shown.data(), window.width * 4, window.width, window.height,
-                                                 gldraw::Layout::Rgb565Wide});
+                                                 gldraw::Layout::Rgb565Wide, Dithers(state)});
             window.shownVersion = version;
             ++state.counters.framesShownFromDrawer;
         }

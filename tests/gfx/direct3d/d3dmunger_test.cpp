@@ -564,7 +564,9 @@ struct TestLightMap {
 };
 
 TEST(D3DMungerLightMap, TexelsOfEachClassNormalAndInverted) {
-    // Samples: a=1 r=2 g=3 b=4; dark; full light; a=15 r=0 g=15 b=0.
+    // Samples: a=1 r=2 g=3 b=4; dark; full light; a=15 r=0 g=15 b=0. Each
+    // level takes its share of the channel, rounded: 15 fills it (63 of 6
+    // bits, 255 of 8), 2 of 5 bits is 4 and 3 of 6 bits 13.
     const TestLightMap lm(2, 2, {0x1234, 0x0000, 0xFFFF, 0xF0F0});
     struct Case {
         const char* name;
@@ -573,14 +575,14 @@ TEST(D3DMungerLightMap, TexelsOfEachClassNormalAndInverted) {
         u32 texels[4];
     };
     Case cases[] = {
-        {"565", std::make_unique<Munger565LM>(false, 3), 2, {0x2188, 0x0000, 0xFFFF, 0x0780}},
-        {"565 inverted", std::make_unique<Munger565LM>(true, 3), 2, {0xD616, 0xF79E, 0x0000, 0xF01E}},
-        {"555", std::make_unique<Munger555LM>(false, 3), 2, {0x10C8, 0x0000, 0x7FFF, 0x03C0}},
-        {"555 inverted", std::make_unique<Munger555LM>(true, 3), 2, {0x6B16, 0x7BDE, 0x0000, 0x781E}},
+        {"565", std::make_unique<Munger565LM>(false, 3), 2, {0x21A8, 0x0000, 0xFFFF, 0x07E0}},
+        {"565 inverted", std::make_unique<Munger565LM>(true, 3), 2, {0xDE57, 0xFFFF, 0x0000, 0xF81F}},
+        {"555", std::make_unique<Munger555LM>(false, 3), 2, {0x10C8, 0x0000, 0x7FFF, 0x03E0}},
+        {"555 inverted", std::make_unique<Munger555LM>(true, 3), 2, {0x6F37, 0x7FFF, 0x0000, 0x7C1F}},
         {"444", std::make_unique<Munger444LM>(false, 3), 2, {0x1234, 0x0000, 0xFFFF, 0xF0F0}},
         {"444 inverted", std::make_unique<Munger444LM>(true, 3), 2, {0xEDCB, 0xFFFF, 0x0000, 0x0F0F}},
-        {"888", std::make_unique<Munger888LM>(false, 3), 4, {0x10203040, 0, 0xFFFFFFFFu, 0xF000F000u}},
-        {"888 inverted", std::make_unique<Munger888LM>(true, 3), 4, {0xE0D0C0B0u, 0xF0F0F0F0u, 0, 0x00F000F0u}},
+        {"888", std::make_unique<Munger888LM>(false, 3), 4, {0x11223344, 0, 0xFFFFFFFFu, 0xFF00FF00u}},
+        {"888 inverted", std::make_unique<Munger888LM>(true, 3), 4, {0xEEDDCCBBu, 0xFFFFFFFFu, 0, 0x00FF00FFu}},
     };
     for (Case& c : cases) {
         for (i32 extra : {0, 3}) {

@@ -186,13 +186,10 @@ GFXBitmap* Numbered(i32 width, i32 height, i32 levels, i32 paletteIndex) {
 
 TEST_F(GlideTexMemTest, MakeCurrentSendsAPaletteOnlyWhenItsIdChanges) {
     PaletteFixture fixture;
-    GFXBitmap* three = Numbered(8, 8, 1, 3);
-    GFXBitmap* five = Numbered(8, 8, 1, 5);
-    GFXBitmap* none = Numbered(8, 8, 1, -1);
     GlideTextureRecord a = Big(), b = Big(), c = Big(), d = Big();
-    a.source = b.source = three;
-    c.source = five;
-    d.source = none;
+    a.texelPalette = b.texelPalette = 3;
+    c.texelPalette = 5;
+    d.texelPalette = -1;
     for (GlideTextureRecord* t : {&a, &b, &c, &d}) ring.Alloc(t);
     win::layer::ClearRecordedGlideCalls();
     const u32 downloads = gRenderStats.paletteDownloads;
@@ -226,7 +223,35 @@ TEST_F(GlideTexMemTest, MakeCurrentSendsAPaletteOnlyWhenItsIdChanges) {
     EXPECT_EQ(win::layer::RecordedGlideCalls(), expected);
     EXPECT_EQ(gRenderStats.paletteDownloads, downloads + 4);
     EXPECT_EQ(ring.downloadedPalette, -1);
-    for (GFXBitmap* bitmap : {three, five, none}) GFXBitmap::Destroy(bitmap);
+}
+
+// A texture built for its download (the lake's terrain squares, composed
+// into a bitmap freed once it went down) keeps the id of its texels'
+// palette: drawn again after a window's palette went down, it gets the
+// first set's table back, not the window's colours.
+TEST_F(GlideTexMemTest, ATextureWhoseBitmapIsGoneGetsItsTableBack) {
+    PaletteFixture fixture;
+    GFXBitmap* built = Numbered(8, 8, 1, -1);
+    GFXBitmap* window = Numbered(8, 8, 1, 5);
+    GlideTextureRecord terrain, panel;
+    ASSERT_TRUE(GlideDownloadPaletted(ring, &terrain, built, &fixture.palette));
+    terrain.source = nullptr;
+    GFXBitmap::Destroy(built);
+    ASSERT_TRUE(GlideDownloadPaletted(ring, &panel, window, &fixture.palette));
+    EXPECT_EQ(win::layer::GlideTexturePalette(0)[7], (7u << 16) | (1u << 8) | 248u);
+    EXPECT_TRUE(ring.MakeCurrent(&terrain, &fixture.palette));
+    EXPECT_EQ(win::layer::GlideTexturePalette(0)[7], (7u << 16) | (0u << 8) | 248u);
+    EXPECT_EQ(ring.downloadedPalette, -1);
+    // A light map has no palette: making it current sends no table.
+    LightMapRecord* lightMap = GFXAllocLightMap(nullptr, 16);
+    ASSERT_NE(lightMap, nullptr);
+    lightMap->width = lightMap->height = 4;
+    GlideTextureRecord light;
+    ASSERT_TRUE(GlideDownloadLightMap(ring, &light, lightMap));
+    EXPECT_EQ(light.texelPalette, kGlideNoPalette);
+    EXPECT_EQ(ring.downloadedPalette, -1);
+    GFXFreeLightMap(lightMap);
+    GFXBitmap::Destroy(window);
 }
 
 TEST_F(GlideTexMemTest, PalettedTexelsLandAtThePlacedAddress) {

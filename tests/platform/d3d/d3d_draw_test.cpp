@@ -249,6 +249,26 @@ TEST_F(Direct3DDrawTest, PixelCentresAndTargetFormatsDecideThePixels) {
     }
 }
 
+// With D3DRENDERSTATE_DITHERENABLE the 16-bit target's pixels are
+// dithered: a grey between two 6-bit greens spreads over both across a
+// 4 x 4 block, keeping its mean; without it the block is the nearer step.
+TEST_F(Direct3DDrawTest, TheDitherStateSpreadsAColourBetweenStepsOverThem) {
+    Open();
+    for (const DWORD dither : {1u, 0u}) {
+        SCOPED_TRACE(dither);
+        States({{D3DRENDERSTATE_DITHERENABLE, dither}});
+        DrawFrame({V(0, 0, 0xFF262626), V(16, 0, 0xFF262626), V(16, 16, 0xFF262626), V(0, 16, 0xFF262626)});
+        double green = 0;
+        for (int y = 4; y < 8; ++y)
+            for (int x = 4; x < 8; ++x) green += (Pixel(x, y) >> 5) & 0x3F;
+        if (dither != 0) {
+            EXPECT_NEAR(green / 16, 38.0 * 63 / 255, 0.25);
+        } else {
+            EXPECT_EQ(green, 16 * 9);
+        }
+    }
+}
+
 TEST_F(Direct3DDrawTest, FlatShadingTakesTheFirstVertexAndGouraudBlends) {
     Open();
     const std::vector<D3DTLVERTEX> triangle = {V(0, 0, 0xFFFF0000), V(16, 0, 0xFF0000FF), V(0, 16, 0xFF0000FF)};

@@ -164,6 +164,66 @@ TEST_F(DrawerTest, TheWideLayoutsAreThe16BitPictureAsADisplayShowsIt) {
     }
 }
 
+// Read back through the ordered dither (a card writing 16-bit pixels with
+// dithering on): a picture of 16-bit colours comes back as it was at every
+// position of the pattern, and a colour between two steps spreads over both
+// so that a 4 x 4 block keeps its mean, where rounding put every pixel on
+// the nearer step (the dusk's dark grass an eighth darker than drawn).
+TEST_F(DrawerTest, ADitheredReadBackKeeps16BitPicturesAndTheMeanOfOthers) {
+    struct Case {
+        gldraw::Layout layout;
+        std::uint16_t mask;
+        int greenBits;
+    } const cases[] = {{gldraw::Layout::Rgb565, 0xFFFF, 6}, {gldraw::Layout::Rgb555, 0x7FFF, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.greenBits);
+        Image16 image(256, 256);
+        for (std::size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] = static_cast<std::uint16_t>(i);
+        drawer->Upload(image.View(c.layout));
+        Image16 back(256, 256);
+        gldraw::MemoryImage view = back.View(c.layout);
+        view.dither = true;
+        drawer->ReadBack(view);
+        int wrong = 0;
+        for (std::size_t i = 0; i < back.pixels.size(); ++i)
+            if (back.pixels[i] != (image.pixels[i] & c.mask)) ++wrong;
+        EXPECT_EQ(wrong, 0) << "16-bit colours changed by the dither";
+
+        // 38 in every channel lies 0.39 of a 6-bit step and 0.62 of a 5-bit
+        // one past a step.
+        drawer->Clear({{0, 0, 8, 8}}, true, 0xFF262626, false, 1.0f);
+        for (const bool dither : {false, true}) {
+            SCOPED_TRACE(dither ? "dithered" : "rounded");
+            Image16 block(8, 8);
+            gldraw::MemoryImage blockView = block.View(c.layout);
+            blockView.dither = dither;
+            drawer->ReadBack(blockView);
+            double red = 0, green = 0;
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 4; ++x) {
+                    red += (block.At(x, y) >> (5 + c.greenBits)) & 0x1F;
+                    green += (block.At(x, y) >> 5) & ((1 << c.greenBits) - 1);
+                }
+            const double wantRed = 38.0 * 31 / 255, wantGreen = 38.0 * ((1 << c.greenBits) - 1) / 255;
+            if (dither) {
+                EXPECT_NEAR(red / 16, wantRed, 0.25);
+                EXPECT_NEAR(green / 16, wantGreen, 0.25);
+                EXPECT_EQ(block.At(4, 4), block.At(0, 0)) << "the pattern repeats every four pixels";
+            } else {
+                EXPECT_EQ(red, 16 * 5);
+                EXPECT_EQ(green, 16 * (c.greenBits == 6 ? 9 : 5));
+            }
+        }
+    }
+    // The wide layouts, as a display shows the dithered picture.
+    std::vector<std::uint32_t> wide(8 * 8);
+    drawer->ReadBack({wide.data(), 8 * 4, 8, 8, gldraw::Layout::Rgb565Wide, true});
+    double green = 0;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) green += (wide[static_cast<std::size_t>(y) * 8 + x] >> 8) & 0xFF;
+    EXPECT_NEAR(green / 16, 38.0, 1.0);
+}
+
 // Each colour buffer keeps its own picture while another is drawn into,
 // uploaded or read; the depth buffer is the one they share.
 TEST_F(DrawerTest, EachColourBufferKeepsItsOwnPicture) {

@@ -4,6 +4,7 @@
 // units' memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -285,6 +286,34 @@ TEST_F(GlideDrawTest, BlendFogAndChromaKey) {
     grChromakeyMode(GR_CHROMAKEY_DISABLE);
     Fill(Quad(0, 0, 16, 16));
     EXPECT_EQ(At(8, 8), kBlack);
+}
+
+// The board dithers the 16-bit pixels it writes unless its dither mode is
+// off: a grey between two 6-bit greens spreads over both across a 4 x 4
+// block, keeping its mean, where without the dither the block is one
+// colour, the nearer step (a twentieth of the colour off at dark greens).
+TEST_F(GlideDrawTest, TheDitherModeSpreadsAColourBetweenStepsOverThem) {
+    for (const GrDitherMode_t mode : {GR_DITHER_4x4, GR_DITHER_DISABLE}) {
+        SCOPED_TRACE(mode);
+        grDitherMode(mode);
+        grConstantColorValue(0xFF262626u);  // 38: 9.39 steps of 6 bits
+        grColorCombine(GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_NONE, GR_COMBINE_LOCAL_CONSTANT,
+                       GR_COMBINE_OTHER_NONE, FXFALSE);
+        Fill(Quad(0, 0, 16, 16));
+        double green = 0;
+        std::vector<FxU16> seen;
+        for (int y = 4; y < 8; ++y)
+            for (int x = 4; x < 8; ++x) {
+                green += (At(x, y) >> 5) & 0x3F;
+                seen.push_back(At(x, y));
+            }
+        if (mode == GR_DITHER_4x4) {
+            EXPECT_NEAR(green / 16, 38.0 * 63 / 255, 0.25);
+        } else {
+            EXPECT_EQ(green, 16 * 9);
+            EXPECT_EQ(std::count(seen.begin(), seen.end(), seen[0]), 16);
+        }
+    }
 }
 
 TEST_F(GlideDrawTest, WBufferClipWindowAndCulling) {
