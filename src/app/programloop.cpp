@@ -127,7 +127,7 @@ void ProgramLoop::BeginFrame(i32 rate) {
 
     std::vector<u32>& keyQueue = gMainGlobals.keyQueue;
     bool chord = false;  // the key was pressed with Alt held
-    if (!keyQueue.empty()) {
+    while (!keyQueue.empty()) {
         const u32 entry = keyQueue.front();
         keyQueue.erase(keyQueue.begin());
         const u32 menuKey = std::exchange(g_state.menuKey, 0u);
@@ -139,10 +139,17 @@ void ProgramLoop::BeginFrame(i32 rate) {
         } else if (menuKey != 0 && TypedByKey(entry, menuKey)) {
             // The character of a key the open menu took (the letter that chose
             // File > Save): it is not typed into what the menu's choice opened.
+            // The keys pumped this frame are queued behind it, so what they
+            // left in the live input is not latched (typed at once into a
+            // dialog's field, the last of them came first, and again in its
+            // turn): the next entry takes this frame instead.
+            ProcessInputMessage(gApp.mainWindow, win::WM_KEYDOWN, 0, 0);
+            continue;
         } else {
             ProcessInputMessage(gApp.mainWindow, win::WM_KEYDOWN, 0, 0);
             ProcessInputMessage(gApp.mainWindow, win::WM_CHAR, entry, 0);
         }
+        break;
     }
 
     LatchInput();

@@ -138,6 +138,11 @@ win::HWND OpenInterfaceWindow(ProgInterface* iface, const char* name, InterfaceI
         own->SetWindow(window);
     }
     if (palette != nullptr) iface->buffer->SetPalette(palette);
+    // The key latched last was the opener's (the menu's letter, or one typed
+    // at once that the frames still replay from the queue): a field the init
+    // makes active must not type it again.
+    gInput.keyCode = 0;
+    gInput.character = 0;
     if (init != nullptr) init(iface, name);
     DrawControls(iface);
     if (window != nullptr) SetWindowShapeFromBuffer(window, iface->buffer);

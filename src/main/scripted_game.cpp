@@ -12,6 +12,7 @@
 #include "applib/interface.h"
 #include "applib/listbox.h"
 #include "applib/menupopup.h"
+#include "applib/textentry.h"
 #include "fishing/boat.h"
 #include "fishing/duck.h"
 #include "fishing/fish.h"
@@ -118,8 +119,14 @@ void ScriptedGame::WriteNet(std::uint32_t now) {
 }
 
 // The rows of a list control as it shows them: a line with their count
-// (-1 when no list has the id), then "kovra3d: row ID N: TEXT" each.
+// (-1 when no list has the id), then "kovra3d: row ID N: TEXT" each. A text
+// field shows one row, the text it holds.
 void ScriptedGame::WriteRows(std::uint32_t now, unsigned id) {
+    if (auto* field = dynamic_cast<MyEditButton*>(FindButton(id)); field != nullptr && field->text != nullptr) {
+        std::printf("kovra3d: rows %u at %u: 1\nkovra3d: row %u 0: %s\n", id, now, id, field->text);
+        std::fflush(stdout);
+        return;
+    }
     auto* list = dynamic_cast<MyStringListBox*>(FindButton(id));
     std::printf("kovra3d: rows %u at %u: %d\n", id, now, list != nullptr ? list->rowCount : -1);
     for (i32 row = 0; list != nullptr && row < list->rowCount; ++row) {

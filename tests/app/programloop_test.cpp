@@ -358,7 +358,10 @@ TEST_F(Loops, QueuedKeysAreReplayedOnePerFrameInQueueOrder) {
 
 // A key the open program menu takes brings its character a frame later; once
 // the menu has acted (a letter chose File > Save and the menu closed), that
-// character is not replayed into what opened. Other characters are.
+// character is not replayed into what opened, and the next entry takes its
+// frame. Other characters are. Keys pumped in that frame (typed at once into
+// what opened) are queued behind it: what they left in the live input is not
+// latched before their turn.
 TEST_F(Loops, TheCharacterOfAKeyTheOpenMenuTookIsNotReplayed) {
     struct Frame {
         u32 keyCode;
@@ -368,14 +371,18 @@ TEST_F(Loops, TheCharacterOfAKeyTheOpenMenuTookIsNotReplayed) {
         const char* name;
         bool menuOpen;  // during the first frame only
         std::vector<u32> keys;
+        u32 pumped;  // a key and its character handed to the live input before the second frame, 0 none
         std::vector<Frame> frames;
     };
     const u32 P = KEYQUEUE_PRESS;
     const Case cases[] = {
-        {"a menu letter's character", true, {P | 'S', 's', P | 'T', 't'}, {{'S', 0}, {0, 0}, {'T', 0}, {0, 't'}}},
-        {"Return's character", true, {P | win::VK_RETURN, 13, P | 'B', 'b'}, {{13, 0}, {0, 0}, {'B', 0}, {0, 'b'}}},
-        {"a key without a character keeps the next key's", true, {P | win::VK_DOWN, 'x'}, {{40, 0}, {0, 'x'}}},
-        {"off the menu every character", false, {P | 'S', 's'}, {{'S', 0}, {0, 's'}}},
+        {"a menu letter's character", true, {P | 'S', 's', P | 'T', 't'}, 0, {{'S', 0}, {'T', 0}, {0, 't'}, {0, 0}}},
+        {"Return's character", true, {P | win::VK_RETURN, 13, P | 'B', 'b'}, 0, {{13, 0}, {'B', 0}, {0, 'b'}}},
+        {"a key without a character keeps the next key's", true, {P | win::VK_DOWN, 'x'}, 0, {{40, 0}, {0, 'x'}}},
+        {"off the menu every character", false, {P | 'S', 's'}, 0, {{'S', 0}, {0, 's'}}},
+        {"a key typed at once after the menu's letter", true, {P | 'S', 's', P | 'Y', 'y'}, 'Y',
+         {{'S', 0}, {'Y', 0}, {0, 'y'}, {0, 0}}},
+        {"the menu's letter last in the queue", true, {P | 'S', 's'}, 'Y', {{'S', 0}, {0, 0}}},
     };
     GSMenu menu;
     gProgramMenu = &menu;
@@ -384,6 +391,10 @@ TEST_F(Loops, TheCharacterOfAKeyTheOpenMenuTookIsNotReplayed) {
         for (u32 key : c.keys) QueueKeyEvent(key);
         for (std::size_t i = 0; i < c.frames.size(); ++i) {
             menu.state = c.menuOpen && i == 0 ? GSMENU_KEYBOARD : 0;
+            if (i == 1 && c.pumped != 0) {
+                ProcessInputMessage(gApp.mainWindow, win::WM_KEYDOWN, c.pumped, 0);
+                ProcessInputMessage(gApp.mainWindow, win::WM_CHAR, c.pumped | 0x20, 0);
+            }
             gMainProgramLoop.BeginFrame(0);
             EXPECT_EQ(gInput.keyCode, c.frames[i].keyCode) << "frame " << i;
             EXPECT_EQ(gInput.character, c.frames[i].character) << "frame " << i;

@@ -1,0 +1,215 @@
+#!/usr/bin/env python3
+"""The dialogs a player types into and the lists a player picks from, played
+by the mouse and the keys the way a player finishes each: one table of cases
+a run, each case a step of one script (headless) or of one window driven by
+the machine's own keys and pointer (xdotool). Each run is a CTest test of its
+own (kovra3d_run.NAME), as those of kovra3d_run_test.py.
+
+Usage: kovra3d_dialogs_run_test.py KOVRA3D MKDATA --run NAME|all [--optimised]
+       kovra3d_dialogs_run_test.py --list Debug|Release
+"""
+
+import os
+import re
+import subprocess
+import sys
+
+from kovra3d_devices_run_test import NET_LINE, play_by_hand
+from kovra3d_run_test import script_rows
+from runlib import EVERY_BUILD, HANG_GUARD, OPTIMISED, Run, check, main, run
+
+# Where the script finds the game's controls (points of the 640 x 480 screen).
+QUICK_FISH = ["ALT", "G", "Q"]
+# The player information dialog (360 x 280, centred): the Name and City
+# fields, OK and Cancel.
+INFO_NAME, INFO_CITY, INFO_OK, INFO_CANCEL = (370, 157), (370, 193), (260, 348), (380, 348)
+# The save screen: the description field, Save and Cancel.
+SAVE_FIELD, SAVE_BUTTON, SAVE_CANCEL = (320, 374), (430, 435), (550, 435)
+# The photo map's Waypoints button; the waypoint list's Add, Go, Delete and
+# its first row; the name entry's field, OK and Cancel.
+MAP_WAYPOINTS = (310, 455)
+WAYPOINT_ADD, WAYPOINT_GO, WAYPOINT_DELETE, WAYPOINT_ROW = (410, 144), (410, 184), (410, 224), (250, 138)
+NAME_FIELD, NAME_OK, NAME_CANCEL = (320, 230), (250, 280), (390, 280)
+# The main menu's Single Player, its Go Fishing and the lake screen's Load a
+# Trip; the open screen's second row (a trip under its player's name) and Open.
+SINGLE_PLAYER, GO_FISHING, LOAD_TRIP = (320, 126), (320, 136), (320, 271)
+TRIP_ROW, OPEN_BUTTON = (200, 104), (430, 435)
+# The lake screen's list of lakes (its second row) and the Fish button.
+LAKE_ROW, LAKE_FISH = (165, 76), (430, 434)
+
+
+class Timeline:
+    """A script built step by step: each line at the running time, which
+    moves on by the step's wait."""
+
+    def __init__(self, start):
+        self.t, self.lines = start, []
+
+    def add(self, line, wait=200):
+        self.lines.append("%d %s" % (self.t, line))
+        self.t += wait
+
+    def click(self, point, wait=200):
+        self.add("click %d %d" % point, wait)
+
+    def keys(self, keys, wait=100):
+        for k in keys:
+            self.add("key %s" % k, wait)
+
+    def text(self):
+        return "\n".join(self.lines) + "\n"
+
+
+def letters(word):
+    return [c.upper() for c in word]
+
+
+def play(ctx, game, timeline, what):
+    """Plays the timeline headless on the game; its stdout, or "" when the
+    run did not end with 0."""
+    script = ctx.script(what.replace(" ", "_") + ".txt", timeline.text())
+    try:
+        r = run(ctx.exe, ["--headless", "--script", script, game], ctx.env, timeout=HANG_GUARD)
+    except subprocess.TimeoutExpired:
+        check(False, "the %s run ends" % what)
+        return ""
+    check(r.returncode == 0, "the %s run exits 0 (got %d; stderr %s)" % (what, r.returncode, r.stderr[-400:]))
+    return r.stdout if r.returncode == 0 else ""
+
+
+def saved_descriptions(game, player):
+    """The descriptions of the player's saved trips in the game's folder."""
+    found = []
+    folder = os.path.join(game, "SaveGames")
+    for name in sorted(os.listdir(folder)) if os.path.isdir(folder) else []:
+        if name.upper().endswith(".FRE"):
+            with open(os.path.join(folder, name), "rb") as f:
+                m = re.search(b"\0" + player.encode() + b"\0([^\0]*)\0", f.read()[:96])
+            if m:
+                found.append(m.group(1).decode("latin-1"))
+    return found
+
+
+# ---- the dialogs with a text field --------------------------------------------------------------
+
+# Each way a player finishes a dialog with a text field: whether the field is
+# clicked before the typing, the keys after it, the button clicked then, and
+# whether what was typed is kept. Where the field has the keys when the
+# dialog opens, a way without a click types at once: the letters 10 ms apart
+# from the key that opened the dialog, while it opens.
+FINISHES = [
+    # (way, click the field first, keys after the typing, button clicked after them, kept)
+    ("click the field, type, click OK", True, [], "ok", True),
+    ("type, Return", False, ["RETURN"], None, True),
+    ("type, Tab, then OK", False, ["TAB"], "ok", True),
+    ("type, Cancel", False, [], "cancel", False),
+    ("type, Esc", False, ["ESCAPE"], None, False),
+]
+
+
+def finish(tl, field, ok, cancel, word, click_field, keys, button, clear=0):
+    """One way of finishing a dialog: `clear` Backspaces rub out what the
+    field held before the click's typing."""
+    if click_field:
+        tl.t += 800
+        tl.click(field)
+        tl.keys(["END"] + ["BACK"] * clear)
+        tl.keys(letters(word))
+    else:
+        tl.keys(letters(word), wait=10)
+        # The frames take the keys one a frame (a key and its letter two):
+        # the click after them waits until the last one was taken.
+        tl.t += 100 * len(word)
+    tl.t += 300
+    tl.keys(keys, wait=300)
+    if button is not None:
+        tl.click(ok if button == "ok" else cancel, wait=300)
+    tl.t += 1200
+
+
+def run_dialog_entries(ctx):
+    """The player information, the save screen and the waypoint name entry,
+    each finished in every way a player does it."""
+    # One trip (Quick Fish) for a player never named. Information, Player
+    # Info, one way each (the Name has the keys at the opening and what is
+    # typed replaces it; the click types into City), then opened again to
+    # read what it kept, and closed with Esc. File, Save the same way (the
+    # description has the keys at the opening, the proposal selected). The
+    # lake map's Waypoints, Add: the name entry opens without the keys, each
+    # way starts with a click on its field; a waypoint saved is deleted
+    # again, so that Add stays open at the boat's spot.
+    game = ctx.game("entries")
+    tl = Timeline(15000)
+    tl.keys(QUICK_FISH, wait=200)
+    tl.t = 19000
+
+    info_words = ["kim", "ely", "ann", "zed", "zoe"]
+    for i, (way, click_field, keys, button, _) in enumerate(FINISHES):
+        tl.keys(["ALT", "I", "P"], wait=200)
+        tl.t -= 190
+        finish(tl, INFO_CITY, INFO_OK, INFO_CANCEL, info_words[i], click_field, keys, button)
+        tl.keys(["ALT", "I", "P"], wait=200)
+        tl.t += 800
+        tl.add("rows 21003", 0)
+        tl.add("rows 21004", 100)
+        tl.add("key ESCAPE", 1000)
+
+    save_words = ["alpha", "bravo", "charlie", "delta", "echo"]
+    for i, (way, click_field, keys, button, _) in enumerate(FINISHES):
+        tl.keys(["ALT", "F", "S"], wait=200)
+        tl.t -= 190
+        finish(tl, SAVE_FIELD, SAVE_BUTTON, SAVE_CANCEL, save_words[i], click_field, keys, button, clear=30)
+
+    tl.keys(["ALT", "G", "L"], wait=300)
+    tl.t += 1500
+    tl.click(MAP_WAYPOINTS, wait=1500)
+    waypoint_words = ["cove", "dock", "reef", "bay", "pier"]
+    for i, (way, _, keys, button, _) in enumerate(FINISHES):
+        tl.click(WAYPOINT_ADD, wait=400)
+        finish(tl, NAME_FIELD, NAME_OK, NAME_CANCEL, waypoint_words[i], True, keys, button)
+        tl.add("rows 27705", 100)
+        tl.click(WAYPOINT_DELETE, wait=800)
+    tl.add("quit", 200)
+    tl.keys(["N", "Y"], wait=200)
+    out = play(ctx, game, tl, "dialog entries")
+
+    # The player information: opened again after each way, its Name and
+    # City are what that way kept.
+    names, cities = script_rows(out, 21003), script_rows(out, 21004)
+    check(len(names) == len(FINISHES) and len(cities) == len(FINISHES) and None not in names + cities,
+          "the player information opened again after each way (%s, %s)" % (names, cities))
+    name, city = None, ""
+    if len(names) == len(FINISHES) and None not in names + cities:
+        for i, (way, click_field, _, _, kept) in enumerate(FINISHES):
+            if kept and click_field:
+                city = info_words[i]
+            elif kept:
+                name = info_words[i]
+            got = (names[i][0], cities[i][0])
+            check(got[1] == city and (name is None or got[0] == name),
+                  "player information, %s: %s (Name %r, City %r; expected %s, %r)"
+                  % (way, "kept" if kept else "cancelled", got[0], got[1], name or "the first name", city))
+
+    # The save screen: the trips saved, as typed; none for Cancel and Esc.
+    saved = saved_descriptions(game, name or "")
+    for i, (way, _, _, _, kept) in enumerate(FINISHES):
+        check((save_words[i] in saved) == kept, "save screen, %s: %s (%s's trips saved %s)"
+              % (way, "saved" if kept else "cancelled", name, saved))
+    check(len(saved) == sum(1 for f in FINISHES if f[4]), "only the trips saved are on the disk (%s)" % saved)
+
+    # The waypoint name entry: the list after each, with the new waypoint
+    # when it was saved.
+    lists = script_rows(out, 27705)
+    check(len(lists) == len(FINISHES), "the waypoint list was there after each name entry (%s)" % lists)
+    for i, (way, _, _, _, kept) in enumerate(FINISHES[:len(lists)]):
+        expected = [waypoint_words[i]] if kept else []
+        check(lists[i] == expected, "Save Waypoint, click the field, %s: %s (the list %s)"
+              % (way, "saved" if kept else "cancelled", lists[i]))
+
+
+RUNS = [
+    Run("dialog_entries", run_dialog_entries, EVERY_BUILD, 60),
+]
+
+if __name__ == "__main__":
+    sys.exit(main(RUNS))
