@@ -29,6 +29,7 @@ SAVE_FIELD, SAVE_BUTTON, SAVE_CANCEL = (320, 374), (430, 435), (550, 435)
 # its first row; the name entry's field, OK and Cancel.
 MAP_WAYPOINTS = (310, 455)
 WAYPOINT_ADD, WAYPOINT_GO, WAYPOINT_DELETE, WAYPOINT_ROW = (410, 144), (410, 184), (410, 224), (250, 138)
+WAYPOINT_CANCEL = (410, 364)
 NAME_FIELD, NAME_OK, NAME_CANCEL = (320, 230), (250, 280), (390, 280)
 # The main menu's Single Player, its Go Fishing and the lake screen's Load a
 # Trip; the open screen's second row (a trip under its player's name) and Open.
@@ -207,8 +208,89 @@ def run_dialog_entries(ctx):
               % (way, "saved" if kept else "cancelled", lists[i]))
 
 
+# ---- the lists a player picks from -------------------------------------------------------------
+
+# Each way a player picks a row: a click on it and then the list's button, or
+# a double click on it at the intervals a hand makes them; a single click
+# alone only chooses the row.
+PICKS = [
+    # (way, clicks on the row and the ms between them, the button after them, the row is acted on)
+    ("click the row, then the button", 1, 0, True, True),
+    ("double click, 40 ms apart", 2, 40, False, True),
+    ("double click, 150 ms apart", 2, 150, False, True),
+    ("double click, 300 ms apart", 2, 300, False, True),
+    ("one click alone", 1, 0, False, False),
+]
+
+
+def pick(tl, row, button, clicks, apart, press_button):
+    tl.click(row, wait=apart if clicks == 2 else 500)
+    if clicks == 2:
+        tl.click(row, wait=500)
+    if press_button:
+        tl.click(button, wait=500)
+    tl.t += 2000
+
+
+def run_list_picks(ctx):
+    """The saved trips of Load a Trip and the lake's waypoints, each row
+    picked in every way a player picks it."""
+    # Quick Fish; File, Save "alpha" (a trip to open). Then for each way, from
+    # the main menu (Go To, Main Menu, No to saving the trip): Single Player, Go Fishing, Load a
+    # Trip, the trip's row; the game is on the water when the trip opened,
+    # else the list is closed with Cancel. Then on the water the lake map's
+    # Waypoints, Add "cove": for each way the waypoint list, its row; the
+    # list closes when the boat went to the waypoint, else Cancel closes it.
+    game = ctx.game("picks")
+    tl = Timeline(15000)
+    tl.keys(QUICK_FISH, wait=200)
+    tl.t = 19000
+    tl.keys(["ALT", "F", "S"], wait=1200)
+    tl.keys(letters("alpha") + ["RETURN"], wait=100)
+    tl.t += 1500
+    for way, clicks, apart, press_button, acted in PICKS:
+        # No to saving the trip, when the game asks.
+        tl.keys(["ALT", "G", "M"], wait=1500)
+        tl.add("key N", 1000)
+        tl.click(SINGLE_PLAYER, wait=1400)
+        tl.click(GO_FISHING, wait=1000)
+        tl.click(LOAD_TRIP, wait=1000)
+        pick(tl, TRIP_ROW, OPEN_BUTTON, clicks, apart, press_button)
+        tl.add("net", 100)
+        if not acted:
+            tl.click(SAVE_CANCEL, wait=1000)
+    tl.keys(["ALT", "G", "Q"], wait=4000)
+    tl.keys(["ALT", "G", "L"], wait=1500)
+    tl.click(MAP_WAYPOINTS, wait=1500)
+    tl.click(WAYPOINT_ADD, wait=800)
+    tl.click(NAME_FIELD)
+    tl.keys(letters("cove") + ["RETURN"], wait=200)
+    tl.click(WAYPOINT_CANCEL, wait=1000)
+    for way, clicks, apart, press_button, acted in PICKS:
+        tl.click(MAP_WAYPOINTS, wait=1500)
+        pick(tl, WAYPOINT_ROW, WAYPOINT_GO, clicks, apart, press_button)
+        tl.add("rows 27705", 100)
+        if not acted:
+            tl.click(WAYPOINT_CANCEL, wait=1000)
+    tl.add("quit", 200)
+    tl.keys(["N", "Y"], wait=200)
+    out = play(ctx, game, tl, "list picks")
+
+    fishing = [int(m.group(1)) for m in NET_LINE.finditer(out)]
+    check(len(fishing) == len(PICKS), "a net line after each pick on the saved trips (%s)" % fishing)
+    for (way, _, _, _, acted), on_water in zip(PICKS, fishing):
+        check(on_water == int(acted), "Load a Trip, %s: the trip %s (fishing %d)"
+              % (way, "opens" if acted else "is only chosen", on_water))
+    lists = script_rows(out, 27705)
+    check(len(lists) == len(PICKS), "a rows line after each pick on the waypoints (%s)" % lists)
+    for (way, _, _, _, acted), shown in zip(PICKS, lists):
+        check((shown is None) == acted, "the waypoint list, %s: %s (the list %s)"
+              % (way, "the boat goes there" if acted else "the waypoint is only chosen", shown))
+
+
 RUNS = [
     Run("dialog_entries", run_dialog_entries, EVERY_BUILD, 60),
+    Run("list_picks", run_list_picks, EVERY_BUILD, 60),
 ]
 
 if __name__ == "__main__":
