@@ -722,7 +722,7 @@ def run_switch_off_kept_devices_in_a_window(ctx):
 
 # ---- the window's own keys and pointer ----------------------------------------------------------
 
-def play_by_hand(ctx, game, steps, what):
+def play_by_hand(ctx, game, steps, what, pace=20):
     """Plays the game in a window on a virtual X server of its own, the
     machine's keys and pointer let in: each step (script time, xdotool
     commands, "WINDOW" standing for the game's window) waits in the script
@@ -731,11 +731,12 @@ def play_by_hand(ctx, game, steps, what):
     shot ("end") and a quit follow 1.5 s after the last step. The shots
     (step index or "end" -> picture, None when not written), the screens
     its "net" line before each step found, and the run's exit code (None
-    when it did not run)."""
+    when it did not run). The script's clock runs up to `pace` times as fast
+    as the real one (1: no faster, where the hand's own timing counts)."""
     if not runlib.x_server_installed() or shutil.which("xdotool") is None:
         check(False, "%s: Xvfb and xdotool are installed (scripts/setup.sh)" % what)
         return {}, [], None
-    lines = ["0 pace 20", "0 input machine"]
+    lines = ["0 pace %d" % pace, "0 input machine"]
     for i, (t, _) in enumerate(steps):
         lines += ["%d net" % t, "%d shot %s" % (t, ctx.path("hand_%d.bmp" % i)),
                   "%d wait %s" % (t + 100, ctx.path("hand_go_%d" % i))]
