@@ -322,7 +322,7 @@ void ShowInterface(const char* name, InterfaceHandler handler, InterfaceInit ini
     PumpMessages(0, false);
     LatchInput();
     FlushInput();
-    gMainGlobals.keyQueue.clear();
+    DropQueuedKeys();
 }
 
 void RunDialogInterface(const char* name, InterfaceHandler handler, InterfaceInit init, ProgramLoop* loop) {

@@ -105,6 +105,10 @@ FINISHES = [
     ("type, Tab, then OK", False, ["TAB"], "ok", True),
     ("type, Cancel", False, [], "cancel", False),
     ("type, Esc", False, ["ESCAPE"], None, False),
+    # The letters 10 ms apart and OK clicked 10 ms after the last: the
+    # frames take the keys one a frame (a key and its letter two), the click
+    # comes before they have.
+    ("type, click OK at once", False, [], "ok at once", True),
 ]
 
 
@@ -115,11 +119,15 @@ def finish(tl, field, ok, cancel, word, click_field, keys, button, clear=0):
         tl.t += 800
         tl.click(field)
         tl.keys(["END"] + ["BACK"] * clear)
+    if button == "ok at once":
+        tl.keys(letters(word), wait=10)
+        tl.click(ok, wait=300)
+        button = None
+    elif click_field:
         tl.keys(letters(word))
     else:
         tl.keys(letters(word), wait=10)
-        # The frames take the keys one a frame (a key and its letter two):
-        # the click after them waits until the last one was taken.
+        # The click after them waits until the frames have taken the last.
         tl.t += 100 * len(word)
     tl.t += 300
     tl.keys(keys, wait=300)
@@ -144,7 +152,7 @@ def run_dialog_entries(ctx):
     tl.keys(QUICK_FISH, wait=200)
     tl.t = 19000
 
-    info_words = ["kim", "ely", "ann", "zed", "zoe"]
+    info_words = ["kim", "ely", "ann", "zed", "zoe", "bea"]
     for i, (way, click_field, keys, button, _) in enumerate(FINISHES):
         tl.keys(["ALT", "I", "P"], wait=200)
         tl.t -= 190
@@ -155,7 +163,7 @@ def run_dialog_entries(ctx):
         tl.add("rows 21004", 100)
         tl.add("key ESCAPE", 1000)
 
-    save_words = ["alpha", "bravo", "charlie", "delta", "echo"]
+    save_words = ["alpha", "bravo", "charlie", "delta", "echo", "foxtrot"]
     for i, (way, click_field, keys, button, _) in enumerate(FINISHES):
         tl.keys(["ALT", "F", "S"], wait=200)
         tl.t -= 190
@@ -164,7 +172,7 @@ def run_dialog_entries(ctx):
     tl.keys(["ALT", "G", "L"], wait=300)
     tl.t += 1500
     tl.click(MAP_WAYPOINTS, wait=1500)
-    waypoint_words = ["cove", "dock", "reef", "bay", "pier"]
+    waypoint_words = ["cove", "dock", "reef", "bay", "pier", "isle"]
     for i, (way, _, keys, button, _) in enumerate(FINISHES):
         tl.click(WAYPOINT_ADD, wait=400)
         finish(tl, NAME_FIELD, NAME_OK, NAME_CANCEL, waypoint_words[i], True, keys, button)
