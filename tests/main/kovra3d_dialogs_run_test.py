@@ -297,38 +297,46 @@ def run_list_picks(ctx):
 
 
 def run_picks_by_hand(ctx):
-    """In a window, by the machine's own keys and pointer: letters typed at
-    once into the dialog that opens, and a saved trip opened by a double
-    click at each interval a hand makes one."""
+    """On Direct3D in a window (slow frames), by the machine's own keys and
+    pointer: letters typed at once into the dialog that opens, letters
+    typed and OK clicked at once, and a saved trip opened by a double click
+    at each interval a hand makes one."""
     # Alt, G, Q go fishing; Alt, F, S and "kim" typed 5 ms apart at once: the
     # player information opens for a player never named and takes the three
     # letters; Return keeps the name and Return saves the trip as proposed.
-    # Then three times File, Open, Fishing Trip (No to saving the trip) and a
-    # double click on the
-    # trip's row (xdotool's two clicks 40, 150 and 300 ms apart): the list
-    # closes and the trip opens. The script's clock runs no faster than the
-    # real one, so that the hand's intervals are the game's.
-    game = ctx.game("by_hand")
+    # Information, Player Info: "zoe" typed 5 ms apart over the name, the
+    # pointer onto OK and a click at once (the frames have not yet taken the
+    # letters). Then three times File, Open, Fishing Trip (No to saving the
+    # trip) and a double click on the trip's row (xdotool's two clicks 40,
+    # 150 and 300 ms apart): the list closes and the trip opens. The
+    # script's clock runs no faster than the real one, so that the hand's
+    # intervals are the game's.
+    game = ctx.game("by_hand", settings=("HardwareFullScreen=0", "WindowDevice=2,0"))
     # The menu bar's rows above the screen in a window; a dialog is centred
     # on the window's client area, the bar's rows included.
     bar = 18
     row = ["mousemove", "--window", "WINDOW", str(TRIP_ROW[0]), str(TRIP_ROW[1] + bar // 2)]
-    steps = [(15000, [["key", "alt", "g", "q"]]), (19000, [["key", "alt", "f", "s"], ["key", "--delay", "5", "k", "i",
-                                                                                        "m"]]),
-             (20500, [["key", "Return"]]), (22000, [["key", "Return"]])]
+    ok = ["mousemove", "--window", "WINDOW", str(INFO_OK[0]), str(INFO_OK[1] + bar // 2)]
+    steps = [(15000, [["key", "alt", "g", "q"]]),
+             (19000, [["key", "alt", "f", "s"], ["key", "--delay", "5", "k", "i", "m"]]),
+             (20500, [["key", "Return"]]), (22000, [["key", "Return"]]),
+             (23500, [["key", "alt", "i", "p"], ["key", "--delay", "5", "z", "o", "e"], ok, ["click", "1"]])]
+    opens = 25500
     for i, apart in enumerate((40, 150, 300)):
-        t = 23500 + 3000 * i
+        t = opens + 3000 * i
         # No to saving the trip opened before, when File, Open asks.
         answer = [["sleep", "1"], ["key", "n"]] if i > 0 else []
         steps += [(t, [["key", "alt", "f", "o", "f"]] + answer),
                   (t + 1500, [row, ["click", "--repeat", "2", "--delay", str(apart), "1"]])]
-    steps.append((23500 + 3000 * 3, []))
+    steps.append((opens + 3000 * 3, []))
     what = "the picks by hand in a window"
     shots, _, code = play_by_hand(ctx, game, steps, what, pace=1)
     check(code == 0, "%s: the run exits 0 (got %s)" % (what, code))
+    check(saved_descriptions(game, "kim") != [], "%s: the three letters typed at once into the dialog that opens "
+          "all arrive (the trip saved for %s)" % (what, os.listdir(os.path.join(game, "SaveGames"))))
     with open(os.path.join(game, "Kovra3D.ini"), "rb") as f:
         names = re.findall(rb"\nName=([^\r\n]*)", f.read())
-    check(names == [b"kim"], "%s: the three letters typed at once into the dialog that opens all arrive (%s)"
+    check(names == [b"zoe"], "%s: the letters typed and OK clicked at once all arrive (the name kept %s)"
           % (what, names))
     if any(shots[i] is None for i in range(len(steps))):
         check(False, "%s: every step's shot was written" % what)
@@ -336,8 +344,9 @@ def run_picks_by_hand(ctx):
     grey = lambda r, g, b: abs(r - g) < 6 and abs(g - b) < 6 and 40 < r < 100
     listed = lambda image: sum(1 for y in range(bar + 90, bar + 340, 10) for x in range(60, 580, 20)
                                if grey(*image[y][x])) > 400
+    first = 6
     for i, apart in enumerate((40, 150, 300)):
-        before, after = shots[5 + 2 * i], shots[6 + 2 * i]
+        before, after = shots[first + 2 * i], shots[first + 1 + 2 * i]
         check(listed(before) and not listed(after), "%s: a double click %d ms apart on a saved trip opens it (the "
               "list shown before it %s, after it %s)" % (what, apart, listed(before), listed(after)))
 
