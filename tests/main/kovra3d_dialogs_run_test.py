@@ -31,6 +31,13 @@ MAP_WAYPOINTS = (310, 455)
 WAYPOINT_ADD, WAYPOINT_GO, WAYPOINT_DELETE, WAYPOINT_ROW = (410, 144), (410, 184), (410, 224), (250, 138)
 WAYPOINT_CANCEL = (410, 364)
 NAME_FIELD, NAME_OK, NAME_CANCEL = (320, 230), (250, 280), (390, 280)
+# The main menu's Multiplayer; the hub's Modem and Local Network; the network
+# and modem screens' Back; the modem screen's first number ("Dial New
+# Number") and Dial; the phone number's field, OK and Cancel.
+MULTIPLAYER, HUB_MODEM, HUB_LOCAL = (320, 170), (320, 160), (320, 220)
+NET_BACK, MODEM_ROW, MODEM_DIAL = (500, 416), (200, 188), (500, 196)
+PHONE_FIELD, PHONE_OK, PHONE_CANCEL = (320, 235), (265, 281), (375, 281)
+NETWORK_SCREEN, HUB_SCREEN = 27400, 25200
 # The main menu's Single Player, its Go Fishing and the lake screen's Load a
 # Trip; the open screen's second row (a trip under its player's name) and Open.
 SINGLE_PLAYER, GO_FISHING, LOAD_TRIP = (320, 126), (320, 136), (320, 271)
@@ -216,6 +223,92 @@ def run_dialog_entries(ctx):
               % (way, "saved" if kept else "cancelled", lists[i]))
 
 
+def run_multiplayer_entries(ctx):
+    """The player information the multiplayer hub asks for and the modem's
+    phone number, each finished in every way a player does it, and the
+    modem's list of numbers picked in every way."""
+    # Multiplayer, then for each way the hub's Local Network: the player
+    # information, a name required, opens with the name kept before (read
+    # first); the ways in which a name is typed come first (the click types
+    # into City). OK goes on to the network screen, whose Back comes back to
+    # the hub; Cancel and Esc stay on it. At the end the information opens
+    # once more to read what was kept, and Esc closes it.
+    game = ctx.game("multiplayer")
+    tl = Timeline(15000)
+    tl.click(MULTIPLAYER, wait=1500)
+    ways = FINISHES[1:] + FINISHES[:1]
+    words = ["kim", "ely", "ann", "zed", "bea", "cy"]
+    for i, (way, click_field, keys, button, kept) in enumerate(ways + [(None, False, [], None, False)]):
+        tl.click(HUB_LOCAL, wait=1200)
+        tl.add("rows 21003", 0)
+        tl.add("rows 21004", 100)
+        if way is None:
+            tl.add("key ESCAPE", 1000)
+            break
+        finish(tl, INFO_CITY, INFO_OK, INFO_CANCEL, words[i], click_field, keys, button)
+        tl.add("net", 100)
+        if kept:
+            tl.click(NET_BACK, wait=1500)
+    # The hub's Modem and OK to the information: the modem screen. Its first
+    # number picked each way: the phone number opens when it is dialled (Esc
+    # closes it). Then the phone number finished each way: a number given
+    # starts the dialling (the list emptied while it waits for the other
+    # side); Back and the hub's Modem again for the next.
+    tl.click(HUB_MODEM, wait=1200)
+    tl.click(INFO_OK, wait=2000)
+    for way, clicks, apart, press_button, acted in PICKS:
+        pick(tl, MODEM_ROW, MODEM_DIAL, clicks, apart, press_button)
+        tl.add("rows 27803", 100)
+        if acted:
+            tl.add("key ESCAPE", 1000)
+    numbers = ["5551", "5552", "5553", "5554", "5555", "5556"]
+    for i, (way, click_field, keys, button, kept) in enumerate(FINISHES):
+        tl.click(MODEM_ROW, wait=300)
+        tl.click(MODEM_DIAL, wait=1000)
+        finish(tl, PHONE_FIELD, PHONE_OK, PHONE_CANCEL, numbers[i], click_field, keys, button)
+        tl.add("rows 27211", 100)
+        if kept:
+            tl.click(NET_BACK, wait=1500)
+            tl.click(HUB_MODEM, wait=1200)
+            tl.click(INFO_OK, wait=2000)
+    tl.add("quit", 200)
+    tl.keys(["Y"], wait=200)
+    out = play(ctx, game, tl, "multiplayer entries")
+
+    # The information: the name it opens with is the one the way before
+    # kept; the screen after each way the network screen when kept.
+    names, cities = script_rows(out, 21003), script_rows(out, 21004)
+    screens = [int(m.group(2)) for m in NET_LINE.finditer(out)]
+    check(len(names) == len(ways) + 1 and len(cities) == len(ways) + 1 and None not in names + cities and
+          len(screens) == len(ways), "the player information opened each time (%s, %s, screens %s)"
+          % (names, cities, screens))
+    if len(names) == len(ways) + 1 and len(cities) == len(ways) + 1 and None not in names + cities:
+        name, city = "", ""
+        for i, (way, click_field, _, _, kept) in enumerate(ways):
+            if kept and click_field:
+                city = words[i]
+            elif kept:
+                name = words[i]
+            got = (names[i + 1][0] if names[i + 1] else "", cities[i + 1][0] if cities[i + 1] else "")
+            on = screens[i] if i < len(screens) else None
+            check(got == (name, city) and on == (NETWORK_SCREEN if kept else HUB_SCREEN),
+                  "player information from Multiplayer, %s: %s (Name %r, City %r, then screen %s; expected %r, "
+                  "%r, screen %d)" % (way, "kept" if kept else "cancelled", got[0], got[1], on, name, city,
+                                      NETWORK_SCREEN if kept else HUB_SCREEN))
+
+    dialogs = script_rows(out, 27803)
+    check(len(dialogs) == len(PICKS), "a rows line after each pick on the modem's numbers (%s)" % dialogs)
+    for (way, _, _, _, acted), shown in zip(PICKS, dialogs):
+        check((shown is not None) == acted, "the modem's numbers, %s: %s (the phone number %s)"
+              % (way, "the phone number opens" if acted else "the number is only chosen",
+                 "open" if shown is not None else "not open"))
+    lists = script_rows(out, 27211)
+    check(len(lists) == len(FINISHES), "the modem's list after each phone number (%s)" % lists)
+    for (way, _, _, _, kept), shown in zip(FINISHES, lists):
+        check((shown == []) == kept, "phone number, %s: %s (the numbers listed %s)"
+              % (way, "dialled" if kept else "cancelled", shown))
+
+
 # ---- the lists a player picks from -------------------------------------------------------------
 
 # Each way a player picks a row: a click on it and then the list's button, or
@@ -354,6 +447,7 @@ def run_picks_by_hand(ctx):
 RUNS = [
     Run("dialog_entries", run_dialog_entries, EVERY_BUILD, 60),
     Run("list_picks", run_list_picks, EVERY_BUILD, 60),
+    Run("multiplayer_entries", run_multiplayer_entries, EVERY_BUILD, 60),
     Run("picks_by_hand", run_picks_by_hand, OPTIMISED, 40),
 ]
 
