@@ -42,8 +42,17 @@ NETWORK_SCREEN, HUB_SCREEN = 27400, 25200
 # Trip; the open screen's second row (a trip under its player's name) and Open.
 SINGLE_PLAYER, GO_FISHING, LOAD_TRIP = (320, 126), (320, 136), (320, 271)
 TRIP_ROW, OPEN_BUTTON = (200, 104), (430, 435)
-# The lake screen's list of lakes (its second row) and the Fish button.
-LAKE_ROW, LAKE_FISH = (165, 76), (430, 434)
+# Single Player's Tournament and Career; their New and Load buttons; the
+# lake screen's first lake and its Fish button; Go Fishing's Choose a Lake;
+# the first options' Start (and the career schedule's Continue), the
+# conditions' Start, the rules' Continue, the day's Launch and the photo
+# map's Done; the Delete screen's Delete and Close.
+TOURNAMENT, CAREER, NEW_EVENT, LOAD_EVENT = (320, 180), (320, 224), (320, 205), (320, 249)
+LAKE_ROW, LAKE_FISH, CHOOSE_LAKE = (165, 68), (100, 446), (320, 227)
+OPTIONS_START, CONDITIONS_START, RULES_CONTINUE, LAUNCH, MAP_DONE = (430, 434), (540, 446), (550, 434), (320, 436), \
+    (570, 454)
+DELETE_BUTTON, DELETE_CLOSE = (430, 385), (550, 385)
+LAKE_SCREEN, CONDITIONS_SCREEN = 25800, 26200
 
 
 class Timeline:
@@ -389,6 +398,116 @@ def run_list_picks(ctx):
               % (way, "the boat goes there" if acted else "the waypoint is only chosen", shown))
 
 
+def run_saved_list_picks(ctx):
+    """The saved tournaments and careers, the lakes and the Delete screen's
+    list, each row picked in every way a player picks it."""
+    # A tournament (Single Player, Tournament, New Tournament, the player
+    # "sam", the first lake, the options' Start, the conditions' Start, the
+    # rules' Continue, Launch, Done) saved on the water as "tour"; a career
+    # the same way (its schedule's Continue after the options) saved as
+    # "car". Then from the main menu (Go To, Main Menu, No to saving) for
+    # each way: Load a Tournament, its row; Load a Career, its row (the game
+    # is on the water when it opened, else Cancel closes the list); Go
+    # Fishing's Choose a Lake, the first lake (the conditions come when it
+    # was chosen for the trip). Last, on the water of Quick Fish, File,
+    # Delete, Career for each way (the one that deletes last): the question
+    # whether to delete it answered Yes, the list closes with nothing left;
+    # else Close closes it.
+    game = ctx.game("saved_picks")
+    tl = Timeline(15000)
+
+    def to_water(kind, schedule):
+        tl.click(SINGLE_PLAYER, wait=1400)
+        tl.click(kind, wait=1000)
+        tl.click(NEW_EVENT, wait=1000)
+        if kind == TOURNAMENT:
+            tl.keys(letters("sam"), wait=100)
+        tl.click(INFO_OK, wait=2000)
+        if kind == TOURNAMENT:
+            tl.click(LAKE_FISH, wait=3000)
+        tl.click(OPTIONS_START, wait=2200)
+        if schedule:
+            tl.click(RULES_CONTINUE, wait=2000)
+        tl.click(CONDITIONS_START, wait=2000)
+        tl.click(RULES_CONTINUE, wait=2000)
+        tl.click(LAUNCH, wait=2000)
+        tl.click(MAP_DONE, wait=2500)
+
+    def save(name):
+        # The description proposed is selected: the name typed replaces it.
+        tl.keys(["ALT", "F", "S"], wait=300)
+        tl.t += 600
+        tl.keys(letters(name), wait=100)
+        tl.click(SAVE_BUTTON, wait=1500)
+
+    def main_menu():
+        tl.keys(["ALT", "G", "M"], wait=300)
+        tl.t += 1000
+        tl.add("key N", 1000)
+
+    to_water(TOURNAMENT, False)
+    save("tour")
+    main_menu()
+    to_water(CAREER, True)
+    save("car")
+    for kind in (TOURNAMENT, CAREER):
+        for way, clicks, apart, press_button, acted in PICKS:
+            main_menu()
+            tl.click(SINGLE_PLAYER, wait=1400)
+            tl.click(kind, wait=1000)
+            tl.click(LOAD_EVENT, wait=1000)
+            pick(tl, TRIP_ROW, OPEN_BUTTON, clicks, apart, press_button)
+            tl.add("net", 100)
+            if not acted:
+                tl.click(SAVE_CANCEL, wait=1000)
+    for way, clicks, apart, press_button, acted in PICKS:
+        main_menu()
+        tl.click(SINGLE_PLAYER, wait=1400)
+        tl.click(GO_FISHING, wait=1000)
+        tl.click(CHOOSE_LAKE, wait=2500)
+        pick(tl, LAKE_ROW, LAKE_FISH, clicks, apart, press_button)
+        tl.add("net", 100)
+    main_menu()
+    tl.keys(QUICK_FISH, wait=200)
+    tl.t += 4000
+    # Only Delete deletes: a double click on the Delete screen's list only
+    # chooses the row.
+    deletes = [(way, clicks, apart, press_button, press_button) for way, clicks, apart, press_button, _ in
+               PICKS[1:] + PICKS[:1]]
+    for way, clicks, apart, press_button, acted in deletes:
+        tl.keys(["ALT", "F", "D", "C"], wait=300)
+        tl.t += 1200
+        pick(tl, TRIP_ROW, DELETE_BUTTON, clicks, apart, press_button)
+        if acted:
+            tl.add("key Y", 1500)
+        tl.add("rows 18004", 100)
+        if not acted:
+            tl.click(DELETE_CLOSE, wait=1000)
+    tl.add("quit", 200)
+    tl.keys(["N", "Y"], wait=200)
+    out = play(ctx, game, tl, "saved list picks")
+
+    seen = [(int(m.group(1)), int(m.group(2))) for m in NET_LINE.finditer(out)]
+    check(len(seen) == 3 * len(PICKS), "a net line after each pick on the saved games and the lakes (%s)" % seen)
+    if len(seen) == 3 * len(PICKS):
+        for n, what in enumerate(("Load a Tournament", "Load a Career")):
+            for (way, _, _, _, acted), (fishing, _) in zip(PICKS, seen[n * len(PICKS):]):
+                check(fishing == int(acted), "%s, %s: the game %s (fishing %d)"
+                      % (what, way, "opens" if acted else "is only chosen", fishing))
+        for (way, _, _, _, acted), (_, screen) in zip(PICKS, seen[2 * len(PICKS):]):
+            expected = CONDITIONS_SCREEN if acted else LAKE_SCREEN
+            check(screen == expected, "Choose a Lake, %s: %s (screen %d, expected %d)"
+                  % (way, "the lake's conditions" if acted else "the lake only chosen", screen, expected))
+    lists = script_rows(out, 18004)
+    check(len(lists) == len(deletes), "a rows line after each pick on the Delete screen (%s)" % lists)
+    for (way, _, _, _, acted), shown in zip(deletes, lists):
+        check((shown is None) == acted and (acted or len(shown) == 2),
+              "File, Delete, Career, %s: %s (the list %s)"
+              % (way, "asked and deleted" if acted else "only chosen", shown))
+    left = [n for n in os.listdir(os.path.join(game, "SaveGames")) if not n.upper().endswith(".PLA")]
+    check(len(left) == 1, "the tournament is kept and the career deleted (%s)" % left)
+
+
 def run_picks_by_hand(ctx):
     """On Direct3D in a window (slow frames), by the machine's own keys and
     pointer: letters typed at once into the dialog that opens, letters
@@ -448,6 +567,7 @@ RUNS = [
     Run("dialog_entries", run_dialog_entries, EVERY_BUILD, 60),
     Run("list_picks", run_list_picks, EVERY_BUILD, 60),
     Run("multiplayer_entries", run_multiplayer_entries, EVERY_BUILD, 60),
+    Run("saved_list_picks", run_saved_list_picks, OPTIMISED, 60),
     Run("picks_by_hand", run_picks_by_hand, OPTIMISED, 40),
 ]
 
