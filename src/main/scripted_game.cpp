@@ -119,8 +119,9 @@ void ScriptedGame::WriteNet(std::uint32_t now) {
 }
 
 // The rows of a list control as it shows them: a line with their count
-// (-1 when no list has the id), then "kovra3d: row ID N: TEXT" each. A text
-// field shows one row, the text it holds.
+// (-1 when no list has the id), then "kovra3d: row ID N: TEXT" each, then
+// "kovra3d: selected ID: N ..." with the rows chosen. A text field shows one
+// row, the text it holds.
 void ScriptedGame::WriteRows(std::uint32_t now, unsigned id) {
     if (auto* field = dynamic_cast<MyEditButton*>(FindButton(id)); field != nullptr && field->text != nullptr) {
         std::printf("kovra3d: rows %u at %u: 1\nkovra3d: row %u 0: %s\n", id, now, id, field->text);
@@ -132,6 +133,12 @@ void ScriptedGame::WriteRows(std::uint32_t now, unsigned id) {
     for (i32 row = 0; list != nullptr && row < list->rowCount; ++row) {
         const char* text = list->RowText(row);
         std::printf("kovra3d: row %u %d: %s\n", id, row, text != nullptr ? text : "");
+    }
+    if (list != nullptr) {
+        std::printf("kovra3d: selected %u:", id);
+        for (i32 row = 0; row < list->rowCount; ++row)
+            if (list->IsRowSelected(row) == 1) std::printf(" %d", row);
+        std::printf("\n");
     }
     std::fflush(stdout);
 }

@@ -14,9 +14,13 @@ import re
 import subprocess
 import sys
 
+import kovra3d_net_run_test as net_run
 from kovra3d_devices_run_test import NET_LINE, play_by_hand
 from kovra3d_run_test import script_rows
 from runlib import EVERY_BUILD, HANG_GUARD, OPTIMISED, Run, check, main, run
+
+# The two copies' run reports through this run's checks.
+net_run.check = check
 
 # Where the script finds the game's controls (points of the 640 x 480 screen).
 QUICK_FISH = ["ALT", "G", "Q"]
@@ -38,6 +42,20 @@ MULTIPLAYER, HUB_MODEM, HUB_LOCAL = (320, 170), (320, 160), (320, 220)
 NET_BACK, MODEM_ROW, MODEM_DIAL = (500, 416), (200, 188), (500, 196)
 PHONE_FIELD, PHONE_OK, PHONE_CANCEL = (320, 235), (265, 281), (375, 281)
 NETWORK_SCREEN, HUB_SCREEN = 27400, 25200
+# The network screen's Fishing Trip toggle, Refresh, Join and Host and its
+# list's first game; the lake screen's Fish, the conditions' Start, the
+# photo map's Done and the navigation screen's Fishing.
+NET_TRIP, NET_REFRESH, NET_JOIN, NET_HOST, SESSION_ROW = (465, 96), (500, 196), (500, 246), (500, 296), (110, 188)
+NAV_FISHING = (62, 463)
+# The large chat window (440 x 300, centred): its line, Send, the close box,
+# the switch to the small form, Ignore and its list's first two players;
+# the small one (420 x 44): its line, Send, the close box and the switch to
+# the large form.
+# The program menu's Information and its Chat.
+INFORMATION, CHAT_ITEM = (354, 12), (350, 32)
+CHAT_LINE, CHAT_SEND, CHAT_CLOSE, CHAT_SMALL = (265, 366), (480, 366), (516, 107), (476, 107)
+CHAT_IGNORE, CHAT_PLAYER, CHAT_OTHER = (480, 292), (473, 131), (473, 147)
+SMALL_LINE, SMALL_SEND, SMALL_CLOSE, SMALL_LARGE = (261, 240), (435, 240), (510, 240), (478, 240)
 # The main menu's Single Player, its Go Fishing and the lake screen's Load a
 # Trip; the open screen's second row (a trip under its player's name) and Open.
 SINGLE_PLAYER, GO_FISHING, LOAD_TRIP = (320, 126), (320, 136), (320, 271)
@@ -508,6 +526,126 @@ def run_saved_list_picks(ctx):
     check(len(left) == 1, "the tournament is kept and the career deleted (%s)" % left)
 
 
+def selected_rows(stdout, control):
+    """The rows chosen at each of a script's `rows` lines of a list."""
+    return [[int(n) for n in line.split(":", 2)[2].split()] for line in stdout.splitlines()
+            if line.startswith("kovra3d: selected %d:" % control)]
+
+
+def run_network_picks(ctx):
+    """Two copies in a network trip: the joiner picks the host's game each
+    way, types into the large and the small chat window each way, and picks
+    a player of the chat's list each way."""
+    sync = ctx.path("sync")
+    os.makedirs(sync)
+    at = {n: os.path.join(sync, n + ".bmp") for n in ("hosted", "on_water", "done")}
+    # The host: the local network, the Fishing Trip toggle, Host, the first
+    # lake, the conditions' Start, Done and Fishing; on the water it notes
+    # the notices of the Messages window every 2 s while the joiner chats.
+    host = (net_run.to_network_screen("HOST") + "21000 click %d %d\n24000 click %d %d\n25000 shot %s\n"
+            "28000 click %d %d\n30000 click %d %d\n32000 click %d %d\n34000 click %d %d\n36000 wait %s\n"
+            % (NET_TRIP + NET_HOST + (at["hosted"],) + LAKE_FISH + CONDITIONS_START + MAP_DONE + NAV_FISHING +
+               (at["on_water"],)))
+    host += "".join("%d net\n" % t for t in range(37000, 157000, 2000)) + "157100 wait %s\n158000 quit\n" % at["done"]
+    # The joiner: the toggle, then the host's game in the refreshed list,
+    # picked each way (the way that joins last); the conditions it is shown,
+    # Start, Done and Fishing.
+    tl = Timeline(21000)
+    tl.click(NET_TRIP, wait=100)
+    tl.add("wait %s" % at["hosted"], 400)
+    tl.click(NET_REFRESH, wait=1500)
+    # Only Join joins: a double click on the list only chooses the game.
+    joins = [(way, clicks, apart, press_button, press_button) for way, clicks, apart, press_button, _ in
+             PICKS[1:] + PICKS[:1]]
+    for way, clicks, apart, press_button, acted in joins:
+        pick(tl, SESSION_ROW, NET_JOIN, clicks, apart, press_button)
+        tl.add("rows 27410", 100)
+        tl.add("net", 100)
+    tl.add("until %d" % net_run.CONDITIONS, 1000)
+    tl.click(CONDITIONS_START, wait=2000)
+    tl.click(MAP_DONE, wait=2000)
+    tl.click(NAV_FISHING, wait=4000)
+    tl.add("shot %s" % at["on_water"], 1000)
+    # The chat, large then small: for each way Information, Chat (by the
+    # mouse) opens the window (its line as the way before left it, read
+    # first), and the way finishes it; Send or Return sends the line, the
+    # close box or Esc keep it for the next.
+    def open_chat():
+        tl.click(INFORMATION, wait=500)
+        tl.click(CHAT_ITEM, wait=1000)
+
+    words = {"large": ["cove", "dock", "reef", "bay", "pier", "isle"],
+             "small": ["alpha", "bravo", "kilo", "delta", "echo", "golf"]}
+    for form, line, send, close in (("large", CHAT_LINE, CHAT_SEND, CHAT_CLOSE),
+                                    ("small", SMALL_LINE, SMALL_SEND, SMALL_CLOSE)):
+        for i, (way, click_field, keys, button, kept) in enumerate(FINISHES):
+            open_chat()
+            tl.add("rows %d" % (27310 if form == "large" else 27315), 100)
+            finish(tl, line, send, close, words[form][i], click_field, keys, button)
+        if form == "large":
+            open_chat()
+            tl.click(CHAT_SMALL, wait=1200)
+            tl.click(SMALL_CLOSE, wait=1000)
+    # The chat's players, large form: each way on the host's row, the
+    # joiner's row clicked before it to take the choice away from it.
+    open_chat()
+    tl.click(SMALL_LARGE, wait=1500)
+    for way, clicks, apart, press_button, acted in PICKS:
+        tl.click(CHAT_OTHER, wait=600)
+        pick(tl, CHAT_PLAYER, CHAT_IGNORE, clicks, apart, press_button)
+        tl.add("rows 27308", 100)
+    tl.add("shot %s" % at["done"], 1000)
+    tl.add("quit", 100)
+    guest = net_run.to_network_screen("JOE") + tl.text()
+    out = net_run.run_copies(ctx.exe, ctx.mkdata, ctx.work, {"host": host, "guest": guest}, ())
+
+    # The host's game: only the way with Join joins; each other way leaves
+    # the joiner on the network screen with the game chosen.
+    screens = [int(m.group(2)) for m in NET_LINE.finditer(out["guest"])]
+    chosen = selected_rows(out["guest"], 27410)
+    check(len(screens) >= len(joins) and len(chosen) == len(joins) - 1,
+          "a rows and a net line after each pick on the network games (%s, %s)" % (screens, chosen))
+    for (way, _, _, _, acted), screen, rows in zip(joins, screens, chosen + [None]):
+        check((screen != NETWORK_SCREEN) == acted and (acted or rows == [0]),
+              "the network games, %s: %s (screen %d, chosen %s)"
+              % (way, "joined" if acted else "the game only chosen", screen, rows))
+
+    # The chat: the lines the host was shown, in order, and the line each
+    # opening of the joiner's window showed.
+    shown = []
+    for _, _, notices in net_run.net_states(out["host"]):
+        for n in notices:
+            if n.startswith("joe: ") and n[5:] not in shown:
+                shown.append(n[5:])
+    # Sent, the host is shown the line once, the letters of the way whole
+    # at its end (a line kept before comes first when the way added to it);
+    # kept, the window opens with it the next time.
+    opened = {"large": script_rows(out["guest"], 27310), "small": script_rows(out["guest"], 27315)}
+    sending = []
+    for form in ("large", "small"):
+        check(len(opened[form]) == len(FINISHES), "the %s chat window opened each time (%s)" % (form, opened[form]))
+        for i, (way, _, _, _, sent) in enumerate(FINISHES):
+            if sent:
+                sending.append((form, way, words[form][i]))
+            elif i + 1 < len(opened[form]):
+                got = opened[form][i + 1][0] if opened[form][i + 1] else ""
+                check(got.endswith(words[form][i]), "chat, %s form, %s: kept (the next opening shows %r)"
+                      % (form, way, got))
+    check(len(shown) == len(sending), "the host is shown one line for each way that sends (%s)" % shown)
+    for (form, way, word), line in zip(sending, shown):
+        check(line.endswith(word), "chat, %s form, %s: sent (the host shown %r)" % (form, way, line))
+
+    # The chat's players: Ignore marks the host's row; the other ways
+    # choose it alone.
+    lists, chosen = script_rows(out["guest"], 27308), selected_rows(out["guest"], 27308)
+    check(len(lists) == len(PICKS) and len(chosen) == len(PICKS),
+          "a rows line after each pick on the chat's players (%s, %s)" % (lists, chosen))
+    for (way, _, _, _, acted), rows, picked in zip(PICKS, lists, chosen):
+        check(rows and rows[0] == "(I)host" and picked == [0],
+              "the chat's players, %s: %s (the rows %s, chosen %s)"
+              % (way, "the host ignored" if acted else "the host only chosen", rows, picked))
+
+
 def run_picks_by_hand(ctx):
     """On Direct3D in a window (slow frames), by the machine's own keys and
     pointer: letters typed at once into the dialog that opens, letters
@@ -568,6 +706,7 @@ RUNS = [
     Run("list_picks", run_list_picks, EVERY_BUILD, 60),
     Run("multiplayer_entries", run_multiplayer_entries, EVERY_BUILD, 60),
     Run("saved_list_picks", run_saved_list_picks, OPTIMISED, 60),
+    Run("network_picks", run_network_picks, OPTIMISED, 60),
     Run("picks_by_hand", run_picks_by_hand, OPTIMISED, 40),
 ]
 
