@@ -70,6 +70,8 @@ LAKE_ROW, LAKE_FISH, CHOOSE_LAKE = (165, 68), (100, 446), (320, 227)
 OPTIONS_START, CONDITIONS_START, RULES_CONTINUE, LAUNCH, MAP_DONE = (430, 434), (540, 446), (550, 434), (320, 436), \
     (570, 454)
 DELETE_BUTTON, DELETE_CLOSE = (430, 385), (550, 385)
+# The save screen's list of the player's games: the first game's row.
+SAVE_ROW = (200, 96)
 LAKE_SCREEN, CONDITIONS_SCREEN = 25800, 26200
 
 
@@ -417,8 +419,9 @@ def run_list_picks(ctx):
 
 
 def run_saved_list_picks(ctx):
-    """The saved tournaments and careers, the lakes and the Delete screen's
-    list, each row picked in every way a player picks it."""
+    """The saved tournaments and careers, the lakes, the Delete screen's
+    list and the save screen's, each row picked in every way a player picks
+    it."""
     # A tournament (Single Player, Tournament, New Tournament, the player
     # "sam", the first lake, the options' Start, the conditions' Start, the
     # rules' Continue, Launch, Done) saved on the water as "tour"; a career
@@ -501,6 +504,17 @@ def run_saved_list_picks(ctx):
         tl.add("rows 18004", 100)
         if not acted:
             tl.click(DELETE_CLOSE, wait=1000)
+    # Then File, Save, "one": the trip saved; for each way File, Save and
+    # the saved trip's row in the save screen's list: its description comes
+    # into the field, and Save writes the trip over it; else Cancel.
+    save("one")
+    for way, clicks, apart, press_button, acted in PICKS:
+        tl.keys(["ALT", "F", "S"], wait=300)
+        tl.t += 900
+        pick(tl, SAVE_ROW, SAVE_BUTTON, clicks, apart, press_button)
+        tl.add("rows 18058", 100)
+        if not press_button:
+            tl.click(SAVE_CANCEL, wait=1000)
     tl.add("quit", 200)
     tl.keys(["N", "Y"], wait=200)
     out = play(ctx, game, tl, "saved list picks")
@@ -522,8 +536,13 @@ def run_saved_list_picks(ctx):
         check((shown is None) == acted and (acted or len(shown) == 2),
               "File, Delete, Career, %s: %s (the list %s)"
               % (way, "asked and deleted" if acted else "only chosen", shown))
-    left = [n for n in os.listdir(os.path.join(game, "SaveGames")) if not n.upper().endswith(".PLA")]
-    check(len(left) == 1, "the tournament is kept and the career deleted (%s)" % left)
+    fields = script_rows(out, 18058)
+    check(len(fields) == len(PICKS), "a rows line after each pick on the save screen's list (%s)" % fields)
+    for (way, _, _, press_button, _), shown in zip(PICKS, fields):
+        check(shown == (None if press_button else ["one"]), "the save screen's list, %s: %s (the description %s)"
+              % (way, "saved over it" if press_button else "its description chosen", shown))
+    left = sorted(n[-3:].upper() for n in os.listdir(os.path.join(game, "SaveGames")) if not n.upper().endswith(".PLA"))
+    check(left == ["FRE", "TOU"], "the tournament is kept, the career deleted and the trip saved over (%s)" % left)
 
 
 def selected_rows(stdout, control):
