@@ -91,7 +91,7 @@ HCURSOR ResolveCursor(i32 code, bool* failed) {
 }  // namespace
 
 LRESULT ProcessInputMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (const auto hold = GameHooks().holdMouseMessage; hold != nullptr && hold(window, message, wParam, lParam))
+    if (GameHooks().holdMouseMessage != nullptr && GameHooks().holdMouseMessage(window, message, wParam, lParam))
         return 0;
     HWND target = window;
     const HWND main = gApp.mainWindow;
