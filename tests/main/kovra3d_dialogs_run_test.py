@@ -72,6 +72,11 @@ OPTIONS_START, CONDITIONS_START, RULES_CONTINUE, LAUNCH, MAP_DONE = (430, 434), 
 DELETE_BUTTON, DELETE_CLOSE = (430, 385), (550, 385)
 # The save screen's list of the player's games: the first game's row.
 SAVE_ROW = (200, 96)
+# The hall of fame's species button, its drop-down list's rows (one a
+# species group, 16 pixels high) and its Close.
+HALL_SPECIES, HALL_CLOSE = (140, 73), (570, 445)
+def hall_row(n):
+    return (140, 94 + 16 * n)
 LAKE_SCREEN, CONDITIONS_SCREEN = 25800, 26200
 
 
@@ -248,7 +253,7 @@ def run_dialog_entries(ctx):
     check(len(lists) == len(FINISHES), "the waypoint list was there after each name entry (%s)" % lists)
     for i, (way, _, _, _, kept) in enumerate(FINISHES[:len(lists)]):
         expected = [waypoint_words[i]] if kept else []
-        check(lists[i] == expected, "Save Waypoint, click the field, %s: %s (the list %s)"
+        check(lists[i] == expected, "Save Waypoint (its field clicked first), %s: %s (the list %s)"
               % (way, "saved" if kept else "cancelled", lists[i]))
 
 
@@ -420,8 +425,8 @@ def run_list_picks(ctx):
 
 def run_saved_list_picks(ctx):
     """The saved tournaments and careers, the lakes, the Delete screen's
-    list and the save screen's, each row picked in every way a player picks
-    it."""
+    list, the save screen's and the hall of fame's species, each row picked
+    in every way a player picks it."""
     # A tournament (Single Player, Tournament, New Tournament, the player
     # "sam", the first lake, the options' Start, the conditions' Start, the
     # rules' Continue, Launch, Done) saved on the water as "tour"; a career
@@ -515,6 +520,20 @@ def run_saved_list_picks(ctx):
         tl.add("rows 18058", 100)
         if not press_button:
             tl.click(SAVE_CANCEL, wait=1000)
+    # Go To, Hall of Fame: its species list dropped down by its button and a
+    # species picked each way (a row of its own each); the list dropped
+    # again shows the species the hall shows chosen, and is closed again.
+    # The list has no button: a click on a row picks it.
+    hall_picks = [p for p in PICKS if not p[3]]
+    tl.keys(["ALT", "G", "H"], wait=300)
+    tl.t += 1500
+    for n, (way, clicks, apart, _, _) in enumerate(hall_picks):
+        tl.click(HALL_SPECIES, wait=800)
+        pick(tl, hall_row(n + 1), None, clicks, apart, False)
+        tl.click(HALL_SPECIES, wait=800)
+        tl.add("rows 25775", 100)
+        tl.click(HALL_SPECIES, wait=800)
+    tl.click(HALL_CLOSE, wait=1000)
     tl.add("quit", 200)
     tl.keys(["N", "Y"], wait=200)
     out = play(ctx, game, tl, "saved list picks")
@@ -541,6 +560,11 @@ def run_saved_list_picks(ctx):
     for (way, _, _, press_button, _), shown in zip(PICKS, fields):
         check(shown == (None if press_button else ["one"]), "the save screen's list, %s: %s (the description %s)"
               % (way, "saved over it" if press_button else "its description chosen", shown))
+    species = selected_rows(out, 25775)
+    check(len(species) == len(hall_picks), "a rows line after each pick on the hall's species (%s)" % species)
+    for n, ((way, _, _, _, _), chosen) in enumerate(zip(hall_picks, species)):
+        check(chosen == [n + 1], "the hall of fame's species, %s: picked (the list dropped again shows %s, "
+              "expected [%d])" % (way, chosen, n + 1))
     left = sorted(n[-3:].upper() for n in os.listdir(os.path.join(game, "SaveGames")) if not n.upper().endswith(".PLA"))
     check(left == ["FRE", "TOU"], "the tournament is kept, the career deleted and the trip saved over (%s)" % left)
 
