@@ -165,7 +165,10 @@ void UpdateInterfaceFrame() {
 
     // A focusable control holding the mouse keeps the pointer on it; a
     // pointer still over it stays where it is (a press there may be dragged).
-    if (gHotspots.active != nullptr && (gHotspots.active->flags & GSHS_FOCUSABLE) != 0 &&
+    // A text field holds the keys, not the pointer: the player types, then
+    // clicks OK, which the pointer brought back onto the field would never
+    // reach (the press would select the field's text instead).
+    if (gHotspots.active != nullptr && (gHotspots.active->flags & GSHS_FOCUSABLE) != 0 && !EditControlActive() &&
         !PointerOver(gHotspots.active))
         MoveCursorToButton(gHotspots.active->id, 0);
 

@@ -3,6 +3,7 @@
 // the chosen device, the main 3D buffer, gamma, and the program's quit flag.
 #pragma once
 
+#include <deque>
 #include <vector>
 
 #include "engine3d/buffer3d.h"
@@ -165,7 +166,16 @@ struct MainWindowGlobals {
     // it back.
     bool childSaved = false;
     WinRect savedChild;
-    std::vector<u32> keyQueue;   // key-downs (code | 0x80000000) and characters
+    std::vector<u32> keyQueue;   // key-downs (code | 0x80000000), characters and held mouse messages
+    // The mouse messages held in turn behind the keys, oldest first: a
+    // KEYQUEUE_HELD entry of the key queue stands for the first of them.
+    struct HeldMouse {
+        win::HWND window;
+        win::UINT message;
+        win::WPARAM wParam;
+        win::LPARAM lParam;
+    };
+    std::deque<HeldMouse> heldMouse;
     // The parent's client size at its last size notice (0 x 0 before the first).
     i32 parentClientW = 0, parentClientH = 0;
 };

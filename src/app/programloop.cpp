@@ -2,6 +2,7 @@
 #include "app/programloop.h"
 
 #include <algorithm>
+#include <deque>
 #include <utility>
 #include <vector>
 
@@ -41,8 +42,37 @@ struct LoopState {
     i32 corruptFrames = 0;       // frames seen with a corrupted lake record; never reset
     i32 lastDialogDepth = 0;     // DialogDepth at the dialog loop's previous update
     u32 menuKey = 0;             // the key code of a key-down replayed while the program menu was open
+    bool replayingMouse = false;  // a held mouse message is being handed to the input handler
 };
 LoopState g_state;
+
+bool IsMouseMessage(win::UINT message) {
+    return (message >= win::WM_MOUSEMOVE && message <= win::WM_MBUTTONDBLCLK) ||
+           (message >= win::WM_NCMOUSEMOVE && message <= win::WM_NCMBUTTONDBLCLK);
+}
+bool IsMove(win::UINT message) { return message == win::WM_MOUSEMOVE || message == win::WM_NCMOUSEMOVE; }
+
+// Whether a typed character, or a mouse message held behind one, waits in
+// the queue.
+bool TypingWaits() {
+    const std::vector<u32>& queue = gMainGlobals.keyQueue;
+    return std::any_of(queue.begin(), queue.end(), [](u32 entry) { return (entry & KEYQUEUE_PRESS) == 0; });
+}
+
+// The first held mouse message to the input handler: false when its window
+// has gone meanwhile (the keys before it closed the dialog it was over), and
+// the message with it.
+bool ReplayHeldMouse() {
+    std::deque<MainWindowGlobals::HeldMouse>& held = gMainGlobals.heldMouse;
+    if (held.empty()) return false;
+    const MainWindowGlobals::HeldMouse m = held.front();
+    held.pop_front();
+    if (!win::IsWindow(m.window)) return false;
+    g_state.replayingMouse = true;
+    ProcessInputMessage(m.window, m.message, m.wParam, m.lParam);
+    g_state.replayingMouse = false;
+    return true;
+}
 
 // Whether the character is the one a key-down of the key code types (a
 // letter in either case, a digit, Return, Esc, Tab, Backspace, Space).
@@ -127,11 +157,15 @@ void ProgramLoop::BeginFrame(i32 rate) {
 
     std::vector<u32>& keyQueue = gMainGlobals.keyQueue;
     bool chord = false;  // the key was pressed with Alt held
-    if (!keyQueue.empty()) {
+    while (!keyQueue.empty()) {
         const u32 entry = keyQueue.front();
         keyQueue.erase(keyQueue.begin());
         const u32 menuKey = std::exchange(g_state.menuKey, 0u);
-        if ((entry & KEYQUEUE_PRESS) != 0) {
+        if (entry == KEYQUEUE_HELD) {
+            // A mouse message held behind the keys typed before it takes
+            // its own frame, as a key does.
+            if (!ReplayHeldMouse()) continue;
+        } else if ((entry & KEYQUEUE_PRESS) != 0) {
             const u32 code = entry & ~(KEYQUEUE_PRESS | KEYQUEUE_ALT);
             if (gProgramMenu != nullptr && gProgramMenu->IsActive()) g_state.menuKey = code;
             ProcessInputMessage(gApp.mainWindow, win::WM_KEYDOWN, code, 0);
@@ -139,10 +173,17 @@ void ProgramLoop::BeginFrame(i32 rate) {
         } else if (menuKey != 0 && TypedByKey(entry, menuKey)) {
             // The character of a key the open menu took (the letter that chose
             // File > Save): it is not typed into what the menu's choice opened.
+            // The keys pumped this frame are queued behind it, so what they
+            // left in the live input is not latched (typed at once into a
+            // dialog's field, the last of them came first, and again in its
+            // turn): the next entry takes this frame instead.
+            ProcessInputMessage(gApp.mainWindow, win::WM_KEYDOWN, 0, 0);
+            continue;
         } else {
             ProcessInputMessage(gApp.mainWindow, win::WM_KEYDOWN, 0, 0);
             ProcessInputMessage(gApp.mainWindow, win::WM_CHAR, entry, 0);
         }
+        break;
     }
 
     LatchInput();
@@ -277,6 +318,28 @@ void DropQueuedChordAlt() {
     if (!queue.empty() && queue.back() == (KEYQUEUE_PRESS | win::VK_MENU)) queue.pop_back();
 }
 
+bool HoldMouseBehindKeys(win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+    if (g_state.replayingMouse || !IsMouseMessage(message) || (IsMove(message) && wParam == 0x8000) || !TypingWaits())
+        return false;
+    std::vector<u32>& queue = gMainGlobals.keyQueue;
+    std::deque<MainWindowGlobals::HeldMouse>& held = gMainGlobals.heldMouse;
+    if (IsMove(message) && queue.back() == KEYQUEUE_HELD && held.back().message == message) {
+        held.back() = {window, message, wParam, lParam};
+        return true;
+    }
+    // Past twice the keys' limit a mouse message goes at once: out of its
+    // turn, but neither lost nor left waiting without end.
+    if (queue.size() >= 2 * KEYQUEUE_LIMIT) return false;
+    held.push_back({window, message, wParam, lParam});
+    queue.push_back(KEYQUEUE_HELD);
+    return true;
+}
+
+void DropQueuedKeys() {
+    gMainGlobals.keyQueue.clear();
+    gMainGlobals.heldMouse.clear();
+}
+
 const ShellMedia& RunningMedia() { return CurrentLoop != nullptr ? CurrentLoop->Media() : GameShellMedia(); }
 
 bool FrameRateCapOn() { return g_state.frameRateCap; }
@@ -304,7 +367,7 @@ void CloseProgramMenuLists() {
 
 void ResetProgramLoops() {
     g_state = LoopState{};
-    gMainGlobals.keyQueue.clear();
+    DropQueuedKeys();
     for (ProgramLoop* loop : {static_cast<ProgramLoop*>(&gMainProgramLoop),
                               static_cast<ProgramLoop*>(&gDialogProgramLoop)}) {
         loop->palettePending = false;

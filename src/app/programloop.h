@@ -7,6 +7,7 @@
 #include "app/shellmedia.h"
 #include "applib/palette.h"
 #include "platform/basetypes.h"
+#include "platform/win/user.h"
 
 // The rate the main loop begins its frames with: at most 20 frames a second
 // (a 50 ms frame period) while the frame-rate cap is on.
@@ -19,6 +20,9 @@ inline constexpr u32 KEYQUEUE_PRESS = 0x80000000u;
 // With KEYQUEUE_PRESS: the key was pressed with Alt held, and is latched with
 // Alt among its modifiers whether Alt is still down at its turn or not.
 inline constexpr u32 KEYQUEUE_ALT = 0x40000000u;
+// Without KEYQUEUE_PRESS: a mouse message held in its turn behind the keys
+// typed before it (the first of the main window's held mouse messages).
+inline constexpr u32 KEYQUEUE_HELD = 0x40000000u;
 
 // Each loop is made with the shell media its frames use (the program's loops
 // the game's own, a test's loop its stand-in); the caller keeps them alive.
@@ -104,12 +108,24 @@ const ShellMedia& RunningMedia();
 // character); beyond KEYQUEUE_LIMIT waiting events the new one is dropped.
 inline constexpr u32 KEYQUEUE_LIMIT = 64;
 void QueueKeyEvent(u32 entry);
-// Key events still to replay.
+// Key events still to replay (held mouse messages included).
 i32 QueuedKeyEvents();
 // An accelerator's chord (Alt+Enter) became its command as it came, ahead of
 // the keys queued before it: its Alt, when it is the last key still waiting,
 // is taken back so that it does not open the menu bar after the command.
 void DropQueuedChordAlt();
+// A mouse message from the player's hand (a move, press, release or double
+// click, over a window's client area or frame) that comes while typed
+// characters still wait for their frames is queued behind them and handed to
+// the input handler in its turn, a frame of its own: typed, then OK clicked
+// at once, every letter reaches the field before the pointer comes onto OK
+// (where the focus follows it) and before the click. Moves one after another
+// are one. True when it was held. The game's own moves of the pointer
+// (wParam 0x8000), and a hand's when no character waits (an arrow held on the
+// water), go at once.
+bool HoldMouseBehindKeys(win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
+// Drops the queued keys and the mouse messages held behind them.
+void DropQueuedKeys();
 // The frame-rate cap (on at start).
 bool FrameRateCapOn();
 

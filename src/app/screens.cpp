@@ -138,6 +138,11 @@ win::HWND OpenInterfaceWindow(ProgInterface* iface, const char* name, InterfaceI
         own->SetWindow(window);
     }
     if (palette != nullptr) iface->buffer->SetPalette(palette);
+    // The key latched last was the opener's (the menu's letter, or one typed
+    // at once that the frames still replay from the queue): a field the init
+    // makes active must not type it again.
+    gInput.keyCode = 0;
+    gInput.character = 0;
     if (init != nullptr) init(iface, name);
     DrawControls(iface);
     if (window != nullptr) SetWindowShapeFromBuffer(window, iface->buffer);
@@ -317,7 +322,7 @@ void ShowInterface(const char* name, InterfaceHandler handler, InterfaceInit ini
     PumpMessages(0, false);
     LatchInput();
     FlushInput();
-    gMainGlobals.keyQueue.clear();
+    DropQueuedKeys();
 }
 
 void RunDialogInterface(const char* name, InterfaceHandler handler, InterfaceInit init, ProgramLoop* loop) {

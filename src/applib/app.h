@@ -54,6 +54,11 @@ struct GSGameHooks {
     // The controls' mouse-cursor request: the game's cursor of the kind,
     // with the hotspot group as its priority.
     void (*setGameCursor)(i32 kind, u32 priority) = nullptr;
+    // A mouse message the program keeps, to hand to the input handler in its
+    // turn behind the keys it has still to replay (the pointer moved onto OK
+    // and the click on it must not overtake the letters typed before them):
+    // true when kept.
+    bool (*holdMouseMessage)(win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) = nullptr;
 };
 // Installs the hooks (copied); returns the previous ones.
 GSGameHooks SetGameHooks(const GSGameHooks& hooks);

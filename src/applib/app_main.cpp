@@ -20,7 +20,7 @@ namespace {
 
 GSGameHooks gGSGameHooks;
 KV_HOOK_TABLE(GSGameHooks, gGSGameHooks, gameMain, shutdownGame, fatalErrorBox, executeCommand, stopAllMovies,
-              setGameCursor);
+              setGameCursor, holdMouseMessage);
 
 }  // namespace
 

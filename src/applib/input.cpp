@@ -91,6 +91,8 @@ HCURSOR ResolveCursor(i32 code, bool* failed) {
 }  // namespace
 
 LRESULT ProcessInputMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (GameHooks().holdMouseMessage != nullptr && GameHooks().holdMouseMessage(window, message, wParam, lParam))
+        return 0;
     HWND target = window;
     const HWND main = gApp.mainWindow;
 

@@ -223,9 +223,10 @@ u32 OpenGameHandler(u32 id, u32 arg) {
         case 18001: EndDialogInterface(nullptr, 18001); break;
         case kOpenList:
             // A click selects the row under it; a double click on a game
-            // opens it (in open mode).
+            // opens it (in open mode). The handler hears the list's event
+            // flags: the double click is the latched button's.
             gOpen.selected = ListedRow(kOpenList, static_cast<i32>(gOpen.rows.size()));
-            if ((arg & GSBUTTON_DOUBLE) && !gOpen.deleteMode && gOpen.selected >= 0 &&
+            if ((gInput.left & GSBUTTON_DOUBLE) && !gOpen.deleteMode && gOpen.selected >= 0 &&
                 gOpen.rows[static_cast<std::size_t>(gOpen.selected)].type == kSaveRowGame)
                 EndDialogInterface(nullptr, 18001);
             break;

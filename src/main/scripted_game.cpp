@@ -11,6 +11,7 @@
 #include "applib/interface.h"
 #include "applib/listbox.h"
 #include "applib/menupopup.h"
+#include "applib/textentry.h"
 #include "fishing/boat.h"
 #include "fishing/duck.h"
 #include "fishing/fish.h"
@@ -116,13 +117,26 @@ void ScriptedGame::WriteNet(std::uint32_t now) {
 }
 
 // The rows of a list control as it shows them: a line with their count
-// (-1 when no list has the id), then "kovra3d: row ID N: TEXT" each.
+// (-1 when no list has the id), then "kovra3d: row ID N: TEXT" each, then
+// "kovra3d: selected ID: N ..." with the rows chosen. A text field shows one
+// row, the text it holds.
 void ScriptedGame::WriteRows(std::uint32_t now, unsigned id) {
+    if (auto* field = dynamic_cast<MyEditButton*>(FindButton(id)); field != nullptr && field->text != nullptr) {
+        std::printf("kovra3d: rows %u at %u: 1\nkovra3d: row %u 0: %s\n", id, now, id, field->text);
+        std::fflush(stdout);
+        return;
+    }
     auto* list = dynamic_cast<MyStringListBox*>(FindButton(id));
     std::printf("kovra3d: rows %u at %u: %d\n", id, now, list != nullptr ? list->rowCount : -1);
     for (i32 row = 0; list != nullptr && row < list->rowCount; ++row) {
         const char* text = list->RowText(row);
         std::printf("kovra3d: row %u %d: %s\n", id, row, text != nullptr ? text : "");
+    }
+    if (list != nullptr) {
+        std::printf("kovra3d: selected %u:", id);
+        for (i32 row = 0; row < list->rowCount; ++row)
+            if (list->IsRowSelected(row) == 1) std::printf(" %d", row);
+        std::printf("\n");
     }
     std::fflush(stdout);
 }

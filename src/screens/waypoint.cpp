@@ -201,7 +201,10 @@ u32 GotoWaypointCommand(u32 id, u32 argument) {
         }
         SetHotspotRedraw(1, kWaypointTimeId, 0);
         SetHotspotRedraw(1, kWaypointPositionId, 0);
-        if ((argument & GSBUTTON_DOUBLE) && GoToWaypoint(d.selection, d.travelSeconds)) EndDialogInterface(nullptr, 1);
+        // The handler hears the list's event flags; the double click is the
+        // latched button's.
+        if ((gInput.left & GSBUTTON_DOUBLE) && GoToWaypoint(d.selection, d.travelSeconds))
+            EndDialogInterface(nullptr, 1);
         break;
     case kWaypointCancelId:
         EndDialogInterface(nullptr, 0);
@@ -212,28 +215,49 @@ u32 GotoWaypointCommand(u32 id, u32 argument) {
     return argument;
 }
 
+namespace {
+
+// OK follows the name as it is typed: enabled by its first letter, so that
+// Return after it finds the dialog's Enter button, disabled again when the
+// name is rubbed out.
+void FollowNameEmptiness() {
+    const char* text = GetEditBuffer(kWaypointNameFieldId);
+    const bool empty = text == nullptr || *text == '\0';
+    if (empty == gWaypointDialog.nameEmpty) return;
+    gWaypointDialog.nameEmpty = empty;
+    SetDisabled(kWaypointNameOkId, empty);
+}
+
+u32 WaypointNameChanged(GSHotspot* field, u32 flags) {
+    if (field == nullptr) return 0;
+    const u32 result = field->HandleEvent(flags);
+    FollowNameEmptiness();
+    return result;
+}
+
+}  // namespace
+
 void SaveWaypointInit(ProgInterface*, const char*) {
     gNameBuffer[0] = '\0';
     gWaypointDialog.nameEmpty = true;
     SetHotspotFlags(kDisabledFlags, kWaypointNameOkId, 0);
     SetHotspotFlags(GSHS_TRACK, kWaypointNameFieldId, 0);
     SetEditBuffer(kWaypointNameFieldId, gNameBuffer, sizeof gNameBuffer);
-    // The name is written in the blackest colour that is not entry 0.
     if (auto* field = dynamic_cast<MyEditButton*>(FindHotspot(kWaypointNameFieldId, 0))) {
+        field->eventCallback = WaypointNameChanged;
+        // The name is written in the blackest colour that is not entry 0.
         static const u8 kBlack[3] = {0, 0, 0};
         field->textColour = ScreenPalette().FindNearest(kBlack, 1, 255);
     }
 }
 
 u32 SaveWaypointCommand(u32 id, u32 argument) {
-    if (id == kWaypointNameFieldId) {
-        const char* text = GetEditBuffer(kWaypointNameFieldId);
-        const bool empty = text == nullptr || *text == '\0';
-        if (empty != gWaypointDialog.nameEmpty) {
-            gWaypointDialog.nameEmpty = empty;
-            SetDisabled(kWaypointNameOkId, empty);
-        }
-    } else if (id == kWaypointNameOkId) {
+    // Return in the field is OK's press: the field is the dialog's only
+    // control that takes the keys, and it keeps Return from the focus engine.
+    const bool enterInField = id == kWaypointNameFieldId && (argument & (GSEV_ACTIVATE | GSEV_DEACTIVATE)) == 0 &&
+                              gInput.keyCode == 13;
+    if (id == kWaypointNameFieldId) FollowNameEmptiness();
+    if (id == kWaypointNameOkId || (enterInField && !gWaypointDialog.nameEmpty)) {
         const char* text = GetEditBuffer(kWaypointNameFieldId);
         const i32 result = SaveNamedWaypoint(text ? text : gNameBuffer);
         if (result >= 0) EndDialogInterface(nullptr, result);

@@ -5,6 +5,7 @@
 #include "app/datadisc.h"
 #include "app/gameinterface.h"
 #include "app/menu_answers.h"
+#include "app/programloop.h"
 #include "applib/app.h"
 #include "applib/menupopup.h"
 #include "base/gsfile.h"
@@ -24,9 +25,11 @@ void WireApplibFromApp() {
     menu.createMenuBuffer = menu_game_hooks::CreateMenuBuffer;
     SetMenuGameHooks(menu);
 
-    // The controls' cursor requests make the game's cursor.
+    // The controls' cursor requests make the game's cursor; the pointer and
+    // its clicks wait for the letters typed before them.
     GSGameHooks game = GameHooks();
     game.setGameCursor = ForwardGameCursor;
+    game.holdMouseMessage = HoldMouseBehindKeys;
     SetGameHooks(game);
 }
 

@@ -39,6 +39,7 @@
 #include "support/headless.h"
 #include "support/tempdir.h"
 #include "support/shell_media.h"
+#include "wiring/answers.h"
 
 namespace {
 
@@ -358,7 +359,10 @@ TEST_F(Loops, QueuedKeysAreReplayedOnePerFrameInQueueOrder) {
 
 // A key the open program menu takes brings its character a frame later; once
 // the menu has acted (a letter chose File > Save and the menu closed), that
-// character is not replayed into what opened. Other characters are.
+// character is not replayed into what opened, and the next entry takes its
+// frame. Other characters are. Keys pumped in that frame (typed at once into
+// what opened) are queued behind it: what they left in the live input is not
+// latched before their turn.
 TEST_F(Loops, TheCharacterOfAKeyTheOpenMenuTookIsNotReplayed) {
     struct Frame {
         u32 keyCode;
@@ -368,14 +372,18 @@ TEST_F(Loops, TheCharacterOfAKeyTheOpenMenuTookIsNotReplayed) {
         const char* name;
         bool menuOpen;  // during the first frame only
         std::vector<u32> keys;
+        u32 pumped;  // a key and its character handed to the live input before the second frame, 0 none
         std::vector<Frame> frames;
     };
     const u32 P = KEYQUEUE_PRESS;
     const Case cases[] = {
-        {"a menu letter's character", true, {P | 'S', 's', P | 'T', 't'}, {{'S', 0}, {0, 0}, {'T', 0}, {0, 't'}}},
-        {"Return's character", true, {P | win::VK_RETURN, 13, P | 'B', 'b'}, {{13, 0}, {0, 0}, {'B', 0}, {0, 'b'}}},
-        {"a key without a character keeps the next key's", true, {P | win::VK_DOWN, 'x'}, {{40, 0}, {0, 'x'}}},
-        {"off the menu every character", false, {P | 'S', 's'}, {{'S', 0}, {0, 's'}}},
+        {"a menu letter's character", true, {P | 'S', 's', P | 'T', 't'}, 0, {{'S', 0}, {'T', 0}, {0, 't'}, {0, 0}}},
+        {"Return's character", true, {P | win::VK_RETURN, 13, P | 'B', 'b'}, 0, {{13, 0}, {'B', 0}, {0, 'b'}}},
+        {"a key without a character keeps the next key's", true, {P | win::VK_DOWN, 'x'}, 0, {{40, 0}, {0, 'x'}}},
+        {"off the menu every character", false, {P | 'S', 's'}, 0, {{'S', 0}, {0, 's'}}},
+        {"a key typed at once after the menu's letter", true, {P | 'S', 's', P | 'Y', 'y'}, 'Y',
+         {{'S', 0}, {'Y', 0}, {0, 'y'}, {0, 0}}},
+        {"the menu's letter last in the queue", true, {P | 'S', 's'}, 'Y', {{'S', 0}, {0, 0}}},
     };
     GSMenu menu;
     gProgramMenu = &menu;
@@ -384,6 +392,10 @@ TEST_F(Loops, TheCharacterOfAKeyTheOpenMenuTookIsNotReplayed) {
         for (u32 key : c.keys) QueueKeyEvent(key);
         for (std::size_t i = 0; i < c.frames.size(); ++i) {
             menu.state = c.menuOpen && i == 0 ? GSMENU_KEYBOARD : 0;
+            if (i == 1 && c.pumped != 0) {
+                ProcessInputMessage(gApp.mainWindow, win::WM_KEYDOWN, c.pumped, 0);
+                ProcessInputMessage(gApp.mainWindow, win::WM_CHAR, c.pumped | 0x20, 0);
+            }
             gMainProgramLoop.BeginFrame(0);
             EXPECT_EQ(gInput.keyCode, c.frames[i].keyCode) << "frame " << i;
             EXPECT_EQ(gInput.character, c.frames[i].character) << "frame " << i;
@@ -391,6 +403,87 @@ TEST_F(Loops, TheCharacterOfAKeyTheOpenMenuTookIsNotReplayed) {
         EXPECT_EQ(QueuedKeyEvents(), 0);
     }
     gProgramMenu = nullptr;
+}
+
+// The pointer and its clicks, when they come while typed letters still wait
+// for their frames, keep their turn behind them (typed, then OK clicked at
+// once: every letter reaches the field before the pointer comes onto OK and
+// before the click); letters typed after them come after them; moves one
+// after another are one. With no character waiting (an arrow held on the
+// water) the hand's input goes at once, as do the game's own moves of the
+// pointer. A click on a window the keys before it closed goes with the window.
+TEST_F(Loops, ThePointerAndItsClicksKeepTheirTurnBehindTheLettersTypedBeforeThem) {
+    const GSGameHooks saved = GameHooks();
+    wiring::WireApplibFromApp();
+    const win::HWND dialog = GSWindow::CreateChild("Dialog", nullptr, 0, 10, 10, 100, 60);
+    ASSERT_NE(dialog, nullptr);
+    struct Step {
+        u32 key;              // queued, unless 0
+        win::UINT message;    // a mouse message at (x, 5), unless 0
+        i32 x;
+        win::WPARAM wParam;
+        bool onDialog;        // to the dialog window, else the main window
+        bool closeDialog;     // the dialog window is destroyed
+    };
+    const auto key = [](u32 entry) { return Step{entry, 0, 0, 0, false, false}; };
+    const auto mouse = [](win::UINT message, i32 x, bool onDialog = false) {
+        return Step{0, message, x, 0, onDialog, false};
+    };
+    const Step gameMove{0, win::WM_MOUSEMOVE, 50, 0x8000, false, false};
+    const Step close{0, 0, 0, 0, false, true};
+    struct Frame {
+        u32 keyCode, character, left;
+        i32 mouseX;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        std::vector<Frame> frames;
+    };
+    const u32 P = KEYQUEUE_PRESS, DOWN = GSBUTTON_DOWN, PRESSED = GSBUTTON_PRESSED, DOUBLE = GSBUTTON_DOUBLE;
+    const win::UINT move = win::WM_MOUSEMOVE, press = win::WM_LBUTTONDOWN, release = win::WM_LBUTTONUP;
+    const Case cases[] = {
+        {"the pointer onto OK and a click after letters",
+         {key(P | 'K'), key('k'), key(P | 'I'), key('i'), mouse(move, 20), mouse(press, 20), mouse(release, 20)},
+         {{'K', 0, 0, 0}, {0, 'k', 0, 0}, {'I', 0, 0, 0}, {0, 'i', 0, 0}, {0, 0, 0, 20}, {0, 0, DOWN | PRESSED, 20},
+          {0, 0, 0, 20}}},
+        {"letters typed after the click", {key('a'), mouse(press, 20), mouse(release, 20), key('b')},
+         {{0, 'a', 0, 0}, {0, 0, DOWN | PRESSED, 20}, {0, 0, 0, 20}, {0, 'b', 0, 20}}},
+        {"moves one after another", {key('a'), mouse(move, 30), mouse(move, 40), key('b'), mouse(move, 45)},
+         {{0, 'a', 0, 0}, {0, 0, 0, 40}, {0, 'b', 0, 40}, {0, 0, 0, 45}}},
+        {"a double click", {key('a'), mouse(win::WM_LBUTTONDBLCLK, 20), mouse(release, 20)},
+         {{0, 'a', 0, 0}, {0, 0, DOWN | DOUBLE, 20}, {0, 0, 0, 20}}},
+        {"a click with an arrow waiting", {key(P | win::VK_DOWN), mouse(press, 20), mouse(release, 20)},
+         {{win::VK_DOWN, 0, PRESSED, 20}, {0, 0, 0, 20}}},
+        {"the game's own move", {key('a'), gameMove}, {{0, 'a', 0, 50}, {0, 0, 0, 50}}},
+        {"a click on a window closed meanwhile",
+         {key('a'), mouse(press, 20, true), mouse(release, 20, true), close, key('b')},
+         {{0, 'a', 0, 0}, {0, 'b', 0, 0}, {0, 0, 0, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetInputState();
+        win::HWND target = dialog;
+        for (const Step& step : c.steps) {
+            if (step.key != 0) QueueKeyEvent(step.key);
+            if (step.message != 0)
+                ProcessInputMessage(step.onDialog ? target : gApp.mainWindow, step.message, step.wParam,
+                                    win::MAKELPARAM(step.x, 5));
+            if (step.closeDialog) {
+                win::DestroyWindow(target);
+                target = nullptr;
+            }
+        }
+        for (std::size_t i = 0; i < c.frames.size(); ++i) {
+            gMainProgramLoop.BeginFrame(0);
+            EXPECT_EQ(gInput.keyCode, c.frames[i].keyCode) << "frame " << i;
+            EXPECT_EQ(gInput.character, c.frames[i].character) << "frame " << i;
+            EXPECT_EQ(gInput.left, c.frames[i].left) << "frame " << i;
+            EXPECT_EQ(gInput.mouseX, c.frames[i].mouseX) << "frame " << i;
+        }
+        EXPECT_EQ(QueuedKeyEvents(), 0);
+    }
+    SetGameHooks(saved);
 }
 
 TEST_F(Loops, TheKeyQueueKeepsTheFirstSixtyFourKeysOfAFlood) {

@@ -350,22 +350,24 @@ protected:
         if (list != nullptr) list->Draw();  // lays its rows out
         return list;
     }
-    // A press (or a double click) on the row's middle; the list's events.
+    // A press (or a double click) on the row's middle: the list's event
+    // flags, which the hotspot pass hands the screen's handler; the latched
+    // button stays for the handler, as it does through the frame.
     static u32 ClickRow(MyStringListBox* list, i32 row, bool twice = false) {
         GSRect r{};
         EXPECT_NE(list->RowRect(row, &r), 0);
         gInput.buffer = list->buffer;
         gInput.mouseX = r.x + r.width / 2;
         gInput.mouseY = r.y + r.height / 2;
-        gInput.left = GSBUTTON_PRESSED | (twice ? GSBUTTON_DOUBLE : 0u);
+        gInput.left = twice ? GSBUTTON_DOWN | GSBUTTON_DOUBLE : GSBUTTON_DOWN | GSBUTTON_PRESSED;
         const u32 events = list->HandleEvent(GSEV_INSIDE);
-        const u32 buttons = gInput.left;
-        gInput.left = 0;
-        return (events & GSEV_NOTIFY) != 0 ? buttons : 0;
+        EXPECT_NE(events & GSEV_NOTIFY, 0u);
+        return events;
     }
     // Keys into the field as the frame hands them over: Backspace (8) or a
     // character each.
     static void Type(GSIButton* field, const std::string& keys) {
+        gInput.left = 0;  // frames of keys alone
         for (char c : keys) {
             gInput.keyCode = c == '\b' ? 8u : 0u;
             gInput.character = c == '\b' ? 0u : static_cast<u8>(c);

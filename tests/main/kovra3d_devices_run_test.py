@@ -759,7 +759,7 @@ def run_switch_off_kept_devices_in_a_window(ctx):
 
 # ---- the window's own keys and pointer ----------------------------------------------------------
 
-def play_by_hand(ctx, game, steps, what, script="", look=None, name="hand"):
+def play_by_hand(ctx, game, steps, what, script="", look=None, name="hand", pace=20):
     """Plays the game in a window on a virtual X server of its own, the
     machine's keys and pointer let in: each step (script time, xdotool
     commands, "WINDOW" standing for the game's window) waits in the script
@@ -768,14 +768,15 @@ def play_by_hand(ctx, game, steps, what, script="", look=None, name="hand"):
     shot ("end") and a quit follow 1.5 s after the last step. The script's
     own events (script, at their times) play beside the steps; look(i,
     display, window), when given, is called once step i's shot is written,
-    before its commands. The files are named after name. The shots (step
-    index or "end" -> picture, None when not written), the screens its
-    "net" line before each step found, and the run's exit code (None when
-    it did not run)."""
+    before its commands. The files are named after name. The script's clock
+    runs up to `pace` times as fast as the real one (1: no faster, where the
+    hand's own timing counts). The shots (step index or "end" -> picture,
+    None when not written), the screens its "net" line before each step
+    found, and the run's exit code (None when it did not run)."""
     if not runlib.x_server_installed() or shutil.which("xdotool") is None:
         check(False, "%s: Xvfb and xdotool are installed (scripts/setup.sh)" % what)
         return {}, [], None
-    lines = ["0 pace 20", "0 input machine"]
+    lines = ["0 pace %d" % pace, "0 input machine"]
     for i, (t, _) in enumerate(steps):
         lines += ["%d net" % t, "%d shot %s" % (t, ctx.path("%s_%d.bmp" % (name, i))),
                   "%d wait %s" % (t + 100, ctx.path("%s_go_%d" % (name, i)))]
