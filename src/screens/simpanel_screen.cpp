@@ -389,8 +389,12 @@ void SwitchMotor() {
     PlayPanelSound(kind == 0 ? 3181 : 3185);
 }
 
-// Opening step 5: the controls' routines, flags, texts and the needle.
+// Opening step 5: the menu's items of the water, the controls' routines,
+// flags, texts and the needle.
 void InitialiseControls() {
+    // However the player came to the water (the maps, Quick Fish, Quick
+    // Start, a tournament day, a trip opened), its items are there.
+    UpdateMenuForScreen(static_cast<i32>(kPanelBackgroundId));
     LoadText(22000, "AlphaDemo.gst", 0);
     LoadText(22100, "SimPanel.gst", 0);
     gSimPanel.upReleased = gSimPanel.downReleased = true;
