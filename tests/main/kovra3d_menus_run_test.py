@@ -270,10 +270,209 @@ def run_menu_titles_in_a_window(ctx):
     check_title_cases(what, cases, got, after, bar_band(bar))
 
 
+# ---- the menu's items of the water on every way to the water -------------------------------------
+
+class Script:
+    """A script's lines laid one step after another: each step's events are
+    timed from the step's start, and the next step starts after it."""
+
+    def __init__(self, start):
+        self.t, self.lines = start, []
+
+    def step(self, events, length):
+        self.lines += ["%d %s" % (self.t + dt, event) for dt, event in events]
+        self.t += length
+        return self.t - length
+
+
+# The ways to the water from the main menu, each its steps and how long it
+# takes to the water: Quick Fish (Go To, Quick Fish); Single Player, Go
+# Fishing, Quick Start; Single Player, Go Fishing, Choose a Lake, Fish,
+# Start, the photo map's Done and the navigation screen's Fishing; the same
+# from the water back through the control panel's Nav and the navigation
+# screen's Fishing; a trip saved there (File, Save, the player's name "sam",
+# OK, Save) and opened from the main menu (Single Player, Go Fishing, Load a
+# Trip, its row, Open); a new tournament's first day (Single Player,
+# Tournament, New Tournament, the player's OK, Fish, the options' Start, the
+# conditions' Start, the rules' Continue, Launch, the photo map's Done); a
+# new career's first event, the same way.
+QUICK_FISH = [(0, "key ALT"), (200, "key G"), (400, "key Q")]
+QUICK_START = [(0, "click 320 126"), (1500, "click 320 136"), (2500, "click 320 183")]
+THROUGH_THE_MAPS = [(0, "click 320 126"), (1500, "click 320 136"), (3000, "click 320 227"), (5000, "click 100 446"),
+                    (11000, "click 540 446"), (12500, "click 570 454"), (14000, "click 62 460")]
+BACK_FROM_NAVIGATION = [(0, "click 60 459"), (2500, "click 62 460")]
+SAVED_TRIP = [(0, "key ALT"), (200, "key F"), (400, "key S"), (1000, "key S"), (1100, "key A"), (1200, "key M"),
+              (1500, "click 260 349"), (3000, "click 430 435"), (4500, "key ALT"), (4700, "key G"), (4900, "key M"),
+              (7000, "click 320 126"), (8500, "click 320 136"), (9500, "click 320 271"), (10500, "click 200 104"),
+              (11000, "click 430 435")]
+TOURNAMENT_DAY = [(0, "click 320 126"), (1400, "click 320 180"), (2400, "click 320 205"), (3400, "click 260 348"),
+                  (5400, "click 100 446"), (10900, "click 430 434"), (11900, "click 540 446"),
+                  (12900, "click 550 434"), (13900, "click 320 436"), (15300, "shot %(photo_map)s"),
+                  (15500, "click 570 454")]
+CAREER_EVENT = [(0, "click 320 126"), (1400, "click 320 224"), (2400, "click 320 205"), (3400, "click 260 348"),
+                (5300, "click 430 434"), (6900, "click 550 434"), (8900, "click 540 446"), (10800, "click 550 434"),
+                (12400, "click 320 436"), (14400, "click 570 454")]
+# Back to the main menu from the water: Go To, Main Menu, No to saving.
+TO_MAIN_MENU = [(0, "key ALT"), (200, "key G"), (400, "key M"), (1200, "key N")]
+
+# The lists whose items the water sets, opened by Alt and their letters:
+# their left edges and their rows from the top (None a separator, 10 rows;
+# an item 17); and what each item is on the water.
+LISTS = (("Go To", "G", 54, ("Quick Fish", "Main Menu", None, "Lake Map", "Nav Screen", "Fishing")),
+         ("Information", "I", 305, ("Chat", "Clock", "Conditions", "Control Panel", "Depth Sounder", "Livewell",
+                                    "Tackle Box")),
+         ("File", "F", 6, ("Save", "Open", "Delete", "Pause")))
+ON_THE_WATER = {"Quick Fish": False, "Main Menu": True, "Lake Map": True, "Nav Screen": True, "Fishing": False,
+                "Clock": True, "Conditions": True, "Depth Sounder": True, "Livewell": True, "Tackle Box": True,
+                "Save": True, "Pause": True}
+
+
+def item_states(p, left, rows):
+    """Each item's state in an open list's shot: True when its text is drawn
+    in the plain or the highlighted colour, False when greyed."""
+    states, top = {}, 26
+    for name in rows:
+        if name is None:
+            top += 10
+            continue
+        lit = 0
+        for y in range(top + 2, top + 15):
+            row = p[y]
+            lit += sum(1 for x in range(left + 20, left + 110)
+                       if min(row[x]) >= 230 or (row[x][0] > 200 and row[x][1] > 200 and row[x][2] < 100))
+        states[name] = lit > 10
+        top += 17
+    return states
+
+
+def look_at_lists(script, name, shots):
+    """Steps that open each list by its keys, shoot it and close it."""
+    for title, letter, _, _ in LISTS:
+        shots[(name, title)] = "list%d" % len(shots)
+        script.step([(0, "key ALT"), (200, "key " + letter), (600, "shot %%(%s)s" % shots[(name, title)]),
+                     (700, "key ESCAPE")], 1000)
+
+
+def check_water_items(ctx, runs):
+    """Plays each run (a name and its ways, each a name, its steps, their
+    length and the steps back to the main menu after it) and checks the
+    items on the water after each way."""
+    table = []
+    for run_name, ways in runs:
+        script, shots, places_at = Script(15000), {}, {}
+        for name, steps, length, back in ways:
+            script.step(steps, length)
+            places_at[name] = script.step([(0, "net")], 200)
+            look_at_lists(script, name, shots)
+            if back:
+                script.step(back, 3500)
+                places_at[name + ", left"] = script.step([(0, "net")], 200)
+        paths = {shot: ctx.path("%s_%s.bmp" % (run_name, shot)) for shot in shots.values()}
+        paths.update({"photo_map": ctx.path(run_name + "_photo_map.bmp")})
+        lines = [line % paths for line in script.lines] + ["%d quit" % script.t, "%d key N" % (script.t + 200),
+                                                          "%d key Y" % (script.t + 400)]
+        r = play(ctx, run_name, lines)
+        found = places(r.stdout) if r is not None else {}
+        left = {name: found.get(t) for name, t in places_at.items() if name.endswith(", left")}
+        check(all(place == (0, MAIN_MENU) for place in left.values()), "%s: each way starts from the main menu "
+              "(places after leaving the water: %s)" % (run_name, left))
+        if run_name == "water_trips":
+            saved = os.listdir(os.path.join(ctx.work, run_name, "SaveGames"))
+            check(any(n.upper().endswith(".FRE") for n in saved), "the trip opened again was saved (%s)" % saved)
+        for name, _, _, _ in ways:
+            on_water = found.get(places_at[name]) == (1, 0)
+            states = {}
+            for title, _, left, rows in LISTS:
+                p = picture(paths[shots[(name, title)]])
+                if p is not None:
+                    states.update(item_states(p, left, rows))
+            wrong = sorted(item for item, wanted in ON_THE_WATER.items() if states.get(item) != wanted)
+            table.append("%-22s on the water %s, items not as on the water: %s" % (name, on_water, wrong or "none"))
+            check(on_water and not wrong, "%s: on the water (place %s) the menu's items are the water's (wrong: %s)"
+                  % (name, found.get(places_at[name]), wrong))
+    print("the menu's items of the water:\n  " + "\n  ".join(table))
+
+
+def run_water_items(ctx):
+    """The menu's items of the water on every way to the water."""
+    # Each way starts on the main menu, where the items of the water are
+    # greyed (Clock, Conditions; Main Menu) or enabled (Quick Fish); on the
+    # water Go To, Information and File are opened by their keys and shot,
+    # and each item read as enabled or greyed from its text's colour. The
+    # trip saved and opened, the tournament and the career each follow the
+    # ways before them in the same process, from the main menu.
+    check_water_items(ctx, [
+        ("water_trips", [("Quick Fish", QUICK_FISH, 4000, TO_MAIN_MENU),
+                         ("Quick Start", QUICK_START, 7000, TO_MAIN_MENU),
+                         ("Go Fishing, the maps", THROUGH_THE_MAPS, 16500, None),
+                         ("back from Nav", BACK_FROM_NAVIGATION, 5000, None),
+                         ("a trip opened again", SAVED_TRIP, 13000, TO_MAIN_MENU)]),
+        ("water_tournaments", [("a tournament day", TOURNAMENT_DAY, 17000, TO_MAIN_MENU),
+                               ("a career event", CAREER_EVENT, 16000, None)])])
+
+
+# ---- the throttle's knob -------------------------------------------------------------------------
+
+# The control panel's throttle: a click at its top runs full ahead, at its
+# foot full astern.
+THROTTLE_X, FULL_AHEAD_Y, FULL_ASTERN_Y, STOPPED_Y = 148, 405, 453, 432
+KNOB = (158, 89, 67)
+
+
+def knob_middle(p):
+    """The middle row of the throttle's knob (its colour down the slot), or None."""
+    ys = [y for y in range(398, 480) if p[y][THROTTLE_X] == KNOB]
+    return (ys[0] + ys[-1]) // 2 if ys else None
+
+
+def run_throttle_stops(ctx):
+    """The throttle's knob after the boat is stopped: each motor x full ahead
+    or astern x S or M (the motor changed)."""
+    # Quick Fish; each case selects its motor (M when the other one is on),
+    # runs the boat full ahead or astern by a click on the throttle (a shot),
+    # then stops it by S or M. A shot after: the knob stands at the stop,
+    # where the boat's throttle now is.
+    cases = [("trolling", FULL_AHEAD_Y, "S"), ("trolling", FULL_ASTERN_Y, "S"), ("outboard", FULL_AHEAD_Y, "S"),
+             ("outboard", FULL_ASTERN_Y, "S"), ("trolling", FULL_AHEAD_Y, "M"), ("outboard", FULL_ASTERN_Y, "M")]
+    script, motor, shots = Script(15000), "trolling", []
+    script.step(QUICK_FISH, 4000)
+    for i, (wanted, y, stop) in enumerate(cases):
+        if motor != wanted:
+            script.step([(0, "key M")], 500)
+            motor = wanted
+        names = ("throttle%d_running" % i, "throttle%d_stopped" % i)
+        script.step([(0, "click %d %d" % (THROTTLE_X, y)), (400, "move 400 200"), (800, "shot %s" % ctx.path(
+            names[0] + ".bmp"))], 1000)
+        script.step([(0, "key " + stop), (500, "shot %s" % ctx.path(names[1] + ".bmp"))], 700)
+        if stop == "M":
+            motor = "outboard" if motor == "trolling" else "trolling"
+        shots.append(names)
+    r = play(ctx, "throttle", script.lines + ["%d quit" % script.t, "%d key N" % (script.t + 200),
+                                              "%d key Y" % (script.t + 400)])
+    if r is None:
+        return
+    table = []
+    for (motor, y, stop), (running, stopped) in zip(cases, shots):
+        a, b = picture(ctx.path(running + ".bmp")), picture(ctx.path(stopped + ".bmp"))
+        if a is None or b is None:
+            check(False, "the throttle's shots were saved (%s)" % running)
+            continue
+        moved, after = knob_middle(a), knob_middle(b)
+        way = "ahead" if y == FULL_AHEAD_Y else "astern"
+        table.append("%-8s full %-6s stopped by %s: knob at %s, then %s" % (motor, way, stop, moved, after))
+        check(moved is not None and abs(moved - STOPPED_Y) > 15, "%s, full %s: the knob leaves the stop (row %s)"
+              % (motor, way, moved))
+        check(after is not None and abs(after - STOPPED_Y) <= 2, "%s, full %s, stopped by %s: the knob stands at "
+              "the stop (row %s, wanted %d)" % (motor, way, stop, after, STOPPED_Y))
+    print("the throttle's knob:\n  " + "\n  ".join(table))
+
+
 # Every run, where it goes and its rough cost (seconds under the sanitizers).
 RUNS = [
     Run("menu_titles", run_menu_titles, EVERY_BUILD, 120),
     Run("menu_titles_in_a_window", run_menu_titles_in_a_window, OPTIMISED, 150),
+    Run("water_items", run_water_items, EVERY_BUILD, 120),
+    Run("throttle_stops", run_throttle_stops, EVERY_BUILD, 60),
 ]
 
 if __name__ == "__main__":
