@@ -24,7 +24,7 @@ import re
 import subprocess
 import sys
 
-from runlib import EVERY_BUILD, OPTIMISED, Run, check, main, read_bmp_if, run as run_exe
+from runlib import EVERY_BUILD, OPTIMISED, Run, check, main, read_bmp_if, run as run_exe, run_in_window, tan
 from kovra3d_devices_run_test import play_by_hand
 
 NET_LINE = re.compile(r"kovra3d: net at (\d+): .* fishing (\d+) screen (\d+)")
@@ -467,12 +467,109 @@ def run_throttle_stops(ctx):
     print("the throttle's knob:\n  " + "\n  ".join(table))
 
 
+# ---- layouts ---------------------------------------------------------------------------------------
+
+def dark_rows(p, x0, x1, y0, y1):
+    """The rows of the box that hold dark ink (a text's)."""
+    return [y for y in range(y0, y1) if any(max(p[y][x]) < 90 for x in range(x0, x1))]
+
+
+def check_sounder_title(p, what):
+    """The depth sounder's title stands whole above its white chart."""
+    chart = [y for y in range(20, 200) if all(min(p[y][x]) >= 240 for x in range(20, 120, 4))]
+    if not chart:
+        check(False, "%s: the depth sounder's chart is up" % what)
+        return
+    ink = dark_rows(p, 40, 160, chart[0] - 24, chart[0])
+    check(len(ink) >= 9 and ink[-1] <= chart[0] - 3, "%s: the depth sounder's title stands whole above its chart "
+          "(its ink on rows %s, the chart from row %d)" % (what, ink, chart[0]))
+
+
+def run_layouts(ctx):
+    """The depth sounder's title, the photo map's buttons, the final
+    standings' prize column; in a window the save screen and the navigation
+    screen's sounder."""
+    # Headless: a new tournament of one day (Single Player, Tournament, New
+    # Tournament, the player's OK, Fish, Start, Start, Continue, Launch): its
+    # photo map (a shot), Done; on the water D opens the depth sounder (a
+    # shot) and closes it; Nav, then Go To, Weigh-In (Up from the bottom)
+    # and Yes travel to the weigh-in: the final standings (a shot). The
+    # photo map's row of buttons stands on one line (Waypoints' and
+    # Weigh-In's left edges alike, row by row), the sounder's title above
+    # its chart, the standings' PRIZE heading and prize box within the list
+    # (right of it the screen's background, as beyond the list).
+    names = ("photo_map", "sounder", "final")
+    paths = {name: ctx.path("layout_%s.bmp" % name) for name in names}
+    script = Script(15000)
+    script.step([(dt, event) for dt, event in TOURNAMENT_DAY if not event.startswith("shot")] +
+                [(15300, "shot %(photo_map)s")], 17500)
+    script.step([(0, "key D"), (1000, "shot %(sounder)s"), (1100, "key D")], 1500)
+    at = script.step([(0, "click 60 460"), (1500, "key ALT"), (1700, "key G"), (1900, "key UP"), (2100, "key RETURN"),
+                      (2300, "key Y"), (4000, "shot %(final)s"), (4000, "net")], 4200)
+    r = play(ctx, "layouts", [line % paths for line in script.lines] + ["%d quit" % script.t])
+    found = places(r.stdout) if r is not None else {}
+    check(found.get(at + 4000) == (0, 25500), "the weigh-in's final standings are up (place %s)"
+          % (found.get(at + 4000),))
+    shots = {name: picture(path) for name, path in paths.items()}
+    if None in shots.values():
+        check(False, "the layouts' shots were saved (%s)" % sorted(n for n, p in shots.items() if p is None))
+        return
+    photo, final = shots["photo_map"], shots["final"]
+    waypoints, weigh_in = [photo[y][262] for y in range(425, 478)], [photo[y][382] for y in range(425, 478)]
+    check(waypoints == weigh_in, "the photo map's Weigh-In stands on the line of Waypoints (their left edges %s)"
+          % ("alike" if waypoints == weigh_in else "differ"))
+    check_sounder_title(shots["sounder"], "on the water")
+    beyond = [(y, x) for y in list(range(66, 84)) + list(range(402, 422)) for x in range(622, 636)
+              if final[y][x] != final[y][638]]
+    check(not beyond, "the final standings' PRIZE heading and prize box end within the list (%d pixels beyond it)"
+          % len(beyond))
+    # In a window, where the bar lies above the screen: Quick Fish; File,
+    # Save, the player's name and OK: the save screen (a shot), Esc; Nav:
+    # the navigation screen (a shot). The save screen covers the screen to
+    # its foot, no row of the control panel under it; the navigation
+    # screen's sounder shows its temperature line as whole as its depth
+    # line, above the map's panel.
+    names = ("save", "navigation")
+    paths = {name: ctx.path("window_%s.bmp" % name) for name in names}
+    script = Script(15000)
+    script.step([(0, "pace 20")] + QUICK_FISH, 4000)
+    script.step([(0, "key ALT"), (200, "key F"), (400, "key S"), (1000, "key S"), (1100, "key A"), (1200, "key M"),
+                 (1500, "click 260 349"), (3000, "shot %(save)s"), (3100, "key ESCAPE")], 4000)
+    script.step([(0, "click 60 459"), (2500, "shot %(navigation)s")], 2600)
+    text = "".join("%s\n" % (line % paths) for line in script.lines + ["%d quit" % script.t,
+                                                                       "%d key N" % (script.t + 200),
+                                                                       "%d key Y" % (script.t + 400)])
+    r = run_in_window([ctx.exe, "--script", ctx.script("window.txt", text), ctx.game("window")], ctx.env,
+                      "the layouts in a window")
+    check(r is not None and r.returncode == 0, "the layouts in a window: the run exits 0 (%s)"
+          % (None if r is None else r.returncode))
+    shots = {name: picture(path) for name, path in paths.items()}
+    if None in shots.values():
+        check(False, "the layouts' window shots were saved")
+        return
+    save, navigation = shots["save"], shots["navigation"]
+    foot = len(save) - 12
+    panel = sum(1 for y in range(foot, len(save)) for x in range(0, 640, 4) if tan(*save[y][x]))
+    check(panel == 0, "in a window the save screen covers the screen to its foot (%d points of the control panel "
+          "under it)" % panel)
+    # The sounder's read-outs below its chart, 115 and 129 rows lower: the
+    # depth's and the temperature's ink rows.
+    chart = [y for y in range(0, 240) if all(min(navigation[y][x]) >= 240 for x in range(20, 120, 4))]
+    top = chart[0] if chart else 0
+    depth = dark_rows(navigation, 122, 170, top + 115, top + 129)
+    temperature = dark_rows(navigation, 122, 170, top + 129, top + 142)
+    check(len(depth) >= 7 and len(temperature) >= 7, "in a window the navigation screen's sounder shows its "
+          "temperature line whole, as its depth line (ink on %d rows, the depth's on %d)"
+          % (len(temperature), len(depth)))
+
+
 # Every run, where it goes and its rough cost (seconds under the sanitizers).
 RUNS = [
     Run("menu_titles", run_menu_titles, EVERY_BUILD, 120),
     Run("menu_titles_in_a_window", run_menu_titles_in_a_window, OPTIMISED, 150),
     Run("water_items", run_water_items, EVERY_BUILD, 120),
     Run("throttle_stops", run_throttle_stops, EVERY_BUILD, 60),
+    Run("layouts", run_layouts, EVERY_BUILD, 90),
 ]
 
 if __name__ == "__main__":
