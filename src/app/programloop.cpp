@@ -133,7 +133,7 @@ void ProgramLoop::BeginFrame(i32 rate) {
         const u32 menuKey = std::exchange(g_state.menuKey, 0u);
         if ((entry & KEYQUEUE_PRESS) != 0) {
             const u32 code = entry & ~(KEYQUEUE_PRESS | KEYQUEUE_ALT);
-            if (gProgramMenu != nullptr && gProgramMenu->IsActive()) g_state.menuKey = code;
+            if (gProgramMenu != nullptr && gProgramMenu->TakesKeys()) g_state.menuKey = code;
             ProcessInputMessage(gApp.mainWindow, win::WM_KEYDOWN, code, 0);
             chord = (entry & KEYQUEUE_ALT) != 0;
         } else if (menuKey != 0 && TypedByKey(entry, menuKey)) {

@@ -832,5 +832,5 @@ void GSMenuPopup::HandleKey(u32 key) {
             if (active) Mnemonic(key);
             break;
     }
-    if (owner->IsActive()) ClearLatchedKey();
+    if (owner->TakesKeys()) ClearLatchedKey();
 }

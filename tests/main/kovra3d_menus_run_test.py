@@ -140,12 +140,6 @@ def title_cases():
             for pointer in POINTERS]
 
 
-def rests_on_bar(opening, pointer):
-    """Whether the pointer rests on the bar when Esc closes the list: the
-    mouse opens a list from its title, and stays there unless moved away."""
-    return pointer == "on the title" or (opening == "mouse" and pointer == "tool tip up")
-
-
 def check_title_cases(what, cases, shots, screens, bar):
     """Checks each case's shots (open, closed, after: pictures, None when
     missing) and the screen after its Return; bar: the bar's rows with no
@@ -169,7 +163,6 @@ def check_title_cases(what, cases, shots, screens, bar):
         closed = face_share(got["closed"], box)
         lit_after_esc = bar_band(got["closed"]) != bar
         lit_after_key = bar_band(got["after"]) != bar
-        wanted = MAIN_MENU if rests_on_bar(opening, pointer) else SINGLE_PLAYER
         table.append("%-11s %-5s %-12s list %d pixels off, Esc: face %.2f, lit %s, Return: screen %s, lit %s"
                      % (title, opening, pointer, on_top, closed, lit_after_esc, screens.get(case), lit_after_key))
         check(on_top <= 20, "%s: %s by the %s, the pointer %s: the list lies on top, as with the pointer away "
@@ -177,10 +170,10 @@ def check_title_cases(what, cases, shots, screens, bar):
         check(closed < 0.05 and not lit_after_esc, "%s: %s by the %s, the pointer %s: Esc closes the list (%.2f of "
               "its box its face) and leaves no title lit (%s)" % (what, title, opening, pointer, closed,
                                                                    lit_after_esc))
-        check(screens.get(case) == wanted and not lit_after_key,
-              "%s: %s by the %s, the pointer %s: the next key, Return, goes to the main menu (screen %s, wanted %d) "
-              "and no title is lit after it (%s)" % (what, title, opening, pointer, screens.get(case), wanted,
-                                                     lit_after_key))
+        check(screens.get(case) == SINGLE_PLAYER and not lit_after_key,
+              "%s: %s by the %s, the pointer %s: the next key, Return, goes to the main menu, which opens Single "
+              "Player (screen %s), and no title is lit after it (%s)" % (what, title, opening, pointer,
+                                                                        screens.get(case), lit_after_key))
     print("%s:\n  %s" % (what, "\n  ".join(table)))
 
 
@@ -195,8 +188,8 @@ def run_menu_titles(ctx):
     # Return, and 1.4 s later the screen and a shot; Esc goes back from
     # Single Player. The list must lie on top as with the pointer away (no
     # tip over it), Esc close it and light no title, and Return go to the
-    # main menu: Single Player, its focused button, opens, but for a pointer
-    # resting on the bar, where Return presses nothing.
+    # main menu, wherever the pointer rests: Single Player, its focused
+    # button, opens, as with no menu opened before.
     cases = title_cases()
     lines, shots, at = ["14000 move %d %d" % AWAY, "14500 shot %s" % ctx.path("bar.bmp")], {}, 15000
     for i, (title, letter, x, opening, pointer) in enumerate(cases):
