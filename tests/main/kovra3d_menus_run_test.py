@@ -209,10 +209,20 @@ def run_menu_titles(ctx):
                   "%d net" % (at + 4000), "%d shot %s" % (at + 4000, names["after"]), "%d key ESCAPE" % (at + 4100)]
         shots[cases[i]] = names
         at += 5500
-    lines.append("%d quit" % at)
+    # Last, Multiplayer's tip up and Information opened by its keys: a click
+    # on the list's Tournament Info row, where the tip lay, opens the row's
+    # own list, to its left: the click is the list's, not the tip's.
+    cascade = ctx.path("cascade.bmp")
+    lines += ["%d move %d %d" % (at, MULTIPLAYER[0], MULTIPLAYER[1]), "%d key ALT" % (at + 1200),
+              "%d key I" % (at + 1300), "%d click 380 195" % (at + 1700), "%d shot %s" % (at + 2500, cascade),
+              "%d quit" % (at + 2600)]
     r = play(ctx, "titles", lines, tips=True)
     if r is None:
         return
+    opened = picture(cascade)
+    share = face_share(opened, (115, 295, 192, 252)) if opened is not None else 0.0
+    check(share > 0.8, "a click on Information's Tournament Info row under where the tip lay opens its list (%.2f of "
+          "its box the list's face)" % share)
     found = places(r.stdout)
     screens = {case: found.get(15000 + 5500 * i + 4000, (None, None))[1] for i, case in enumerate(cases)}
     bar = picture(ctx.path("bar.bmp"))
