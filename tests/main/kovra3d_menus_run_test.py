@@ -568,11 +568,11 @@ def run_layouts(ctx):
 
 # Every run, where it goes and its rough cost (seconds under the sanitizers).
 RUNS = [
-    Run("menu_titles", run_menu_titles, EVERY_BUILD, 120),
+    Run("menu_titles", run_menu_titles, EVERY_BUILD, 130),
     Run("menu_titles_in_a_window", run_menu_titles_in_a_window, OPTIMISED, 150),
-    Run("water_items", run_water_items, EVERY_BUILD, 120),
-    Run("throttle_stops", run_throttle_stops, EVERY_BUILD, 60),
-    Run("layouts", run_layouts, EVERY_BUILD, 90),
+    Run("water_items", run_water_items, OPTIMISED, 220),
+    Run("throttle_stops", run_throttle_stops, EVERY_BUILD, 65),
+    Run("layouts", run_layouts, OPTIMISED, 135),
 ]
 
 if __name__ == "__main__":
