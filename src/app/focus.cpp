@@ -156,11 +156,11 @@ void UpdateInterfaceFrame() {
     gAppNetHooks.UpdateMessagesWindow();
 
     const u32 key = gInput.keyCode;
-    // While the program menu is active its keys are its own, Esc over its
+    // While the program menu takes the keys they are its own, Esc over its
     // open list too: sent on to the windows, Esc would move the focus and the
     // pointer (onto the cast marker on the lake) and never reach the menu,
     // which stayed open.
-    if (gProgramMenu != nullptr && gProgramMenu->IsActive() && DialogDepth == 0) return;
+    if (gProgramMenu != nullptr && gProgramMenu->TakesKeys() && DialogDepth == 0) return;
     bool escAllowed = true;
 
     // A focusable control holding the mouse keeps the pointer on it; a

@@ -142,8 +142,8 @@ void RestoreOne(win::HWND window) {
     // modal dialog is centred on the whole client area, bar included: pushed
     // down once its place is recorded (its first activation), it would leave
     // where it was drawn and clicked.
-    const bool underBar = DialogDepthOf(window) == 0 &&
-                          (large || (gProgramMenu != nullptr && !gMainWindow.IsHardwareFullScreen() && !Tiles(title)));
+    const bool underBar = DialogDepthOf(window) == 0 && !Tiles(title) &&
+                          (large || (gProgramMenu != nullptr && !gMainWindow.IsHardwareFullScreen()));
     const i32 minY = underBar ? MenuBarBottom() : 0;
     // A window larger than the client area keeps its top-left corner inside.
     x = std::max(std::min(x, static_cast<i32>(client.right - (frame.right - frame.left))), 0);

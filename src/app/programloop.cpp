@@ -167,7 +167,7 @@ void ProgramLoop::BeginFrame(i32 rate) {
             if (!ReplayHeldMouse()) continue;
         } else if ((entry & KEYQUEUE_PRESS) != 0) {
             const u32 code = entry & ~(KEYQUEUE_PRESS | KEYQUEUE_ALT);
-            if (gProgramMenu != nullptr && gProgramMenu->IsActive()) g_state.menuKey = code;
+            if (gProgramMenu != nullptr && gProgramMenu->TakesKeys()) g_state.menuKey = code;
             ProcessInputMessage(gApp.mainWindow, win::WM_KEYDOWN, code, 0);
             chord = (entry & KEYQUEUE_ALT) != 0;
         } else if (menuKey != 0 && TypedByKey(entry, menuKey)) {

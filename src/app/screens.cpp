@@ -113,7 +113,11 @@ win::HWND OpenInterfaceWindow(ProgInterface* iface, const char* name, InterfaceI
     if (gApp.mainWindow != nullptr) win::GetClientRect(gApp.mainWindow, &client);
     i32 clientW = client.right - client.left;
     i32 clientH = client.bottom - client.top;
-    const i32 top = dialog ? 0 : ScreenAreaTop();
+    // A modal dialog is centred on the whole client area, bar included, but
+    // one as tall as the screen lies on the screen: centred on the client it
+    // would leave the rows of the game beneath it showing at the bottom.
+    const i32 screenTop = ScreenAreaTop();
+    const i32 top = dialog && iface->height < clientH - screenTop ? 0 : screenTop;
     clientH -= top;
     i32 x = iface->x + (clientW - iface->width) / 2;
     // A pop-up placed under a name of its own lies on a multiple of 4.

@@ -15,6 +15,8 @@
 #include "applib/gstext.h"
 #include "applib/hotspot.h"
 #include "applib/input.h"
+#include "applib/menu.h"
+#include "applib/menupopup.h"
 #include "applib/palette.h"
 #include "applib/sessionfacts.h"
 #include "applib/textcontrol.h"
@@ -91,9 +93,22 @@ bool Holds(const GSHotspot* h, i32 x, i32 y) {
     return x >= h->x && x < h->x + h->width && y >= h->y && y < h->y + h->height;
 }
 
+// One of the program menu's windows lies under the pointer: a list opened
+// under a pointer that rests is there before the pointer moves again.
+bool MenuUnderPointer() {
+    const GSMenu* menu = gProgramMenu;
+    if (menu == nullptr || menu->window == nullptr) return false;
+    win::POINT p{};
+    win::GetCursorPos(&p);
+    win::ScreenToClient(menu->window, &p);
+    const win::HWND under = win::ChildWindowFromPointEx(menu->window, p, win::CWP_SKIPINVISIBLE);
+    return under != nullptr && under != menu->window && win::GetPropA(under, GSMENU_WINDOW_PROPERTY) != nullptr;
+}
+
 // The enabled control under the mouse, with the mouse in its buffer; null
-// when none.
+// when none, or when the program menu lies over the mouse.
 GSHotspot* ControlUnderMouse(i32* x, i32* y) {
+    if (MenuUnderPointer()) return nullptr;
     GSBuffer* buffer = gInput.buffer;
     if (g.trackedId != 0 && (buffer == nullptr || (g.buffer != nullptr && buffer == g.buffer))) {
         // The tip's own window (or nothing) is under the mouse: only the
@@ -144,11 +159,20 @@ win::HWND CreateTipWindow(win::HWND parent, i32 x, i32 y, i32 width, i32 height)
 }
 
 // The screens raise their own windows (the game area, the pop-ups) as they
-// draw: a tip left where it was made ends under them and is never seen.
+// draw: a tip left where it was made ends under them and is never seen. It
+// goes on top of them but under the program menu's bar and open lists, as
+// the game's own windows do: a list opened while the tip is up covers it and
+// takes the clicks on its rows.
 void KeepTipOnTop() {
     win::HWND parent = win::GetParent(g.window);
-    if (parent == nullptr || win::GetWindow(parent, win::GW_CHILD) == g.window) return;
-    win::SetWindowPos(g.window, win::HWND_TOP, 0, 0, 0, 0, win::SWP_NOMOVE | win::SWP_NOSIZE | win::SWP_NOACTIVATE);
+    if (parent == nullptr) return;
+    win::WINDOWPOS place{};
+    place.hwnd = g.window;
+    if (gProgramMenu != nullptr) gProgramMenu->OrderWindow(g.window, &place, 0);
+    const win::HWND above = win::GetWindow(g.window, win::GW_HWNDPREV);
+    if (place.hwndInsertAfter == win::HWND_TOP ? above == nullptr : above == place.hwndInsertAfter) return;
+    win::SetWindowPos(g.window, place.hwndInsertAfter, 0, 0, 0, 0,
+                      win::SWP_NOMOVE | win::SWP_NOSIZE | win::SWP_NOACTIVATE);
 }
 
 void ShowToolTip() {

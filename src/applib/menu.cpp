@@ -272,6 +272,10 @@ bool GSMenu::IsActive() const {
     return (state & (GSMENU_STICKY | GSMENU_OVER_POPUP | GSMENU_KEYBOARD)) != 0 || (bar && bar->child);
 }
 
+bool GSMenu::TakesKeys() const {
+    return (state & (GSMENU_STICKY | GSMENU_KEYBOARD)) != 0 || (bar && (bar->child || bar->highlight));
+}
+
 // ---- finding --------------------------------------------------------------------------------
 
 GSMenuItem* GSMenu::FindPrevious(GSMenuItem* item, GSMenuItem* list) {

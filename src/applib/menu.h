@@ -174,6 +174,10 @@ public:
 
     // True while the state has any of bits 1, 2, 4 or the bar has an open child.
     bool IsActive() const;
+    // The keys are the menu's: a list is open, it is sticky or in keyboard
+    // mode, or the bar has a title lit. A pointer merely resting on the bar
+    // (active all the same) leaves them to the screens.
+    bool TakesKeys() const;
 
     // ---- fields, in order ---------------------------------------------------------------
     u32 group;                   // hotspot group of all its pop-ups

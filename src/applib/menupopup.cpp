@@ -546,6 +546,14 @@ i32 GSMenuPopup::Track(u32 eventFlags) {
         return -1;
     }
 
+    // A pointer resting on the bar lights no title of its own: after Esc
+    // closed the menu under it the title stays dark, and the next key goes
+    // to the game, until the pointer moves.
+    if (this == owner->bar && !child && item != highlight && gInput.left == 0 &&
+        !(owner->state & (GSMENU_STICKY | GSMENU_KEYBOARD)) && gInput.mouseX == lastMouseX &&
+        gInput.mouseY == lastMouseY)
+        return -1;
+
     bool switched = false;
     if (child && item != highlight) {
         if (this == owner->bar) {
@@ -825,5 +833,5 @@ void GSMenuPopup::HandleKey(u32 key) {
             if (active) Mnemonic(key);
             break;
     }
-    if (owner->IsActive()) ClearLatchedKey();
+    if (owner->TakesKeys()) ClearLatchedKey();
 }

@@ -32,9 +32,10 @@ unsigned ScriptedGame::ShownScreen() { return CurrentScreenId; }
 // where the bar lies above the screen and the screen starts lower:
 //  - the program menu's bar and open lists hang from the window's top
 //    either way, so a point on them is taken as the window's point there;
-//  - a modal dialog is centred on the whole client area, bar included,
-//    so it stands higher on the screen than without the bar: a point on
-//    the dialog where it would stand is taken to the same point of it.
+//  - a modal dialog is centred on the whole client area, bar included
+//    (but for one as tall as the screen), so it stands higher on the
+//    screen than without the bar: a point on the dialog where it would
+//    stand is taken to the same point of it.
 win::POINT ScriptedGame::OnScreen(int x, int y) {
     win::host::Frame picture;
     if (!win::layer::ComposeFrame(&picture)) return win::POINT{x, y};
@@ -49,7 +50,9 @@ win::POINT ScriptedGame::OnScreen(int x, int y) {
     if (const win::HWND d = TopDialogWindow();
         d != nullptr && win::GetWindowRect(d, &dialog) && win::GetClientRect(gApp.mainWindow, &client)) {
         const int clientH = client.bottom - client.top, h = dialog.bottom - dialog.top;
-        const int moved = (top + (clientH - top - h) / 2) - (clientH - h) / 2;
+        win::POINT corner{0, 0};
+        win::ClientToScreen(gApp.mainWindow, &corner);
+        const int moved = (top + (clientH - top - h) / 2) - (dialog.top - corner.y);
         if (onScreen.x >= dialog.left && onScreen.x < dialog.right && onScreen.y >= dialog.top + moved &&
             onScreen.y < dialog.bottom + moved)
             onScreen.y -= moved;

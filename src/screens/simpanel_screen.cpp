@@ -80,6 +80,7 @@ struct Strip {
     i32 volumeResult = 1;
     bool knobGrabbed = false;
     bool stoppedAtZero = false;
+    i32 knobDrawn = 0;  // the knob offset the slider shows
     // The cast button's press point while it holds the mouse.
     i32 pressX = 0, pressY = 0;
     // The line out and the aiming percentage the line bar last saw.
@@ -196,6 +197,7 @@ void DrawSlider(GSHotspot* hotspot) {
     button->GSIButton::Draw();
     if (hotspot->buffer == nullptr) return;
     // The knob: a bar across the slot at the knob offset.
+    gStrip.knobDrawn = gSimPanel.knob;
     FillRect(hotspot->buffer, hotspot->x + 6, hotspot->y + gSimPanel.knob + 12, 17, 8, gStrip.needleColour);
 }
 
@@ -389,8 +391,12 @@ void SwitchMotor() {
     PlayPanelSound(kind == 0 ? 3181 : 3185);
 }
 
-// Opening step 5: the controls' routines, flags, texts and the needle.
+// Opening step 5: the menu's items of the water, the controls' routines,
+// flags, texts and the needle.
 void InitialiseControls() {
+    // However the player came to the water (the maps, Quick Fish, Quick
+    // Start, a tournament day, a trip opened), its items are there.
+    UpdateMenuForScreen(static_cast<i32>(kPanelBackgroundId));
     LoadText(22000, "AlphaDemo.gst", 0);
     LoadText(22100, "SimPanel.gst", 0);
     gSimPanel.upReleased = gSimPanel.downReleased = true;
@@ -708,6 +714,13 @@ void DrawLineBar(GSHotspot* hotspot) {
 }
 
 u32 ThrottleSliderEvent(GSHotspot* hotspot, u32 flags) {
+    // The keys and the commands set the throttle too (S stops the boat, M
+    // changes the motor, the arrows step it), under the outboard also while
+    // the angler is busy: the knob shows where they put it.
+    if (gSimPanel.knob != gStrip.knobDrawn) {
+        RepaintControlBackground(hotspot->id, 0);
+        AskRedraw(hotspot);
+    }
     if (OutboardBusy()) return 0;
     RolloverSound(hotspot->id, (flags & GSEV_INSIDE) != 0, (flags & GSEV_INSIDE) == 0);
     const i32 dx = gInput.mouseX - hotspot->x;

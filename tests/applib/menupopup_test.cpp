@@ -783,6 +783,38 @@ TEST_F(MenuPopupTest, EnterChoosesAndEscapeStepsBack) {
     EXPECT_FALSE(menu_->IsActive());
 }
 
+// Esc closes the menu under a pointer resting on the bar: the title under it
+// stays dark and Enter is the screens' (it would open the list again), until
+// the pointer moves; whether the mouse or Alt and the letter opened it.
+TEST_F(MenuPopupTest, APointerRestingOnTheBarLightsNoTitleAfterEscUntilItMoves) {
+    MakeMenu();
+    const GSPoint file = At(Bar(), Item(kFile));
+    for (const bool byMouse : {true, false}) {
+        SCOPED_TRACE(byMouse ? "opened by a click" : "opened by Alt and its letter");
+        Frame(file.x, file.y);
+        if (byMouse) {
+            Click(file.x, file.y);
+        } else {
+            Frame(file.x, file.y, 0, 18);
+            Frame(file.x, file.y, 0, 'F');
+        }
+        ASSERT_NE(DropDown(), nullptr);
+        Frame(file.x, file.y, 0, 27);
+        EXPECT_EQ(DropDown(), nullptr);
+        Wait(file.x, file.y, 200);
+        EXPECT_EQ(Bar()->highlight, nullptr);
+        Frame(file.x, file.y, 0, 13);
+        EXPECT_EQ(DropDown(), nullptr);
+        EXPECT_EQ(gInput.keyCode, 13u);
+        EXPECT_FALSE(menu_->TakesKeys());
+        Frame(file.x + 1, file.y);
+        EXPECT_EQ(Bar()->highlight, Item(kFile));
+        Frame(300, 190);
+        Wait(300, 190, 100);
+        EXPECT_EQ(Bar()->highlight, nullptr);
+    }
+}
+
 TEST_F(MenuPopupTest, AltEnterPostsTheFullScreenCommandWhileTheMenuIsActive) {
     MakeMenu();
     Frame(300, 190);

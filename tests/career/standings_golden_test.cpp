@@ -119,7 +119,7 @@ TEST_F(StandingsGolden, TheTextsAreDrawnAndTheColumnsAreListsOfTheField) {
                      static_cast<std::size_t>(picture.width), hash);
     screen.Unload();
     GSBuffer::SetCurrent(previous);
-    EXPECT_EQ(hash, 685805948709588782ull) << hash;
+    EXPECT_EQ(hash, 12254348986984966542ull) << hash;
 }
 
 }  // namespace

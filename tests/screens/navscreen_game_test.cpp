@@ -639,7 +639,7 @@ TEST_F(NavScreenGame, ThePhotoMapShowsThePhotoTheWeighInButtonAWaypointAndTheBoa
     const std::uint64_t hash = HashBufferPixels(map->buffer, &colours);
     gWaypointHooks = waypoints;
     EXPECT_GT(colours, 8);
-    EXPECT_EQ(hash, 3628277043600619193ull);
+    EXPECT_EQ(hash, 1670682135856338501ull);
 }
 
 TEST_F(NavScreenGame, ThePhotoMapsSwitchShowsThePictureShown) {

@@ -292,14 +292,14 @@ std::vector<Screen> Screens() {
         Text(25503, 20, 28, 400, 28),   Button(25505, 500, 430, 110, 30, "Continue", GSHS_TRACK | GSHS_ENTER),
         Column(25506, 20, 90, 40, 288),   Column(25507, 70, 90, 160, 288),
         Column(25508, 240, 90, 160, 288), Column(25509, 410, 90, 40, 288),
-        Column(25510, 460, 90, 70, 288),  Text(25512, 20, 400, 40, 24),
+        Column(25510, 460, 90, 64, 288),  Text(25512, 20, 400, 40, 24),
         Text(25513, 70, 400, 160, 24),  Text(25514, 240, 400, 160, 24),
-        Text(25515, 410, 400, 40, 24),  Text(25516, 460, 400, 70, 24),
+        Text(25515, 410, 400, 40, 24),  Text(25516, 460, 400, 64, 24),
         Text(25517, 20, 60, 600, 24),   Text(25518, 430, 28, 190, 28),
-        MarkerColumn(25521, 540, 90, 30, 288), ScrollBar(25522, 2, 90, 288, 25506),
+        MarkerColumn(25521, 528, 90, 30, 288), ScrollBar(25522, 2, 90, 288, 25506),
         Label(25523, 20, 64, 40, 22, "#"),  Label(25524, 70, 64, 160, 22, "NAME"),
         Label(25525, 240, 64, 160, 22, "HOME TOWN"), Label(25526, 410, 64, 40, 22, "FISH"),
-        Label(25527, 460, 64, 70, 22, "WEIGHT")};
+        Label(25527, 460, 64, 64, 22, "WEIGHT")};
     s = Base("Standings");
     s.controls = standings;
     s.texts = {"Standings",
@@ -314,9 +314,10 @@ std::vector<Screen> Screens() {
     all.push_back(s);
     s = Base("StandingsFinal");
     s.controls = standings;
-    s.controls.push_back(Column(25519, 575, 90, 60, 288));
-    s.controls.push_back(Text(25520, 575, 400, 60, 24));
-    s.controls.push_back(Label(25528, 575, 64, 60, 22, "PRIZE"));
+    // The prize column ends where the list does, room for "$100000".
+    s.controls.push_back(Column(25519, 562, 90, 58, 288));
+    s.controls.push_back(Text(25520, 562, 400, 58, 24));
+    s.controls.push_back(Label(25528, 562, 64, 58, 22, "PRIZE"));
     all.push_back(s);
 
     s = Base("CareerOptions");

@@ -171,8 +171,11 @@ Control Readout(u32 id, i32 x, i32 y, i32 w, i32 h) {
 // The sounder's controls, the navigation panel's and the pop-up's alike.
 std::vector<Control> SounderControls(const std::string& title) {
     // 166 rows: the navigation screen's panels tile the left edge from the
-    // sounder's top down (the placements 0, 166 and 317).
-    return {Background(14000, 200, 166, title),
+    // sounder's top down (the placements 0, 166 and 317). The title stands
+    // in the 20 rows above the chart.
+    screendata::Control background = Background(14000, 200, 166, title);
+    background.titleRows = 20;
+    return {background,
             Frames(14001, 8, 140, 24, 20, 4, "o"),
             Btn(14002, 176, 4, 20, 18, "x"),
             Btn(14003, 40, 140, 70, 24, "Mode"),
@@ -232,7 +235,7 @@ Screen Topo() {
                   Area(13004, kMapX, kMapY, kMapW, kMapH, GSHS_TRACK | GSHS_FOCUSABLE),
                   Btn(13005, 260, 440, 100, 30, "Waypoints"),
                   Frames(13006, 380, 424, 240, 14, 1, ""),
-                  Btn(13008, 380, 444, 100, 30, "Weigh-In")};
+                  Btn(13008, 380, 440, 100, 30, "Weigh-In")};
     return s;
 }
 Screen GotoWaypoint() {

@@ -206,7 +206,9 @@ std::vector<u8> DrawPicture(const Screen& s, const Control& c, u32 frame, GSFont
         const bool wholeScreen = c.look == Look::kGradient && c.y == 0 && c.height >= 480;
         text.y = wholeScreen ? 26 : c.look == Look::kGradient ? 4 : 1;
         text.width = c.width - 4 - (lamp > 0 ? lamp + 6 : 0);
-        text.height = c.look == Look::kGradient ? std::min(c.height - 8, 40) : c.height - 2;
+        text.height = c.look != Look::kGradient ? c.height - 2
+                      : c.titleRows > 0         ? c.titleRows
+                                                : std::min(c.height - 8, 40);
         picture.SetColor(ink);
         text.Draw();
     }

@@ -89,6 +89,9 @@ struct Control {
     // The cursor asked for while the mouse is over it: a cursor resource of
     // the program; 0 none.
     i16 cursor = 0;
+    // A gradient look: how many rows from its fourth its title is centred
+    // in (0: up to 40), for a panel whose controls start close below it.
+    i32 titleRows = 0;
 };
 
 // Tags of the scroll bars' parts after arrow A: three a bar, from here on.
