@@ -706,9 +706,10 @@ def run_picks_by_hand(ctx):
     # intervals are the game's.
     game = ctx.game("by_hand", settings=("HardwareFullScreen=0", "WindowDevice=2,0"))
     # The menu bar's rows above the screen in a window; a dialog is centred
-    # on the window's client area, the bar's rows included.
+    # on the window's client area, the bar's rows included, but one as tall
+    # as the screen (the saved games' list) lies on the screen.
     bar = 18
-    row = ["mousemove", "--window", "WINDOW", str(TRIP_ROW[0]), str(TRIP_ROW[1] + bar // 2)]
+    row = ["mousemove", "--window", "WINDOW", str(TRIP_ROW[0]), str(TRIP_ROW[1] + bar)]
     ok = ["mousemove", "--window", "WINDOW", str(INFO_OK[0]), str(INFO_OK[1] + bar // 2)]
     steps = [(15000, [["key", "alt", "g", "q"]]),
              (19000, [["key", "alt", "f", "s"], ["key", "--delay", "5", "k", "i", "m"]]),
